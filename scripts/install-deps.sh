@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs every Debian package needed to build, run and test Wordlark.
+# Safe to run again; needs root (or sudo) on Debian bookworm.
+set -euo pipefail
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+
+PKGS=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config git
+  # Qt 6 and coroutines
+  qt6-base-dev qt6-base-dev-tools qt6-declarative-dev qt6-declarative-dev-tools
+  qt6-speech-dev qt6-tools-dev qt6-tools-dev-tools libqt6svg6-dev qt6-l10n-tools
+  qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
+  qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
+  qml6-module-qtqml qml6-module-qttexttospeech qml6-module-qtquick-shapes
+  qcoro-qt6-dev
+  # libraries
+  libcurl4-openssl-dev libicu-dev libsqlite3-dev libcpp-httplib-dev libssl-dev
+  libx11-dev libx11-xcb-dev libxtst-dev libxfixes-dev libxkbcommon-dev libxkbcommon-x11-dev
+  libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-xkb-dev
+  libgl-dev
+  # fonts so screens show Chinese
+  fonts-noto-cjk fonts-dejavu-core
+  # real parts used by tests and benchmarks
+  xvfb xauth openbox xdotool xclip x11-utils trayer tinyproxy microsocks
+  desktop-file-utils imagemagick dbus-x11 curl python3
+  dictd dict-wn dictzip
+)
+
+if [ -z "${WORDLARK_SKIP_APT_UPDATE:-}" ]; then
+  $SUDO apt-get update -q
+fi
+$SUDO apt-get install -y -q --no-install-recommends "${PKGS[@]}"
+# tinyproxy and dictd come with services the tests start on their own ports.
+for svc in tinyproxy dictd; do
+  ($SUDO service "$svc" stop >/dev/null 2>&1 || true)
+done

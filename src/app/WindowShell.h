@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+
+class QQmlEngine;
+class QQuickWindow;
+
+namespace wl {
+
+struct AppConfig;
+
+// Creates the application's windows from the configuration: hidden, frameless, transparent,
+// always on top, kept out of the taskbar, no shadow. Both load the same UI entry
+// (qrc:/Wordlark/Main.qml); the entry mounts the pick view when the window's address ends in
+// "#pick" and the launcher view otherwise.
+// Thread: UI thread only. Windows live as long as the shell; they are never closed.
+class WindowShell : public QObject
+{
+    Q_OBJECT
+public:
+    explicit WindowShell(QObject *parent = nullptr);
+    ~WindowShell() override;
+
+    // Creates every window of `config`, hidden, with its native window already made.
+    // Returns false (with a message on stderr) if the UI entry fails to load.
+    bool createWindows(const AppConfig &config);
+
+    QQuickWindow *window(const QString &label) const { return m_windows.value(label); }
+    QQmlEngine *engine() const { return m_engine.get(); }
+
+private:
+    std::unique_ptr<QQmlEngine> m_engine;
+    QHash<QString, QQuickWindow *> m_windows;
+};
+
+} // namespace wl

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "host/CommandRegistry.h"
+
+#include <functional>
+
+namespace wl {
+
+class HttpRelay;
+
+// What the command bodies reach. A missing service (nullptr) means the host runs without
+// it — the headless host of wordlark-cli has no windows — and the commands that need it
+// reject with a clear message instead of pretending to work.
+struct HostServices {
+    HttpRelay *relay = nullptr;
+    bool hasWindows = false;
+    // Ends the process at once with status 0, skipping the normal-exit path.
+    std::function<void()> exitNow;
+};
+
+// Adds every host command, in the order of the command table, to `registry`.
+void installCommandTable(CommandRegistry &registry, HostServices &services);
+
+} // namespace wl

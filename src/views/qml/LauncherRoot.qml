@@ -1,0 +1,15 @@
+import QtQuick
+
+// Launcher root view (placeholder until the launcher views land).
+Rectangle {
+    objectName: "launcherRoot"
+    radius: 12
+    color: "#f7f7f8"
+    border.color: "#d0d0d5"
+    Text {
+        anchors.centerIn: parent
+        text: "Wordlark"
+        font.pixelSize: 28
+        color: "#303040"
+    }
+}

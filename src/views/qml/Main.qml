@@ -1,0 +1,19 @@
+import QtQuick
+
+// UI entry of both windows. The mount rule: a window whose address ends with "#pick" shows
+// the pick view, every other window the launcher view.
+Window {
+    id: root
+    required property string address
+    required property string label
+    readonly property bool isPick: address.endsWith("#pick")
+
+    visible: false
+    color: "transparent"
+
+    Loader {
+        id: view
+        anchors.fill: parent
+        source: root.isPick ? "PickRoot.qml" : "LauncherRoot.qml"
+    }
+}

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Runs a command on a private X server: Xvfb + openbox (+ a tray host when available) on a
+# free display number, torn down afterwards. The command's exit status is returned.
+#   with-x11.sh PROGRAM [ARGS...]
+set -u
+tmp=$(mktemp -d)
+cleanup() {
+  [ -n "${tray_pid:-}" ] && kill "$tray_pid" 2>/dev/null
+  [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
+  [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+
+exec 3>"$tmp/displayfd"
+Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp +extension XTEST +extension XFIXES \
+     >"$tmp/xvfb.log" 2>&1 &
+x_pid=$!
+exec 3>&-
+for _ in $(seq 1 100); do
+  [ -s "$tmp/displayfd" ] && break
+  sleep 0.05
+done
+num=$(head -n1 "$tmp/displayfd" | tr -d '[:space:]')
+if [ -z "$num" ]; then
+  echo "with-x11: Xvfb did not start" >&2
+  cat "$tmp/xvfb.log" >&2
+  exit 1
+fi
+export DISPLAY=":$num"
+unset WAYLAND_DISPLAY
+export QT_QPA_PLATFORM=xcb
+openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
+wm_pid=$!
+# Wait until the window manager owns the screen.
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+  sleep 0.05
+done
+if [ -z "${WORDLARK_NO_TRAY:-}" ] && command -v trayer >/dev/null; then
+  trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
+         --transparent false >"$tmp/trayer.log" 2>&1 &
+  tray_pid=$!
+  sleep 0.2
+fi
+"$@"
+status=$?
+exit $status
