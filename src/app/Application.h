@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+
+namespace wl {
+
+class Host;
+class WindowShell;
+
+// Assembles the tray application from the compiled-in configuration, in a fixed order: the
+// command dispatcher, the panel store, the setup step, the application menu and its handler,
+// the tray and its handler, launch at login and the settings store; then both windows are
+// created hidden and loaded. Thread: UI thread.
+class Application : public QObject
+{
+    Q_OBJECT
+public:
+    explicit Application(QObject *parent = nullptr);
+    ~Application() override;
+
+    // Returns false when the application cannot be built (the caller ends the process).
+    bool start();
+
+    Host &host() { return *m_host; }
+    WindowShell &shell() { return *m_shell; }
+
+private:
+    void setupStep();
+
+    std::unique_ptr<Host> m_host;
+    std::unique_ptr<WindowShell> m_shell;
+};
+
+} // namespace wl

@@ -1,0 +1,29 @@
+// wordlark-cli: the terminal side of Wordlark.
+//   wordlark-cli invoke NAME [JSON-ARGS]   run one host command in a headless host
+#include "cli/InvokeCommand.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+namespace {
+
+int usage()
+{
+    QTextStream(stderr) << "usage: wordlark-cli invoke NAME [JSON-ARGS]\n";
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("wordlark-cli"));
+    QStringList args = app.arguments().mid(1);
+    if (args.isEmpty())
+        return usage();
+    const QString sub = args.takeFirst();
+    if (sub == QLatin1String("invoke"))
+        return wl::runInvokeCommand(args);
+    return usage();
+}

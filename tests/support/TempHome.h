@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QByteArray>
+#include <QTemporaryDir>
+
+namespace wl::test {
+
+// Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for the lifetime of the object,
+// so no test ever reads or writes the developer's own settings. Restores both afterwards.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    QString path() const { return m_dir.path(); }
+    QString configDir() const { return m_dir.path() + QStringLiteral("/.config"); }
+
+private:
+    QTemporaryDir m_dir;
+    QByteArray m_oldHome;
+    QByteArray m_oldXdg;
+    bool m_hadXdg = false;
+};
+
+} // namespace wl::test
