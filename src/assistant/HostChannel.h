@@ -1,0 +1,62 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QJsonObject>
+#include <QJsonValue>
+#include <QObject>
+#include <QSizeF>
+#include <QString>
+
+#include <QCoro/QCoroTask>
+
+namespace wl {
+
+// A front end's only way to the host: named host commands, the settings store, launch at
+// login, the event bus and its own window. The app wires it to the real host and window;
+// tests use a scripted fake.
+// Thread: everything is called and resolves on the front end's (UI) thread. Events arrive
+// through eventReceived(), always queued — never inside emitEvent().
+class HostChannel : public QObject
+{
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~HostChannel() override = default;
+
+    // Label of the window this front end runs in ("main" or "pick").
+    virtual QString windowLabel() const = 0;
+
+    // Host command by name; resolves with its JSON answer or fails with its rejection text.
+    virtual QCoro::Task<Result<QJsonValue>> invoke(QString command, QJsonObject args) = 0;
+
+    // Settings store (path names the store file, e.g. ".settings").
+    virtual QCoro::Task<Result<QJsonValue>> storeGet(QString path, QString key) = 0; // null when absent
+    virtual QCoro::Task<Result<void>> storeSet(QString path, QString key, QJsonValue value) = 0;
+    virtual QCoro::Task<Result<void>> storeSave(QString path) = 0;
+
+    // Launch at login.
+    virtual QCoro::Task<Result<void>> autostartEnable() = 0;
+    virtual QCoro::Task<Result<void>> autostartDisable() = 0;
+    virtual QCoro::Task<Result<bool>> autostartIsEnabled() = 0;
+
+    // Event bus: delivered to every front end, this one included, asynchronously.
+    virtual void emitEvent(QString name, QJsonValue payload = QJsonValue(QJsonValue::Undefined)) = 0;
+
+    // The window shell's window control for this front end's own window (logical points).
+    virtual bool windowVisible() const = 0;
+    virtual void setWindowSize(QSizeF size) = 0;
+    virtual QSizeF windowSize() const = 0;
+
+    // System clipboard (text), written by the front end itself.
+    virtual Result<void> writeClipboard(QString text) = 0;
+
+    // The front end's console log ("[API] REQUEST ...", "[REMOTE] ...").
+    virtual void log(QString line) = 0;
+
+Q_SIGNALS:
+    // An event from the bus. `payload` is Undefined when the emitter gave none.
+    void eventReceived(const QString &name, const QJsonValue &payload);
+};
+
+} // namespace wl
