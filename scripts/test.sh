@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs every dependency, builds, and runs every test (unit tests and the real-X11 tests,
+# which start their own Xvfb + openbox).
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+bash "$here/scripts/install-deps.sh"
+bash "$here/scripts/build.sh"
+build=${BUILD_DIR:-$here/build}
+# No proxy from the caller's environment may leak into the relay tests.
+unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
+cd "$build"
+ctest --output-on-failure -j 2 --timeout 900
