@@ -1,0 +1,140 @@
+// Start-up on a real X server: the wordlark process creates both windows hidden with the
+// configured geometry and flags, maps nothing and idles; each window, once shown, renders the
+// root view its address mounts.
+#include "app/AppConfig.h"
+#include "app/Application.h"
+#include "app/WindowShell.h"
+#include "support/TempHome.h"
+#include "support/X11Probe.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using wl::test::X11Probe;
+
+namespace {
+
+// utime + stime of a process, in clock ticks.
+qint64 cpuTicks(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray line = f.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // After the command name: state is field 3, utime 14, stime 15 (1-based in proc(5)).
+    return fields.value(11).toLongLong() + fields.value(12).toLongLong();
+}
+
+QQuickItem *findByObjectName(QQuickItem *item, const QString &name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem *child : item->childItems())
+        if (QQuickItem *hit = findByObjectName(child, name))
+            return hit;
+    return nullptr;
+}
+
+} // namespace
+
+class TestStartup : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void processCreatesHiddenWindowsAndIdles()
+    {
+        wl::test::TempHome home;
+        QProcess app;
+        app.setProgram(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"));
+        app.setProcessChannelMode(QProcess::ForwardedChannels);
+        app.start();
+        QVERIFY(app.waitForStarted());
+
+        X11Probe probe;
+        QVERIFY(probe.connected());
+        const wl::AppConfig &config = wl::appConfig();
+        QList<X11Probe::Window> main, pick;
+        QDeadlineTimer deadline(15000);
+        while (!deadline.hasExpired()) {
+            main = probe.findByTitle(config.window("main")->title, app.processId());
+            pick = probe.findByTitle(config.window("pick")->title, app.processId());
+            if (!main.isEmpty() && !pick.isEmpty())
+                break;
+            QTest::qWait(50);
+        }
+        QCOMPARE(main.size(), 1);
+        QCOMPARE(pick.size(), 1);
+
+        struct Expect {
+            X11Probe::Window w;
+            QSize size;
+        };
+        for (const Expect &e : {Expect{main.first(), QSize(620, 550)}, Expect{pick.first(), QSize(400, 150)}}) {
+            QVERIFY2(!e.w.mapped, qPrintable(e.w.title));
+            QCOMPARE(e.w.geometry.size(), e.size);
+            QVERIFY2(e.w.hasMotifNoDecorations, qPrintable(e.w.title));
+        }
+
+        // Nothing of ours is on screen, and the process does not spin.
+        QTest::qWait(500);
+        for (const auto &w : probe.mappedWindows())
+            QVERIFY2(w.title != config.window("main")->title && w.title != config.window("pick")->title,
+                     qPrintable(w.title));
+        const qint64 before = cpuTicks(app.processId());
+        QTest::qWait(2000);
+        const qint64 after = cpuTicks(app.processId());
+        QVERIFY(before >= 0 && after >= 0);
+        // An idle event loop uses (almost) no CPU: allow 5 ticks (50 ms) in 2 s.
+        QVERIFY2(after - before <= 5, qPrintable(QStringLiteral("used %1 ticks while idle").arg(after - before)));
+        QCOMPARE(app.state(), QProcess::Running);
+
+        app.terminate();
+        QVERIFY(app.waitForFinished(5000));
+    }
+
+    // The mount rule, in process: the window whose address ends in "#pick" renders the pick
+    // root view, the other the launcher root view. Screenshots go to the build folder.
+    void eachWindowRendersItsRootView_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("rootName");
+        QTest::newRow("launcher") << "main" << "launcherRoot";
+        QTest::newRow("pick") << "pick" << "pickRoot";
+    }
+    void eachWindowRendersItsRootView()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, rootName);
+        wl::test::TempHome home;
+        wl::WindowShell shell;
+        QVERIFY(shell.createWindows(wl::appConfig()));
+        QQuickWindow *w = shell.window(label);
+        QVERIFY(w);
+        QVERIFY(!w->isVisible());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        QVERIFY(findByObjectName(w->contentItem(), rootName));
+        const QString other = rootName == "pickRoot" ? "launcherRoot" : "pickRoot";
+        QVERIFY(!findByObjectName(w->contentItem(), other));
+        const QImage shot = w->grabWindow();
+        QVERIFY(!shot.isNull());
+        QDir().mkpath(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots"));
+        QVERIFY(shot.save(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/startup-%1.png").arg(label)));
+        // The root view drew something opaque in the middle of the window.
+        QCOMPARE(qAlpha(shot.pixel(shot.width() / 2, shot.height() / 4)), 255);
+        w->hide();
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_x11_startup.moc"
