@@ -24,6 +24,9 @@ bool Application::start()
     QGuiApplication::setApplicationVersion(config.version);
     QGuiApplication::setOrganizationDomain(config.identifier);
     QGuiApplication::setWindowIcon(QIcon(config.windowIcon));
+    // Two small panels: the software scene graph draws them with a fraction of the memory a
+    // GL context costs, and needs no GPU.
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // The app lives in the tray: hiding the last window must not end it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 

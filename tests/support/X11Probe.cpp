@@ -51,11 +51,18 @@ qint64 windowPid(Display *d, ::Window w)
     return pid;
 }
 
+// Windows come and go while we walk the tree; a vanished window is not an error here.
+int ignoreXErrors(Display *, XErrorEvent *)
+{
+    return 0;
+}
+
 } // namespace
 
 X11Probe::X11Probe()
     : m_display(XOpenDisplay(nullptr))
 {
+    XSetErrorHandler(ignoreXErrors);
 }
 
 X11Probe::~X11Probe()
