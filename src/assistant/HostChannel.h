@@ -45,6 +45,9 @@ public:
 
     // The window shell's window control for this front end's own window (logical points).
     virtual bool windowVisible() const = 0;
+    // Visibility of any window of the application by label ("main", "pick"); false for an
+    // unknown label or when the host has no windows.
+    virtual bool isWindowVisible(const QString &label) const = 0;
     virtual void setWindowSize(QSizeF size) = 0;
     virtual QSizeF windowSize() const = 0;
 

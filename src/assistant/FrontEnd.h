@@ -1,0 +1,45 @@
+#pragma once
+
+#include "assistant/GlobalStore.h"
+#include "assistant/LookupClient.h"
+#include "assistant/SettingStore.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace wl {
+
+class HostChannel;
+
+// One window's user-interface layer: its own `global`, `setting`, `translate` and `pick`
+// stores and its lookup client, all reaching the host through the window's channel. Two
+// front ends (windows "main" and "pick") never touch each other; they meet only on the event
+// bus and in the host's settings store.
+// Thread: UI thread. `host` must outlive the front end.
+class FrontEnd : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString label READ label CONSTANT)
+    Q_PROPERTY(wl::GlobalStore *global READ global CONSTANT)
+    Q_PROPERTY(wl::SettingStore *setting READ setting CONSTANT)
+
+public:
+    explicit FrontEnd(HostChannel &host, QObject *parent = nullptr);
+    ~FrontEnd() override;
+
+    QString label() const;
+    HostChannel &host() const { return m_host; }
+    GlobalStore *global() const { return m_global.get(); }
+    SettingStore *setting() const { return m_setting.get(); }
+    LookupClient &lookup() const { return *m_lookup; }
+
+private:
+    HostChannel &m_host;
+    // Declaration order is construction order: settings first, the stores that read them after.
+    std::unique_ptr<SettingStore> m_setting;
+    std::unique_ptr<LookupClient> m_lookup;
+    std::unique_ptr<GlobalStore> m_global;
+};
+
+} // namespace wl
