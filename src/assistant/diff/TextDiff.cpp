@@ -1,0 +1,159 @@
+#include "assistant/diff/TextDiff.h"
+
+#include "assistant/diff/EditScript.h"
+#include "assistant/diff/TextTokens.h"
+
+#include <QHash>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace wl {
+
+namespace {
+
+using Keys = std::vector<std::uint32_t>;
+
+// Key of each UTF-16 code unit under case-insensitive equality: the unit of its lower-case
+// form, or, for the few units whose lower-case form is longer than one unit (U+0130), a key
+// above the 16-bit range shared by all units with that same form.
+const std::vector<std::uint32_t> &lowerCaseKeys()
+{
+    static const std::vector<std::uint32_t> table = [] {
+        std::vector<std::uint32_t> keys(0x10000);
+        QHash<QString, std::uint32_t> longForms;
+        for (std::uint32_t u = 0; u < 0x10000; ++u) {
+            const QString lower = QString(QChar(char16_t(u))).toLower();
+            if (lower.size() == 1) {
+                keys[u] = lower.at(0).unicode();
+            } else {
+                auto it = longForms.find(lower);
+                if (it == longForms.end())
+                    it = longForms.insert(lower, 0x10000u + std::uint32_t(longForms.size()));
+                keys[u] = *it;
+            }
+        }
+        return keys;
+    }();
+    return table;
+}
+
+Keys characterKeys(const QString &text, bool ignoreCase)
+{
+    Keys keys(std::size_t(text.size()));
+    const char16_t *s = reinterpret_cast<const char16_t *>(text.utf16());
+    if (ignoreCase) {
+        const auto &lower = lowerCaseKeys();
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i] = lower[s[i]];
+    } else {
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i] = s[i];
+    }
+    return keys;
+}
+
+// Word tokens of both texts share one key space: identical tokens get the same key, and every
+// whitespace-only token gets key 0. Keeps views into the texts, which must outlive it.
+class WordKeys
+{
+public:
+    Keys keysOf(const QString &text, const TextTokens &tokens)
+    {
+        Keys keys(std::size_t(tokens.size()));
+        for (int i = 0; i < tokens.size(); ++i) {
+            const int start = tokens.bounds[std::size_t(i)];
+            const std::u16string_view token(reinterpret_cast<const char16_t *>(text.utf16()) + start,
+                                            std::size_t(tokens.bounds[std::size_t(i) + 1] - start));
+            if (isWhitespaceOnly(QStringView(token.data(), qsizetype(token.size())))) {
+                keys[std::size_t(i)] = 0;
+                continue;
+            }
+            const auto [it, inserted] = m_ids.try_emplace(token, std::uint32_t(m_ids.size()) + 1);
+            keys[std::size_t(i)] = it->second;
+        }
+        return keys;
+    }
+
+private:
+    std::unordered_map<std::u16string_view, std::uint32_t> m_ids;
+};
+
+// Turns the edit script into segments. `emptyEquivalent` tells whether a value equals the
+// empty string under the diff's token equality.
+DiffSegments buildSegments(const QString &oldText, const TextTokens &oldTokens, const QString &newText,
+                           const TextTokens &newTokens, const EditScript::Outcome &script,
+                           const std::function<bool(const QString &)> &emptyEquivalent)
+{
+    if (script.identical)
+        return {DiffSegment{newText, newTokens.size(), false, false}};
+
+    DiffSegments segments;
+    segments.reserve(qsizetype(script.components.size()));
+    int oldPos = 0;
+    int newPos = 0;
+    for (const EditScript::Component &c : script.components) {
+        switch (c.kind) {
+        case EditScript::Kind::Common:
+            segments.append({newTokens.join(newText, newPos, c.count), c.count, false, false});
+            newPos += c.count;
+            oldPos += c.count;
+            break;
+        case EditScript::Kind::Added:
+            segments.append({newTokens.join(newText, newPos, c.count), c.count, true, false});
+            newPos += c.count;
+            break;
+        case EditScript::Kind::Removed:
+            segments.append({oldTokens.join(oldText, oldPos, c.count), c.count, false, true});
+            oldPos += c.count;
+            // A removal directly after an addition is listed first.
+            const qsizetype i = segments.size() - 1;
+            if (i > 0 && segments[i - 1].added)
+                std::swap(segments[i - 1], segments[i]);
+            break;
+        }
+    }
+
+    // A trailing change that equals "" (whitespace only, in the word diff) joins the segment
+    // before it; that segment keeps its count and flags.
+    if (segments.size() > 1) {
+        const DiffSegment &last = segments.back();
+        if ((last.added || last.removed) && emptyEquivalent(last.value)) {
+            segments[segments.size() - 2].value += last.value;
+            segments.removeLast();
+        }
+    }
+    return segments;
+}
+
+} // namespace
+
+DiffSegments diffChars(const QString &oldText, const QString &newText, CharDiffOptions options)
+{
+    const TextTokens oldTokens = characterTokens(oldText);
+    const TextTokens newTokens = characterTokens(newText);
+    const Keys oldKeys = characterKeys(oldText, options.ignoreCase);
+    const Keys newKeys = characterKeys(newText, options.ignoreCase);
+    const EditScript::Outcome script = EditScript::compute(oldKeys, newKeys);
+    // Lower-casing never turns a non-empty text into "", so nothing is ever folded here.
+    return buildSegments(oldText, oldTokens, newText, newTokens, script,
+                         [](const QString &value) { return value.isEmpty(); });
+}
+
+DiffSegments diffWords(const QString &oldText, const QString &newText)
+{
+    const TextTokens oldTokens = wordTokens(oldText);
+    const TextTokens newTokens = wordTokens(newText);
+    WordKeys keys;
+    const Keys oldKeys = keys.keysOf(oldText, oldTokens);
+    const Keys newKeys = keys.keysOf(newText, newTokens);
+    const EditScript::Outcome script = EditScript::compute(oldKeys, newKeys);
+    return buildSegments(oldText, oldTokens, newText, newTokens, script,
+                         [](const QString &value) { return isWhitespaceOnly(value); });
+}
+
+} // namespace wl
