@@ -355,17 +355,27 @@ void TestTextDiff::documentedCases_data()
     QTest::newRow("dotted capital I is not i")
         << CI << u"\u0130"_qs << u"i"_qs << DiffSegments{removed(u"\u0130"_qs, 1), added(u"i"_qs, 1)};
     QTest::newRow("Kelvin sign is k") << CI << u"\u212a"_qs << u"k"_qs << DiffSegments{common(u"k"_qs, 1)};
+    QTest::newRow("case pair new in Unicode 16") << CI << u"\ua7dc"_qs << u"\u019b"_qs
+                                                 << DiffSegments{common(u"\u019b"_qs, 1)};
     QTest::newRow("sigma forms") << CI << u"\u03a3\u03c2"_qs << u"\u03c3\u03c3"_qs
                                  << DiffSegments{common(u"\u03c3"_qs, 1), removed(u"\u03c2"_qs, 1), added(u"\u03c3"_qs, 1)};
-    // On equal reach the addition path is taken, so the edit ends up before the common part.
-    QTest::newRow("tie-break: insertion before repeated token")
-        << C << u"a"_qs << u"aa"_qs << DiffSegments{added(u"a"_qs, 1), common(u"a"_qs, 1)};
-    QTest::newRow("tie-break: removal of repeated token")
-        << C << u"aa"_qs << u"a"_qs << DiffSegments{removed(u"a"_qs, 1), common(u"a"_qs, 1)};
+    // Sliding from the start takes the common prefix first.
+    QTest::newRow("insertion after repeated token")
+        << C << u"a"_qs << u"aa"_qs << DiffSegments{common(u"a"_qs, 1), added(u"a"_qs, 1)};
+    QTest::newRow("removal after repeated token")
+        << C << u"aa"_qs << u"a"_qs << DiffSegments{common(u"a"_qs, 1), removed(u"a"_qs, 1)};
+    // Paths on both neighbouring diagonals reach the same new position: the addition path wins.
+    QTest::newRow("tie-break: addition wins") << C << u"ab"_qs << u"bb"_qs
+                                              << DiffSegments{removed(u"a"_qs, 1), common(u"b"_qs, 1), added(u"b"_qs, 1)};
+    QTest::newRow("tie-break: addition wins, longer") << C << u"ba"_qs << u"aaa"_qs
+                                                      << DiffSegments{removed(u"b"_qs, 1), common(u"a"_qs, 1), added(u"aa"_qs, 2)};
+    // The removal path reaches further: removal taken; not adjacent to the addition, no swap.
+    QTest::newRow("removal reaches further") << C << u"ab"_qs << u"ba"_qs
+                                             << DiffSegments{added(u"b"_qs, 1), common(u"a"_qs, 1), removed(u"b"_qs, 1)};
     QTest::newRow("abcabba/cbabac") << C << u"abcabba"_qs << u"cbabac"_qs
-                                    << DiffSegments{removed(u"ab"_qs, 2), common(u"c"_qs, 1), removed(u"a"_qs, 1),
-                                                    common(u"b"_qs, 1), added(u"a"_qs, 1), common(u"ba"_qs, 2),
-                                                    removed(u"ba"_qs, 2), added(u"c"_qs, 1)};
+                                    << DiffSegments{removed(u"a"_qs, 1), added(u"c"_qs, 1), common(u"b"_qs, 1),
+                                                    removed(u"c"_qs, 1), common(u"ab"_qs, 2), removed(u"b"_qs, 1),
+                                                    common(u"a"_qs, 1), added(u"c"_qs, 1)};
 }
 
 void TestTextDiff::documentedCases()

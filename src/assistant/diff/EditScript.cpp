@@ -124,9 +124,10 @@ EditScript::Outcome EditScript::compute(std::span<const std::uint32_t> oldKeys,
         return {true, {}};
 
     // A path on diagonal k has consumed newPos + 1 new and newPos − k + 1 old tokens, so only
-    // diagonals −oldLen … newLen can hold one; `store[k + offset]` is diagonal k.
-    const int offset = oldLen + 1;
-    std::vector<Path> store(std::size_t(oldLen + newLen + 3));
+    // diagonals −oldLen … newLen can hold one; a round visits at most one diagonal beyond that
+    // range on each side and reads its neighbours. `store[k + offset]` is diagonal k.
+    const int offset = oldLen + 2;
+    std::vector<Path> store(std::size_t(oldLen + newLen + 5));
     store[offset] = start;
     int lowest = 0;  // range of diagonals holding a path from the previous round
     int highest = 0;

@@ -37,6 +37,15 @@ const std::vector<std::uint32_t> &lowerCaseKeys()
                 keys[u] = *it;
             }
         }
+        // Upper-case letters whose lower-case forms came with Unicode 16, newer than some
+        // toolkits' case tables; applied only where the toolkit leaves the letter unchanged.
+        static constexpr std::pair<char16_t, char16_t> kNewer[] = {
+            {0x1C89, 0x1C8A}, {0xA7CB, 0x0264}, {0xA7CC, 0xA7CD}, {0xA7CE, 0xA7CF},
+            {0xA7D2, 0xA7D3}, {0xA7D4, 0xA7D5}, {0xA7DA, 0xA7DB}, {0xA7DC, 0x019B},
+        };
+        for (const auto &[upper, lower] : kNewer)
+            if (keys[upper] == upper)
+                keys[upper] = lower;
         return keys;
     }();
     return table;
