@@ -1,5 +1,7 @@
 // wordlark-cli: the terminal side of Wordlark.
 //   wordlark-cli invoke NAME [JSON-ARGS]   run one host command in a headless host
+//   wordlark-cli diff [OPTIONS] OLD NEW     show what changed between two texts
+#include "cli/DiffCommand.h"
 #include "cli/InvokeCommand.h"
 
 #include <QCoreApplication>
@@ -9,7 +11,8 @@ namespace {
 
 int usage()
 {
-    QTextStream(stderr) << "usage: wordlark-cli invoke NAME [JSON-ARGS]\n";
+    QTextStream(stderr) << "usage: wordlark-cli invoke NAME [JSON-ARGS]\n"
+                           "       wordlark-cli diff [--words | --chars [--ignore-case]] [--json] OLD NEW\n";
     return 2;
 }
 
@@ -25,5 +28,7 @@ int main(int argc, char **argv)
     const QString sub = args.takeFirst();
     if (sub == QLatin1String("invoke"))
         return wl::runInvokeCommand(args);
+    if (sub == QLatin1String("diff"))
+        return wl::runDiffCommand(args);
     return usage();
 }
