@@ -280,6 +280,7 @@ private slots:
     void wordTokens_data();
     void wordTokens();
     void characterTokensAreCodeUnits();
+    void everyUnitEqualsItsLowerCaseForm();
     void matchesReferenceOnRandomTexts_data();
     void matchesReferenceOnRandomTexts();
     void reconstructsBothTexts();
@@ -434,6 +435,21 @@ void TestTextDiff::characterTokensAreCodeUnits()
     const QString text = u"a\U0001F600\u00e9"_qs;
     QCOMPARE(characterTokens(text).list(text),
              (QStringList{u"a"_qs, u"\xD83D"_qs, u"\xDE00"_qs, u"\u00e9"_qs}));
+}
+
+// Under ignoreCase each code unit equals its own full lower-case form, whatever its block;
+// a unit whose lower-case form is longer (İ) equals no single unit.
+void TestTextDiff::everyUnitEqualsItsLowerCaseForm()
+{
+    for (char32_t u = 0; u < 0x10000; ++u) {
+        const QString unit{QChar(char16_t(u))};
+        const QString lower = unit.toLower();
+        const DiffSegments got = diffChars(unit, lower, CharDiffOptions{true});
+        if (lower.size() == 1)
+            QVERIFY2(got == DiffSegments{common(lower, 1)}, qPrintable(QString::number(u, 16)));
+        else
+            QVERIFY2(got.size() == 2 && got[0].removed && got[1].added, qPrintable(QString::number(u, 16)));
+    }
 }
 
 void TestTextDiff::matchesReferenceOnRandomTexts_data()

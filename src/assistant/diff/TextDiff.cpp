@@ -27,6 +27,13 @@ const std::vector<std::uint32_t> &lowerCaseKeys()
         std::vector<std::uint32_t> keys(0x10000);
         QHash<QString, std::uint32_t> longForms;
         for (std::uint32_t u = 0; u < 0x10000; ++u) {
+            // A unit without a simple lower-case mapping has no full one either (every entry
+            // of the special casing table also has a simple mapping), so only the ~1,400
+            // cased units take the slow path; this keeps the first call short.
+            if (QChar::toLower(char32_t(u)) == u) {
+                keys[u] = u;
+                continue;
+            }
             const QString lower = QString(QChar(char16_t(u))).toLower();
             if (lower.size() == 1) {
                 keys[u] = lower.at(0).unicode();
