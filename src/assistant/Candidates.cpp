@@ -56,6 +56,15 @@ QJsonArray toJson(const QList<CandidateEntry> &entries)
     return array;
 }
 
+QList<CandidateEntry> fromJson(const QJsonArray &entries)
+{
+    QList<CandidateEntry> list;
+    list.reserve(entries.size());
+    for (const QJsonValue &value : entries)
+        list.append(CandidateEntry::fromJson(value.toObject()));
+    return list;
+}
+
 QString replaceAt(const QString &text, qsizetype pos, const QString &replacement)
 {
     pos = std::clamp<qsizetype>(pos, 0, text.size());
@@ -113,6 +122,16 @@ QJsonObject CandidateEntry::toJson() const
         {QStringLiteral("suffix"), suffix},
         {QStringLiteral("explains"), explains},
     };
+}
+
+CandidateEntry CandidateEntry::fromJson(const QJsonObject &json)
+{
+    CandidateEntry entry;
+    entry.suggestion = json.value(QLatin1String("suggestion")).toBool();
+    entry.prefix = json.value(QLatin1String("prefix")).toString();
+    entry.suffix = json.value(QLatin1String("suffix")).toString();
+    entry.explains = json.value(QLatin1String("explains")).toArray();
+    return entry;
 }
 
 } // namespace wl

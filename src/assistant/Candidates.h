@@ -20,6 +20,8 @@ struct CandidateEntry {
     QString word() const { return prefix + suffix; }
     // {suggestion, prefix, suffix, explains}: the shape the views read from remote.candidates.
     QJsonObject toJson() const;
+    // Reads that shape back; missing or mistyped fields count as false / "" / [].
+    static CandidateEntry fromJson(const QJsonObject &json);
 
     friend bool operator==(const CandidateEntry &, const CandidateEntry &) = default;
 };
@@ -42,6 +44,7 @@ QString lower(const QString &text);
 QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandidates);
 
 QJsonArray toJson(const QList<CandidateEntry> &entries);
+QList<CandidateEntry> fromJson(const QJsonArray &entries);
 
 // text before pos, then replacement, then the text after pos + replacement.size().
 // pos is clamped to 0..text.size().

@@ -1,0 +1,115 @@
+#include "assistant/PickStore.h"
+
+#include "assistant/HostChannel.h"
+#include "assistant/LookupClient.h"
+#include "assistant/LookupResult.h"
+#include "assistant/LookupToken.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <cmath>
+
+namespace wl {
+
+PickStore::PickStore(HostChannel &host, LookupClient &client, GlobalStore &global,
+                     SettingStore &settings, QObject *parent)
+    : QObject(parent), m_host(host), m_client(client), m_global(global), m_settings(settings)
+{
+}
+
+bool PickStore::isWord() const
+{
+    return LookupResult{m_remote}.hasWord();
+}
+
+void PickStore::setSource(const QString &v)
+{
+    if (m_source == v)
+        return;
+    const bool wasZH = isZH();
+    m_source = v;
+    Q_EMIT sourceUpdated();
+    if (wasZH != isZH())
+        Q_EMIT isZHUpdated();
+}
+
+void PickStore::setUuid(const QString &v)
+{
+    if (m_uuid == v)
+        return;
+    m_uuid = v;
+    Q_EMIT uuidUpdated();
+}
+
+void PickStore::setLoading(bool v)
+{
+    if (m_loading == v)
+        return;
+    m_loading = v;
+    Q_EMIT loadingUpdated();
+}
+
+void PickStore::setRemote(const QJsonObject &v)
+{
+    if (m_remote == v)
+        return;
+    const bool wasWord = isWord();
+    m_remote = v;
+    Q_EMIT remoteUpdated();
+    if (wasWord != isWord())
+        Q_EMIT isWordUpdated();
+}
+
+void PickStore::setModel(const QString &v)
+{
+    if (m_model == v)
+        return;
+    m_model = v;
+    Q_EMIT modelUpdated();
+}
+
+void PickStore::start()
+{
+    setRemote(QJsonObject());
+}
+
+QCoro::Task<Result<void>> PickStore::query(QString text)
+{
+    setSource(LookupClient::detect(text));
+    const QString token = newLookupToken();
+    setUuid(token);
+    LookupOptions options;
+    options.engine = m_engine;
+    options.model = m_model;
+    options.kind = m_kind;
+
+    QPointer<PickStore> self(this);
+    Result<LookupResult> answer = co_await m_client.request(text, options);
+    if (!answer)
+        co_return fail(answer.error());
+    if (self && token == m_uuid) {
+        setRemote(answer->json);
+        setLoading(false);
+    }
+    co_return {};
+}
+
+void PickStore::resize(const QVariantMap &size)
+{
+    resize(size.value(QStringLiteral("width")).toDouble(), size.value(QStringLiteral("height")).toDouble());
+}
+
+void PickStore::resize(double width, double height)
+{
+    if (!std::isfinite(width) || width < 0)
+        width = 0;
+    if (!std::isfinite(height) || height < 0)
+        height = 0;
+    width = std::clamp(width, minWidth, maxWidth);
+    if (height == 0)
+        height = emptyHeight;
+    m_host.setWindowSize(QSizeF(width + marginWidth, height + marginHeight));
+}
+
+} // namespace wl

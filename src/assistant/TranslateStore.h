@@ -1,0 +1,186 @@
+#pragma once
+
+#include "assistant/Candidates.h"
+#include "assistant/LookupResult.h"
+
+#include <QJSValue>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <QCoro/QCoroTask>
+
+#include <functional>
+
+namespace wl {
+
+class GlobalStore;
+class HostChannel;
+class LookupClient;
+class SettingStore;
+
+// The `translate` store: the launcher's query (text, kind of answer wanted, last answer, whether
+// a lookup runs) and its completion candidates. Field and signal naming follow the store
+// conventions in SettingStore.h; the read-only values (candidates … isWord) have a getter and
+// an `…Updated` signal that fires whenever their value changes.
+//
+// Lookups: `query` tags every lookup with a fresh token; only the answer or failure of the
+// latest query is applied, everything older is dropped when it arrives. Queries made in one
+// turn of the event loop are merged into one request, for the last call's text and callback.
+// Thread: the front end's (UI) thread. `host`, `client`, `global` and `settings` must outlive
+// the store.
+class TranslateStore : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputUpdated)
+    Q_PROPERTY(bool inputChanged READ inputChanged WRITE setInputChanged NOTIFY inputChangedUpdated)
+    Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingUpdated)
+    Q_PROPERTY(int selected READ selected WRITE setSelected NOTIFY selectedUpdated)
+    Q_PROPERTY(QJsonObject remote READ remote WRITE setRemote NOTIFY remoteUpdated)
+    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceUpdated)
+    Q_PROPERTY(bool miniInput READ miniInput WRITE setMiniInput NOTIFY miniInputUpdated)
+    Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelUpdated)
+    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindUpdated)
+
+    // Array of {suggestion, prefix, suffix, explains}.
+    Q_PROPERTY(QJsonArray candidates READ candidates NOTIFY candidatesUpdated)
+    Q_PROPERTY(QString firstCandidate READ firstCandidate NOTIFY firstCandidateUpdated)
+    Q_PROPERTY(QString selectedCandidate READ selectedCandidate NOTIFY selectedCandidateUpdated)
+    Q_PROPERTY(QString translation READ translation NOTIFY translationUpdated)
+    Q_PROPERTY(bool longText READ longText NOTIFY longTextUpdated)
+    Q_PROPERTY(bool isZH READ isZH NOTIFY isZHUpdated)
+    Q_PROPERTY(bool isAI READ isAI NOTIFY isAIUpdated)
+    Q_PROPERTY(bool isWord READ isWord NOTIFY isWordUpdated)
+
+public:
+    // Long-text thresholds of `update`, in UTF-16 code units.
+    static constexpr int longTextThresholdZH = 13;
+    static constexpr int longTextThreshold = 30;
+    // The launcher window is always this wide when `resize` sizes it; its height is the
+    // content's plus this margin.
+    static constexpr double windowWidth = 550;
+    static constexpr double windowMargin = 40;
+
+    TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global,
+                   SettingStore &settings, QObject *parent = nullptr);
+
+    QString input() const { return m_input; }
+    bool inputChanged() const { return m_inputChanged; }
+    bool loading() const { return m_loading; }
+    int selected() const { return m_selected; }
+    QJsonObject remote() const { return m_remote; }
+    QString source() const { return m_source; }
+    bool miniInput() const { return m_miniInput; }
+    QString model() const { return m_model; }
+    QString kind() const { return m_kind; }
+
+    void setInput(const QString &v);
+    void setInputChanged(bool v);
+    void setLoading(bool v);
+    void setSelected(int v);
+    // Also re-reads the candidate list from the object's `candidates`.
+    void setRemote(const QJsonObject &v);
+    void setSource(const QString &v);
+    void setMiniInput(bool v);
+    void setModel(const QString &v);
+    void setKind(const QString &v);
+
+    // Token of the latest query ("" before the first). Not for views.
+    QString uuid() const { return m_uuid; }
+
+    QJsonArray candidates() const { return m_remote.value(QLatin1String("candidates")).toArray(); }
+    const QList<CandidateEntry> &candidateEntries() const { return m_entries; }
+    QString firstCandidate() const { return m_firstCandidate; }
+    QString selectedCandidate() const { return m_selectedCandidate; }
+    QString translation() const { return m_translation; }
+    bool longText() const { return m_longText; }
+    bool isZH() const { return m_isZH; }
+    bool isAI() const { return m_isAI; }
+    bool isWord() const { return m_isWord; }
+
+    // An edit in the input bar: kind back to "prefix", inputChanged, input, source and
+    // long-text mode. Sends nothing.
+    Q_INVOKABLE void update(const QString &text);
+
+    // Starts a lookup of `text` and returns at once. `onAnswer` runs once, right after the
+    // answer to this very query has been applied; never after a failure or when a later query
+    // supersedes this one. An empty text clears the answer and sends nothing.
+    void query(const QString &text, std::function<void()> onAnswer = {});
+    // The same for the views: `onAnswer` is called without arguments when it is callable.
+    Q_INVOKABLE void query(const QString &text, const QJSValue &onAnswer);
+
+    // The steps of a lookup's life. `after` takes a result object (anything else: none) and
+    // an error text (empty: none), then ends the lookup and emits "global_refresh".
+    Q_INVOKABLE void before();
+    Q_INVOKABLE void after(const QJsonValue &result = QJsonValue(QJsonValue::Undefined),
+                           const QString &error = QString());
+    Q_INVOKABLE void clear();
+
+    // Fits the launcher window to content `height` high: 550 × (height + 40) logical units.
+    // A height of 0 (or a negative or non-finite one) changes nothing; the width is not used.
+    Q_INVOKABLE void resize(const QVariantMap &size);
+    void resize(double width, double height);
+
+    // Enter in the input bar: "suggestion" with the Command key held, else "prefix".
+    Q_INVOKABLE void setKindSuggation(bool suggestion);
+
+Q_SIGNALS:
+    void inputUpdated();
+    void inputChangedUpdated();
+    void loadingUpdated();
+    void selectedUpdated();
+    void remoteUpdated();
+    void sourceUpdated();
+    void miniInputUpdated();
+    void modelUpdated();
+    void kindUpdated();
+    void candidatesUpdated();
+    void firstCandidateUpdated();
+    void selectedCandidateUpdated();
+    void translationUpdated();
+    void longTextUpdated();
+    void isZHUpdated();
+    void isAIUpdated();
+    void isWordUpdated();
+
+private:
+    // The debounced lookup step, run with the arguments of the last query before it.
+    void runPendingLookup();
+    QCoro::Task<> lookup(QString token, std::function<void()> onAnswer);
+    // Recomputes the read-only values and signals those that changed.
+    void updateDerived();
+
+    HostChannel &m_host;
+    LookupClient &m_client;
+    GlobalStore &m_global;
+    SettingStore &m_settings;
+
+    QString m_input = QStringLiteral("");
+    bool m_inputChanged = false;
+    bool m_loading = false;
+    int m_selected = 0;
+    QJsonObject m_remote;
+    QString m_source = QStringLiteral("en");
+    bool m_miniInput = false;
+    QString m_model = QStringLiteral("translation");
+    QString m_kind = QStringLiteral("prefix");
+    QString m_uuid = QStringLiteral("");
+
+    QTimer m_debounce;
+    QString m_pendingToken;
+    std::function<void()> m_pendingOnAnswer;
+
+    QList<CandidateEntry> m_entries;
+    QString m_firstCandidate = QStringLiteral("");
+    QString m_selectedCandidate = QStringLiteral("");
+    QString m_translation = QStringLiteral("");
+    bool m_longText = false;
+    bool m_isZH = false;
+    bool m_isAI = false;
+    bool m_isWord = false;
+};
+
+} // namespace wl
