@@ -1,0 +1,539 @@
+// The launcher's `translate` store against a scripted host whose lookup answers are held and
+// released in a chosen order, so races between lookups are deterministic.
+#include "assistant/GlobalStore.h"
+#include "assistant/LookupClient.h"
+#include "assistant/SettingStore.h"
+#include "assistant/TranslateStore.h"
+#include "support/FakeHostChannel.h"
+
+#include <QJSEngine>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+using namespace wl;
+using wl::test::FakeHostChannel;
+
+namespace {
+
+// One launcher front end's stores over a fake host that holds every lookup.
+struct Rig {
+    FakeHostChannel host;
+    SettingStore settings{host};
+    LookupClient client{host, settings};
+    GlobalStore global{host, settings};
+    TranslateStore store{host, client, global, settings};
+
+    Rig() { host.holdRequests(true); }
+
+    QUrlQuery sent(int i) const { return QUrlQuery(QUrl(host.heldUrl(i))); }
+    QString sentValue(int i, const QString &key) const
+    {
+        return sent(i).queryItemValue(key, QUrl::FullyDecoded);
+    }
+    int refreshes() const { return int(host.callNames().count(QStringLiteral("emit global_refresh"))); }
+    QStringList remoteLog() const { return host.logLines.filter(QRegularExpression(QStringLiteral("^\\[REMOTE\\]"))); }
+};
+
+QJsonObject candidate(const QString &spell)
+{
+    return {{QStringLiteral("spell"), spell},
+            {QStringLiteral("explains"),
+             QJsonArray{QJsonObject{{QStringLiteral("definitions"), QJsonArray{spell + QStringLiteral(" (n.)")}}}}}};
+}
+
+QJsonObject wordAnswer(const QString &word, const QStringList &spells)
+{
+    QJsonArray cands;
+    for (const QString &s : spells)
+        cands.append(candidate(s));
+    return {{QStringLiteral("word"), QJsonObject{{QStringLiteral("phonetics"), QJsonArray()}}},
+            {QStringLiteral("candidates"), cands},
+            {QStringLiteral("tag"), word}};
+}
+
+QJsonObject sentenceAnswer(const QStringList &pieces)
+{
+    QJsonArray translations;
+    for (const QString &p : pieces)
+        translations.append(QJsonObject{{QStringLiteral("translation"), p}});
+    return {{QStringLiteral("translations"), translations}};
+}
+
+// The host's `request` answers with the body text.
+Result<QJsonValue> body(const QJsonObject &answer)
+{
+    return QJsonValue(QString::fromUtf8(QJsonDocument(answer).toJson()));
+}
+
+// Lets every pending timer and queued event run (the debounce, the fake host's answers).
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    QTest::qWait(5);
+}
+
+} // namespace
+
+class TestTranslateStore : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initialState()
+    {
+        Rig r;
+        const TranslateStore &s = r.store;
+        QCOMPARE(s.input(), QStringLiteral(""));
+        QCOMPARE(s.inputChanged(), false);
+        QCOMPARE(s.loading(), false);
+        QCOMPARE(s.selected(), 0);
+        QCOMPARE(s.remote(), QJsonObject());
+        QCOMPARE(s.source(), QStringLiteral("en"));
+        QCOMPARE(s.miniInput(), false);
+        QCOMPARE(s.model(), QStringLiteral("translation"));
+        QCOMPARE(s.kind(), QStringLiteral("prefix"));
+        QCOMPARE(s.uuid(), QStringLiteral(""));
+        QVERIFY(s.candidates().isEmpty());
+        QCOMPARE(s.firstCandidate(), QString());
+        QCOMPARE(s.selectedCandidate(), QString());
+        QCOMPARE(s.translation(), QString());
+        QVERIFY(!s.longText() && !s.isZH() && !s.isAI() && !s.isWord());
+        QVERIFY(r.host.calls.isEmpty());
+    }
+
+    // The whole road of one lookup: loading and error cleared at once, one request after the
+    // current turn, and the answer applied with its candidate list, log line, refresh and
+    // callback.
+    void answerIsApplied()
+    {
+        Rig r;
+        r.global.setError(QStringLiteral("old failure"));
+        r.store.update(QStringLiteral("Hel"));
+        QCOMPARE(r.store.inputChanged(), true);
+        int answered = 0;
+        r.store.query(QStringLiteral("Hel"), [&] {
+            ++answered;
+            // Runs after the answer has been applied.
+            QCOMPARE(r.store.loading(), false);
+            QCOMPARE(r.store.firstCandidate(), QStringLiteral("Hello"));
+        });
+        QCOMPARE(r.store.loading(), true);
+        QCOMPARE(r.global.error(), QStringLiteral(""));
+        QCOMPARE(r.host.heldCount(), 0); // debounced: nothing sent inside the call
+        settle();
+        QCOMPARE(r.host.heldCount(), 1);
+        QCOMPARE(r.sentValue(0, QStringLiteral("query")), QStringLiteral("Hel"));
+        QCOMPARE(r.sentValue(0, QStringLiteral("kind")), QStringLiteral("prefix"));
+        QCOMPARE(r.sentValue(0, QStringLiteral("engine")), QStringLiteral(""));
+        QVERIFY(r.host.heldUrl(0).contains(QStringLiteral("/translation?")));
+
+        const int refreshesBefore = r.refreshes();
+        r.host.release(0, body(wordAnswer(QStringLiteral("hel"), {QStringLiteral("hello"), QStringLiteral("Help"), QStringLiteral("shell")})));
+        QTRY_COMPARE(answered, 1);
+        QCOMPARE(r.store.loading(), false);
+        QCOMPARE(r.store.inputChanged(), false);
+        QCOMPARE(r.store.selected(), -1);
+        QCOMPARE(r.refreshes(), refreshesBefore + 1);
+        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("hel"));
+        QVERIFY(r.store.isWord());
+
+        const QJsonArray cands = r.store.candidates();
+        QCOMPARE(cands, r.store.remote().value("candidates").toArray());
+        QCOMPARE(cands.size(), 3);
+        QCOMPARE(cands[1].toObject(), (QJsonObject{{"suggestion", false}, {"prefix", "hel"}, {"suffix", "p"},
+                                                    {"explains", candidate("Help").value("explains")}}));
+        QCOMPARE(cands[2].toObject().value("suggestion").toBool(), true);
+        QCOMPARE(r.store.firstCandidate(), QStringLiteral("Hello"));
+        QCOMPARE(r.store.selectedCandidate(), QString());
+
+        // The candidate list moves the highlight; the completion follows it.
+        QSignalSpy firstSpy(&r.store, &TranslateStore::firstCandidateUpdated);
+        r.store.setSelected(1);
+        QCOMPARE(r.store.firstCandidate(), QString());
+        QCOMPARE(r.store.selectedCandidate(), QStringLiteral("Help"));
+        QCOMPARE(firstSpy.count(), 1);
+
+        const QStringList log = r.remoteLog();
+        QCOMPARE(log.size(), 1);
+        const QJsonObject logged = QJsonDocument::fromJson(log[0].mid(QStringLiteral("[REMOTE] ").size()).toUtf8()).object();
+        QCOMPARE(logged, r.store.remote());
+        QVERIFY(r.host.logLines.first().startsWith(QStringLiteral("[API] REQUEST ")));
+
+        settle();
+        QCOMPARE(answered, 1); // once only
+    }
+
+    void sameTurnQueriesAreMerged()
+    {
+        Rig r;
+        QStringList answered;
+        r.store.query(QStringLiteral("he"), [&] { answered << QStringLiteral("he"); });
+        r.store.query(QStringLiteral("hel"), [&] { answered << QStringLiteral("hel"); });
+        settle();
+        QCOMPARE(r.host.heldCount(), 1);
+        QCOMPARE(r.sentValue(0, QStringLiteral("query")), QStringLiteral("hel"));
+        r.host.release(0, body(wordAnswer(QStringLiteral("hel"), {QStringLiteral("hello")})));
+        QTRY_COMPARE(answered, QStringList{QStringLiteral("hel")});
+        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("hel"));
+
+        // Queries in different turns each send their own request.
+        r.store.query(QStringLiteral("a"));
+        settle();
+        r.store.query(QStringLiteral("ab"));
+        settle();
+        QCOMPARE(r.host.heldCount(), 3);
+    }
+
+    void callbackFromTheViews()
+    {
+        Rig r;
+        QJSEngine engine;
+        const QJSValue onAnswer = engine.evaluate(QStringLiteral("var calls = 0; (function () { calls += 1; })"));
+        QVERIFY(onAnswer.isCallable());
+        r.store.query(QStringLiteral("hi"), onAnswer);
+        settle();
+        r.host.release(0, body(sentenceAnswer({QStringLiteral("嗨")})));
+        QTRY_COMPARE(r.store.translation(), QStringLiteral("嗨"));
+        QTRY_COMPARE(engine.globalObject().property(QStringLiteral("calls")).toInt(), 1);
+
+        r.store.query(QStringLiteral("ho"), QJSValue(42)); // not callable: ignored
+        settle();
+        r.host.release(1, body(sentenceAnswer({QStringLiteral("嗬")})));
+        QTRY_COMPARE(r.store.translation(), QStringLiteral("嗬"));
+        QCOMPARE(engine.globalObject().property(QStringLiteral("calls")).toInt(), 1);
+    }
+
+    void emptyQueryClearsAndDropsLateAnswer()
+    {
+        Rig r;
+        r.store.query(QStringLiteral("hello"));
+        settle();
+        r.host.release(0, body(wordAnswer(QStringLiteral("first"), {QStringLiteral("hello")})));
+        QTRY_VERIFY(r.store.isWord());
+
+        bool lateCalled = false;
+        r.store.query(QStringLiteral("hell"), [&] { lateCalled = true; });
+        settle();
+        QCOMPARE(r.host.heldCount(), 2);
+        r.store.setSelected(0);
+        r.store.update(QStringLiteral(""));
+        const QString tokenBefore = r.store.uuid();
+        const int refreshesBefore = r.refreshes();
+        r.store.query(QStringLiteral(""));
+        QVERIFY(r.store.uuid() != tokenBefore);
+        QCOMPARE(r.store.remote(), QJsonObject());
+        QCOMPARE(r.store.loading(), false);
+        QCOMPARE(r.store.selected(), -1);
+        QCOMPARE(r.store.inputChanged(), true); // clear leaves it
+        QCOMPARE(r.refreshes(), refreshesBefore + 1);
+        settle();
+        QCOMPARE(r.host.heldCount(), 2); // nothing sent
+
+        r.host.release(1, body(wordAnswer(QStringLiteral("late"), {QStringLiteral("hello")})));
+        settle();
+        QCOMPARE(r.store.remote(), QJsonObject());
+        QVERIFY(!lateCalled);
+        QCOMPARE(r.remoteLog().size(), 1);
+
+        // An empty query in the same turn as a real one sends nothing either.
+        r.store.query(QStringLiteral("x"));
+        r.store.query(QStringLiteral(""));
+        settle();
+        QCOMPARE(r.host.heldCount(), 2);
+        QCOMPARE(r.store.loading(), false);
+    }
+
+    // An older lookup's answer or failure, whichever comes first, leaves no trace; loading
+    // stays on until the latest lookup ends.
+    void supersededLookupLeavesNoTrace_data()
+    {
+        QTest::addColumn<bool>("olderFails");
+        QTest::addColumn<bool>("olderFirst");
+        QTest::newRow("older answer arrives first") << false << true;
+        QTest::newRow("older answer arrives last") << false << false;
+        QTest::newRow("older failure arrives first") << true << true;
+        QTest::newRow("older failure arrives last") << true << false;
+    }
+
+    void supersededLookupLeavesNoTrace()
+    {
+        QFETCH(bool, olderFails);
+        QFETCH(bool, olderFirst);
+        Rig r;
+        int olderCalls = 0, newerCalls = 0;
+        r.store.query(QStringLiteral("wor"), [&] { ++olderCalls; });
+        settle();
+        r.store.query(QStringLiteral("word"), [&] { ++newerCalls; });
+        settle();
+        QCOMPARE(r.host.heldCount(), 2);
+
+        auto releaseOlder = [&] {
+            r.host.release(0, olderFails ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
+                                         : body(wordAnswer(QStringLiteral("older"), {QStringLiteral("world")})));
+            settle();
+            QCOMPARE(r.global.error(), QStringLiteral(""));
+            QCOMPARE(olderCalls, 0);
+        };
+        if (olderFirst) {
+            releaseOlder();
+            QCOMPARE(r.store.loading(), true);
+            QCOMPARE(r.store.remote(), QJsonObject());
+            QCOMPARE(r.store.selected(), 0);
+        }
+        r.host.release(1, body(wordAnswer(QStringLiteral("newer"), {QStringLiteral("words")})));
+        QTRY_COMPARE(newerCalls, 1);
+        if (!olderFirst)
+            releaseOlder();
+        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("newer"));
+        QCOMPARE(r.store.loading(), false);
+        QCOMPARE(r.remoteLog().size(), 1);
+        QCOMPARE(olderCalls, 0);
+    }
+
+    void failureKeepsPreviousAnswer_data()
+    {
+        QTest::addColumn<QString>("hostAnswer"); // "" = the host rejects
+        QTest::addColumn<QString>("expectedError");
+        QTest::newRow("host rejects") << QString() << QStringLiteral("服务请求失败：Error: request: timed out");
+        QTest::newRow("body is not JSON") << QStringLiteral("<html>") << QStringLiteral("服务请求失败：Error: ");
+    }
+
+    void failureKeepsPreviousAnswer()
+    {
+        QFETCH(QString, hostAnswer);
+        QFETCH(QString, expectedError);
+        Rig r;
+        r.store.query(QStringLiteral("par"));
+        settle();
+        r.host.release(0, body(wordAnswer(QStringLiteral("par"), {QStringLiteral("Paris")})));
+        QTRY_VERIFY(r.store.isWord());
+        const QJsonObject previous = r.store.remote();
+
+        r.store.update(QStringLiteral("pari"));
+        r.store.setSelected(0);
+        bool called = false;
+        r.store.query(QStringLiteral("pari"), [&] { called = true; });
+        settle();
+        const int refreshesBefore = r.refreshes();
+        r.host.release(1, hostAnswer.isNull() ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
+                                              : Result<QJsonValue>(QJsonValue(hostAnswer)));
+        QTRY_COMPARE(r.store.loading(), false);
+        QCOMPARE(r.store.remote(), previous);
+        QCOMPARE(r.store.selected(), -1);
+        QCOMPARE(r.store.inputChanged(), false);
+        QVERIFY2(r.global.error().startsWith(expectedError), qPrintable(r.global.error()));
+        QVERIFY(r.global.error().size() > QStringLiteral("服务请求失败：Error: ").size());
+        QCOMPARE(r.refreshes(), refreshesBefore + 1);
+        QCOMPARE(r.remoteLog().size(), 1);
+        settle();
+        QVERIFY(!called);
+
+        // The next lookup clears the error line as it starts.
+        r.store.query(QStringLiteral("paris"));
+        QCOMPARE(r.global.error(), QStringLiteral(""));
+    }
+
+    // An edit alone supersedes nothing: the running lookup still lands.
+    void editWithoutQueryDoesNotSupersede()
+    {
+        Rig r;
+        r.store.query(QStringLiteral("a long sentence that keeps going"));
+        settle();
+        r.store.update(QStringLiteral("a long sentence that keeps going on"));
+        QCOMPARE(r.store.inputChanged(), true);
+        r.host.release(0, body(sentenceAnswer({QStringLiteral("一个"), QStringLiteral("长句")})));
+        QTRY_COMPARE(r.store.translation(), QStringLiteral("一个长句"));
+        QCOMPARE(r.store.inputChanged(), false);
+        QVERIFY(r.store.longText());
+    }
+
+    void updateSetsLanguageAndLongText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("mini");
+
+        QTest::newRow("zh 12") << QString(12, QChar(0x4E2D)) << "zh" << false;
+        QTest::newRow("zh 13") << QString(13, QChar(0x4E2D)) << "zh" << true;
+        QTest::newRow("latin 29") << QString(29, QLatin1Char('a')) << "en" << false;
+        QTest::newRow("latin 30") << QString(30, QLatin1Char('a')) << "en" << true;
+        QTest::newRow("one ideograph among latin words, 13") << QStringLiteral("see 中 and got") << "zh" << true;
+        QTest::newRow("one ideograph among latin words, 12") << QStringLiteral("see 中 and go") << "zh" << false;
+        QTest::newRow("accented latin 30") << QString(30, QChar(0xE9)) << "en" << true;
+        // Kana is not Chinese: threshold 30 even though the text is "long" by 13.
+        QTest::newRow("kana 20") << QString(20, QChar(0x3042)) << "en" << false;
+        // Counted in UTF-16 units: 15 characters outside the BMP are 30 units.
+        QTest::newRow("astral 15") << QString::fromUcs4(std::u32string(15, U'\U0001F600').c_str()) << "en" << true;
+        QTest::newRow("empty") << QString() << "en" << false;
+    }
+
+    void updateSetsLanguageAndLongText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, source);
+        QFETCH(bool, mini);
+        Rig r;
+        r.store.setKind(QStringLiteral("antonym"));
+        r.store.update(text);
+        QCOMPARE(r.store.kind(), QStringLiteral("prefix"));
+        QCOMPARE(r.store.inputChanged(), true);
+        QCOMPARE(r.store.input(), text);
+        QCOMPARE(r.store.source(), source);
+        QCOMPARE(r.store.isZH(), source == QLatin1String("zh"));
+        QCOMPARE(r.store.miniInput(), mini);
+        settle();
+        QCOMPARE(r.host.callNames().filter(QStringLiteral("request")).size(), 0);
+    }
+
+    void engineFollowsKind_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("isAI");
+        QTest::newRow("prefix") << "prefix" << "" << false;
+        QTest::newRow("form") << "form" << "" << true;
+        QTest::newRow("suggestion") << "suggestion" << "ai" << true;
+        QTest::newRow("antonym") << "antonym" << "ai" << true;
+        QTest::newRow("example") << "example" << "ai" << true;
+    }
+
+    void engineFollowsKind()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, engine);
+        QFETCH(bool, isAI);
+        Rig r;
+        r.store.setModel(QStringLiteral("polish"));
+        r.store.setKind(kind);
+        QCOMPARE(r.store.isAI(), isAI);
+        r.store.query(QStringLiteral("good"));
+        settle();
+        QCOMPARE(r.sentValue(0, QStringLiteral("kind")), kind);
+        QCOMPARE(r.sentValue(0, QStringLiteral("engine")), engine);
+        QVERIFY(r.host.heldUrl(0).contains(QStringLiteral("/polish?")));
+        r.host.release(0, body(wordAnswer(QStringLiteral("good"), {})));
+        QTRY_COMPARE(r.store.loading(), false);
+        QCOMPARE(r.store.isAI(), isAI); // a word answer does not change it for these kinds
+    }
+
+    void isAIRule_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("word");
+        QTest::addColumn<bool>("defaultUseAI");
+        QTest::addColumn<bool>("isAI");
+        QTest::newRow("prefix, word, AI off") << "prefix" << true << false << false;
+        QTest::newRow("prefix, no word, AI off") << "prefix" << false << false << false;
+        QTest::newRow("prefix, no word, AI on") << "prefix" << false << true << true;
+        QTest::newRow("prefix, word, AI on") << "prefix" << true << true << false;
+        QTest::newRow("suggestion, word, AI off") << "suggestion" << true << false << true;
+    }
+
+    void isAIRule()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, word);
+        QFETCH(bool, defaultUseAI);
+        QFETCH(bool, isAI);
+        Rig r;
+        r.store.setKind(kind);
+        r.store.setRemote(word ? wordAnswer(QStringLiteral("w"), {}) : sentenceAnswer({QStringLiteral("句")}));
+        QSignalSpy spy(&r.store, &TranslateStore::isAIUpdated);
+        r.settings.setDefaultUseAI(defaultUseAI); // follows the setting as it changes
+        QCOMPARE(r.store.isAI(), isAI);
+        QCOMPARE(r.store.isWord(), word);
+        QCOMPARE(r.store.longText(), !word);
+    }
+
+    void longTextNeedsNoWord()
+    {
+        Rig r;
+        QJsonObject both = wordAnswer(QStringLiteral("w"), {});
+        both.insert(QStringLiteral("translations"), sentenceAnswer({QStringLiteral("词")}).value("translations"));
+        r.store.setRemote(both);
+        QVERIFY(!r.store.longText());
+        QCOMPARE(r.store.translation(), QStringLiteral("词"));
+        r.store.setRemote(QJsonObject{{QStringLiteral("translations"), QJsonArray()}});
+        QVERIFY(!r.store.longText());
+        QCOMPARE(r.store.translation(), QString());
+    }
+
+    void answerWithoutCandidates()
+    {
+        Rig r;
+        r.store.query(QStringLiteral("hi"));
+        settle();
+        r.host.release(0, body(QJsonObject{{QStringLiteral("word"), QJsonObject()}}));
+        QTRY_COMPARE(r.store.loading(), false);
+        QCOMPARE(r.store.remote().value("candidates").toArray(), QJsonArray());
+        QCOMPARE(r.store.firstCandidate(), QString());
+        QCOMPARE(r.store.selectedCandidate(), QString());
+    }
+
+    void firstCandidateHiddenWhileLoading()
+    {
+        Rig r;
+        r.store.query(QStringLiteral("hel"));
+        settle();
+        r.host.release(0, body(wordAnswer(QStringLiteral("hel"), {QStringLiteral("hello")})));
+        QTRY_COMPARE(r.store.firstCandidate(), QStringLiteral("hello"));
+        r.store.update(QStringLiteral("Hell"));
+        QCOMPARE(r.store.firstCandidate(), QStringLiteral("Hello")); // follows the typed casing
+        r.store.query(QStringLiteral("Hell"));
+        QCOMPARE(r.store.firstCandidate(), QString());
+        QCOMPARE(r.store.selectedCandidate(), QString());
+    }
+
+    void tokensAreFreshVersion4Uuids()
+    {
+        Rig r;
+        const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 200; ++i) {
+            r.store.query(i % 2 ? QStringLiteral("x") : QString());
+            QVERIFY2(v4.match(r.store.uuid()).hasMatch(), qPrintable(r.store.uuid()));
+            seen.insert(r.store.uuid());
+        }
+        QCOMPARE(seen.size(), 200);
+    }
+
+    void resizeWindow_data()
+    {
+        QTest::addColumn<QVariantMap>("size");
+        QTest::addColumn<QSizeF>("window");
+        const QSizeF unchanged(123, 45);
+        QTest::newRow("height 300") << QVariantMap{{"width", 10}, {"height", 300}} << QSizeF(550, 340);
+        QTest::newRow("height 0") << QVariantMap{{"width", 700}, {"height", 0}} << unchanged;
+        QTest::newRow("fractional") << QVariantMap{{"width", 0}, {"height", 100.5}} << QSizeF(550, 140.5);
+        QTest::newRow("no height") << QVariantMap{{"width", 300}} << unchanged;
+        QTest::newRow("negative height") << QVariantMap{{"height", -80}} << unchanged;
+    }
+
+    void resizeWindow()
+    {
+        QFETCH(QVariantMap, size);
+        QFETCH(QSizeF, window);
+        Rig r;
+        r.host.size = QSizeF(123, 45);
+        r.store.resize(size);
+        QCOMPARE(r.host.size, window);
+    }
+
+    void setKindSuggation()
+    {
+        Rig r;
+        r.store.setKindSuggation(true);
+        QCOMPARE(r.store.kind(), QStringLiteral("suggestion"));
+        r.store.setKindSuggation(false);
+        QCOMPARE(r.store.kind(), QStringLiteral("prefix"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTranslateStore)
+#include "tst_translatestore.moc"
