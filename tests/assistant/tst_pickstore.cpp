@@ -227,7 +227,7 @@ private Q_SLOTS:
         QFETCH(QString, engine);
         Rig r;
         r.settings.setDefaultUseAI(defaultUseAI);
-        for (const QString model : {QStringLiteral("translation"), QStringLiteral("polish")}) {
+        for (const QString &model : {QStringLiteral("translation"), QStringLiteral("polish")}) {
             r.store.setModel(model);
             auto task = r.store.query(QStringLiteral("hello there"));
             QTRY_COMPARE(r.host.heldCount(), model == QLatin1String("polish") ? 2 : 1);
