@@ -105,8 +105,8 @@ Result<LookupResult> LookupClient::parse(const QString &body)
         return LookupResult{doc.object()}; // an array answer has none of the fields
     // A bare JSON value ("null", "42", "\"x\"") is valid JSON that carries no field either.
     QJsonParseError wrappedErr{};
-    QJsonDocument::fromJson(QByteArray("[") + body.toUtf8() + QByteArray("]"), &wrappedErr);
-    if (wrappedErr.error == QJsonParseError::NoError)
+    const QJsonDocument wrapped = QJsonDocument::fromJson(QByteArray("[") + body.toUtf8() + QByteArray("]"), &wrappedErr);
+    if (wrappedErr.error == QJsonParseError::NoError && wrapped.array().size() == 1)
         return LookupResult{};
     return fail(QStringLiteral("%1 at offset %2").arg(err.errorString()).arg(err.offset));
 }

@@ -1,0 +1,254 @@
+// The lookup client against a scripted host: the URL it builds, the arguments of the host's
+// `request`, the log line, parsing and errors, and language detection.
+#include "assistant/LookupClient.h"
+#include "assistant/SettingStore.h"
+#include "support/FakeHostChannel.h"
+
+#include <QCoro/QCoroTask>
+#include <QJsonArray>
+#include <QTest>
+
+using namespace wl;
+using wl::test::FakeHostChannel;
+
+namespace {
+
+const QString base = QStringLiteral("http://127.0.0.1:8787/api/v1");
+
+QString queryOf(const QString &url)
+{
+    const qsizetype at = url.indexOf(QStringLiteral("&query="));
+    return at < 0 ? QString() : url.mid(at + 7);
+}
+
+} // namespace
+
+class TestLookupClient : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init() { LookupClient::setDefaultBaseUrl(base); }
+
+    void encodesTheQueryAsOneValue_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("encoded");
+        QTest::newRow("ampersand") << "a&kind=x" << "a%26kind%3Dx";
+        QTest::newRow("hash") << "C#" << "C%23";
+        QTest::newRow("plus") << "1+1" << "1%2B1";
+        QTest::newRow("equals") << "a=b" << "a%3Db";
+        QTest::newRow("question") << "why?" << "why%3F";
+        QTest::newRow("slash") << "and/or" << "and%2For";
+        QTest::newRow("space") << "hello world" << "hello%20world";
+        QTest::newRow("kept marks") << "A-z_0.9!~*'()" << "A-z_0.9!~*'()";
+        QTest::newRow("percent") << "100%" << "100%25";
+        QTest::newRow("chinese") << QString::fromUtf8("你好") << "%E4%BD%A0%E5%A5%BD";
+        QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << "%F0%9F%98%80";
+        QTest::newRow("newline") << "a\nb" << "a%0Ab";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void encodesTheQueryAsOneValue()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, encoded);
+        FakeHostChannel host;
+        SettingStore settings(host);
+        LookupClient client(host, settings);
+        const QString url = client.urlFor(text, {});
+        QCOMPARE(url, base + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=") + encoded);
+        QVERIFY(url.endsWith(QStringLiteral("&query=") + encoded));
+        QCOMPARE(queryOf(url), encoded); // nothing after the value: no parameter added
+    }
+
+    void engineAndTone_data()
+    {
+        QTest::addColumn<bool>("defaultUseAI");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("ai off keeps empty engine") << false << "" << "concise" << "translation" << "prefix" << "/translation?kind=prefix&engine=&tone=concise&query=x";
+        QTest::newRow("ai off keeps caller's ai") << false << "ai" << "friendly" << "polish" << "suggestion" << "/polish?kind=suggestion&engine=ai&tone=friendly&query=x";
+        QTest::newRow("ai on forces ai") << true << "" << "professional" << "translation" << "prefix" << "/translation?kind=prefix&engine=ai&tone=professional&query=x";
+        QTest::newRow("example kind") << false << "" << "concise" << "translation" << "example" << "/translation?kind=example&engine=&tone=concise&query=x";
+        QTest::newRow("hand-edited tone stays one value") << false << "" << "a&b=c" << "translation" << "form" << "/translation?kind=form&engine=&tone=a%26b%3Dc&query=x";
+    }
+
+    void engineAndTone()
+    {
+        QFETCH(bool, defaultUseAI);
+        QFETCH(QString, engine);
+        QFETCH(QString, tone);
+        QFETCH(QString, model);
+        QFETCH(QString, kind);
+        QFETCH(QString, expected);
+        FakeHostChannel host;
+        SettingStore settings(host);
+        settings.setDefaultUseAI(defaultUseAI);
+        settings.setToneStyle(tone);
+        LookupClient client(host, settings);
+        QCOMPARE(client.urlFor(QStringLiteral("x"), {engine, model, kind}), base + expected);
+    }
+
+    void serviceAddressFromSettingsOverridesTheDefault()
+    {
+        FakeHostChannel host;
+        SettingStore settings(host);
+        LookupClient client(host, settings);
+        LookupClient::setDefaultBaseUrl(QStringLiteral("http://127.0.0.1:40000/api/v1"));
+        QVERIFY(client.urlFor(QStringLiteral("x"), {}).startsWith(QStringLiteral("http://127.0.0.1:40000/api/v1/translation?")));
+        settings.setServiceURL(QStringLiteral("https://dict.example.org/api/v1/"));
+        QVERIFY(client.urlFor(QStringLiteral("x"), {}).startsWith(QStringLiteral("https://dict.example.org/api/v1/translation?")));
+    }
+
+    void sendsExactlyTheRelayArguments_data()
+    {
+        QTest::addColumn<bool>("proxyEnabled");
+        QTest::addColumn<QString>("proxyURL");
+        QTest::addColumn<QString>("proxy");
+        QTest::newRow("proxy off") << false << "http://127.0.0.1:8080" << "";
+        QTest::newRow("proxy on") << true << "socks5://127.0.0.1:1080" << "socks5://127.0.0.1:1080";
+        QTest::newRow("proxy on without address") << true << "" << "";
+    }
+
+    void sendsExactlyTheRelayArguments()
+    {
+        QFETCH(bool, proxyEnabled);
+        QFETCH(QString, proxyURL);
+        QFETCH(QString, proxy);
+        FakeHostChannel host;
+        host.script(QStringLiteral("request"), [](const QJsonObject &) -> Result<QJsonValue> {
+            return QJsonValue(QStringLiteral("{\"word\":{\"phonetics\":[{\"phonetic\":\"həˈləʊ\"}]}}"));
+        });
+        SettingStore settings(host);
+        settings.setProxyEnabled(proxyEnabled);
+        settings.setProxyURL(proxyURL);
+        LookupClient client(host, settings);
+        const Result<LookupResult> r = QCoro::waitFor(client.request(QStringLiteral("hello"), {}));
+        QVERIFY(r.has_value());
+        QVERIFY(r->hasWord());
+
+        QCOMPARE(host.invokeNames(), QStringList{QStringLiteral("request")});
+        const QString url = base + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hello");
+        const QJsonObject expected{
+            {QStringLiteral("url"), url},
+            {QStringLiteral("method"), QStringLiteral("GET")},
+            {QStringLiteral("body"), QStringLiteral("")},
+            {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}},
+            {QStringLiteral("proxy"), proxy},
+        };
+        QCOMPARE(host.calls.first().args, expected);
+        QCOMPARE(host.logLines, QStringList{QStringLiteral("[API] REQUEST ") + url});
+    }
+
+    void toneIsReadWhenTheCallIsMade()
+    {
+        FakeHostChannel host;
+        host.holdRequests(true);
+        SettingStore settings(host);
+        LookupClient client(host, settings);
+        auto first = client.request(QStringLiteral("a"), {});
+        settings.setToneStyle(QStringLiteral("friendly"));
+        auto second = client.request(QStringLiteral("b"), {});
+        QCOMPARE(host.heldCount(), 2);
+        QVERIFY(host.heldUrl(0).contains(QStringLiteral("&tone=concise&")));
+        QVERIFY(host.heldUrl(1).contains(QStringLiteral("&tone=friendly&")));
+        // Answers may come back in any order; each goes to its own call.
+        host.release(1, QJsonValue(QStringLiteral("{\"translations\":[{\"translation\":\"B\"}]}")));
+        host.release(0, QJsonValue(QStringLiteral("{\"translations\":[{\"translation\":\"A\"}]}")));
+        const Result<LookupResult> b = QCoro::waitFor(second);
+        const Result<LookupResult> a = QCoro::waitFor(first);
+        QCOMPARE(a->translations().at(0).toObject().value(QStringLiteral("translation")).toString(), QStringLiteral("A"));
+        QCOMPARE(b->translations().at(0).toObject().value(QStringLiteral("translation")).toString(), QStringLiteral("B"));
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<bool>("rejects");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("errorStart");
+        QTest::newRow("relay rejects") << true << "request: connection refused" << "Error: request: connection refused";
+        QTest::newRow("html body") << false << "<html>bad gateway</html>" << "Error: ";
+        QTest::newRow("cut-off body") << false << "{\"word\":{" << "Error: ";
+        QTest::newRow("empty body") << false << "" << "Error: ";
+    }
+
+    void failures()
+    {
+        QFETCH(bool, rejects);
+        QFETCH(QString, answer);
+        QFETCH(QString, errorStart);
+        FakeHostChannel host;
+        host.script(QStringLiteral("request"), [&](const QJsonObject &) -> Result<QJsonValue> {
+            if (rejects)
+                return wl::fail(answer);
+            return QJsonValue(answer);
+        });
+        SettingStore settings(host);
+        LookupClient client(host, settings);
+        const Result<LookupResult> r = QCoro::waitFor(client.request(QStringLiteral("x"), {}));
+        QVERIFY(!r.has_value());
+        QVERIFY2(r.error().startsWith(errorStart), qPrintable(r.error()));
+        QVERIFY(r.error().size() > QStringLiteral("Error: ").size()); // the cause is named
+        QCOMPARE(host.logLines.size(), 1); // logged before sending, failure or not
+    }
+
+    // Any field may be missing or of another type: reading never fails.
+    void toleratesOddShapes_data()
+    {
+        QTest::addColumn<QString>("body");
+        QTest::addColumn<bool>("hasWord");
+        QTest::addColumn<int>("candidates");
+        QTest::addColumn<int>("translations");
+        QTest::newRow("empty object") << "{}" << false << 0 << 0;
+        QTest::newRow("array") << "[1,2]" << false << 0 << 0;
+        QTest::newRow("null") << "null" << false << 0 << 0;
+        QTest::newRow("number") << "42" << false << 0 << 0;
+        QTest::newRow("wrong types") << "{\"word\":\"hi\",\"candidates\":{\"spell\":1},\"translations\":\"x\"}" << false << 0 << 0;
+        QTest::newRow("normal") << "{\"word\":{},\"candidates\":[{\"spell\":\"hello\"}],\"translations\":[{}]}" << true << 1 << 1;
+    }
+
+    void toleratesOddShapes()
+    {
+        QFETCH(QString, body);
+        QFETCH(bool, hasWord);
+        QFETCH(int, candidates);
+        QFETCH(int, translations);
+        const Result<LookupResult> r = LookupClient::parse(body);
+        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QCOMPARE(r->hasWord(), hasWord);
+        QCOMPARE(r->candidates().size(), candidates);
+        QCOMPARE(r->translations().size(), translations);
+        QCOMPARE(r->examples().size(), 0);
+    }
+
+    void detect_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("source");
+        QTest::newRow("latin with one ideograph") << QString::fromUtf8("hello 世 world") << "zh";
+        QTest::newRow("first of range") << QString(QChar(0x4E00)) << "zh";
+        QTest::newRow("last of range") << QString(QChar(0x9FA5)) << "zh";
+        QTest::newRow("just past range") << QString(QChar(0x9FA6)) << "en";
+        QTest::newRow("accented latin") << QString::fromUtf8("café naïve") << "en";
+        QTest::newRow("kana") << QString::fromUtf8("ひらがなカタカナ") << "en";
+        QTest::newRow("hangul") << QString::fromUtf8("한국어") << "en";
+        QTest::newRow("full-width digits") << QString::fromUtf8("１２３") << "en";
+        QTest::newRow("cjk punctuation") << QString::fromUtf8("，。「」") << "en";
+        QTest::newRow("extension b ideograph") << QString::fromUtf8("\xF0\xA0\x80\x80") << "en";
+        QTest::newRow("empty") << "" << "en";
+    }
+
+    void detect()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, source);
+        QCOMPARE(LookupClient::detect(text), source);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookupClient)
+#include "tst_lookupclient.moc"
