@@ -1,6 +1,14 @@
 #include "host/Host.h"
 
+#include "app/AppConfig.h"
 #include "bridge/HttpRelay.h"
+#include "bridge/KeyValueStore.h"
+#include "platform/LaunchAtLogin.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cstdio>
 
 #include <cstdlib>
 
@@ -16,6 +24,20 @@ Host::Host(Mode mode, QObject *parent)
     // app_exit and the tray's exit item: end now with status 0, no exit event, no save.
     m_services.exitNow = [] { std::_Exit(0); };
     installCommandTable(m_registry, m_services);
+
+    const AppConfig &config = appConfig();
+    m_settingsStore = std::make_unique<KeyValueStore>(KeyValueStore::defaultDirectory(config.identifier));
+    // The executable the login entry starts: taken once, absolute, symbolic links resolved.
+    QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
+    if (const QString canonical = QFileInfo(exe).canonicalFilePath(); !canonical.isEmpty())
+        exe = canonical;
+    m_launchAtLogin = createLaunchAtLogin(config.productName, exe);
+}
+
+void Host::saveOpenStores()
+{
+    for (const QString &line : m_settingsStore->saveAll())
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
 }
 
 Host::~Host() = default;

@@ -2,6 +2,7 @@
 
 #include "host/CommandRegistry.h"
 #include "host/CommandTable.h"
+#include "host/EventBus.h"
 
 #include <QObject>
 
@@ -11,6 +12,8 @@
 namespace wl {
 
 class HttpRelay;
+class KeyValueStore;
+class LaunchAtLogin;
 
 // The host: owns the command registry and the services its commands reach.
 // Thread: lives on the UI thread; every answer to invoke() arrives there.
@@ -29,6 +32,15 @@ public:
     Mode mode() const { return m_mode; }
     CommandRegistry &commands() { return m_registry; }
     HostServices &services() { return m_services; }
+    // The app-wide event channel to every window's front end.
+    EventBus &bus() { return m_bus; }
+    // The settings store (thread-safe) and launch at login, reached through each window's
+    // channel on the worker pool.
+    KeyValueStore &settingsStore() { return *m_settingsStore; }
+    LaunchAtLogin &launchAtLogin() { return *m_launchAtLogin; }
+    // The normal end of the event loop: saves every open settings store; each failure is one
+    // line on standard error.
+    void saveOpenStores();
 
     // Runs a host command on behalf of window `window`; `reply` runs once on this thread.
     void invoke(const QString &name, const QJsonObject &args, const QString &window, Reply reply)
@@ -41,6 +53,9 @@ private:
     CommandRegistry m_registry;
     HostServices m_services;
     std::unique_ptr<HttpRelay> m_relay;
+    EventBus m_bus;
+    std::unique_ptr<KeyValueStore> m_settingsStore;
+    std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
 };
 
 } // namespace wl

@@ -1,0 +1,129 @@
+#include "host/LocalHostChannel.h"
+
+#include "bridge/KeyValueStore.h"
+#include "host/Host.h"
+#include "platform/LaunchAtLogin.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QFuture>
+#include <QGuiApplication>
+#include <QLoggingCategory>
+#include <QPromise>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <QCoro/QCoroFuture>
+
+#include <cmath>
+
+Q_LOGGING_CATEGORY(lcConsole, "wordlark.console", QtInfoMsg)
+
+namespace wl {
+
+LocalHostChannel::LocalHostChannel(Host &host, QString label, WindowLookup windows, QObject *parent)
+    : HostChannel(parent)
+    , m_host(host)
+    , m_label(std::move(label))
+    , m_windows(std::move(windows))
+{
+    connect(&m_host.bus(), &EventBus::delivered, this, &HostChannel::eventReceived);
+}
+
+QCoro::Task<Result<QJsonValue>> LocalHostChannel::invoke(QString command, QJsonObject args)
+{
+    QPromise<Result<QJsonValue>> promise;
+    QFuture<Result<QJsonValue>> answer = promise.future();
+    promise.start();
+    auto shared = std::make_shared<QPromise<Result<QJsonValue>>>(std::move(promise));
+    m_host.invoke(command, args, m_label, [shared](Result<QJsonValue> r) {
+        shared->addResult(std::move(r));
+        shared->finish();
+    });
+    co_return co_await answer;
+}
+
+QCoro::Task<Result<QJsonValue>> LocalHostChannel::storeGet(QString path, QString key)
+{
+    KeyValueStore *store = &m_host.settingsStore();
+    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [store, path, key] { return store->get(path, key); });
+}
+
+QCoro::Task<Result<void>> LocalHostChannel::storeSet(QString path, QString key, QJsonValue value)
+{
+    KeyValueStore *store = &m_host.settingsStore();
+    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [store, path, key, value] { return store->set(path, key, value); });
+}
+
+QCoro::Task<Result<void>> LocalHostChannel::storeSave(QString path)
+{
+    KeyValueStore *store = &m_host.settingsStore();
+    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(), [store, path] { return store->save(path); });
+}
+
+QCoro::Task<Result<void>> LocalHostChannel::autostartEnable()
+{
+    const LaunchAtLogin *launch = &m_host.launchAtLogin();
+    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(), [launch] { return launch->enable(); });
+}
+
+QCoro::Task<Result<void>> LocalHostChannel::autostartDisable()
+{
+    const LaunchAtLogin *launch = &m_host.launchAtLogin();
+    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(), [launch] { return launch->disable(); });
+}
+
+QCoro::Task<Result<bool>> LocalHostChannel::autostartIsEnabled()
+{
+    const LaunchAtLogin *launch = &m_host.launchAtLogin();
+    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(),
+                                         [launch]() -> Result<bool> { return launch->isEnabled(); });
+}
+
+void LocalHostChannel::emitEvent(QString name, QJsonValue payload)
+{
+    m_host.bus().post(name, payload);
+}
+
+QWindow *LocalHostChannel::ownWindow() const
+{
+    return m_windows ? m_windows(m_label) : nullptr;
+}
+
+bool LocalHostChannel::isWindowVisible(const QString &label) const
+{
+    QWindow *w = m_windows ? m_windows(label) : nullptr;
+    return w && w->isVisible();
+}
+
+void LocalHostChannel::setWindowSize(QSizeF size)
+{
+    if (QWindow *w = ownWindow())
+        w->resize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+}
+
+QSizeF LocalHostChannel::windowSize() const
+{
+    QWindow *w = ownWindow();
+    return w ? QSizeF(w->size()) : QSizeF();
+}
+
+Result<void> LocalHostChannel::writeClipboard(QString text)
+{
+    if (!qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        return fail(QStringLiteral("no clipboard in this process"));
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return fail(QStringLiteral("no clipboard in this process"));
+    clipboard->setText(text, QClipboard::Clipboard);
+    return {};
+}
+
+void LocalHostChannel::log(QString line)
+{
+    qCInfo(lcConsole).noquote() << line;
+}
+
+} // namespace wl
