@@ -21,6 +21,9 @@ Q_LOGGING_CATEGORY(lcConsole, "wordlark.console", QtInfoMsg)
 
 namespace wl {
 
+// Note: the futures are named before they are awaited. g++ 12 destroys a lambda's captures
+// twice when the lambda is a temporary inside a co_await expression.
+
 LocalHostChannel::LocalHostChannel(Host &host, QString label, WindowLookup windows, QObject *parent)
     : HostChannel(parent)
     , m_host(host)
@@ -46,40 +49,49 @@ QCoro::Task<Result<QJsonValue>> LocalHostChannel::invoke(QString command, QJsonO
 QCoro::Task<Result<QJsonValue>> LocalHostChannel::storeGet(QString path, QString key)
 {
     KeyValueStore *store = &m_host.settingsStore();
-    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [store, path, key] { return store->get(path, key); });
+    auto work = [store, path, key] { return store->get(path, key); };
+    QFuture<Result<QJsonValue>> future = QtConcurrent::run(QThreadPool::globalInstance(), work);
+    co_return co_await future;
 }
 
 QCoro::Task<Result<void>> LocalHostChannel::storeSet(QString path, QString key, QJsonValue value)
 {
     KeyValueStore *store = &m_host.settingsStore();
-    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [store, path, key, value] { return store->set(path, key, value); });
+    auto work = [store, path, key, value] { return store->set(path, key, value); };
+    QFuture<Result<void>> future = QtConcurrent::run(QThreadPool::globalInstance(), work);
+    co_return co_await future;
 }
 
 QCoro::Task<Result<void>> LocalHostChannel::storeSave(QString path)
 {
     KeyValueStore *store = &m_host.settingsStore();
-    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(), [store, path] { return store->save(path); });
+    auto work = [store, path] { return store->save(path); };
+    QFuture<Result<void>> future = QtConcurrent::run(QThreadPool::globalInstance(), work);
+    co_return co_await future;
 }
 
 QCoro::Task<Result<void>> LocalHostChannel::autostartEnable()
 {
     const LaunchAtLogin *launch = &m_host.launchAtLogin();
-    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(), [launch] { return launch->enable(); });
+    auto work = [launch] { return launch->enable(); };
+    QFuture<Result<void>> future = QtConcurrent::run(QThreadPool::globalInstance(), work);
+    co_return co_await future;
 }
 
 QCoro::Task<Result<void>> LocalHostChannel::autostartDisable()
 {
     const LaunchAtLogin *launch = &m_host.launchAtLogin();
-    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(), [launch] { return launch->disable(); });
+    auto work = [launch] { return launch->disable(); };
+    QFuture<Result<void>> future = QtConcurrent::run(QThreadPool::globalInstance(), work);
+    co_return co_await future;
 }
 
 QCoro::Task<Result<bool>> LocalHostChannel::autostartIsEnabled()
 {
     const LaunchAtLogin *launch = &m_host.launchAtLogin();
-    co_return co_await QtConcurrent::run(QThreadPool::globalInstance(),
-                                         [launch]() -> Result<bool> { return launch->isEnabled(); });
+    auto work = [launch]() -> Result<bool> { return launch->isEnabled(); };
+    QFuture<Result<bool>> future = QtConcurrent::run(QThreadPool::globalInstance(), work);
+    co_return co_await future;
 }
 
 void LocalHostChannel::emitEvent(QString name, QJsonValue payload)

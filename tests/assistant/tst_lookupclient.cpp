@@ -218,7 +218,7 @@ private Q_SLOTS:
         QFETCH(int, candidates);
         QFETCH(int, translations);
         const Result<LookupResult> r = LookupClient::parse(body);
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(r->hasWord(), hasWord);
         QCOMPARE(r->candidates().size(), candidates);
         QCOMPARE(r->translations().size(), translations);
