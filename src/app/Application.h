@@ -3,10 +3,13 @@
 #include <QObject>
 
 #include <memory>
+#include <vector>
 
 namespace wl {
 
+class FrontEnd;
 class Host;
+class LocalHostChannel;
 class WindowShell;
 
 // Assembles the tray application from the compiled-in configuration, in a fixed order: the
@@ -25,11 +28,17 @@ public:
 
     Host &host() { return *m_host; }
     WindowShell &shell() { return *m_shell; }
+    // The front end of window "main" or "pick".
+    FrontEnd *frontEnd(const QString &label) const;
 
 private:
     void setupStep();
 
     std::unique_ptr<Host> m_host;
+    // One channel and one front end per window; declared before the shell so the windows that
+    // use them are destroyed first.
+    std::vector<std::unique_ptr<LocalHostChannel>> m_channels;
+    std::vector<std::unique_ptr<FrontEnd>> m_frontEnds;
     std::unique_ptr<WindowShell> m_shell;
 };
 

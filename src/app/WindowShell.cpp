@@ -32,7 +32,7 @@ WindowShell::~WindowShell()
     m_windows.clear();
 }
 
-bool WindowShell::createWindows(const AppConfig &config)
+bool WindowShell::createWindows(const AppConfig &config, const QHash<QString, QObject *> &frontEnds)
 {
     QQmlComponent component(m_engine.get(), QUrl(QStringLiteral("qrc:/Wordlark/Main.qml")));
     if (component.isError()) {
@@ -41,8 +41,10 @@ bool WindowShell::createWindows(const AppConfig &config)
     }
     const QIcon icon(config.windowIcon);
     for (const WindowConfig &wc : config.windows) {
-        QObject *obj = component.createWithInitialProperties(
-            {{QStringLiteral("address"), wc.address}, {QStringLiteral("label"), wc.label}});
+        QVariantMap initial{{QStringLiteral("address"), wc.address}, {QStringLiteral("label"), wc.label}};
+        if (QObject *fe = frontEnds.value(wc.label))
+            initial.insert(QStringLiteral("frontEnd"), QVariant::fromValue(fe));
+        QObject *obj = component.createWithInitialProperties(initial);
         auto *window = qobject_cast<QQuickWindow *>(obj);
         if (!window) {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));

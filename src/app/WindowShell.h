@@ -25,9 +25,10 @@ public:
     explicit WindowShell(QObject *parent = nullptr);
     ~WindowShell() override;
 
-    // Creates every window of `config`, hidden, with its native window already made.
+    // Creates every window of `config`, hidden, with its native window already made. Each
+    // window's UI gets the front end listed for its label (property `frontEnd`), if any.
     // Returns false (with a message on stderr) if the UI entry fails to load.
-    bool createWindows(const AppConfig &config);
+    bool createWindows(const AppConfig &config, const QHash<QString, QObject *> &frontEnds = {});
 
     QQuickWindow *window(const QString &label) const { return m_windows.value(label); }
     QQmlEngine *engine() const { return m_engine.get(); }

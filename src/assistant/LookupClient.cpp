@@ -113,6 +113,17 @@ Result<LookupResult> LookupClient::parse(const QString &body)
 
 QCoro::Task<Result<LookupResult>> LookupClient::request(QString text, LookupOptions options)
 {
+    const Result<QString> body = co_await requestBody(text, options);
+    if (!body)
+        co_return fail(body.error());
+    Result<LookupResult> parsed = parse(*body);
+    if (!parsed)
+        co_return fail(QStringLiteral("Error: ") + parsed.error());
+    co_return parsed;
+}
+
+QCoro::Task<Result<QString>> LookupClient::requestBody(QString text, LookupOptions options)
+{
     const QString url = urlFor(text, options);
     m_host.log(QStringLiteral("[API] REQUEST ") + url);
 
@@ -131,10 +142,7 @@ QCoro::Task<Result<LookupResult>> LookupClient::request(QString text, LookupOpti
     const Result<QJsonValue> answer = co_await m_host.invoke(QStringLiteral("request"), args);
     if (!answer)
         co_return fail(QStringLiteral("Error: ") + answer.error());
-    Result<LookupResult> parsed = parse(answer->toString());
-    if (!parsed)
-        co_return fail(QStringLiteral("Error: ") + parsed.error());
-    co_return parsed;
+    co_return answer->toString();
 }
 
 QString LookupClient::detect(const QString &query)

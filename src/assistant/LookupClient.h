@@ -43,6 +43,9 @@ public:
     // One lookup: builds the URL, logs "[API] REQUEST <url>", sends it through the host and
     // parses the body. Fails with "Error: " + the host's rejection or the parser's message.
     QCoro::Task<Result<LookupResult>> request(QString text, LookupOptions options);
+    // The same lookup, answering with the response body as the service sent it (the body is
+    // not parsed; failures of the host's request read "Error: " + its rejection).
+    QCoro::Task<Result<QString>> requestBody(QString text, LookupOptions options);
 
     // "zh" when `query` holds a character from U+4E00 to U+9FA5, else "en".
     static QString detect(const QString &query);

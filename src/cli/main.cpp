@@ -1,8 +1,10 @@
 // wordlark-cli: the terminal side of Wordlark.
 //   wordlark-cli invoke NAME [JSON-ARGS]   run one host command in a headless host
 //   wordlark-cli diff [OPTIONS] OLD NEW     show what changed between two texts
+//   wordlark-cli lookup TEXT [...]         look a text up, as the app does
 #include "cli/DiffCommand.h"
 #include "cli/InvokeCommand.h"
+#include "cli/LookupCommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -12,7 +14,8 @@ namespace {
 int usage()
 {
     QTextStream(stderr) << "usage: wordlark-cli invoke NAME [JSON-ARGS]\n"
-                           "       wordlark-cli diff [--words | --chars [--ignore-case]] [--json] OLD NEW\n";
+                           "       wordlark-cli diff [--words | --chars [--ignore-case]] [--json] OLD NEW\n"
+                           "       wordlark-cli lookup TEXT [--model translation|polish] [--kind KIND] [--json]\n";
     return 2;
 }
 
@@ -30,5 +33,7 @@ int main(int argc, char **argv)
         return wl::runInvokeCommand(args);
     if (sub == QLatin1String("diff"))
         return wl::runDiffCommand(args);
+    if (sub == QLatin1String("lookup"))
+        return wl::runLookupCommand(args);
     return usage();
 }

@@ -6,6 +6,9 @@ Window {
     id: root
     required property string address
     required property string label
+    // This window's front end (stores `global`, `setting`, ...); null in tests that load the
+    // UI without one.
+    property QtObject frontEnd: null
     readonly property bool isPick: address.endsWith("#pick")
 
     visible: false

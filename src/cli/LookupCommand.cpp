@@ -1,0 +1,168 @@
+#include "cli/LookupCommand.h"
+
+#include "assistant/LookupClient.h"
+#include "assistant/SettingStore.h"
+#include "host/Host.h"
+#include "host/LocalHostChannel.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QTextStream>
+
+#include <QCoro/QCoroTask>
+
+namespace wl {
+
+namespace {
+
+const QStringList models{QStringLiteral("translation"), QStringLiteral("polish")};
+const QStringList kinds{QStringLiteral("prefix"), QStringLiteral("suggestion"), QStringLiteral("form"),
+                        QStringLiteral("antonym"), QStringLiteral("example")};
+
+int usage(const QString &problem = {})
+{
+    QTextStream err(stderr);
+    if (!problem.isEmpty())
+        err << "wordlark-cli lookup: " << problem << '\n';
+    err << "usage: wordlark-cli lookup TEXT [--model translation|polish]"
+           " [--kind prefix|suggestion|form|antonym|example] [--json]\n";
+    return 2;
+}
+
+QString joined(const QJsonValue &definitions)
+{
+    QStringList parts;
+    for (const QJsonValue &d : definitions.toArray())
+        if (d.isString())
+            parts << d.toString();
+    return parts.join(QStringLiteral("; "));
+}
+
+QString text(const QJsonValue &v)
+{
+    return v.isString() ? v.toString() : QString();
+}
+
+void printReadable(QTextStream &out, const LookupResult &r)
+{
+    bool any = false;
+    if (r.hasWord()) {
+        any = true;
+        const QJsonObject word = r.word();
+        QString head = text(word.value(QStringLiteral("word")));
+        const QJsonArray phonetics = word.value(QStringLiteral("phonetics")).toArray();
+        if (!phonetics.isEmpty()) {
+            const QString ph = text(phonetics.first().toObject().value(QStringLiteral("phonetic")));
+            if (!ph.isEmpty())
+                head += (head.isEmpty() ? QString() : QStringLiteral("  ")) + QLatin1Char('/') + ph + QLatin1Char('/');
+        }
+        if (!head.isEmpty())
+            out << head << '\n';
+        for (const QJsonValue &e : word.value(QStringLiteral("explains")).toArray()) {
+            const QJsonObject ex = e.toObject();
+            const QString pos = text(ex.value(QStringLiteral("part_of_speech")));
+            out << "  " << (pos.isEmpty() ? QString() : pos + QLatin1Char(' '))
+                << joined(ex.value(QStringLiteral("definitions"))) << '\n';
+        }
+    }
+    const QJsonArray translations = r.translations();
+    if (!translations.isEmpty()) {
+        any = true;
+        out << "Translation:\n  ";
+        for (const QJsonValue &t : translations)
+            out << text(t.toObject().value(QStringLiteral("translation")));
+        out << '\n';
+    }
+    const QJsonArray candidates = r.candidates();
+    if (!candidates.isEmpty()) {
+        any = true;
+        out << "Candidates:\n";
+        for (const QJsonValue &c : candidates) {
+            const QJsonObject o = c.toObject();
+            QStringList defs;
+            for (const QJsonValue &e : o.value(QStringLiteral("explains")).toArray())
+                if (const QString d = joined(e.toObject().value(QStringLiteral("definitions"))); !d.isEmpty())
+                    defs << d;
+            out << "  " << text(o.value(QStringLiteral("spell")));
+            if (!defs.isEmpty())
+                out << "  " << defs.join(QStringLiteral("; "));
+            out << '\n';
+        }
+    }
+    const QJsonArray examples = r.examples();
+    if (!examples.isEmpty()) {
+        any = true;
+        out << "Examples:\n";
+        for (const QJsonValue &e : examples) {
+            const QJsonObject o = e.toObject();
+            out << "  " << text(o.value(QStringLiteral("source"))) << '\n';
+            if (const QString t = text(o.value(QStringLiteral("translation"))); !t.isEmpty())
+                out << "    " << t << '\n';
+        }
+    }
+    if (!any)
+        out << "(no result)\n";
+}
+
+} // namespace
+
+int runLookupCommand(const QStringList &args)
+{
+    LookupOptions options;
+    bool json = false;
+    QStringList words;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args.at(i);
+        if (a == QLatin1String("--json")) {
+            json = true;
+        } else if (a == QLatin1String("--model") || a == QLatin1String("--kind")) {
+            if (i + 1 >= args.size())
+                return usage(a + QStringLiteral(" needs a value"));
+            const QString value = args.at(++i);
+            const QStringList &allowed = a == QLatin1String("--model") ? models : kinds;
+            if (!allowed.contains(value))
+                return usage(QStringLiteral("%1 must be one of %2").arg(a, allowed.join(QLatin1Char('|'))));
+            (a == QLatin1String("--model") ? options.model : options.kind) = value;
+        } else if (a == QLatin1String("--")) {
+            words += args.mid(i + 1);
+            break;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            return usage(QStringLiteral("unknown option ") + a);
+        } else {
+            words << a;
+        }
+    }
+    if (words.isEmpty())
+        return usage(QStringLiteral("no text to look up"));
+
+    // The request log line belongs to the app's console, not to the terminal's answer.
+    QLoggingCategory::setFilterRules(QStringLiteral("wordlark.console=false"));
+
+    Host host(Host::Mode::Headless);
+    LocalHostChannel channel(host, QStringLiteral("main"));
+    SettingStore settings(channel);
+    if (const Result<void> loaded = QCoro::waitFor(settings.load()); !loaded) {
+        QTextStream(stderr) << "Error: cannot read the settings: " << loaded.error() << '\n';
+        return 1;
+    }
+    LookupClient client(channel, settings);
+    const Result<QString> body = QCoro::waitFor(client.requestBody(words.join(QLatin1Char(' ')), options));
+    if (!body) {
+        QTextStream(stderr) << body.error() << '\n';
+        return 1;
+    }
+    const Result<LookupResult> parsed = LookupClient::parse(*body);
+    if (!parsed) {
+        QTextStream(stderr) << "Error: " << parsed.error() << '\n';
+        return 1;
+    }
+    QTextStream out(stdout);
+    if (json)
+        out << *body << (body->endsWith(QLatin1Char('\n')) ? "" : "\n");
+    else
+        printReadable(out, *parsed);
+    return 0;
+}
+
+} // namespace wl
