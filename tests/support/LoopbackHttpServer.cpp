@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QWaitCondition>
 
+#include <cctype>
+
 namespace wl::test {
 
 QByteArray SeenRequest::header(QByteArrayView name) const
@@ -141,6 +143,10 @@ private:
                     QMutexLocker lock(&m_state->mutex);
                     if (generation == m_state->generation)
                         m_state->connections[index].raw.append(bytes);
+                }
+                if (!buffer->isEmpty() && !std::isalpha(static_cast<unsigned char>(buffer->at(0)))) {
+                    socket->disconnectFromHost(); // not HTTP (a TLS handshake, say): recorded, refused
+                    return;
                 }
                 while (!*closing) {
                     SeenRequest req;

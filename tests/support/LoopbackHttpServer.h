@@ -45,7 +45,8 @@ struct CannedReply {
 
 // A small HTTP/1.1 server on a loopback address, on its own thread, that records what it
 // receives and answers through a handler. By default it closes each connection after one
-// answer; with keep-alive on it offers the connection for further requests.
+// answer; with keep-alive on it offers the connection for further requests. A connection
+// whose first byte cannot start an HTTP request (a TLS handshake) is recorded and closed.
 // Thread: the handler runs on the server thread; every other member may be called from any
 // thread.
 class LoopbackHttpServer
