@@ -26,13 +26,19 @@ struct RelayRequest {
     static RelayRequest fromArgs(const QJsonObject &args);
 };
 
-// Performs HTTP(S) requests for the host command `request`: a fresh client per call, no
-// pool thread held while waiting on the network.
-// Thread: send() may be called from any thread; `done` runs exactly once, on the relay's
-// own I/O thread, with the body text (status 200) or the rejection text ("request: ...").
+// Performs HTTP(S) requests for the host command `request`: a fresh connection per call,
+// no pool thread held while waiting on the network (one I/O thread serves every call in
+// flight), only http and https fetched, also across redirects.
+// Thread: send() may be called from any thread and returns at once; `done` runs exactly
+// once, on the relay's own I/O thread, with the body text (status 200) or the rejection
+// text ("request: ..."). `done` must be quick (post the answer elsewhere): while it runs, no
+// other call makes progress. Destroying the relay answers every call still in flight as
+// failed.
 class HttpRelay
 {
 public:
+    // `totalTimeout`: for one call, from the start of connecting until the whole body of
+    // the last redirect hop has been read.
     explicit HttpRelay(std::chrono::milliseconds totalTimeout = std::chrono::seconds(60));
     ~HttpRelay();
     HttpRelay(const HttpRelay &) = delete;

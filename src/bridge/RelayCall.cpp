@@ -183,15 +183,16 @@ Result<void> RelayCall::buildHop()
 
     // Method and body. libcurl copies string options, but not POSTFIELDS: m_request.body
     // lives as long as the hop.
-    const bool hasBody = !m_request.body.isEmpty() || !emptyBodyWithoutLength(m_method);
-    if (m_method == "HEAD")
-        curl_easy_setopt(e, CURLOPT_NOBODY, 1L); // the answer to HEAD has no body to wait for
-    if (hasBody) {
-        // After NOBODY, so that a HEAD request still carries its body.
+    const bool hasBody = m_method != "HEAD" && (!m_request.body.isEmpty() || !emptyBodyWithoutLength(m_method));
+    if (m_method == "HEAD") {
+        // The answer to HEAD has no body to wait for. libcurl cannot send content with a
+        // request whose answer it must not read, so a HEAD request goes out without any.
+        curl_easy_setopt(e, CURLOPT_NOBODY, 1L);
+    } else if (hasBody) {
         curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(m_request.body.size()));
         curl_easy_setopt(e, CURLOPT_POSTFIELDS, m_request.body.constData());
         curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m_method.constData());
-    } else if (m_method != "HEAD") {
+    } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
         if (m_method != "GET")
             curl_easy_setopt(e, CURLOPT_CUSTOMREQUEST, m_method.constData());

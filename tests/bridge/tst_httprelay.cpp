@@ -178,13 +178,46 @@ private slots:
         QCOMPARE(req.header("x-utf8"), QByteArray("中"));
     }
 
+    void headRequest_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("no body") << QByteArray();
+        QTest::newRow("with a body, which HEAD does not carry") << QByteArray("dropped");
+    }
+
+    // The answer to HEAD announces a length but carries no body: nothing to wait for.
     void headRequest()
     {
+        QFETCH(QByteArray, body);
         m_server->setHandler([](const SeenRequest &) { return CannedReply{200, {}, "body the client must not wait for"}; });
-        const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/"), "HEAD"), std::chrono::seconds(10));
+        const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/"), "HEAD", body), std::chrono::seconds(10));
         QVERIFY2(r.has_value(), qPrintable(r.error()));
         QCOMPARE(*r, QString());
-        QCOMPARE(m_server->requests().value(0).method, QByteArray("HEAD"));
+        const SeenRequest seen = m_server->requests().value(0);
+        QCOMPARE(seen.method, QByteArray("HEAD"));
+        QCOMPARE(seen.body, QByteArray());
+        QVERIFY(seen.header("content-length").isNull());
+    }
+
+    // A relay that goes away answers every call still in flight, once, as failed.
+    void shutdownAnswersCallsInFlight()
+    {
+        m_server->setHandler([](const SeenRequest &) {
+            CannedReply r;
+            r.silent = true;
+            return r;
+        });
+        auto relay = std::make_unique<HttpRelay>();
+        std::atomic_int answers{0};
+        QString error;
+        relay->send(relayRequest(m_server->url("/")), [&](Result<QString> r) {
+            error = r ? QStringLiteral("resolved") : r.error();
+            ++answers;
+        });
+        QVERIFY(m_server->waitForRequests(1));
+        relay.reset();
+        QCOMPARE(answers.load(), 1);
+        QVERIFY2(error.startsWith(QLatin1String("request: ")), qPrintable(error));
     }
 
     // Bad method or header: the fixed message, and nothing leaves the process.
