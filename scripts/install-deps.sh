@@ -25,7 +25,7 @@ PKGS=(
   fonts-noto-cjk fonts-dejavu-core
   # real parts used by tests and benchmarks
   xvfb xauth openbox xdotool xclip x11-utils trayer tinyproxy microsocks
-  desktop-file-utils imagemagick dbus-x11 curl python3
+  desktop-file-utils imagemagick dbus-x11 curl python3 openssl
   dictd dict-wn dictzip
 )
 
