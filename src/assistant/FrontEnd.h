@@ -2,7 +2,9 @@
 
 #include "assistant/GlobalStore.h"
 #include "assistant/LookupClient.h"
+#include "assistant/PickStore.h"
 #include "assistant/SettingStore.h"
+#include "assistant/TranslateStore.h"
 
 #include <QObject>
 
@@ -23,6 +25,8 @@ class FrontEnd : public QObject
     Q_PROPERTY(QString label READ label CONSTANT)
     Q_PROPERTY(wl::GlobalStore *global READ global CONSTANT)
     Q_PROPERTY(wl::SettingStore *setting READ setting CONSTANT)
+    Q_PROPERTY(wl::TranslateStore *translate READ translate CONSTANT)
+    Q_PROPERTY(wl::PickStore *pick READ pick CONSTANT)
 
 public:
     explicit FrontEnd(HostChannel &host, QObject *parent = nullptr);
@@ -32,6 +36,8 @@ public:
     HostChannel &host() const { return m_host; }
     GlobalStore *global() const { return m_global.get(); }
     SettingStore *setting() const { return m_setting.get(); }
+    TranslateStore *translate() const { return m_translate.get(); }
+    PickStore *pick() const { return m_pick.get(); }
     LookupClient &lookup() const { return *m_lookup; }
 
 private:
@@ -40,6 +46,8 @@ private:
     std::unique_ptr<SettingStore> m_setting;
     std::unique_ptr<LookupClient> m_lookup;
     std::unique_ptr<GlobalStore> m_global;
+    std::unique_ptr<TranslateStore> m_translate;
+    std::unique_ptr<PickStore> m_pick;
 };
 
 } // namespace wl
