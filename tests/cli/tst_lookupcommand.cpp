@@ -1,0 +1,187 @@
+// `wordlark-cli lookup` as a user runs it: a child process with a temporary HOME whose
+// settings point the lookup service at a loopback HTTP server.
+#include "support/LoopbackHttpServer.h"
+#include "support/TempHome.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+
+using namespace wl::test;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Run runCli(const QStringList &args)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"));
+    p.setArguments(QStringList{QStringLiteral("lookup")} + args);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("http_proxy"));
+    env.remove(QStringLiteral("HTTP_PROXY"));
+    env.remove(QStringLiteral("all_proxy"));
+    env.remove(QStringLiteral("ALL_PROXY"));
+    p.setProcessEnvironment(env); // HOME and XDG_CONFIG_HOME: the test's temporary ones
+    p.start();
+    Run r;
+    if (!p.waitForFinished(30000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2;
+    r.out = QString::fromUtf8(p.readAllStandardOutput());
+    r.err = QString::fromUtf8(p.readAllStandardError());
+    return r;
+}
+
+void writeSettings(const TempHome &home, const QByteArray &json)
+{
+    const QString dir = home.configDir() + QStringLiteral("/com.vintral.translator");
+    QDir().mkpath(dir);
+    QFile f(dir + QStringLiteral("/.settings"));
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(json);
+}
+
+const QByteArray answer =
+    "{\"word\":{\"word\":\"hello\",\"phonetics\":[{\"phonetic\":\"h\xC9\x99\xCB\x88l\xC9\x99\xCA\x8A\"}],"
+    "\"explains\":[{\"part_of_speech\":\"int.\",\"definitions\":[\"\xE5\x96\x82\",\"\xE4\xBD\xA0\xE5\xA5\xBD\"]}]},"
+    "\"translations\":[{\"translation\":\"\xE4\xBD\xA0\xE5\xA5\xBD\"}],"
+    "\"candidates\":[{\"spell\":\"help\",\"explains\":[{\"definitions\":[\"\xE5\xB8\xAE\xE5\x8A\xA9\"]}]}],"
+    "\"examples\":[{\"source\":\"Hello, world.\",\"translation\":\"\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C\xE3\x80\x82\"}],"
+    "\"zz_unknown\":  [1, 2]}";
+
+} // namespace
+
+class TestLookupCommand : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void jsonPrintsWhatTheServerAnswered()
+    {
+        TempHome home;
+        LoopbackHttpServer server([](const SeenRequest &) { return CannedReply{200, {{"Content-Type", "application/json"}}, answer}; });
+        writeSettings(home, "{\"setting.service.url\":\"" + server.url(QStringLiteral("/api/v1")).toUtf8() + "\"}");
+        const Run r = runCli({QStringLiteral("hello"), QStringLiteral("--json")});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out.toUtf8(), answer + "\n");
+        QCOMPARE(r.err, QString());
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().target, QByteArray("/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello"));
+        QCOMPARE(server.requests().first().header("Content-Type"), QByteArray("application/json"));
+    }
+
+    void readableAnswer()
+    {
+        TempHome home;
+        LoopbackHttpServer server([](const SeenRequest &) { return CannedReply{200, {}, answer}; });
+        writeSettings(home, "{\"setting.service.url\":\"" + server.url(QStringLiteral("/api/v1")).toUtf8() + "\"}");
+        const Run r = runCli({QStringLiteral("hello")});
+        QCOMPARE(r.exitCode, 0);
+        const QStringList expected{
+            QString::fromUtf8("hello  /h\xC9\x99\xCB\x88l\xC9\x99\xCA\x8A/"),
+            QString::fromUtf8("  int. \xE5\x96\x82; \xE4\xBD\xA0\xE5\xA5\xBD"),
+            QStringLiteral("Translation:"),
+            QString::fromUtf8("  \xE4\xBD\xA0\xE5\xA5\xBD"),
+            QStringLiteral("Candidates:"),
+            QString::fromUtf8("  help  \xE5\xB8\xAE\xE5\x8A\xA9"),
+            QStringLiteral("Examples:"),
+            QStringLiteral("  Hello, world."),
+            QString::fromUtf8("    \xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C\xE3\x80\x82"),
+        };
+        QCOMPARE(r.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+    }
+
+    // Options and the user's settings shape the request as in the app.
+    void requestFollowsOptionsAndSettings_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QByteArray>("settings");
+        QTest::addColumn<QByteArray>("target");
+        QTest::newRow("polish, example") << QStringList{"--model", "polish", "--kind", "example", "a&b c"} << QByteArray()
+                                         << QByteArray("/api/v1/polish?kind=example&engine=&tone=concise&query=a%26b%20c");
+        QTest::newRow("AI by default and tone") << QStringList{QString::fromUtf8("你好")}
+                                                << QByteArray(",\"setting.default_use_ai\":true,\"setting.tone_style\":\"friendly\"")
+                                                << QByteArray("/api/v1/translation?kind=prefix&engine=ai&tone=friendly&query=%E4%BD%A0%E5%A5%BD");
+    }
+
+    void requestFollowsOptionsAndSettings()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QByteArray, settings);
+        QFETCH(QByteArray, target);
+        TempHome home;
+        LoopbackHttpServer server([](const SeenRequest &) { return CannedReply{200, {}, "{}"}; });
+        writeSettings(home, "{\"setting.service.url\":\"" + server.url(QStringLiteral("/api/v1")).toUtf8() + "\"" + settings + "}");
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.out, QStringLiteral("(no result)\n"));
+        QCOMPARE(server.requests().size(), 1);
+        QCOMPARE(server.requests().first().target, target);
+    }
+
+    void failures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("err");
+        QTest::newRow("not json") << 200 << QByteArray("<html>") << "Error: ";
+        QTest::newRow("server error") << 500 << QByteArray("overloaded") << "Error: request: overloaded\n";
+    }
+
+    void failures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QString, err);
+        TempHome home;
+        LoopbackHttpServer server([=](const SeenRequest &) { return CannedReply{status, {}, body}; });
+        writeSettings(home, "{\"setting.service.url\":\"" + server.url(QStringLiteral("/api/v1")).toUtf8() + "\"}");
+        const Run r = runCli({QStringLiteral("hello")});
+        QCOMPARE(r.exitCode, 1);
+        QCOMPARE(r.out, QString());
+        QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
+    }
+
+    void unreachableService()
+    {
+        TempHome home;
+        quint16 port = 0;
+        {
+            LoopbackHttpServer closed; // a port that was free a moment ago
+            port = closed.port();
+        }
+        writeSettings(home, "{\"setting.service.url\":\"http://127.0.0.1:" + QByteArray::number(port) + "/api/v1\"}");
+        const Run r = runCli({QStringLiteral("hello")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("Error: request: ")), qPrintable(r.err));
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("no text") << QStringList{};
+        QTest::newRow("bad model") << QStringList{"--model", "poem", "x"};
+        QTest::newRow("bad kind") << QStringList{"--kind", "rhyme", "x"};
+        QTest::newRow("missing value") << QStringList{"x", "--kind"};
+        QTest::newRow("unknown option") << QStringList{"--fast", "x"};
+    }
+
+    void usageErrors()
+    {
+        QFETCH(QStringList, args);
+        TempHome home;
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, 2);
+        QVERIFY(r.err.contains(QStringLiteral("usage: wordlark-cli lookup")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookupCommand)
+#include "tst_lookupcommand.moc"
