@@ -1,0 +1,47 @@
+#pragma once
+
+// Layout of the compiled dictionary database. The compiler (src/tools/dictc) writes it and
+// DictionaryDatabase reads it; both include this file so they cannot drift apart.
+//
+// Every text column holds UTF-8. Keys are the lookup form of a headword (see LookupKey.h).
+// Ready-to-serve columns hold JSON fragments that are spliced into answers unchanged.
+namespace wl::dictschema {
+
+// Bumped whenever a table or a column changes meaning; the reader refuses other versions.
+inline constexpr int kVersion = 1;
+
+// Prefixes matching more than this many headwords have a precomputed row in *_prefix;
+// any other prefix is answered by a range read of at most kPrefixScanLimit + 1 index rows.
+inline constexpr int kPrefixScanLimit = 24;
+// Length of each precomputed completion list.
+inline constexpr int kPrefixListLength = 12;
+
+// Kinds of the en_feature table.
+enum class Feature : int { Form = 1, Antonym = 2, Related = 3, Example = 4 };
+
+inline constexpr const char *kCreateStatements[] = {
+    "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID",
+    // English headwords. rank: smaller is more frequent. base_id: the headword this one is
+    // an inflected form of, or NULL. entry: the `word` object of an answer. tr: the short
+    // translation. cand: one `candidates` element (spell + short explains).
+    "CREATE TABLE en_word (id INTEGER PRIMARY KEY, key TEXT NOT NULL, rank INTEGER NOT NULL,"
+    " base_id INTEGER, entry TEXT NOT NULL, tr TEXT NOT NULL, cand TEXT NOT NULL)",
+    "CREATE UNIQUE INDEX en_word_key ON en_word(key)",
+    // Precomputed completion lists: ids is a blob of little-endian 32-bit en_word ids.
+    "CREATE TABLE en_prefix (prefix TEXT PRIMARY KEY, ids BLOB NOT NULL) WITHOUT ROWID",
+    // Word features as ready `candidates` / `examples` arrays (kind: Feature).
+    "CREATE TABLE en_feature (word_id INTEGER NOT NULL, kind INTEGER NOT NULL,"
+    " json TEXT NOT NULL, PRIMARY KEY (word_id, kind)) WITHOUT ROWID",
+    // Spelling correction: every frequent word under itself and each single-letter deletion.
+    "CREATE TABLE en_fuzzy (del TEXT NOT NULL, word_id INTEGER NOT NULL,"
+    " PRIMARY KEY (del, word_id)) WITHOUT ROWID",
+    // Chinese headwords (simplified form as key), same columns as en_word.
+    "CREATE TABLE zh_word (id INTEGER PRIMARY KEY, key TEXT NOT NULL, rank INTEGER NOT NULL,"
+    " entry TEXT NOT NULL, tr TEXT NOT NULL, cand TEXT NOT NULL)",
+    "CREATE UNIQUE INDEX zh_word_key ON zh_word(key)",
+    // Traditional spellings that differ from the simplified key.
+    "CREATE TABLE zh_alias (key TEXT PRIMARY KEY, word_id INTEGER NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE zh_prefix (prefix TEXT PRIMARY KEY, ids BLOB NOT NULL) WITHOUT ROWID",
+};
+
+} // namespace wl::dictschema

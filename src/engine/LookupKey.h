@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+namespace wl {
+
+// The form under which a headword is stored and looked up: typographic apostrophes made
+// plain, every run of white space one space, no space at either end, lower case.
+// The dictionary compiler and the engine both use it, so a key written by one is found by
+// the other.
+QString lookupKey(QStringView text);
+
+// True if the text holds at least one CJK unified ideograph (any block), the mark of a
+// Chinese query.
+bool containsHan(QStringView text);
+
+// True for a code point of one of the CJK unified ideograph blocks.
+bool isHan(char32_t cp);
+
+} // namespace wl

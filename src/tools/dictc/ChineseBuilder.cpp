@@ -1,0 +1,135 @@
+#include "tools/dictc/Builders.h"
+
+#include "engine/JsonText.h"
+#include "tools/dictc/Json.h"
+#include "tools/dictc/PrefixIndex.h"
+#include "tools/dictc/Pronunciation.h"
+
+#include <QMap>
+
+#include <algorithm>
+
+namespace wl::dictc {
+namespace {
+
+constexpr int kMaxReadings = 4;
+constexpr int kMaxDefinitions = 6;
+constexpr int kBriefDefinitions = 2;
+
+struct Reading {
+    QString pinyin;          // numbered
+    QStringList definitions;
+    int order = 0;           // position in the source
+};
+
+// Readings that only point elsewhere ("variant of ...", "surname ...") go last.
+bool onlyPointers(const Reading &r)
+{
+    static const QStringList starts = {"variant of", "old variant of", "archaic variant of",
+                                       "Japanese variant of", "used in", "see ", "surname ",
+                                       "erhua variant", "abbr. for", "unofficial variant"};
+    return std::all_of(r.definitions.begin(), r.definitions.end(), [](const QString &d) {
+        return std::any_of(starts.begin(), starts.end(), [&](const QString &s) { return d.startsWith(s); });
+    });
+}
+
+int readingClass(const Reading &r)
+{
+    const bool proper = !r.pinyin.isEmpty() && r.pinyin[0].isUpper();
+    return (onlyPointers(r) ? 2 : 0) + (proper ? 1 : 0);
+}
+
+} // namespace
+
+void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &frequencies,
+                  CompiledDictionary &out)
+{
+    // Readings per simplified headword, merged by pinyin, in source order.
+    QMap<QByteArray, QList<Reading>> byKey; // UTF-8 key order
+    QMap<QByteArray, QStringList> traditionals;
+    int order = 0;
+    for (const CedictRow &row : rows) {
+        const QByteArray key = row.simplified.toUtf8();
+        QList<Reading> &readings = byKey[key];
+        auto it = std::find_if(readings.begin(), readings.end(), [&](const Reading &r) { return r.pinyin == row.pinyin; });
+        if (it == readings.end()) {
+            readings.append({row.pinyin, {}, order++});
+            it = readings.end() - 1;
+        }
+        for (const QString &d : row.definitions) {
+            if (!it->definitions.contains(d))
+                it->definitions.append(d);
+        }
+        if (row.traditional != row.simplified && !traditionals[key].contains(row.traditional))
+            traditionals[key].append(row.traditional);
+    }
+
+    std::vector<QByteArray> keys(byKey.keyBegin(), byKey.keyEnd());
+    // Rank: by frequency (most frequent first), words the segmenter does not know after.
+    std::vector<size_t> byFrequency(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        byFrequency[i] = i;
+    auto freq = [&](size_t i) { return frequencies.value(QString::fromUtf8(keys[i]), 0); };
+    std::stable_sort(byFrequency.begin(), byFrequency.end(), [&](size_t a, size_t b) { return freq(a) > freq(b); });
+    std::vector<int64_t> rank(keys.size());
+    for (size_t pos = 0; pos < byFrequency.size(); ++pos) {
+        const size_t i = byFrequency[pos];
+        rank[i] = freq(i) > 0 ? int64_t(pos + 1) : 1000000 + QString::fromUtf8(keys[i]).size();
+    }
+
+    out.chinese.resize(keys.size());
+    QHash<QString, size_t> simplifiedIndex;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const QString word = QString::fromUtf8(keys[i]);
+        simplifiedIndex.insert(word, i);
+        QList<Reading> readings = byKey.value(keys[i]);
+        std::stable_sort(readings.begin(), readings.end(), [](const Reading &a, const Reading &b) {
+            return readingClass(a) < readingClass(b);
+        });
+        readings = readings.mid(0, kMaxReadings);
+        QByteArray entry("{\"phonetics\":[");
+        for (qsizetype r = 0; r < readings.size(); ++r) {
+            if (r)
+                entry.append(',');
+            entry.append("{\"phonetic\":" + jsonString(pinyinWithToneMarks(readings[r].pinyin)) + "}");
+        }
+        entry.append("],\"explains\":[");
+        for (qsizetype r = 0; r < readings.size(); ++r) {
+            if (r)
+                entry.append(',');
+            const QString pos = readings.size() > 1 ? pinyinWithToneMarks(readings[r].pinyin) : QString();
+            entry.append("{\"part_of_speech\":" + jsonString(pos) + ",\"definitions\":"
+                         + jsonStringArray(readings[r].definitions.mid(0, kMaxDefinitions)) + "}");
+        }
+        entry.append("]}");
+        CompiledWord &cw = out.chinese[i];
+        cw.key = keys[i].toStdString();
+        cw.rank = rank[i];
+        cw.entry = entry;
+        cw.translation = readings.first().definitions.value(0);
+        cw.candidate = candidateJson(word, readings.first().definitions.mid(0, kBriefDefinitions));
+    }
+
+    // Traditional spellings that are not themselves a simplified headword.
+    QMap<QByteArray, size_t> aliases;
+    for (auto it = traditionals.cbegin(); it != traditionals.cend(); ++it) {
+        const size_t target = simplifiedIndex.value(QString::fromUtf8(it.key()));
+        for (const QString &t : it.value()) {
+            if (simplifiedIndex.contains(t))
+                continue;
+            const QByteArray k = t.toUtf8();
+            auto found = aliases.find(k);
+            if (found == aliases.end() || rank[target] < rank[found.value()])
+                aliases.insert(k, target);
+        }
+    }
+    for (auto it = aliases.cbegin(); it != aliases.cend(); ++it)
+        out.chineseAliases.emplace_back(it.key().toStdString(), uint32_t(it.value() + 1));
+
+    std::vector<IndexedWord> indexed(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i)
+        indexed[i] = {keys[i].toStdString(), rank[i], -1};
+    out.chinesePrefixes = buildPrefixRows(indexed);
+}
+
+} // namespace wl::dictc
