@@ -4,7 +4,7 @@
 // DictionaryDatabase reads it; both include this file so they cannot drift apart.
 //
 // Every text column holds UTF-8. Keys are the lookup form of a headword (see LookupKey.h).
-// Ready-to-serve columns hold JSON fragments that are spliced into answers unchanged.
+// Entries and features are stored compactly and turned into JSON by concatenation only.
 namespace wl::dictschema {
 
 // Bumped whenever a table or a column changes meaning; the reader refuses other versions.
@@ -16,28 +16,33 @@ inline constexpr int kPrefixScanLimit = 24;
 // Length of each precomputed completion list.
 inline constexpr int kPrefixListLength = 12;
 
+// English ranks below this come from corpus frequencies; headwords without one rank from
+// here on (single words before phrases).
+inline constexpr long long kFirstUnrankedRank = 300000;
+
 // Kinds of the en_feature table.
 enum class Feature : int { Form = 1, Antonym = 2, Related = 3, Example = 4 };
 
 inline constexpr const char *kCreateStatements[] = {
     "CREATE TABLE meta (key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID",
-    // English headwords. rank: smaller is more frequent. base_id: the headword this one is
-    // an inflected form of, or NULL. entry: the `word` object of an answer. tr: the short
-    // translation. cand: one `candidates` element (spell + short explains).
+    // English headwords. rank: smaller is more frequent. base_id: the headword this one is an
+    // inflected form of, or NULL. spell: the headword as written when that differs from key.
+    // data: the entry, packed (PackedEntry.h).
     "CREATE TABLE en_word (id INTEGER PRIMARY KEY, key TEXT NOT NULL, rank INTEGER NOT NULL,"
-    " base_id INTEGER, entry TEXT NOT NULL, tr TEXT NOT NULL, cand TEXT NOT NULL)",
+    " base_id INTEGER, spell TEXT, data BLOB NOT NULL)",
     "CREATE UNIQUE INDEX en_word_key ON en_word(key)",
-    // Precomputed completion lists: ids is a blob of little-endian 32-bit en_word ids.
+    // Precomputed completion lists: ids is a blob of little-endian 32-bit word ids.
     "CREATE TABLE en_prefix (prefix TEXT PRIMARY KEY, ids BLOB NOT NULL) WITHOUT ROWID",
-    // Word features as ready `candidates` / `examples` arrays (kind: Feature).
+    // Word features (kind: Feature). Form: packed records (spelling, labels...); Antonym and
+    // Related: id blobs as in en_prefix; Example: packed records (sentence, translation).
     "CREATE TABLE en_feature (word_id INTEGER NOT NULL, kind INTEGER NOT NULL,"
-    " json TEXT NOT NULL, PRIMARY KEY (word_id, kind)) WITHOUT ROWID",
+    " data BLOB NOT NULL, PRIMARY KEY (word_id, kind)) WITHOUT ROWID",
     // Spelling correction: every frequent word under itself and each single-letter deletion.
     "CREATE TABLE en_fuzzy (del TEXT NOT NULL, word_id INTEGER NOT NULL,"
     " PRIMARY KEY (del, word_id)) WITHOUT ROWID",
-    // Chinese headwords (simplified form as key), same columns as en_word.
+    // Chinese headwords (simplified form as key); the packed entry's groups are readings.
     "CREATE TABLE zh_word (id INTEGER PRIMARY KEY, key TEXT NOT NULL, rank INTEGER NOT NULL,"
-    " entry TEXT NOT NULL, tr TEXT NOT NULL, cand TEXT NOT NULL)",
+    " data BLOB NOT NULL)",
     "CREATE UNIQUE INDEX zh_word_key ON zh_word(key)",
     // Traditional spellings that differ from the simplified key.
     "CREATE TABLE zh_alias (key TEXT PRIMARY KEY, word_id INTEGER NOT NULL) WITHOUT ROWID",

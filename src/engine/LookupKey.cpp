@@ -1,5 +1,7 @@
 #include "engine/LookupKey.h"
 
+#include <QList>
+
 namespace wl {
 
 QString lookupKey(QStringView text)

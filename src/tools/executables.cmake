@@ -11,6 +11,7 @@ add_executable(dictc
   tools/dictc/EnglishBuilder.cpp
   tools/dictc/ChineseBuilder.cpp
   tools/dictc/DictionaryWriter.cpp
+  engine/PackedEntry.cpp
   engine/LookupKey.cpp
   engine/JsonText.cpp
   engine/SpellingKeys.cpp)

@@ -1,7 +1,6 @@
 #include "tools/dictc/Builders.h"
 
-#include "engine/JsonText.h"
-#include "tools/dictc/Json.h"
+#include "engine/PackedEntry.h"
 #include "tools/dictc/PrefixIndex.h"
 #include "tools/dictc/Pronunciation.h"
 
@@ -14,7 +13,6 @@ namespace {
 
 constexpr int kMaxReadings = 4;
 constexpr int kMaxDefinitions = 6;
-constexpr int kBriefDefinitions = 2;
 
 struct Reading {
     QString pinyin;          // numbered
@@ -87,27 +85,17 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
             return readingClass(a) < readingClass(b);
         });
         readings = readings.mid(0, kMaxReadings);
-        QByteArray entry("{\"phonetics\":[");
-        for (qsizetype r = 0; r < readings.size(); ++r) {
-            if (r)
-                entry.append(',');
-            entry.append("{\"phonetic\":" + jsonString(pinyinWithToneMarks(readings[r].pinyin)) + "}");
+        EntryData entry;
+        for (const Reading &r : readings) {
+            const QString marked = pinyinWithToneMarks(r.pinyin);
+            entry.phonetics.append(marked);
+            entry.groups.append({readings.size() > 1 ? marked : QString(),
+                                 r.definitions.mid(0, kMaxDefinitions), false});
         }
-        entry.append("],\"explains\":[");
-        for (qsizetype r = 0; r < readings.size(); ++r) {
-            if (r)
-                entry.append(',');
-            const QString pos = readings.size() > 1 ? pinyinWithToneMarks(readings[r].pinyin) : QString();
-            entry.append("{\"part_of_speech\":" + jsonString(pos) + ",\"definitions\":"
-                         + jsonStringArray(readings[r].definitions.mid(0, kMaxDefinitions)) + "}");
-        }
-        entry.append("]}");
         CompiledWord &cw = out.chinese[i];
         cw.key = keys[i].toStdString();
         cw.rank = rank[i];
-        cw.entry = entry;
-        cw.translation = readings.first().definitions.value(0);
-        cw.candidate = candidateJson(word, readings.first().definitions.mid(0, kBriefDefinitions));
+        cw.data = packEntry(entry);
     }
 
     // Traditional spellings that are not themselves a simplified headword.

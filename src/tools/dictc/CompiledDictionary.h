@@ -16,15 +16,14 @@ struct CompiledWord {
     std::string key; // UTF-8 lookup key
     int64_t rank = 0;
     int base = -1;   // English only: position of the base headword
-    QByteArray entry;
-    QString translation;
-    QByteArray candidate;
+    QString spell;   // English only: the headword as written, when it differs from key
+    QByteArray data; // packed entry
 };
 
 struct CompiledFeature {
     uint32_t wordId = 0;
     int kind = 0;
-    QByteArray json;
+    QByteArray data;
 };
 
 struct CompiledDictionary {

@@ -84,8 +84,8 @@ bool writeDictionary(const CompiledDictionary &dict, const QString &path, QStrin
     }
     auto writeWords = [&](const std::vector<CompiledWord> &words, bool english) {
         Stmt st{db.prepare(english
-                               ? "INSERT INTO en_word(id, key, rank, base_id, entry, tr, cand) VALUES (?1,?2,?3,?4,?5,?6,?7)"
-                               : "INSERT INTO zh_word(id, key, rank, entry, tr, cand) VALUES (?1,?2,?3,?5,?6,?7)")};
+                               ? "INSERT INTO en_word(id, key, rank, base_id, spell, data) VALUES (?1,?2,?3,?4,?5,?6)"
+                               : "INSERT INTO zh_word(id, key, rank, data) VALUES (?1,?2,?3,?6)")};
         for (size_t i = 0; i < words.size(); ++i) {
             const CompiledWord &w = words[i];
             st.integer(1, int64_t(i + 1));
@@ -96,10 +96,12 @@ bool writeDictionary(const CompiledDictionary &dict, const QString &path, QStrin
                     st.integer(4, w.base + 1);
                 else
                     st.null(4);
+                if (w.spell.isEmpty())
+                    st.null(5);
+                else
+                    st.text(5, w.spell);
             }
-            st.text(5, w.entry);
-            st.text(6, w.translation);
-            st.text(7, w.candidate);
+            st.blob(6, w.data);
             if (!st.step())
                 return false;
         }
@@ -130,11 +132,11 @@ bool writeDictionary(const CompiledDictionary &dict, const QString &path, QStrin
     if (!writePrefixes("INSERT INTO en_prefix(prefix, ids) VALUES (?1, ?2)", dict.englishPrefixes))
         return failed("en_prefix");
     {
-        Stmt st{db.prepare("INSERT INTO en_feature(word_id, kind, json) VALUES (?1, ?2, ?3)")};
+        Stmt st{db.prepare("INSERT INTO en_feature(word_id, kind, data) VALUES (?1, ?2, ?3)")};
         for (const CompiledFeature &f : dict.features) {
             st.integer(1, f.wordId);
             st.integer(2, f.kind);
-            st.text(3, f.json);
+            st.blob(3, f.data);
             if (!st.step())
                 return failed("en_feature");
         }

@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace wl::dictc {
 namespace {
 
@@ -154,7 +156,9 @@ ParsedTranslation parseTranslation(const QString &translation)
             group.partOfSpeech = canonicalPartOfSpeech(m.captured(1).remove(u' '));
             line = m.captured(2);
         }
-        for (QString def : splitDefinitions(line)) {
+        const QStringList defs = splitDefinitions(line);
+        group.weight = int(defs.size());
+        for (QString def : defs) {
             if (noteRe.match(def).hasMatch()) {
                 addNote(def);
                 continue;
@@ -179,6 +183,7 @@ ParsedTranslation parseTranslation(const QString &translation)
             return g.partOfSpeech == group.partOfSpeech;
         });
         if (same != out.groups.end()) {
+            same->weight += group.weight;
             for (const QString &d : group.definitions) {
                 if (!same->definitions.contains(d) && same->definitions.size() < kMaxDefinitionsPerGroup)
                     same->definitions.append(d);
@@ -189,6 +194,10 @@ ParsedTranslation parseTranslation(const QString &translation)
     }
     if (out.groups.isEmpty() && out.formNotes.isEmpty() && !web.isEmpty())
         out.groups.append(web.first());
+    // Lines without a part of speech go last.
+    std::stable_sort(out.groups.begin(), out.groups.end(), [](const DefinitionGroup &a, const DefinitionGroup &b) {
+        return a.partOfSpeech.isEmpty() < b.partOfSpeech.isEmpty();
+    });
     return out;
 }
 

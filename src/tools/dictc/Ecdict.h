@@ -14,6 +14,7 @@ namespace wl::dictc {
 struct DefinitionGroup {
     QString partOfSpeech;
     QStringList definitions;
+    int weight = 0; // definitions the source gives, before shortening
 };
 
 // One row of the English–Chinese source table, as read.

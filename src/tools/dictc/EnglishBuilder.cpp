@@ -3,7 +3,7 @@
 #include "engine/DictionarySchema.h"
 #include "engine/LookupKey.h"
 #include "engine/SpellingKeys.h"
-#include "tools/dictc/Json.h"
+#include "engine/PackedEntry.h"
 #include "tools/dictc/PrefixIndex.h"
 
 #include <QRegularExpression>
@@ -15,7 +15,6 @@ namespace wl::dictc {
 namespace {
 
 constexpr int64_t kRankedLimit = 100000; // ranks below this come from corpus frequencies
-constexpr int kBriefDefinitions = 3;
 constexpr int kMaxRelated = 12;
 constexpr int kMaxAntonyms = 8;
 constexpr int kMaxExamples = 8;
@@ -37,30 +36,26 @@ QStringList flatDefinitions(const QStringList &notes, const QList<DefinitionGrou
     return out;
 }
 
-QByteArray entryJson(const QString &phonetic, const QStringList &notes, const QList<DefinitionGroup> &groups)
+QByteArray packedEntry(const QString &phonetic, const QStringList &notes, const QList<DefinitionGroup> &groups)
 {
-    QByteArray out("{\"phonetics\":[");
-    if (!phonetic.isEmpty()) {
-        out.append("{\"phonetic\":");
-        appendJsonString(out, phonetic);
-        out.append('}');
-    }
-    out.append("],\"explains\":[");
-    bool first = true;
-    auto group = [&](const QString &pos, const QStringList &defs) {
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append("{\"part_of_speech\":");
-        appendJsonString(out, pos);
-        out.append(",\"definitions\":" + jsonStringArray(defs) + "}");
-    };
+    EntryData e;
+    if (!phonetic.isEmpty())
+        e.phonetics.append(phonetic);
     if (!notes.isEmpty())
-        group(QString(), notes);
+        e.groups.append({QString(), notes, true});
     for (const DefinitionGroup &g : groups)
-        group(g.partOfSpeech, g.definitions);
-    out.append("]}");
-    return out;
+        e.groups.append({g.partOfSpeech, g.definitions, false});
+    return packEntry(e);
+}
+
+QByteArray idBlob(const std::vector<uint32_t> &ids)
+{
+    QByteArray blob;
+    for (uint32_t id : ids) {
+        for (int b = 0; b < 4; ++b)
+            blob.append(char((id >> (8 * b)) & 0xFF));
+    }
+    return blob;
 }
 
 // Whole-word, case-insensitive occurrence of any of `needles` in `text`.
@@ -81,6 +76,37 @@ bool mentions(const QString &text, const QStringList &needles)
     return false;
 }
 
+// The lexical database's part of speech for a source part of speech, or 0.
+QChar lexicalPos(const QString &pos)
+{
+    if (pos == u"n.")
+        return u'n';
+    if (pos == u"v." || pos == u"vt." || pos == u"vi.")
+        return u'v';
+    if (pos == u"adj.")
+        return u'a';
+    if (pos == u"adv.")
+        return u'r';
+    return QChar();
+}
+
+// Puts the groups of the most used parts of speech first ("good": adj. before n.), by the
+// number of senses the lexical database gives each; keeps the source order when the first group is a function word's
+// (prep., conj., ...) or nothing is counted.
+void orderByUse(QList<DefinitionGroup> &groups, const QHash<QChar, int> &uses)
+{
+    if (groups.isEmpty() || lexicalPos(groups.first().partOfSpeech).isNull())
+        return;
+    auto score = [&](const DefinitionGroup &g) {
+        const QChar p = lexicalPos(g.partOfSpeech);
+        return p.isNull() ? -1 : uses.value(p, 0);
+    };
+    if (std::none_of(groups.begin(), groups.end(), [&](const DefinitionGroup &g) { return score(g) > 0; }))
+        return;
+    std::stable_sort(groups.begin(), groups.end(),
+                     [&](const DefinitionGroup &a, const DefinitionGroup &b) { return score(a) > score(b); });
+}
+
 } // namespace
 
 void buildEnglish(EnglishSources &src, CompiledDictionary &out)
@@ -97,6 +123,8 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
         w.parsed = parseTranslation(row.translation);
         if (w.parsed.groups.isEmpty() && w.parsed.formNotes.isEmpty())
             continue;
+        if (src.wordnet)
+            orderByUse(w.parsed.groups, src.wordnet->senseCounts(w.key));
         words.push_back(std::move(w));
     }
     std::vector<std::string> utf8(words.size());
@@ -139,7 +167,7 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
         if (w.rank == 0 && w.base >= 0 && words[size_t(w.base)].rank > 0)
             w.rank = words[size_t(w.base)].rank;
         if (w.rank == 0)
-            w.rank = (w.key.contains(u' ') ? 400000 : 300000) + w.key.size();
+            w.rank = dictschema::kFirstUnrankedRank + (w.key.contains(u' ') ? 100000 : 0) + w.key.size();
     }
 
     // Entries.
@@ -179,14 +207,13 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
         QString phonetic = normalizePhonetic(w.row->phonetic);
         if (phonetic.isEmpty())
             phonetic = src.pronunciations.value(w.key);
-        const QStringList flat = flatDefinitions(notes, groups);
         CompiledWord &cw = out.english[i];
         cw.key = utf8[i];
         cw.rank = w.rank;
         cw.base = w.base;
-        cw.entry = entryJson(phonetic, notes, groups);
-        cw.translation = flatDefinitions({}, groups).value(0, flat.value(0));
-        cw.candidate = candidateJson(w.row->word, flat.mid(0, kBriefDefinitions));
+        if (w.row->word != w.key)
+            cw.spell = w.row->word;
+        cw.data = packedEntry(phonetic, notes, groups);
     }
 
     // Word forms, per headword: its base first when it has one, then the base's forms.
@@ -207,19 +234,14 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
         }
         return forms;
     };
-    auto addFeature = [&](size_t i, dictschema::Feature kind, const QByteArray &json) {
-        out.features.push_back({uint32_t(i + 1), int(kind), json});
+    auto addFeature = [&](size_t i, dictschema::Feature kind, const QByteArray &data) {
+        out.features.push_back({uint32_t(i + 1), int(kind), data});
     };
-    auto candidatesJson = [&](const QStringList &spellings) {
-        QByteArray json("[");
-        for (qsizetype k = 0; k < spellings.size(); ++k) {
-            if (k)
-                json.append(',');
-            const int idx = byKey.value(spellings[k], -1);
-            json.append(idx >= 0 ? out.english[size_t(idx)].candidate : candidateJson(spellings[k], {}));
-        }
-        json.append(']');
-        return json;
+    auto idsOf = [&](const QStringList &keys) {
+        std::vector<uint32_t> ids;
+        for (const QString &k : keys)
+            ids.push_back(uint32_t(byKey.value(k) + 1));
+        return idBlob(ids);
     };
     // Related spellings ranked by frequency, known headwords only.
     auto rankedKnown = [&](const QStringList &list, const QStringList &exclude, int limit) {
@@ -246,22 +268,14 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
         const Word &b = words[size_t(baseIdx)];
         // Forms.
         {
-            auto forms = formsOf(baseIdx);
-            QByteArray json("[");
-            bool any = false;
-            auto add = [&](const QString &spell, const QStringList &labels) {
-                if (any)
-                    json.append(',');
-                any = true;
-                json.append(candidateJson(spell, labels));
-            };
+            const auto forms = formsOf(baseIdx);
+            QList<QStringList> records;
             if (!forms.isEmpty() && w.base >= 0)
-                add(b.row->word, {formLabel(u'0')});
+                records.append({b.row->word, formLabel(u'0')});
             for (const auto &[spell, labels] : forms)
-                add(spell, labels);
-            json.append(']');
-            if (any)
-                addFeature(i, dictschema::Feature::Form, json);
+                records.append(QStringList{spell} + labels);
+            if (!records.isEmpty())
+                addFeature(i, dictschema::Feature::Form, packRecords(records));
         }
         if (!src.wordnet)
             continue;
@@ -274,7 +288,7 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
             antonyms = src.wordnet->antonyms(b.key);
         antonyms = rankedKnown(antonyms, selfAndForms, kMaxAntonyms);
         if (!antonyms.isEmpty())
-            addFeature(i, dictschema::Feature::Antonym, candidatesJson(antonyms));
+            addFeature(i, dictschema::Feature::Antonym, idsOf(antonyms));
         // Related words.
         QString lemma = w.key;
         QStringList related = src.wordnet->synonyms(lemma) + src.wordnet->associated(lemma) + groupMates.value(lemma);
@@ -284,7 +298,7 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
         }
         related = rankedKnown(related, selfAndForms, kMaxRelated);
         if (!related.isEmpty())
-            addFeature(i, dictschema::Feature::Related, candidatesJson(related));
+            addFeature(i, dictschema::Feature::Related, idsOf(related));
         // Examples that use the word or one of its forms.
         QStringList examples;
         for (const QString &e : src.wordnet->examples(w.base >= 0 && src.wordnet->examples(w.key).isEmpty() ? b.key : w.key)) {
@@ -292,16 +306,10 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
                 examples.append(e);
         }
         if (!examples.isEmpty()) {
-            QByteArray json("[");
-            for (qsizetype k = 0; k < examples.size(); ++k) {
-                if (k)
-                    json.append(',');
-                json.append("{\"source\":");
-                appendJsonString(json, examples[k]);
-                json.append(",\"translation\":\"\"}");
-            }
-            json.append(']');
-            addFeature(i, dictschema::Feature::Example, json);
+            QList<QStringList> records;
+            for (const QString &e : examples)
+                records.append({e, QString()});
+            addFeature(i, dictschema::Feature::Example, packRecords(records));
         }
     }
 

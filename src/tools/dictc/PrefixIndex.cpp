@@ -28,7 +28,7 @@ struct Builder {
     const std::vector<IndexedWord> &words;
     std::vector<std::pair<std::string, QByteArray>> rows;
 
-    void emit(const std::string &prefix, size_t lo, size_t hi)
+    void addRow(const std::string &prefix, size_t lo, size_t hi)
     {
         std::vector<size_t> idx(hi - lo);
         for (size_t k = 0; k < idx.size(); ++k)
@@ -73,7 +73,7 @@ struct Builder {
             while (j < hi && startsWith(words[j].key, child))
                 ++j;
             if (j - i > size_t(dictschema::kPrefixScanLimit)) {
-                emit(child, i, j);
+                addRow(child, i, j);
                 visit(child, i, j);
             }
             i = j;

@@ -153,6 +153,16 @@ QList<int> WordNet::sensesOf(const QString &lemma) const
     return out;
 }
 
+QHash<QChar, int> WordNet::senseCounts(const QString &lemma) const
+{
+    QHash<QChar, int> out;
+    for (const auto &[tagged, offsets] : m_index.value(lemma)) {
+        if (!offsets.isEmpty())
+            out[offsets.first().at(0)] += int(offsets.size());
+    }
+    return out;
+}
+
 QStringList WordNet::synonyms(const QString &lemma) const
 {
     QStringList out;

@@ -23,6 +23,10 @@ public:
     QStringList antonyms(const QString &lemma) const;
     QStringList examples(const QString &lemma) const;    // quoted fragments of the glosses
 
+    // Number of senses of the lemma per part of speech ('n', 'v', 'a', 'r'), a measure of
+    // how much each part of speech is used.
+    QHash<QChar, int> senseCounts(const QString &lemma) const;
+
     // Base form of an irregular form ("went" → "go"), or empty.
     QString irregularBase(const QString &form) const { return m_exceptions.value(form); }
 

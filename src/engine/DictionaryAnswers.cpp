@@ -1,0 +1,277 @@
+#include "engine/DictionaryAnswers.h"
+
+#include "engine/DictionarySchema.h"
+#include "engine/JsonText.h"
+#include "engine/LookupKey.h"
+#include "engine/PackedEntry.h"
+#include "engine/SpellingKeys.h"
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace wl {
+namespace {
+
+constexpr size_t kCompletions = 8;
+constexpr size_t kCorrections = 5;
+constexpr qsizetype kBriefLength = 40;
+
+// A candidate's explanation stays on one line: long glosses are cut.
+QString shortened(const QString &definition)
+{
+    if (definition.size() <= kBriefLength)
+        return definition;
+    return definition.left(kBriefLength - 1).trimmed() + QStringLiteral("…");
+}
+
+} // namespace
+
+std::optional<QByteArray> DictionaryAnswers::answer(const QString &text, LookupKind kind) const
+{
+    return containsHan(text) ? chinese(text, kind) : english(text, kind);
+}
+
+void DictionaryAnswers::appendTranslation(QByteArray &out, const WordRow &row) const
+{
+    QList<QByteArrayView> first = firstDefinitions(row.data, 1, true);
+    if (first.isEmpty())
+        first = firstDefinitions(row.data, 1);
+    out.append(",\"translations\":[");
+    if (!first.isEmpty()) {
+        out.append("{\"translation\":");
+        appendJsonUtf8(out, first.first());
+        out.append('}');
+    }
+    out.append(']');
+}
+
+void DictionaryAnswers::appendCandidates(QByteArray &out, Language lang, const std::vector<uint32_t> &ids) const
+{
+    out.append("\"candidates\":[");
+    bool first = true;
+    for (uint32_t id : ids) {
+        const auto row = m_db.wordById(lang, id);
+        if (!row)
+            continue;
+        if (!first)
+            out.append(',');
+        first = false;
+        out.append("{\"spell\":");
+        appendJsonString(out, row->spell);
+        out.append(",\"explains\":[");
+        const auto defs = firstDefinitions(row->data, lang == Language::English ? 3 : 2);
+        if (!defs.isEmpty()) {
+            out.append("{\"definitions\":[");
+            for (qsizetype d = 0; d < defs.size(); ++d) {
+                if (d)
+                    out.append(',');
+                appendJsonString(out, shortened(QString::fromUtf8(defs[d])));
+            }
+            out.append("]}");
+        }
+        out.append("]}");
+    }
+    out.append(']');
+}
+
+void DictionaryAnswers::appendFeature(QByteArray &out, const WordRow &row, LookupKind kind) const
+{
+    using dictschema::Feature;
+    const Feature feature = kind == LookupKind::Form ? Feature::Form
+        : kind == LookupKind::Antonym                ? Feature::Antonym
+        : kind == LookupKind::Suggestion             ? Feature::Related
+                                                     : Feature::Example;
+    const QByteArray data = m_db.feature(row.id, int(feature)).value_or(QByteArray());
+    if (feature == Feature::Antonym || feature == Feature::Related) {
+        appendCandidates(out, Language::English, decodeIds(data));
+        return;
+    }
+    const auto records = unpackRecords(data);
+    out.append(feature == Feature::Form ? "\"candidates\":[" : "\"examples\":[");
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        const auto &units = records[r];
+        if (r)
+            out.append(',');
+        if (feature == Feature::Form) {
+            out.append("{\"spell\":");
+            appendJsonUtf8(out, units.value(0));
+            out.append(",\"explains\":[{\"definitions\":[");
+            for (qsizetype u = 1; u < units.size(); ++u) {
+                if (u > 1)
+                    out.append(',');
+                appendJsonUtf8(out, units[u]);
+            }
+            out.append("]}]}");
+        } else {
+            out.append("{\"source\":");
+            appendJsonUtf8(out, units.value(0));
+            out.append(",\"translation\":");
+            appendJsonUtf8(out, units.value(1));
+            out.append('}');
+        }
+    }
+    out.append(']');
+}
+
+std::optional<QByteArray> DictionaryAnswers::english(const QString &text, LookupKind kind) const
+{
+    const QString key = lookupKey(text);
+    std::optional<WordRow> row = m_db.word(Language::English, key);
+    // A rare proper name is no word for a query in other casing: "hel" is the beginning of
+    // "help" and "hello" more than the name "Hel".
+    uint32_t hidden = 0;
+    if (row && row->rank >= dictschema::kFirstUnrankedRank && row->spell != text && row->spell != key) {
+        hidden = row->id;
+        row.reset();
+    }
+    QString note;
+    if (!row) {
+        if (auto inflection = regularBase(key)) {
+            row = std::move(inflection->base);
+            note = inflection->note;
+        }
+    }
+    QByteArray out("{");
+    if (!row) {
+        std::vector<uint32_t> ids = m_db.completions(Language::English, key, kCompletions + 1);
+        std::erase(ids, hidden);
+        ids.resize(std::min(ids.size(), kCompletions));
+        if (ids.empty()) {
+            if (key.contains(u' '))
+                return std::nullopt; // a sentence
+            ids = corrections(key);
+        }
+        appendCandidates(out, Language::English, ids);
+        out.append('}');
+        return out;
+    }
+    out.append("\"word\":");
+    appendWordJson(out, row->data, note.toUtf8(), note.isEmpty());
+    appendTranslation(out, *row);
+    out.append(',');
+    if (kind == LookupKind::Prefix) {
+        std::vector<uint32_t> ids;
+        // A form leads to its base: "went" → "go".
+        const uint32_t base = note.isEmpty() ? row->baseId : row->id;
+        if (base)
+            ids.push_back(base);
+        std::vector<uint32_t> more = m_db.completions(Language::English, key, kCompletions);
+        // A rare headword may well be a slip for a frequent word: "teh" → "the".
+        if (row->rank >= dictschema::kFirstUnrankedRank && note.isEmpty()) {
+            const auto fixes = corrections(key);
+            more.insert(more.begin() + std::min<size_t>(1, more.size()), fixes.begin(),
+                        fixes.begin() + std::min<size_t>(3, fixes.size()));
+        }
+        for (uint32_t id : more) {
+            if (std::find(ids.begin(), ids.end(), id) == ids.end() && ids.size() < kCompletions)
+                ids.push_back(id);
+        }
+        appendCandidates(out, Language::English, ids);
+    } else {
+        appendFeature(out, *row, kind);
+    }
+    out.append('}');
+    return out;
+}
+
+std::optional<QByteArray> DictionaryAnswers::chinese(const QString &text, LookupKind kind) const
+{
+    const QString &key = text; // already trimmed, spaces collapsed
+    std::optional<WordRow> row = m_db.word(Language::Chinese, key);
+    if (!row)
+        row = m_db.chineseAlias(key);
+    QByteArray out("{");
+    if (!row) {
+        const auto ids = m_db.completions(Language::Chinese, key, kCompletions);
+        if (ids.empty())
+            return std::nullopt;
+        appendCandidates(out, Language::Chinese, ids);
+        out.append('}');
+        return out;
+    }
+    out.append("\"word\":");
+    appendWordJson(out, row->data);
+    appendTranslation(out, *row);
+    out.append(',');
+    if (kind == LookupKind::Prefix)
+        appendCandidates(out, Language::Chinese, m_db.completions(Language::Chinese, row->key, kCompletions));
+    else if (kind == LookupKind::Example)
+        out.append("\"examples\":[]");
+    else
+        out.append("\"candidates\":[]");
+    out.append('}');
+    return out;
+}
+
+std::optional<DictionaryAnswers::Inflection> DictionaryAnswers::regularBase(const QString &key) const
+{
+    struct Rule { const char *suffix; const char *replacement; const char *label; };
+    static constexpr Rule rules[] = {
+        {"ies", "y", "复数或第三人称单数"}, {"es", "", "复数或第三人称单数"}, {"es", "e", "复数或第三人称单数"},
+        {"s", "", "复数或第三人称单数"}, {"ied", "y", "过去式或过去分词"}, {"ed", "", "过去式或过去分词"},
+        {"ed", "e", "过去式或过去分词"}, {"ying", "ie", "现在分词"}, {"ing", "", "现在分词"},
+        {"ing", "e", "现在分词"}, {"ier", "y", "比较级"}, {"er", "", "比较级"}, {"er", "e", "比较级"},
+        {"iest", "y", "最高级"}, {"est", "", "最高级"}, {"est", "e", "最高级"},
+    };
+    if (!isCorrectable(key) || key.size() < 4)
+        return std::nullopt;
+    std::optional<Inflection> best;
+    auto consider = [&](const QString &stem, const char *label) {
+        if (stem.size() < 2)
+            return;
+        auto row = m_db.word(Language::English, stem);
+        if (row && (!best || row->rank < best->base.rank)) {
+            const QString note = row->spell + QStringLiteral("的") + QString::fromUtf8(label);
+            best = Inflection{std::move(*row), note};
+        }
+    };
+    for (const Rule &r : rules) {
+        const QLatin1String suffix(r.suffix);
+        if (!key.endsWith(suffix) || key.size() <= suffix.size() + 1)
+            continue;
+        const QString stem = key.chopped(suffix.size());
+        consider(stem + QLatin1String(r.replacement), r.label);
+        // Doubled final consonant: "stopped" → "stop".
+        const qsizetype n = stem.size();
+        if (*r.replacement == 0 && n >= 3 && stem[n - 1] == stem[n - 2] && !QStringLiteral("aeiou").contains(stem[n - 1]))
+            consider(stem.chopped(1), r.label);
+    }
+    return best;
+}
+
+std::vector<uint32_t> DictionaryAnswers::corrections(const QString &key) const
+{
+    if (!isCorrectable(key))
+        return {};
+    std::set<uint32_t> ids;
+    for (const QString &d : queryDeletes(key, key.size() >= 5)) {
+        for (uint32_t id : m_db.fuzzyIds(d))
+            ids.insert(id);
+    }
+    const double maxDistance = key.size() <= 3 ? 1.0 : 2.0;
+    struct Scored { double score; int64_t rank; uint32_t id; };
+    std::vector<Scored> scored;
+    for (uint32_t id : ids) {
+        const auto row = m_db.wordById(Language::English, id);
+        if (!row)
+            continue;
+        const double distance = typingDistance(key, row->key);
+        if (distance > maxDistance || distance == 0.0)
+            continue;
+        // Frequent words win close calls: "teh" → "the" before "ten".
+        scored.push_back({distance + 0.15 * std::log10(double(std::max<int64_t>(row->rank, 1))), row->rank, id});
+    }
+    std::sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
+        return a.score != b.score ? a.score < b.score : a.id < b.id;
+    });
+    std::vector<uint32_t> out;
+    for (const Scored &s : scored) {
+        if (out.size() == kCorrections)
+            break;
+        out.push_back(s.id);
+    }
+    return out;
+}
+
+} // namespace wl

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/DictionaryDatabase.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace wl {
+
+enum class LookupKind { Prefix, Suggestion, Form, Antonym, Example };
+
+// Builds LookupResult answers from the dictionary for words, phrases and their beginnings.
+// Thread: const and stateless; any number of threads may use one instance.
+class DictionaryAnswers
+{
+public:
+    explicit DictionaryAnswers(const DictionaryDatabase &db) : m_db(db) {}
+
+    // The JSON body of the answer for a checked, non-empty text, or nullopt when the text
+    // is a sentence (not a headword, not the beginning of one, more than one word) and
+    // needs a sentence service.
+    std::optional<QByteArray> answer(const QString &text, LookupKind kind) const;
+
+private:
+    std::optional<QByteArray> english(const QString &text, LookupKind kind) const;
+    std::optional<QByteArray> chinese(const QString &text, LookupKind kind) const;
+
+    struct Inflection {
+        WordRow base;
+        QString note; // "stop的过去式或过去分词"
+    };
+    // A regular inflection of a word that has no entry of its own ("xeroxed" → "xerox").
+    std::optional<Inflection> regularBase(const QString &key) const;
+    // Frequent words close to a misspelling, best first.
+    std::vector<uint32_t> corrections(const QString &key) const;
+
+    void appendTranslation(QByteArray &out, const WordRow &row) const;
+    void appendCandidates(QByteArray &out, Language lang, const std::vector<uint32_t> &ids) const;
+    void appendFeature(QByteArray &out, const WordRow &row, LookupKind kind) const;
+
+    const DictionaryDatabase &m_db;
+};
+
+} // namespace wl

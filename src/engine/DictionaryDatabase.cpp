@@ -1,0 +1,274 @@
+#include "engine/DictionaryDatabase.h"
+
+#include "engine/CandidateOrder.h"
+#include "engine/DictionarySchema.h"
+
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <set>
+
+namespace wl {
+
+namespace {
+
+enum Stmt {
+    EnWordByKey, EnWordById, ZhWordByKey, ZhWordById, ZhAlias, EnPrefix, ZhPrefix,
+    EnRange, ZhRange, Feature, Fuzzy, StmtCount
+};
+
+constexpr const char *kSql[StmtCount] = {
+    "SELECT id, key, rank, base_id, spell, data FROM en_word WHERE key = ?1",
+    "SELECT id, key, rank, base_id, spell, data FROM en_word WHERE id = ?1",
+    "SELECT id, key, rank, 0, NULL, data FROM zh_word WHERE key = ?1",
+    "SELECT id, key, rank, 0, NULL, data FROM zh_word WHERE id = ?1",
+    "SELECT w.id, w.key, w.rank, 0, NULL, w.data FROM zh_alias a JOIN zh_word w ON w.id = a.word_id WHERE a.key = ?1",
+    "SELECT ids FROM en_prefix WHERE prefix = ?1",
+    "SELECT ids FROM zh_prefix WHERE prefix = ?1",
+    "SELECT id, key, rank, base_id FROM en_word WHERE key >= ?1 AND key < ?2 ORDER BY key LIMIT ?3",
+    "SELECT id, key, rank, 0 FROM zh_word WHERE key >= ?1 AND key < ?2 ORDER BY key LIMIT ?3",
+    "SELECT data FROM en_feature WHERE word_id = ?1 AND kind = ?2",
+    "SELECT word_id FROM en_fuzzy WHERE del = ?1",
+};
+
+QString columnText(sqlite3_stmt *st, int col)
+{
+    return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(st, col)),
+                             sqlite3_column_bytes(st, col));
+}
+
+QByteArray columnBlob(sqlite3_stmt *st, int col)
+{
+    return QByteArray(static_cast<const char *>(sqlite3_column_blob(st, col)), sqlite3_column_bytes(st, col));
+}
+
+} // namespace
+
+struct DictionaryDatabase::Connection {
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmts[StmtCount] = {};
+    ~Connection()
+    {
+        for (sqlite3_stmt *s : stmts)
+            sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    // A statement ready to bind: reset from its last use.
+    sqlite3_stmt *get(Stmt s)
+    {
+        sqlite3_reset(stmts[s]);
+        sqlite3_clear_bindings(stmts[s]);
+        return stmts[s];
+    }
+};
+
+// Borrows a connection from the pool for one call, returning it afterwards.
+class DictionaryDatabase::Lease
+{
+public:
+    explicit Lease(const DictionaryDatabase &db) : m_db(db)
+    {
+        {
+            std::lock_guard lock(db.m_mutex);
+            if (!db.m_idle.empty()) {
+                m_conn = std::move(db.m_idle.back());
+                db.m_idle.pop_back();
+            }
+        }
+        if (!m_conn) {
+            QString error;
+            m_conn = db.connect(&error); // the file opened before, so this only fails on exhaustion
+        }
+    }
+    ~Lease()
+    {
+        if (!m_conn)
+            return;
+        for (sqlite3_stmt *s : m_conn->stmts)
+            sqlite3_reset(s);
+        std::lock_guard lock(m_db.m_mutex);
+        m_db.m_idle.push_back(std::move(m_conn));
+    }
+    Connection *operator->() const { return m_conn.get(); }
+    explicit operator bool() const { return bool(m_conn); }
+
+private:
+    const DictionaryDatabase &m_db;
+    std::unique_ptr<Connection> m_conn;
+};
+
+DictionaryDatabase::DictionaryDatabase(QString path) : m_path(std::move(path)) {}
+DictionaryDatabase::~DictionaryDatabase() = default;
+
+std::unique_ptr<DictionaryDatabase::Connection> DictionaryDatabase::connect(QString *error) const
+{
+    auto conn = std::make_unique<Connection>();
+    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &conn->db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        *error = QString::fromUtf8(conn->db ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc));
+        return nullptr;
+    }
+    // Pages come from the shared file mapping instead of a private cache per connection.
+    sqlite3_exec(conn->db, "PRAGMA mmap_size=536870912; PRAGMA cache_size=-512; PRAGMA query_only=1",
+                 nullptr, nullptr, nullptr);
+    for (int s = 0; s < StmtCount; ++s) {
+        if (sqlite3_prepare_v3(conn->db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT, &conn->stmts[s], nullptr) != SQLITE_OK) {
+            *error = QString::fromUtf8(sqlite3_errmsg(conn->db));
+            return nullptr;
+        }
+    }
+    return conn;
+}
+
+Result<std::unique_ptr<DictionaryDatabase>> DictionaryDatabase::open(const QString &path)
+{
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("找不到词典文件 %1").arg(path));
+    std::unique_ptr<DictionaryDatabase> db(new DictionaryDatabase(path));
+    QString error;
+    auto conn = db->connect(&error);
+    if (!conn)
+        return fail(QStringLiteral("无法打开词典文件 %1：%2").arg(path, error));
+    sqlite3_stmt *st = nullptr;
+    int version = -1;
+    if (sqlite3_prepare_v2(conn->db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK
+        && sqlite3_step(st) == SQLITE_ROW)
+        version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    if (version != dictschema::kVersion)
+        return fail(QStringLiteral("词典文件 %1 的版本为 %2，需要版本 %3，请重新构建词典")
+                        .arg(path).arg(version).arg(dictschema::kVersion));
+    db->m_idle.push_back(std::move(conn));
+    return db;
+}
+
+namespace {
+
+std::optional<WordRow> readWord(sqlite3_stmt *st)
+{
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return std::nullopt;
+    WordRow row;
+    row.id = uint32_t(sqlite3_column_int64(st, 0));
+    row.key = columnText(st, 1);
+    row.rank = sqlite3_column_int64(st, 2);
+    row.baseId = uint32_t(sqlite3_column_int64(st, 3));
+    row.spell = sqlite3_column_type(st, 4) == SQLITE_NULL ? row.key : columnText(st, 4);
+    row.data = columnBlob(st, 5);
+    return row;
+}
+
+void bindText(sqlite3_stmt *st, int i, const QByteArray &utf8)
+{
+    sqlite3_bind_text(st, i, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+std::optional<WordRow> DictionaryDatabase::word(Language lang, const QString &key) const
+{
+    Lease c(*this);
+    if (!c)
+        return std::nullopt;
+    sqlite3_stmt *st = c->get(lang == Language::English ? EnWordByKey : ZhWordByKey);
+    bindText(st, 1, key.toUtf8());
+    return readWord(st);
+}
+
+std::optional<WordRow> DictionaryDatabase::wordById(Language lang, uint32_t id) const
+{
+    Lease c(*this);
+    if (!c)
+        return std::nullopt;
+    sqlite3_stmt *st = c->get(lang == Language::English ? EnWordById : ZhWordById);
+    sqlite3_bind_int64(st, 1, id);
+    return readWord(st);
+}
+
+std::optional<WordRow> DictionaryDatabase::chineseAlias(const QString &key) const
+{
+    Lease c(*this);
+    if (!c)
+        return std::nullopt;
+    sqlite3_stmt *st = c->get(ZhAlias);
+    bindText(st, 1, key.toUtf8());
+    return readWord(st);
+}
+
+std::vector<uint32_t> DictionaryDatabase::completions(Language lang, const QString &prefix, size_t limit) const
+{
+    Lease c(*this);
+    if (!c || prefix.isEmpty())
+        return {};
+    const QByteArray utf8 = prefix.toUtf8();
+    sqlite3_stmt *st = c->get(lang == Language::English ? EnPrefix : ZhPrefix);
+    bindText(st, 1, utf8);
+    if (sqlite3_step(st) == SQLITE_ROW) {
+        std::vector<uint32_t> ids = decodeIds(columnBlob(st, 0));
+        if (ids.size() > limit)
+            ids.resize(limit);
+        return ids;
+    }
+    // Few headwords have this prefix: read them all (bounded) and order them here.
+    st = c->get(lang == Language::English ? EnRange : ZhRange);
+    bindText(st, 1, utf8);
+    bindText(st, 2, utf8 + char(0xFF)); // above every key that starts with the prefix
+    sqlite3_bind_int(st, 3, dictschema::kPrefixScanLimit + 1);
+    std::vector<PrefixMatch> matches;
+    std::vector<uint32_t> bases;
+    std::set<uint32_t> ids;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        PrefixMatch m;
+        m.id = uint32_t(sqlite3_column_int64(st, 0));
+        m.key = columnText(st, 1);
+        m.rank = sqlite3_column_int64(st, 2);
+        matches.push_back(std::move(m));
+        bases.push_back(uint32_t(sqlite3_column_int64(st, 3)));
+        ids.insert(matches.back().id);
+    }
+    for (size_t i = 0; i < matches.size(); ++i)
+        matches[i].formOfMatch = bases[i] != 0 && ids.contains(bases[i]);
+    return orderCompletions(std::move(matches), prefix, limit);
+}
+
+std::optional<QByteArray> DictionaryDatabase::feature(uint32_t wordId, int kind) const
+{
+    Lease c(*this);
+    if (!c)
+        return std::nullopt;
+    sqlite3_stmt *st = c->get(Feature);
+    sqlite3_bind_int64(st, 1, wordId);
+    sqlite3_bind_int(st, 2, kind);
+    if (sqlite3_step(st) != SQLITE_ROW)
+        return std::nullopt;
+    return columnBlob(st, 0);
+}
+
+std::vector<uint32_t> DictionaryDatabase::fuzzyIds(const QString &deletion) const
+{
+    Lease c(*this);
+    std::vector<uint32_t> out;
+    if (!c)
+        return out;
+    sqlite3_stmt *st = c->get(Fuzzy);
+    bindText(st, 1, deletion.toUtf8());
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back(uint32_t(sqlite3_column_int64(st, 0)));
+    return out;
+}
+
+std::vector<uint32_t> decodeIds(const QByteArray &blob)
+{
+    std::vector<uint32_t> ids;
+    for (qsizetype i = 0; i + 4 <= blob.size(); i += 4) {
+        uint32_t id = 0;
+        for (int b = 0; b < 4; ++b)
+            id |= uint32_t(static_cast<unsigned char>(blob[i + b])) << (8 * b);
+        ids.push_back(id);
+    }
+    return ids;
+}
+
+} // namespace wl

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace wl {
+
+enum class Language { English, Chinese };
+
+// One headword row.
+struct WordRow {
+    uint32_t id = 0;
+    QString key;
+    int64_t rank = 0;
+    uint32_t baseId = 0; // English: the headword this is a form of, 0 for none
+    QString spell;       // the headword as written
+    QByteArray data;     // packed entry (PackedEntry.h)
+};
+
+// Read-only access to the compiled dictionary (DictionarySchema.h).
+// Thread: every method may be called from any thread at once; each call borrows one of a
+// small pool of SQLite connections for its duration. Open once; the file is never written.
+class DictionaryDatabase
+{
+public:
+    ~DictionaryDatabase();
+
+    // Opens the file and checks its schema version.
+    static Result<std::unique_ptr<DictionaryDatabase>> open(const QString &path);
+
+    std::optional<WordRow> word(Language lang, const QString &key) const;
+    std::optional<WordRow> wordById(Language lang, uint32_t id) const;
+    // Chinese: the simplified headword of a traditional spelling.
+    std::optional<WordRow> chineseAlias(const QString &key) const;
+    // Completion ids for a prefix: the precomputed list, or a short ordered read of the key
+    // index when the prefix matches few headwords.
+    std::vector<uint32_t> completions(Language lang, const QString &prefix, size_t limit) const;
+    std::optional<QByteArray> feature(uint32_t wordId, int kind) const;
+    std::vector<uint32_t> fuzzyIds(const QString &deletion) const;
+
+private:
+    struct Connection;
+    class Lease;
+    explicit DictionaryDatabase(QString path);
+    std::unique_ptr<Connection> connect(QString *error) const;
+
+    QString m_path;
+    mutable std::mutex m_mutex;
+    mutable std::vector<std::unique_ptr<Connection>> m_idle;
+};
+
+// Decodes a blob of little-endian 32-bit ids.
+std::vector<uint32_t> decodeIds(const QByteArray &blob);
+
+} // namespace wl

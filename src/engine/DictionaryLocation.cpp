@@ -1,0 +1,36 @@
+#include "engine/DictionaryLocation.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace wl {
+
+QStringList dictionaryCandidates(const QString &executableDir)
+{
+    const QDir dir(executableDir);
+    const QString name = QLatin1String(kDictionaryFileName);
+    QStringList out{
+        QDir::cleanPath(dir.filePath(QStringLiteral("../share/wordlark/") + name)),
+        QDir::cleanPath(dir.filePath(name)),
+        QDir::cleanPath(dir.filePath(QStringLiteral("../Resources/") + name)),
+    };
+    for (const QString &data : QStandardPaths::standardLocations(QStandardPaths::GenericDataLocation))
+        out.append(QDir::cleanPath(data + QStringLiteral("/wordlark/") + name));
+    out.removeDuplicates();
+    return out;
+}
+
+QString defaultDictionaryPath(const QString &executableDir)
+{
+    const QString dir = executableDir.isEmpty() ? QCoreApplication::applicationDirPath() : executableDir;
+    const QStringList candidates = dictionaryCandidates(dir);
+    for (const QString &c : candidates) {
+        if (QFileInfo(c).isFile())
+            return c;
+    }
+    return candidates.first();
+}
+
+} // namespace wl

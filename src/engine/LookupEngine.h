@@ -1,0 +1,43 @@
+#pragma once
+
+#include "core/Result.h"
+#include "engine/LookupTypes.h"
+
+#include <QString>
+
+#include <memory>
+#include <mutex>
+
+namespace wl {
+
+class DictionaryDatabase;
+class SentenceService;
+
+// The built-in lookup service: answers every request of the lookup interface from the
+// offline dictionary, and hands sentences and polish requests to a SentenceService.
+// Thread: lookup() may be called from any number of threads at once. The database opens on
+// the first lookup (or ensureOpen()); while it cannot be opened, lookups answer 503 with the
+// reason and the next lookup tries again.
+class LookupEngine
+{
+public:
+    // `sentences` null: an UnconfiguredSentenceService (sentences answer 501).
+    explicit LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences = nullptr);
+    ~LookupEngine();
+    LookupEngine(const LookupEngine &) = delete;
+    LookupEngine &operator=(const LookupEngine &) = delete;
+
+    LookupReply lookup(const LookupRequest &request) const;
+    Result<void> ensureOpen() const;
+    QString databasePath() const { return m_path; }
+
+private:
+    Result<std::shared_ptr<const DictionaryDatabase>> database() const;
+
+    QString m_path;
+    std::shared_ptr<SentenceService> m_sentences;
+    mutable std::mutex m_mutex;
+    mutable std::shared_ptr<const DictionaryDatabase> m_db;
+};
+
+} // namespace wl

@@ -1,0 +1,170 @@
+#include "engine/PackedEntry.h"
+
+namespace wl {
+namespace {
+
+QByteArray clean(const QString &text)
+{
+    QByteArray b = text.toUtf8();
+    for (char &c : b) {
+        if (static_cast<unsigned char>(c) < 0x20)
+            c = ' ';
+    }
+    return b;
+}
+
+QList<QByteArrayView> split(QByteArrayView text, char sep)
+{
+    QList<QByteArrayView> out;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == sep) {
+            out.append(text.sliced(start, i - start));
+            start = i + 1;
+        }
+    }
+    return out;
+}
+
+struct Parts {
+    QList<QByteArrayView> phonetics;
+    QList<QByteArrayView> groups;
+};
+
+Parts parts(QByteArrayView entry)
+{
+    const qsizetype gs = entry.indexOf(packed::kGroupSep);
+    Parts p;
+    const QByteArrayView phon = gs < 0 ? entry : entry.first(gs);
+    if (!phon.isEmpty())
+        p.phonetics = split(phon, packed::kRecordSep);
+    if (gs >= 0 && gs + 1 < entry.size())
+        p.groups = split(entry.sliced(gs + 1), packed::kRecordSep);
+    return p;
+}
+
+} // namespace
+
+QByteArray packEntry(const EntryData &entry)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < entry.phonetics.size(); ++i) {
+        if (i)
+            out.append(packed::kRecordSep);
+        out.append(clean(entry.phonetics[i]));
+    }
+    out.append(packed::kGroupSep);
+    for (qsizetype g = 0; g < entry.groups.size(); ++g) {
+        if (g)
+            out.append(packed::kRecordSep);
+        const EntryGroup &group = entry.groups[g];
+        if (group.note)
+            out.append(packed::kNoteMark);
+        else
+            out.append(clean(group.partOfSpeech));
+        for (const QString &d : group.definitions) {
+            out.append(packed::kUnitSep);
+            out.append(clean(d));
+        }
+    }
+    return out;
+}
+
+QByteArray packRecords(const QList<QStringList> &records)
+{
+    QByteArray out;
+    for (qsizetype r = 0; r < records.size(); ++r) {
+        if (r)
+            out.append(packed::kRecordSep);
+        for (qsizetype u = 0; u < records[r].size(); ++u) {
+            if (u)
+                out.append(packed::kUnitSep);
+            out.append(clean(records[r][u]));
+        }
+    }
+    return out;
+}
+
+void appendJsonUtf8(QByteArray &out, QByteArrayView utf8)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    out.append('"');
+    for (char c : utf8) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out.append('\\');
+            out.append(c);
+        } else if (u < 0x20) {
+            out.append("\\u00");
+            out.append(hex[u >> 4]);
+            out.append(hex[u & 0xF]);
+        } else {
+            out.append(c);
+        }
+    }
+    out.append('"');
+}
+
+void appendWordJson(QByteArray &out, QByteArrayView entry, QByteArrayView extraNote, bool withPhonetics)
+{
+    const Parts p = parts(entry);
+    out.append("{\"phonetics\":[");
+    for (qsizetype i = 0; withPhonetics && i < p.phonetics.size(); ++i) {
+        if (i)
+            out.append(',');
+        out.append("{\"phonetic\":");
+        appendJsonUtf8(out, p.phonetics[i]);
+        out.append('}');
+    }
+    out.append("],\"explains\":[");
+    if (!extraNote.isEmpty()) {
+        out.append("{\"part_of_speech\":\"\",\"definitions\":[");
+        appendJsonUtf8(out, extraNote);
+        out.append("]}");
+        if (!p.groups.isEmpty())
+            out.append(',');
+    }
+    for (qsizetype g = 0; g < p.groups.size(); ++g) {
+        if (g)
+            out.append(',');
+        const QList<QByteArrayView> units = split(p.groups[g], packed::kUnitSep);
+        const QByteArrayView pos = units.first();
+        out.append("{\"part_of_speech\":");
+        appendJsonUtf8(out, pos == QByteArrayView("\x01") ? QByteArrayView() : pos);
+        out.append(",\"definitions\":[");
+        for (qsizetype d = 1; d < units.size(); ++d) {
+            if (d > 1)
+                out.append(',');
+            appendJsonUtf8(out, units[d]);
+        }
+        out.append("]}");
+    }
+    out.append("]}");
+}
+
+QList<QByteArrayView> firstDefinitions(QByteArrayView entry, int count, bool skipNotes)
+{
+    QList<QByteArrayView> out;
+    for (QByteArrayView group : parts(entry).groups) {
+        const QList<QByteArrayView> units = split(group, packed::kUnitSep);
+        if (skipNotes && units.first() == QByteArrayView("\x01"))
+            continue;
+        for (qsizetype d = 1; d < units.size() && out.size() < count; ++d)
+            out.append(units[d]);
+        if (out.size() >= count)
+            break;
+    }
+    return out;
+}
+
+QList<QList<QByteArrayView>> unpackRecords(QByteArrayView records)
+{
+    QList<QList<QByteArrayView>> out;
+    if (records.isEmpty())
+        return out;
+    for (QByteArrayView r : split(records, packed::kRecordSep))
+        out.append(split(r, packed::kUnitSep));
+    return out;
+}
+
+} // namespace wl

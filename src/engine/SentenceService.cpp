@@ -1,0 +1,12 @@
+#include "engine/SentenceService.h"
+
+namespace wl {
+
+LookupReply UnconfiguredSentenceService::answer(const SentenceRequest &request)
+{
+    if (request.model == u"polish")
+        return LookupReply::error(501, QStringLiteral("润色需要配置 AI 服务，离线词典只能查词"));
+    return LookupReply::error(501, QStringLiteral("整句翻译需要配置 AI 服务，离线词典只能查词"));
+}
+
+} // namespace wl

@@ -1,0 +1,213 @@
+// Answers of the real compiled dictionary for common queries. Skipped when the build was
+// configured without the dictionary (WORDLARK_BUILD_DICTIONARY=OFF).
+#include "engine/DictionaryLocation.h"
+#include "engine/LookupEngine.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+using namespace wl;
+
+namespace {
+
+QJsonObject ask(const LookupEngine &engine, const QString &query, const QString &kind = "prefix")
+{
+    const LookupReply reply = engine.lookup({"translation", kind, "", "concise", query.toUtf8()});
+    if (reply.status != 200)
+        qWarning() << query << reply.status << reply.body;
+    return QJsonDocument::fromJson(reply.body).object();
+}
+
+QStringList flatDefinitions(const QJsonObject &answer)
+{
+    QStringList out;
+    for (const QJsonValue &g : answer.value("word").toObject().value("explains").toArray()) {
+        for (const QJsonValue &d : g.toObject().value("definitions").toArray())
+            out.append(d.toString());
+    }
+    return out;
+}
+
+QStringList spells(const QJsonObject &answer)
+{
+    QStringList out;
+    for (const QJsonValue &c : answer.value("candidates").toArray())
+        out.append(c.toObject().value("spell").toString().toLower());
+    return out;
+}
+
+QString firstPhonetic(const QJsonObject &answer)
+{
+    return answer.value("word").toObject().value("phonetics").toArray().at(0).toObject().value("phonetic").toString();
+}
+
+} // namespace
+
+class TestDictionaryQuality : public QObject
+{
+    Q_OBJECT
+    std::unique_ptr<LookupEngine> m_engine;
+
+private slots:
+    void initTestCase()
+    {
+        const QString path = QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/") + QLatin1String(kDictionaryFileName);
+        if (!QFileInfo::exists(path))
+            QSKIP("the dictionary database was not built (WORDLARK_BUILD_DICTIONARY=OFF)");
+        m_engine = std::make_unique<LookupEngine>(path);
+        QVERIFY(m_engine->ensureOpen());
+    }
+
+    void commonWords_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QStringList>("acceptable"); // any of these among the first three definitions
+        const QList<QPair<QString, QStringList>> rows = {
+            {"hello", {"喂", "你好", "哈罗"}}, {"good", {"好的", "好"}}, {"water", {"水"}},
+            {"book", {"书", "书籍"}}, {"computer", {"计算机", "电脑"}}, {"beautiful", {"美丽的", "美的"}},
+            {"run", {"跑", "奔跑"}}, {"eat", {"吃"}}, {"house", {"房子", "住宅", "房屋"}},
+            {"happy", {"快乐的", "幸福的", "高兴的"}}, {"friend", {"朋友"}}, {"school", {"学校"}},
+            {"time", {"时间"}}, {"work", {"工作"}}, {"love", {"爱", "热爱", "爱情"}},
+            {"big", {"大的", "巨大的"}}, {"small", {"小的"}}, {"fast", {"快速的", "快的", "迅速的"}},
+            {"city", {"城市", "都市"}}, {"car", {"汽车", "小汽车", "车"}}, {"dog", {"狗", "犬"}},
+            {"cat", {"猫"}}, {"money", {"钱", "货币", "金钱"}}, {"language", {"语言"}},
+            {"learn", {"学习", "学会"}}, {"write", {"写", "书写"}}, {"read", {"读", "阅读"}},
+            {"music", {"音乐"}}, {"question", {"问题", "疑问"}}, {"important", {"重要的"}},
+            {"teacher", {"教师", "老师"}}, {"world", {"世界"}},
+        };
+        for (const auto &[word, acceptable] : rows)
+            QTest::newRow(qPrintable(word)) << word << acceptable;
+    }
+    void commonWords()
+    {
+        QFETCH(QString, word);
+        QFETCH(QStringList, acceptable);
+        const QJsonObject answer = ask(*m_engine, word);
+        QVERIFY2(answer.value("word").isObject(), "no word entry");
+        const QStringList firstThree = flatDefinitions(answer).mid(0, 3);
+        const bool found = std::any_of(acceptable.begin(), acceptable.end(),
+                                       [&](const QString &a) { return firstThree.contains(a); });
+        QVERIFY2(found, qPrintable(firstThree.join(" / ")));
+        QVERIFY2(!firstPhonetic(answer).isEmpty(), "no phonetic");
+    }
+
+    void completionsInTopFive_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("hel") << "hel" << QStringList{"hello", "help"};
+        QTest::newRow("inter") << "inter" << QStringList{"interest", "international"};
+        QTest::newRow("beau") << "beau" << QStringList{"beautiful", "beauty"};
+        QTest::newRow("中") << "中" << QStringList{"中国"};
+    }
+    void completionsInTopFive()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QStringList, expected);
+        const QStringList top = spells(ask(*m_engine, prefix)).mid(0, 5);
+        for (const QString &e : expected)
+            QVERIFY2(top.contains(e), qPrintable(e + " not in " + top.join(", ")));
+    }
+
+    void prefixThatIsNoWord()
+    {
+        const QJsonObject answer = ask(*m_engine, "hel");
+        QVERIFY(!answer.contains("word"));
+    }
+
+    void misspelling()
+    {
+        QCOMPARE(spells(ask(*m_engine, "hwllo")).value(0), QString("hello"));
+    }
+
+    void features_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("expected"); // all must be among the candidates
+        QTest::newRow("forms of go") << "go" << "form" << QStringList{"went", "gone", "going", "goes"};
+        QTest::newRow("forms of child") << "child" << "form" << QStringList{"children"};
+        QTest::newRow("forms of good") << "good" << "form" << QStringList{"better", "best"};
+        QTest::newRow("antonym of hot") << "hot" << "antonym" << QStringList{"cold"};
+        QTest::newRow("antonym of good") << "good" << "antonym" << QStringList{"bad"};
+        QTest::newRow("antonym of increase") << "increase" << "antonym" << QStringList{"decrease"};
+    }
+    void features()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, expected);
+        const QStringList got = spells(ask(*m_engine, word, kind));
+        for (const QString &e : expected)
+            QVERIFY2(got.contains(e), qPrintable(e + " not in " + got.join(", ")));
+    }
+
+    void formLabelsAreChinese()
+    {
+        const QJsonArray candidates = ask(*m_engine, "go", "form").value("candidates").toArray();
+        for (const QJsonValue &c : candidates) {
+            if (c.toObject().value("spell").toString() == u"went")
+                QCOMPARE(c.toObject().value("explains").toArray().at(0).toObject().value("definitions").toArray().at(0).toString(),
+                         QString("过去式"));
+        }
+    }
+
+    void relatedWordsOfHappy()
+    {
+        const QStringList got = spells(ask(*m_engine, "happy", "suggestion"));
+        const QStringList plausible = {"glad", "cheerful", "content", "joyful", "pleased", "delighted", "bright", "contented"};
+        QVERIFY2(std::any_of(plausible.begin(), plausible.end(), [&](const QString &p) { return got.contains(p); }),
+                 qPrintable(got.join(", ")));
+    }
+
+    void examplesUseTheWord()
+    {
+        const QJsonArray examples = ask(*m_engine, "go", "example").value("examples").toArray();
+        QVERIFY(!examples.isEmpty());
+        for (const QJsonValue &e : examples)
+            QVERIFY(e.toObject().contains("translation"));
+    }
+
+    void chineseWords_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("pinyin");
+        QTest::addColumn<QString>("gloss");
+        QTest::newRow("美丽") << "美丽" << "měi lì" << "beautiful";
+        QTest::newRow("电脑") << "电脑" << "diàn nǎo" << "computer";
+        QTest::newRow("学习") << "学习" << "xué xí" << "to learn";
+    }
+    void chineseWords()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, pinyin);
+        QFETCH(QString, gloss);
+        const QJsonObject answer = ask(*m_engine, word);
+        QCOMPARE(firstPhonetic(answer), pinyin);
+        QVERIFY2(flatDefinitions(answer).contains(gloss), qPrintable(flatDefinitions(answer).join(" / ")));
+    }
+
+    void phrases_data()
+    {
+        QTest::addColumn<QString>("phrase");
+        QTest::newRow("look up") << "look up";
+        QTest::newRow("in spite of") << "in spite of";
+    }
+    void phrases()
+    {
+        QFETCH(QString, phrase);
+        QVERIFY(ask(*m_engine, phrase).value("word").isObject());
+    }
+
+    void sentenceNeedsAi()
+    {
+        const LookupReply reply = m_engine->lookup({"translation", "prefix", "", "concise", "the weather is lovely today"});
+        QCOMPARE(reply.status, 501);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDictionaryQuality)
+#include "tst_dictionary_quality.moc"

@@ -1,0 +1,294 @@
+// Lookup rules of the built-in engine, on a small fixture dictionary.
+#include "engine/LookupEngine.h"
+#include "support/DictionaryFixture.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace wl;
+using wl::test::DictionaryFixture;
+
+namespace {
+
+EntryGroup group(const QString &pos, const QStringList &defs) { return {pos, defs, false}; }
+EntryGroup notes(const QStringList &defs) { return {QString(), defs, true}; }
+
+QString buildFixture(DictionaryFixture &f)
+{
+    using E = DictionaryFixture::English;
+    f.add(E{"hello", 2238, "həˈləu", {group("interj.", {"喂", "嘿"})}, {}});
+    f.add(E{"help", 300, "help", {group("v.", {"帮助", "帮忙"})}, {}});
+    f.add(E{"helped", 300, {}, {notes({"help的过去式"}), group("v.", {"帮助"})}, "help"});
+    f.add(E{"hell", 2000, "hel", {group("n.", {"地狱"})}, {}});
+    f.add(E{"helicopter", 5000, {}, {group("n.", {"直升机"})}, {}});
+    f.add(E{"Hel", 300003, "hel", {group("n.", {"赫尔"})}, {}});
+    f.add(E{"go", 35, "ɡəʊ", {group("vi.", {"去", "走"})}, {}});
+    f.add(E{"went", 35, "went", {notes({"go的过去式"})}, "go"});
+    f.add(E{"the", 1, "ðə", {group("art.", {"这", "那"})}, {}});
+    f.add(E{"ten", 900, "ten", {group("num.", {"十"})}, {}});
+    f.add(E{"teh", 300003, {}, {group("abbr.", {"测试设备"})}, {}});
+    f.add(E{"hot", 500, "hɒt", {group("adj.", {"热的"})}, {}});
+    f.add(E{"cold", 600, "kəʊld", {group("adj.", {"冷的"})}, {}});
+    f.add(E{"happy", 700, "ˈhæpi", {group("adj.", {"快乐的"})}, {}});
+    f.add(E{"glad", 1500, "ɡlæd", {group("adj.", {"高兴的"})}, {}});
+    f.add(E{"cheerful", 4000, {}, {group("adj.", {"欢乐的"})}, {}});
+    f.add(E{"look up", 400007, {}, {group({}, {"查寻", "仰望"})}, {}});
+    f.add(E{"xerox", 20000, {}, {group("v.", {"复印"})}, {}});
+    f.forms("go", {{"goes", "第三人称单数"}, {"went", "过去式"}, {"gone", "过去分词"}});
+    f.antonyms("hot", {"cold"});
+    f.related("happy", {"glad", "cheerful"});
+    f.examples("hello", {"say \"hello\" to her"});
+    f.prefixRow("he", {"hello", "help", "hell"});
+    using C = DictionaryFixture::Chinese;
+    f.add(C{"美丽", 100, {"měi lì"}, {{"beautiful"}}, {}});
+    f.add(C{"美国", 50, {"Měi guó"}, {{"United States"}}, {}});
+    f.add(C{"中", 1, {"zhōng", "zhòng"}, {{"middle", "among"}, {"to hit"}}, {}});
+    f.add(C{"中国", 2, {"Zhōng guó"}, {{"China"}}, "中國"});
+    f.add(C{"电脑", 300, {"diàn nǎo"}, {{"computer"}}, "電腦"});
+    return f.write();
+}
+
+QJsonObject parse(const LookupReply &reply)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &error);
+    if (error.error != QJsonParseError::NoError || !doc.isObject())
+        qWarning() << "not a JSON object:" << reply.body;
+    return doc.object();
+}
+
+QStringList spells(const QJsonObject &answer)
+{
+    QStringList out;
+    for (const QJsonValue &c : answer.value("candidates").toArray())
+        out.append(c.toObject().value("spell").toString());
+    return out;
+}
+
+QStringList definitions(const QJsonObject &answer, int group = 0)
+{
+    QStringList out;
+    const auto explains = answer.value("word").toObject().value("explains").toArray();
+    for (const QJsonValue &d : explains.at(group).toObject().value("definitions").toArray())
+        out.append(d.toString());
+    return out;
+}
+
+QString firstPhonetic(const QJsonObject &answer)
+{
+    return answer.value("word").toObject().value("phonetics").toArray().at(0).toObject().value("phonetic").toString();
+}
+
+} // namespace
+
+class TestLookupEngine : public QObject
+{
+    Q_OBJECT
+
+    DictionaryFixture m_fixture;
+    std::unique_ptr<LookupEngine> m_engine;
+
+    LookupReply ask(const QByteArray &query, const QString &kind = "prefix", const QString &model = "translation",
+                    const QString &engine = {})
+    {
+        return m_engine->lookup({model, kind, engine, "concise", query});
+    }
+
+private slots:
+    void initTestCase() { m_engine = std::make_unique<LookupEngine>(buildFixture(m_fixture)); }
+
+    void rejectsBadRequests_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("model") << "translate" << "prefix" << "" << "concise" << QByteArray("go") << 400 << "未知的模式";
+        QTest::newRow("kind") << "translation" << "synonym" << "" << "concise" << QByteArray("go") << 400 << "未知的查询类型";
+        QTest::newRow("engine") << "translation" << "prefix" << "gpt" << "concise" << QByteArray("go") << 400 << "未知的引擎";
+        QTest::newRow("tone") << "translation" << "prefix" << "" << "rude" << QByteArray("go") << 400 << "未知的语气";
+        QTest::newRow("bad byte") << "translation" << "prefix" << "" << "concise" << QByteArray("he\xffllo") << 400 << "UTF-8";
+        QTest::newRow("overlong") << "translation" << "prefix" << "" << "concise" << QByteArray("\xc0\xaf") << 400 << "UTF-8";
+        QTest::newRow("surrogate") << "translation" << "prefix" << "" << "concise" << QByteArray("\xed\xa0\x80") << 400 << "UTF-8";
+        QTest::newRow("cut sequence") << "translation" << "prefix" << "" << "concise" << QByteArray("\xe4\xb8") << 400 << "UTF-8";
+        QTest::newRow("1 MB") << "translation" << "prefix" << "" << "concise" << QByteArray(1 << 20, 'a') << 413 << "过长";
+        QTest::newRow("5001 chars") << "translation" << "prefix" << "" << "concise" << QByteArray(5001, 'a') << 413 << "过长";
+        QTest::newRow("polish") << "polish" << "prefix" << "ai" << "friendly" << QByteArray("go") << 501 << "润色需要配置 AI 服务";
+        QTest::newRow("sentence") << "translation" << "prefix" << "" << "concise" << QByteArray("go there now please") << 501 << "整句翻译需要配置 AI 服务";
+        QTest::newRow("chinese sentence") << "translation" << "prefix" << "ai" << "concise" << QByteArray("今天天气很好") << 501 << "整句翻译";
+        QTest::newRow("sentence suggestion") << "translation" << "suggestion" << "ai" << "concise" << QByteArray("go there now please") << 501 << "整句翻译";
+    }
+    void rejectsBadRequests()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, kind);
+        QFETCH(QString, engine);
+        QFETCH(QString, tone);
+        QFETCH(QByteArray, query);
+        QFETCH(int, status);
+        QFETCH(QString, message);
+        const LookupReply reply = m_engine->lookup({model, kind, engine, tone, query});
+        QCOMPARE(reply.status, status);
+        QVERIFY2(QString::fromUtf8(reply.body).contains(message), reply.body.constData());
+        QVERIFY(reply.contentType.startsWith("text/plain"));
+    }
+
+    void emptyQueries_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("spaces") << QByteArray(" \t\n ");
+        QTest::newRow("controls") << QByteArray("\x01\x02\x7f");
+    }
+    void emptyQueries()
+    {
+        QFETCH(QByteArray, query);
+        const LookupReply reply = ask(query);
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(reply.body, QByteArray("{}"));
+    }
+
+    void wordEntries_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("phonetic");
+        QTest::addColumn<QString>("definition");
+        QTest::addColumn<QString>("firstCandidate");
+        QTest::newRow("plain") << QByteArray("hello") << "həˈləu" << "喂" << "hello";
+        QTest::newRow("any case, spaces around") << QByteArray("  HeLLo ") << "həˈləu" << "喂" << "hello";
+        QTest::newRow("control char inside") << QByteArray("look\x01up") << "" << "查寻" << "look up";
+        QTest::newRow("phrase") << QByteArray("look   up") << "" << "查寻" << "look up";
+        QTest::newRow("form leads to base") << QByteArray("went") << "went" << "go的过去式" << "go";
+        QTest::newRow("regular form") << QByteArray("xeroxed") << "" << "xerox的过去式或过去分词" << "xerox";
+        QTest::newRow("name in its casing") << QByteArray("Hel") << "hel" << "赫尔" << "Hel";
+        QTest::newRow("chinese") << QByteArray("美丽") << "měi lì" << "beautiful" << "美丽";
+        QTest::newRow("traditional") << QByteArray("電腦") << "diàn nǎo" << "computer" << "电脑";
+        QTest::newRow("ai engine still a word") << QByteArray("go") << "ɡəʊ" << "去" << "go";
+    }
+    void wordEntries()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QString, phonetic);
+        QFETCH(QString, definition);
+        QFETCH(QString, firstCandidate);
+        const LookupReply reply = ask(query, "prefix", "translation", "ai");
+        QCOMPARE(reply.status, 200);
+        const QJsonObject answer = parse(reply);
+        QVERIFY(answer.value("word").isObject());
+        QCOMPARE(firstPhonetic(answer), phonetic);
+        QCOMPARE(definitions(answer).value(0), definition);
+        QCOMPARE(spells(answer).value(0), firstCandidate);
+        QVERIFY(!answer.value("translations").toArray().at(0).toObject().value("translation").toString().isEmpty());
+    }
+
+    void completions_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QStringList>("expected");
+        // Rare name "Hel" is not the word for "hel"; "helped" follows the others because its
+        // base "help" is a completion too.
+        QTest::newRow("hel") << QByteArray("hel") << QStringList{"help", "hell", "hello", "helicopter", "helped"};
+        QTest::newRow("precomputed list used as is") << QByteArray("he") << QStringList{"hello", "help", "hell"};
+        QTest::newRow("misspelling, keyboard neighbour") << QByteArray("hwllo") << QStringList{"hello", "hell"};
+        QTest::newRow("chinese by frequency") << QByteArray("美") << QStringList{"美国", "美丽"};
+        QTest::newRow("nothing close") << QByteArray("qqqqzzzz") << QStringList{};
+    }
+    void completions()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QStringList, expected);
+        const QJsonObject answer = parse(ask(query));
+        QVERIFY(!answer.contains("word"));
+        QCOMPARE(spells(answer), expected);
+    }
+
+    void rareWordAlsoOffersCorrections()
+    {
+        const QJsonObject answer = parse(ask("teh"));
+        QVERIFY(answer.value("word").isObject());
+        QCOMPARE(spells(answer).mid(0, 2), (QStringList{"teh", "the"}));
+    }
+
+    void features_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("firstExplain");
+        QTest::newRow("forms") << QByteArray("go") << "form" << QStringList{"goes", "went", "gone"} << "第三人称单数";
+        QTest::newRow("antonyms") << QByteArray("hot") << "antonym" << QStringList{"cold"} << "冷的";
+        QTest::newRow("related") << QByteArray("happy") << "suggestion" << QStringList{"glad", "cheerful"} << "高兴的";
+        QTest::newRow("none known") << QByteArray("cold") << "antonym" << QStringList{} << "";
+        QTest::newRow("chinese has none") << QByteArray("美丽") << "antonym" << QStringList{} << "";
+    }
+    void features()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QString, kind);
+        QFETCH(QStringList, expected);
+        QFETCH(QString, firstExplain);
+        const QJsonObject answer = parse(ask(query, kind, "translation", "ai"));
+        QVERIFY2(answer.value("word").isObject(), "the word stays, so the feature row stays on screen");
+        QCOMPARE(spells(answer), expected);
+        const auto first = answer.value("candidates").toArray().at(0).toObject();
+        QCOMPARE(first.value("explains").toArray().at(0).toObject().value("definitions").toArray().at(0).toString(), firstExplain);
+    }
+
+    void examples()
+    {
+        const QJsonObject answer = parse(ask("hello", "example", "translation", "ai"));
+        const QJsonArray examples = answer.value("examples").toArray();
+        QCOMPARE(examples.size(), 1);
+        QCOMPARE(examples.at(0).toObject().value("source").toString(), QString("say \"hello\" to her"));
+        QCOMPARE(examples.at(0).toObject().value("translation").toString(), QString());
+    }
+
+    void chineseReadingsAreGroups()
+    {
+        const QJsonObject answer = parse(ask("中"));
+        const QJsonArray phonetics = answer.value("word").toObject().value("phonetics").toArray();
+        QCOMPARE(phonetics.size(), 2);
+        const QJsonArray explains = answer.value("word").toObject().value("explains").toArray();
+        QCOMPARE(explains.at(1).toObject().value("part_of_speech").toString(), QString("zhòng"));
+        QCOMPARE(spells(answer), (QStringList{"中", "中国"}));
+    }
+
+    void missingDatabaseAnswers503UntilItAppears()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("later.sqlite");
+        LookupEngine engine(path);
+        const LookupReply reply = engine.lookup({"translation", "prefix", "", "concise", "hello"});
+        QCOMPARE(reply.status, 503);
+        QVERIFY(QString::fromUtf8(reply.body).contains("离线词典不可用"));
+        QVERIFY(QFile::copy(m_engine->databasePath(), path));
+        QCOMPARE(engine.lookup({"translation", "prefix", "", "concise", "hello"}).status, 200);
+    }
+
+    void concurrentLookupsAgree()
+    {
+        const QByteArray expected = ask("hel").body;
+        std::atomic<int> mismatches = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&] {
+                for (int i = 0; i < 200; ++i) {
+                    if (ask("hel").body != expected)
+                        ++mismatches;
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(mismatches.load(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookupEngine)
+#include "tst_lookup_engine.moc"
