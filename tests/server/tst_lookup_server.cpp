@@ -1,0 +1,234 @@
+// The lookup engine over HTTP: the embedded server (loopback, token in the path), the way the
+// app reaches it through the HTTP relay, and the standalone wordlarkd.
+#include "bridge/HttpRelay.h"
+#include "engine/LookupEngine.h"
+#include "server/EmbeddedLookupServer.h"
+#include "server/WordlarkdOptions.h"
+#include "support/DictionaryFixture.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <future>
+
+using namespace wl;
+using wl::test::DictionaryFixture;
+
+namespace {
+
+QString buildFixture(DictionaryFixture &f)
+{
+    f.add(DictionaryFixture::English{"hello", 2238, "həˈləu", {{"interj.", {"喂", "嘿"}, false}}, {}});
+    f.add(DictionaryFixture::English{"help", 300, "help", {{"v.", {"帮助"}, false}}, {}});
+    f.add(DictionaryFixture::Chinese{"美丽", 100, {"měi lì"}, {{"beautiful"}}, {}});
+    return f.write();
+}
+
+struct Url {
+    std::string host;
+    int port = 0;
+    std::string path; // path of the base URL, without the trailing model
+};
+
+Url split(const QString &baseUrl)
+{
+    const QUrl u(baseUrl);
+    return {u.host().toStdString(), u.port(), u.path().toStdString()};
+}
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+} // namespace
+
+class TestLookupServer : public QObject
+{
+    Q_OBJECT
+    DictionaryFixture m_fixture;
+    QString m_db;
+    std::shared_ptr<const LookupEngine> m_engine;
+    std::unique_ptr<EmbeddedLookupServer> m_server;
+
+private slots:
+    void initTestCase()
+    {
+        m_db = buildFixture(m_fixture);
+        m_engine = std::make_shared<const LookupEngine>(m_db);
+        m_server = std::make_unique<EmbeddedLookupServer>(m_engine);
+        QVERIFY(m_server->start());
+    }
+
+    void baseUrlHoldsLoopbackPortAndToken()
+    {
+        static const QRegularExpression shape(QStringLiteral("^http://127\\.0\\.0\\.1:(\\d+)/([0-9a-f]{32})/api/v1$"));
+        const auto m = shape.match(m_server->baseUrl());
+        QVERIFY2(m.hasMatch(), qPrintable(m_server->baseUrl()));
+        QCOMPARE(m.captured(1).toInt(), m_server->port());
+        EmbeddedLookupServer other(m_engine);
+        QVERIFY(other.start());
+        QVERIFY(other.port() != m_server->port());
+        QVERIFY(shape.match(other.baseUrl()).captured(2) != m.captured(2));
+    }
+
+    void answers_data()
+    {
+        QTest::addColumn<QString>("pathAndQuery"); // appended to the base URL ("" keeps the token)
+        QTest::addColumn<bool>("withToken");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("bodyPart");
+        QTest::newRow("word") << "/translation?kind=prefix&engine=&tone=concise&query=hello" << true << 200 << "\"phonetic\":\"həˈləu\"";
+        QTest::newRow("encoded chinese") << "/translation?kind=prefix&engine=ai&tone=concise&query=%E7%BE%8E%E4%B8%BD" << true << 200 << "měi lì";
+        QTest::newRow("plus and ampersand stay in the query") << "/translation?kind=prefix&engine=&tone=concise&query=a%2Bb%26c%3Dd" << true << 200 << "{";
+        QTest::newRow("invalid utf-8") << "/translation?kind=prefix&engine=&tone=concise&query=%FF%FE" << true << 400 << "UTF-8";
+        QTest::newRow("unknown model") << "/translate?kind=prefix&engine=&tone=concise&query=hello" << true << 400 << "未知的模式";
+        QTest::newRow("polish needs ai") << "/polish?kind=prefix&engine=ai&tone=friendly&query=hello" << true << 501 << "润色";
+        QTest::newRow("no token") << "/translation?kind=prefix&engine=&tone=concise&query=hello" << false << 401 << "未授权";
+        QTest::newRow("unknown path") << "/translation/extra?query=hello" << true << 404 << "没有这个地址";
+        QTest::newRow("request line over the limit")
+            << "/translation?kind=prefix&engine=&tone=concise&query=" + QString(9000, u'a') << true << 414 << "过长";
+    }
+    void answers()
+    {
+        QFETCH(QString, pathAndQuery);
+        QFETCH(bool, withToken);
+        QFETCH(int, status);
+        QFETCH(QString, bodyPart);
+        const Url url = split(m_server->baseUrl());
+        httplib::Client client(url.host, url.port);
+        const std::string path = (withToken ? url.path : std::string("/api/v1")) + pathAndQuery.toStdString();
+        const auto res = client.Get(path.c_str());
+        QVERIFY(res);
+        QCOMPARE(res->status, status);
+        QVERIFY2(QString::fromStdString(res->body).contains(bodyPart), res->body.c_str());
+    }
+
+    void healthCheckNeedsNoToken()
+    {
+        httplib::Client client("127.0.0.1", m_server->port());
+        const auto res = client.Get("/healthz");
+        QVERIFY(res);
+        QCOMPARE(res->status, 200);
+    }
+
+    // The app's path: lookup client → host command `request` → HTTP relay → embedded server.
+    void throughTheRelay()
+    {
+        HttpRelay relay;
+        std::promise<Result<QString>> answer;
+        RelayRequest request;
+        request.url = m_server->baseUrl() + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hel");
+        request.method = QStringLiteral("GET");
+        request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+        relay.send(request, [&](Result<QString> r) { answer.set_value(std::move(r)); });
+        const Result<QString> body = answer.get_future().get();
+        QVERIFY2(body, qPrintable(body.error()));
+        const QJsonObject json = QJsonDocument::fromJson(body->toUtf8()).object();
+        QCOMPARE(json.value("candidates").toArray().at(0).toObject().value("spell").toString(), QString("help"));
+    }
+
+    void relayShowsTheReasonOfAFailure()
+    {
+        HttpRelay relay;
+        std::promise<Result<QString>> answer;
+        RelayRequest request;
+        request.url = m_server->baseUrl() + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=how%20are%20you%20today");
+        request.method = QStringLiteral("GET");
+        relay.send(request, [&](Result<QString> r) { answer.set_value(std::move(r)); });
+        const Result<QString> body = answer.get_future().get();
+        QVERIFY(!body);
+        QCOMPARE(body.error(), QStringLiteral("request: 整句翻译需要配置 AI 服务，离线词典只能查词"));
+    }
+
+    void stopClosesThePort()
+    {
+        EmbeddedLookupServer server(m_engine);
+        QVERIFY(server.start());
+        const int port = server.port();
+        server.stop();
+        QCOMPARE(server.baseUrl(), QString());
+        httplib::Client client("127.0.0.1", port);
+        client.set_connection_timeout(1, 0);
+        QVERIFY(!client.Get("/healthz"));
+    }
+
+    void wordlarkdOptions_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port");
+        QTest::newRow("defaults") << QStringList{} << true << "127.0.0.1" << 8437;
+        QTest::newRow("ipv4") << QStringList{"--listen", "0.0.0.0:9000"} << true << "0.0.0.0" << 9000;
+        QTest::newRow("ipv6") << QStringList{"--listen", "[::1]:9001"} << true << "::1" << 9001;
+        QTest::newRow("no port") << QStringList{"--listen", "127.0.0.1"} << false << "" << 0;
+        QTest::newRow("port range") << QStringList{"--listen", "127.0.0.1:70000"} << false << "" << 0;
+        QTest::newRow("host name") << QStringList{"--listen", "example.org:80"} << false << "" << 0;
+        QTest::newRow("token charset") << QStringList{"--token", "a b"} << false << "" << 0;
+        QTest::newRow("missing value") << QStringList{"--db"} << false << "" << 0;
+        QTest::newRow("unknown") << QStringList{"--verbose", "1"} << false << "" << 0;
+        QTest::newRow("threads") << QStringList{"--threads", "0"} << false << "" << 0;
+    }
+    void wordlarkdOptions()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(bool, ok);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        const auto o = parseWordlarkdOptions(args);
+        QCOMPARE(bool(o), ok);
+        if (ok) {
+            QCOMPARE(o->host, host);
+            QCOMPARE(o->port, port);
+        }
+    }
+
+    void wordlarkdServesWithToken()
+    {
+        QTemporaryDir dir;
+        QFile tokenFile(dir.filePath("token"));
+        QVERIFY(tokenFile.open(QIODevice::WriteOnly));
+        tokenFile.write("s3cret-token\n");
+        tokenFile.close();
+        const int port = freePort();
+        QProcess daemon;
+        daemon.setProcessChannelMode(QProcess::ForwardedChannels);
+        daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
+                     {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--db", m_db, "--token-file", tokenFile.fileName()});
+        QVERIFY(daemon.waitForStarted());
+        httplib::Client client("127.0.0.1", port);
+        QTRY_VERIFY_WITH_TIMEOUT(bool(client.Get("/healthz")), 10000);
+        const char *path = "/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello";
+        QCOMPARE(client.Get(path)->status, 401);
+        QCOMPARE(client.Get(path, {{"Authorization", "Bearer wrong"}})->status, 401);
+        QCOMPARE(client.Get(path, {{"Authorization", "Bearer s3cret-token"}})->status, 200);
+        QCOMPARE(client.Get((std::string("/s3cret-token") + path).c_str())->status, 200);
+        daemon.terminate();
+        QVERIFY(daemon.waitForFinished(10000));
+        QCOMPARE(daemon.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(daemon.exitCode(), 0);
+    }
+
+    void wordlarkdRefusesAMissingDatabase()
+    {
+        QProcess daemon;
+        daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
+                     {"--listen", QStringLiteral("127.0.0.1:%1").arg(freePort()), "--db", "/nonexistent/dict.sqlite"});
+        QVERIFY(daemon.waitForFinished(10000));
+        QCOMPARE(daemon.exitCode(), 1);
+        QVERIFY(QString::fromUtf8(daemon.readAllStandardError()).contains("/nonexistent/dict.sqlite"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookupServer)
+#include "tst_lookup_server.moc"
