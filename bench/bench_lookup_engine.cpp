@@ -1,0 +1,102 @@
+// Latency of the built-in lookup engine, without HTTP: the word entry of each of the 10,000
+// benchmark words, and the completions of its first three letters; plus the resident memory
+// the engine adds (anonymous and file-backed, read from /proc/self/status).
+// Usage: bench_lookup_engine [DATABASE]   (default: the build's dictionary)
+#include "engine/LookupEngine.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QStringList benchWords()
+{
+    QFile f(QStringLiteral(WORDLARK_BENCH_DATA "/words-10k.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+long statusKb(const char *field)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').first().toLong();
+    }
+    return -1;
+}
+
+struct Figures {
+    double median, p99, max;
+};
+
+Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, const QString &kind)
+{
+    std::vector<double> us;
+    us.reserve(size_t(queries.size()));
+    for (const QByteArray &q : queries) {
+        const auto start = Clock::now();
+        const wl::LookupReply reply = engine.lookup({"translation", kind, "", "concise", q});
+        us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        if (reply.status != 200 && reply.status != 501)
+            std::fprintf(stderr, "unexpected %d for %s\n", reply.status, q.constData());
+    }
+    std::sort(us.begin(), us.end());
+    return {us[us.size() / 2], us[us.size() * 99 / 100], us.back()};
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString db = argc > 1 ? QString::fromLocal8Bit(argv[1])
+                                : QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite");
+    const QStringList words = benchWords();
+    if (words.isEmpty()) {
+        std::fprintf(stderr, "no benchmark words\n");
+        return 1;
+    }
+    QList<QByteArray> entries, prefixes, slips;
+    for (const QString &w : words) {
+        entries.append(w.toUtf8());
+        prefixes.append(w.left(3).toUtf8());
+        if (w.size() >= 5) // a neighbouring key in the middle: "hello" → "hwllo"-like slips
+            slips.append((w.left(1) + u'q' + w.mid(2)).toUtf8());
+    }
+    slips = slips.mid(0, 2000);
+
+    const long anonBefore = statusKb("RssAnon:"), fileBefore = statusKb("RssFile:");
+    wl::LookupEngine engine(db);
+    if (auto opened = engine.ensureOpen(); !opened) {
+        std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
+        return 1;
+    }
+    run(engine, entries, "prefix"); // warm the page cache
+    run(engine, prefixes, "prefix");
+    const Figures word = run(engine, entries, "prefix");
+    const Figures prefix = run(engine, prefixes, "prefix");
+    const Figures form = run(engine, entries, "form");
+    const Figures slip = run(engine, slips, "prefix");
+    const long anonAfter = statusKb("RssAnon:"), fileAfter = statusKb("RssFile:");
+
+    std::printf("engine-only latency, %lld queries each (microseconds):\n", qlonglong(entries.size()));
+    std::printf("  word entry        median %7.1f  p99 %7.1f  max %8.1f\n", word.median, word.p99, word.max);
+    std::printf("  prefix completion median %7.1f  p99 %7.1f  max %8.1f\n", prefix.median, prefix.p99, prefix.max);
+    std::printf("  word forms        median %7.1f  p99 %7.1f  max %8.1f\n", form.median, form.p99, form.max);
+    std::printf("  misspelling (%lld) median %7.1f  p99 %7.1f  max %8.1f\n", qlonglong(slips.size()), slip.median, slip.p99, slip.max);
+    std::printf("resident memory added: %ld kB anonymous, %ld kB file-backed (shared page cache of the database)\n",
+                anonAfter - anonBefore, fileAfter - fileBefore);
+    return 0;
+}

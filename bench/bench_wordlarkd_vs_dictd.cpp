@@ -1,0 +1,235 @@
+// Throughput of wordlarkd against Debian's dictd serving WordNet (dict-wn), for the same
+// 10,000 English words: per word, the exact definition and the prefix matches of its first
+// three letters (20,000 queries per server). Both servers run on this machine (2 cores) with
+// the same client: CLIENTS threads, each on one persistent connection.
+// dictd runs on its own free loopback port with its own configuration in a temporary folder.
+// Usage: bench_wordlarkd_vs_dictd [CLIENTS]   (default 4)
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+// One dict protocol connection (RFC 2229).
+class DictClient
+{
+public:
+    explicit DictClient(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(uint16_t(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        int one = 1;
+        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+        m_ok = ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && readLine().rfind("220", 0) == 0;
+    }
+    ~DictClient()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool ok() const { return m_ok; }
+
+    // Sends one command and reads the whole answer; returns its final status code.
+    int command(const std::string &cmd)
+    {
+        const std::string line = cmd + "\r\n";
+        if (::send(m_fd, line.data(), line.size(), 0) != ssize_t(line.size()))
+            return -1;
+        for (;;) {
+            const std::string l = readLine();
+            if (l.size() < 3)
+                return -1;
+            const int code = std::atoi(l.substr(0, 3).c_str());
+            if (code == 151 || code == 152) { // text follows until a lone "."
+                for (;;) {
+                    const std::string t = readLine();
+                    if (t == "." || (t.empty() && !m_ok))
+                        break;
+                }
+                continue;
+            }
+            if (code == 150)
+                continue;
+            return code; // 250 ok, 552 no match, ...
+        }
+    }
+
+private:
+    std::string readLine()
+    {
+        for (;;) {
+            const size_t nl = m_buf.find("\r\n", m_pos);
+            if (nl != std::string::npos) {
+                std::string line = m_buf.substr(m_pos, nl - m_pos);
+                m_pos = nl + 2;
+                return line;
+            }
+            m_buf.erase(0, m_pos);
+            m_pos = 0;
+            char chunk[16384];
+            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (n <= 0) {
+                m_ok = false;
+                return {};
+            }
+            m_buf.append(chunk, size_t(n));
+        }
+    }
+
+    int m_fd = -1;
+    bool m_ok = false;
+    std::string m_buf;
+    size_t m_pos = 0;
+};
+
+struct Job {
+    std::string exact;
+    std::string prefix;
+};
+
+double runClients(int clients, const std::vector<Job> &jobs, const std::function<bool(int, const Job &)> &perClientJob,
+                  std::atomic<int> &failures)
+{
+    std::atomic<size_t> next = 0;
+    const auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c) {
+        threads.emplace_back([&, c] {
+            for (size_t i; (i = next++) < jobs.size();) {
+                if (!perClientJob(c, jobs[i]))
+                    ++failures;
+            }
+        });
+    }
+    for (auto &t : threads)
+        t.join();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+bool waitForPort(int port)
+{
+    for (int i = 0; i < 100; ++i) {
+        httplib::Client probe("127.0.0.1", port);
+        DictClient dict(port);
+        if (dict.ok() || probe.Get("/healthz"))
+            return true;
+        QThread::msleep(100);
+    }
+    return false;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int clients = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+    QFile f(QStringLiteral(WORDLARK_BENCH_DATA "/words-10k.txt"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 1;
+    std::vector<Job> jobs;
+    for (const QString &w : QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        jobs.push_back({w.toStdString(), w.left(3).toStdString()});
+
+    QTemporaryDir dir;
+    // dictd with a configuration of its own (the system service is not used).
+    const int dictPort = freePort();
+    QFile conf(dir.filePath("dictd.conf"));
+    conf.open(QIODevice::WriteOnly);
+    conf.write("global {\n  listen_to 127.0.0.1\n  limit_childs 200\n}\n"
+               "database wn {\n  data /usr/share/dictd/wn.dict.dz\n  index /usr/share/dictd/wn.index\n}\n");
+    conf.close();
+    QProcess dictd;
+    dictd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    dictd.start(QStringLiteral("/usr/sbin/dictd"),
+                {"-c", conf.fileName(), "-p", QString::number(dictPort), "-d", "nodetach", "--pid-file",
+                 dir.filePath("dictd.pid"), "-L", dir.filePath("dictd.log"), "--listen-to", "127.0.0.1"});
+    const int httpPort = freePort();
+    QProcess daemon;
+    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
+                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(httpPort), "--threads", QString::number(clients + 2)});
+    if (!dictd.waitForStarted() || !daemon.waitForStarted() || !waitForPort(dictPort) || !waitForPort(httpPort)) {
+        std::fprintf(stderr, "servers did not start (dictd and dict-wn installed? wordlarkd built?)\n");
+        return 1;
+    }
+
+    std::vector<std::unique_ptr<DictClient>> dictClients;
+    std::vector<std::unique_ptr<httplib::Client>> httpClients;
+    for (int c = 0; c < clients; ++c) {
+        dictClients.push_back(std::make_unique<DictClient>(dictPort));
+        httpClients.push_back(std::make_unique<httplib::Client>("127.0.0.1", httpPort));
+        httpClients.back()->set_keep_alive(true);
+    }
+    auto dictJob = [&](int c, const Job &j) {
+        const int a = dictClients[size_t(c)]->command("DEFINE wn \"" + j.exact + "\"");
+        const int b = dictClients[size_t(c)]->command("MATCH wn prefix \"" + j.prefix + "\"");
+        return (a == 250 || a == 552) && (b == 250 || b == 552);
+    };
+    auto httpJob = [&](int c, const Job &j) {
+        auto get = [&](const std::string &q) {
+            const std::string path = "/api/v1/translation?kind=prefix&engine=&tone=concise&query="
+                + QUrl::toPercentEncoding(QString::fromStdString(q)).toStdString();
+            const auto res = httpClients[size_t(c)]->Get(path.c_str());
+            return res && (res->status == 200 || res->status == 501);
+        };
+        return get(j.exact) && get(j.prefix);
+    };
+    // Warm both (page cache, dictd's index).
+    std::atomic<int> ignored = 0;
+    std::vector<Job> warm(jobs.begin(), jobs.begin() + 500);
+    runClients(clients, warm, dictJob, ignored);
+    runClients(clients, warm, httpJob, ignored);
+
+    std::atomic<int> dictFailures = 0, httpFailures = 0;
+    const double dictSeconds = runClients(clients, jobs, dictJob, dictFailures);
+    const double httpSeconds = runClients(clients, jobs, httpJob, httpFailures);
+    const double queries = 2.0 * double(jobs.size());
+    std::printf("%zu words, %d clients, definition + prefix match per word (%0.f queries per server)\n", jobs.size(),
+                clients, queries);
+    std::printf("  dictd (dict-wn): %8.0f queries/s  (%.2f s, %d failures)\n", queries / dictSeconds, dictSeconds,
+                dictFailures.load());
+    std::printf("  wordlarkd:       %8.0f queries/s  (%.2f s, %d failures)\n", queries / httpSeconds, httpSeconds,
+                httpFailures.load());
+    std::printf("  ratio: %.1fx\n", dictSeconds / httpSeconds);
+    dictClients.clear();
+    httpClients.clear();
+    daemon.terminate();
+    dictd.terminate();
+    daemon.waitForFinished(5000);
+    dictd.waitForFinished(5000);
+    return 0;
+}
