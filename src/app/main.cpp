@@ -1,11 +1,11 @@
 // Process entry of the Wordlark tray application. Takes no arguments.
 #include "app/Application.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv); // widgets: the tray menu
     wl::Application wordlark;
     if (!wordlark.start())
         qFatal("error while running the Wordlark application");

@@ -1,6 +1,7 @@
 #include "host/CommandTable.h"
 
 #include "bridge/HttpRelay.h"
+#include "panels/PanelCommands.h"
 
 namespace wl {
 
@@ -12,11 +13,54 @@ QString needsWindows(const QString &command)
         .arg(command);
 }
 
+// The eight panel commands: synchronous, on the UI thread, no arguments, answer null.
+void addPanelCommands(CommandRegistry &registry, HostServices *s)
+{
+    using Op = void (PanelCommands::*)();
+    const struct {
+        const char *name;
+        Op op;
+    } rows[] = {
+        {"init_spotlight_main", &PanelCommands::initSpotlightMain},
+        {"show_spotlight_main", &PanelCommands::showSpotlightMain},
+        {"hide_spotlight_main", &PanelCommands::hideSpotlightMain},
+        {"init_spotlight_pick", &PanelCommands::initSpotlightPick},
+        {"show_spotlight_pick", &PanelCommands::showSpotlightPick},
+        {"focus_spotlight_pick", &PanelCommands::focusSpotlightPick},
+        {"blur_spotlight_pick", &PanelCommands::blurSpotlightPick},
+        {"hide_spotlight_pick", &PanelCommands::hideSpotlightPick},
+    };
+    for (const auto &row : rows) {
+        const QString name = QString::fromLatin1(row.name);
+        const Op op = row.op;
+        registry.add({name, {}, RunsOn::UiThread, [s, name, op](const CommandCall &, Reply reply) {
+                          if (!s->panels) {
+                              reply(fail(needsWindows(name)));
+                              return;
+                          }
+                          (s->panels->*op)();
+                          reply(QJsonValue());
+                      }});
+    }
+
+    // set_pick_pos: a pool task; the window move is handed to the UI thread, not awaited.
+    registry.add({QStringLiteral("set_pick_pos"), {}, RunsOn::Pool, [s](const CommandCall &, Reply reply) {
+                      if (!s->panels) {
+                          reply(fail(needsWindows(QStringLiteral("set_pick_pos"))));
+                          return;
+                      }
+                      s->panels->setPickPos();
+                      reply(QJsonValue());
+                  }});
+}
+
 } // namespace
 
 void installCommandTable(CommandRegistry &registry, HostServices &services)
 {
     HostServices *s = &services;
+
+    addPanelCommands(registry, s);
 
     // request: one HTTP(S) call; the answer arrives from the relay's I/O thread.
     registry.add({QStringLiteral("request"),
@@ -44,7 +88,6 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                       if (s->exitNow)
                           s->exitNow();
                   }});
-    Q_UNUSED(needsWindows);
 }
 
 } // namespace wl

@@ -7,12 +7,15 @@
 namespace wl {
 
 class HttpRelay;
+class PanelCommands;
 
 // What the command bodies reach. A missing service (nullptr) means the host runs without
 // it — the headless host of wordlark-cli has no windows — and the commands that need it
 // reject with a clear message instead of pretending to work.
 struct HostServices {
     HttpRelay *relay = nullptr;
+    // The panel commands and pick placement; null in a host without windows.
+    PanelCommands *panels = nullptr;
     bool hasWindows = false;
     // Ends the process at once with status 0, skipping the normal-exit path.
     std::function<void()> exitNow;

@@ -1,0 +1,97 @@
+#include "panels/PanelCommands.h"
+
+#include "panels/PickPlacement.h"
+#include "platform/PointerBackend.h"
+
+#include <QMetaObject>
+#include <QWindow>
+
+namespace wl {
+
+namespace {
+const QString kMain = QStringLiteral("main");
+const QString kPick = QStringLiteral("pick");
+} // namespace
+
+PanelCommands::PanelCommands(State &state, PanelBackend &panels, PointerBackend &pointer,
+                             WindowLookup windows, QObject *uiContext)
+    : m_state(state)
+    , m_panels(panels)
+    , m_pointer(pointer)
+    , m_windows(std::move(windows))
+    , m_uiContext(uiContext)
+{
+}
+
+QWindow *PanelCommands::windowOrDie(const QString &label) const
+{
+    QWindow *w = m_windows(label);
+    if (!w)
+        qFatal("window \"%s\" is missing", qPrintable(label));
+    return w;
+}
+
+void PanelCommands::withPanel(State::Slot slot, const std::function<void(Panel &)> &act)
+{
+    std::optional<Panel> panel = m_state.read(slot); // lock held only inside read()
+    if (panel)
+        act(*panel);
+}
+
+void PanelCommands::initSpotlightMain()
+{
+    m_state.replace(State::Slot::Main, create_spotlight_panel(m_panels, windowOrDie(kMain), kLauncherLevel));
+}
+
+void PanelCommands::showSpotlightMain()
+{
+    withPanel(State::Slot::Main, [](Panel &p) { p.show(true); });
+}
+
+void PanelCommands::hideSpotlightMain()
+{
+    withPanel(State::Slot::Main, [](Panel &p) { p.order_out(); });
+}
+
+void PanelCommands::initSpotlightPick()
+{
+    m_state.replace(State::Slot::Pick, create_spotlight_panel(m_panels, windowOrDie(kPick), kPickLevel));
+}
+
+void PanelCommands::showSpotlightPick()
+{
+    withPanel(State::Slot::Pick, [](Panel &p) { p.show(false); });
+}
+
+void PanelCommands::focusSpotlightPick()
+{
+    withPanel(State::Slot::Pick, [](Panel &p) { p.focus(); });
+}
+
+void PanelCommands::blurSpotlightPick()
+{
+    withPanel(State::Slot::Pick, [](Panel &p) { p.blur(); });
+}
+
+void PanelCommands::hideSpotlightPick()
+{
+    withPanel(State::Slot::Pick, [](Panel &p) { p.order_out(); });
+}
+
+void PanelCommands::setPickPos()
+{
+    const QPoint topLeft = pick_placement::windowTopLeft(m_pointer.pointerPosition());
+    // The move itself belongs to the UI thread; nobody waits for it.
+    WindowLookup windows = m_windows;
+    QMetaObject::invokeMethod(
+        m_uiContext,
+        [windows, topLeft] {
+            QWindow *pick = windows(kPick);
+            if (!pick)
+                qFatal("window \"pick\" is missing");
+            pick->setPosition(topLeft);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace wl

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "platform/PanelBackend.h"
+
+#include <QAbstractNativeEventFilter>
+
+#include <xcb/xcb.h>
+
+#include <memory>
+#include <vector>
+
+namespace wl {
+
+class X11Panel;
+
+// Panels on X11. Level 3 is a managed, frameless tool window kept above ordinary windows by
+// the window manager (_NET_WM_STATE_ABOVE); a higher level is an override-redirect window
+// that this backend stacks itself, above every lower-level panel, and re-raises whenever the
+// window manager puts a lower panel's frame over it. Panels never show in the taskbar or
+// pager, cast no shadow and are not focused by the window manager on map or click (the
+// override-redirect one is not managed at all).
+//
+// Keyboard: taking it remembers the window outside this process that had it (the
+// _NET_ACTIVE_WINDOW client and the exact focus window); giving it back asks the window
+// manager to activate that window (_NET_ACTIVE_WINDOW, source "pager"), falls back to
+// SetInputFocus, and returns only once the X server reports the focus there (bounded wait).
+//
+// Thread: UI thread only. Needs the application's X connection (see X11Connection).
+class X11PanelBackend : public PanelBackend, public QAbstractNativeEventFilter
+{
+public:
+    X11PanelBackend();
+    ~X11PanelBackend() override;
+
+    std::shared_ptr<NativePanel> adopt(QWindow *window) override;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+    // Used by the panels.
+    void rememberFocusOwner();
+    void handBackFocus();
+    bool isOwnWindow(xcb_window_t window) const;
+    // Raises every visible panel above `level`, lowest level first.
+    void raisePanelsAbove(int level);
+
+private:
+    std::vector<std::shared_ptr<X11Panel>> m_panels;
+    xcb_window_t m_prevActive = XCB_WINDOW_NONE; // client window the WM had active
+    xcb_window_t m_prevFocus = XCB_WINDOW_NONE;  // exact focus window
+};
+
+} // namespace wl

@@ -1,0 +1,55 @@
+#include "platform/x11/X11PointerBackend.h"
+
+#include "platform/x11/X11Connection.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cstdlib>
+
+namespace wl {
+
+X11PointerBackend::X11PointerBackend(QObject *parent)
+    : QObject(parent)
+{
+    refreshScreens();
+    const auto watch = [this](QScreen *s) {
+        connect(s, &QScreen::geometryChanged, this, &X11PointerBackend::refreshScreens);
+        connect(s, &QScreen::physicalDotsPerInchChanged, this, &X11PointerBackend::refreshScreens);
+        connect(s, &QScreen::logicalDotsPerInchChanged, this, &X11PointerBackend::refreshScreens);
+    };
+    for (QScreen *s : QGuiApplication::screens())
+        watch(s);
+    connect(qGuiApp, &QGuiApplication::screenAdded, this, [this, watch](QScreen *s) {
+        watch(s);
+        refreshScreens();
+    });
+    connect(qGuiApp, &QGuiApplication::screenRemoved, this, &X11PointerBackend::refreshScreens);
+    connect(qGuiApp, &QGuiApplication::primaryScreenChanged, this, &X11PointerBackend::refreshScreens);
+}
+
+void X11PointerBackend::refreshScreens()
+{
+    auto map = std::make_shared<ScreenMap>();
+    QList<QScreen *> screens = QGuiApplication::screens();
+    if (QScreen *primary = QGuiApplication::primaryScreen()) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (QScreen *s : screens)
+        map->screens.append({s->geometry(), s->devicePixelRatio()});
+    m_screens.store(std::move(map));
+}
+
+QPoint X11PointerBackend::pointerPosition() const
+{
+    xcb_connection_t *c = x11::connection();
+    auto *reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, x11::rootWindow()), nullptr);
+    if (!reply)
+        return {};
+    const QPoint device(reply->root_x, reply->root_y);
+    std::free(reply);
+    return m_screens.load()->toLogical(device);
+}
+
+} // namespace wl

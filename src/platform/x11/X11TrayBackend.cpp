@@ -1,0 +1,43 @@
+#include "platform/x11/X11TrayBackend.h"
+
+#include <QAction>
+#include <QCursor>
+#include <QIcon>
+#include <QMenu>
+#include <QSystemTrayIcon>
+
+namespace wl {
+
+X11TrayBackend::X11TrayBackend(QObject *parent)
+    : TrayBackend(parent)
+{
+}
+
+X11TrayBackend::~X11TrayBackend() = default;
+
+void X11TrayBackend::install(const QString &iconPath, const QList<TrayMenuItem> &items)
+{
+    m_menu = std::make_unique<QMenu>();
+    for (const TrayMenuItem &item : items) {
+        if (item.separator) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction *action = m_menu->addAction(item.title);
+        action->setObjectName(item.id);
+        const QString id = item.id;
+        connect(action, &QAction::triggered, this, [this, id] { Q_EMIT itemChosen(id); });
+    }
+
+    QIcon icon(iconPath);
+    icon.setIsMask(true); // a template image where the platform recolours those
+    m_icon = std::make_unique<QSystemTrayIcon>(icon);
+    m_icon->setContextMenu(m_menu.get());
+    connect(m_icon.get(), &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
+            m_menu->popup(QCursor::pos());
+    });
+    m_icon->show();
+}
+
+} // namespace wl
