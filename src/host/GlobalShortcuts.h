@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/ShortcutFacility.h"
 #include "core/Result.h"
 #include "platform/Accelerator.h"
 
@@ -19,16 +20,14 @@ class ShortcutBackend;
 // is not held. Accelerators are compared by meaning ("Shift+CmdOrCtrl+Space" and
 // "shift+control+space" are the same combination).
 // Thread: UI thread; handlers run there, one per press.
-class GlobalShortcuts : public QObject
+class GlobalShortcuts : public QObject, public ShortcutFacility
 {
     Q_OBJECT
 public:
-    using Handler = std::function<void()>;
-
     explicit GlobalShortcuts(ShortcutBackend &backend, QObject *parent = nullptr);
 
-    Result<void> registerShortcut(const QString &accelerator, Handler handler);
-    Result<void> unregisterShortcut(const QString &accelerator);
+    Result<void> registerShortcut(const QString &accelerator, Handler handler) override;
+    Result<void> unregisterShortcut(const QString &accelerator) override;
     bool isRegistered(const QString &accelerator) const;
 
 private:

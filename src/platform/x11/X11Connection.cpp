@@ -68,7 +68,7 @@ xcb_atom_t atom(const char *name)
     xcb_connection_t *c = connection();
     Freed<xcb_intern_atom_reply_t> reply(
         xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr));
-    const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t a = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     QMutexLocker lock(&mutex);
     cache.insert(key, a);
     return a;
@@ -90,7 +90,7 @@ xcb_window_t parentOf(xcb_window_t window)
         return XCB_WINDOW_NONE;
     xcb_connection_t *c = connection();
     Freed<xcb_query_tree_reply_t> reply(xcb_query_tree_reply(c, xcb_query_tree(c, window), nullptr));
-    return reply ? reply->parent : XCB_WINDOW_NONE;
+    return reply ? reply->parent : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 bool isInside(xcb_window_t inner, xcb_window_t outer)
@@ -111,7 +111,7 @@ xcb_window_t inputFocus()
 {
     xcb_connection_t *c = connection();
     Freed<xcb_get_input_focus_reply_t> reply(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    return reply ? reply->focus : XCB_WINDOW_NONE;
+    return reply ? reply->focus : xcb_window_t(XCB_WINDOW_NONE);
 }
 
 bool isViewable(xcb_window_t window)

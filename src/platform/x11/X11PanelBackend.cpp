@@ -94,7 +94,7 @@ public:
 
     QWindow *window() const { return m_window; }
     int level() const { return m_level; }
-    xcb_window_t id() const { return m_window->handle() ? xcb_window_t(m_window->winId()) : XCB_WINDOW_NONE; }
+    xcb_window_t id() const { return m_window->handle() ? xcb_window_t(m_window->winId()) : xcb_window_t(XCB_WINDOW_NONE); }
     bool bypassesManager() const { return m_level > kFloatingLevel; }
 
     void setLevel(int level) override

@@ -1,0 +1,66 @@
+// Accelerator strings: the notation the settings file and the shortcut cycles use.
+#include "platform/Accelerator.h"
+
+#include <QTest>
+
+using namespace wl;
+
+class TestAccelerator : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("canonical");
+        QTest::newRow("launcher default") << "Shift+CommandOrControl+Space" << "Shift+Control+Space";
+        QTest::newRow("launcher second") << "Shift+Space" << "Shift+Space";
+        QTest::newRow("pick translate") << "Shift+CommandOrControl+C" << "Shift+Control+C";
+        QTest::newRow("pick polish second") << "Shift+V" << "Shift+V";
+        QTest::newRow("order and case do not matter") << "space+ctrl+SHIFT" << "Shift+Control+Space";
+        QTest::newRow("CmdOrCtrl") << "CmdOrCtrl+Alt+k" << "Control+Alt+K";
+        QTest::newRow("Command is Super here") << "Command+Option+1" << "Alt+Super+1";
+        QTest::newRow("function key") << "Control+F12" << "Control+F12";
+        QTest::newRow("W3C key code") << "Shift+KeyQ" << "Shift+Q";
+        QTest::newRow("plus key by sign") << "Shift++" << "Shift+Plus";
+        QTest::newRow("punctuation by sign") << "Alt+," << "Alt+Comma";
+        QTest::newRow("no modifier") << "Escape" << "Escape";
+        QTest::newRow("spaces around parts") << " Shift + Space " << "Shift+Space";
+    }
+    void parses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, canonical);
+        const auto acc = Accelerator::parse(text);
+        QVERIFY2(acc.has_value(), qPrintable(acc ? QString() : acc.error()));
+        QCOMPARE(acc->toString(), canonical);
+        // The canonical text reads back as the same combination.
+        QCOMPARE(Accelerator::parse(canonical).value(), *acc);
+    }
+
+    void rejects_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("mentions");
+        QTest::newRow("empty") << "" << "empty";
+        QTest::newRow("only modifiers") << "Shift+CommandOrControl" << "no key";
+        QTest::newRow("two keys") << "Shift+A+B" << "more than one key";
+        QTest::newRow("unknown name") << "Shift+Hyper+X" << "Hyper";
+        QTest::newRow("dangling plus") << "Shift+" << "empty part";
+        QTest::newRow("F0") << "F0" << "F0";
+        QTest::newRow("F25") << "F25" << "F25";
+        QTest::newRow("non-ASCII letter") << "Shift+é" << "é";
+    }
+    void rejects()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, mentions);
+        const auto acc = Accelerator::parse(text);
+        QVERIFY(!acc.has_value());
+        QVERIFY2(acc.error().contains(mentions), qPrintable(acc.error()));
+    }
+};
+
+QTEST_MAIN(TestAccelerator)
+#include "tst_accelerator.moc"
