@@ -2,7 +2,6 @@
 
 #include "platform/x11/X11Connection.h"
 
-#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
@@ -206,27 +205,9 @@ private:
     unsigned long m_style = 0;
 };
 
-X11PanelBackend::X11PanelBackend()
-{
-    // Watch the stacking of top-level windows (to keep higher panels above lower ones),
-    // adding to whatever the application already selected on the root window.
-    xcb_connection_t *c = x11::connection();
-    const xcb_window_t root = x11::rootWindow();
-    uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
-    if (auto *attrs = xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, root), nullptr)) {
-        mask |= attrs->your_event_mask;
-        free(attrs);
-    }
-    xcb_change_window_attributes(c, root, XCB_CW_EVENT_MASK, &mask);
-    xcb_flush(c);
-    QCoreApplication::instance()->installNativeEventFilter(this);
-}
+X11PanelBackend::X11PanelBackend() = default;
 
-X11PanelBackend::~X11PanelBackend()
-{
-    if (QCoreApplication::instance())
-        QCoreApplication::instance()->removeNativeEventFilter(this);
-}
+X11PanelBackend::~X11PanelBackend() = default;
 
 std::shared_ptr<NativePanel> X11PanelBackend::adopt(QWindow *window)
 {
@@ -301,31 +282,6 @@ void X11PanelBackend::raisePanelsAbove(int level)
         p->window()->raise();
     if (!higher.empty())
         xcb_flush(x11::connection());
-}
-
-bool X11PanelBackend::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
-{
-    if (eventType != "xcb_generic_event_t")
-        return false;
-    auto *ev = static_cast<xcb_generic_event_t *>(message);
-    if ((ev->response_type & 0x7f) != XCB_CONFIGURE_NOTIFY)
-        return false;
-    auto *cfg = reinterpret_cast<xcb_configure_notify_event_t *>(ev);
-    if (cfg->event != x11::rootWindow() || cfg->above_sibling == XCB_WINDOW_NONE)
-        return false;
-    // Something was stacked directly above a visible panel: if it holds a panel of a lower
-    // level (the window manager raised the launcher's frame), put the higher panels back on top.
-    for (const auto &high : m_panels) {
-        if (!high->window()->isVisible() || high->id() != cfg->above_sibling || cfg->window == high->id())
-            continue;
-        for (const auto &low : m_panels) {
-            if (low->level() < high->level() && low->window()->isVisible() && x11::isInside(low->id(), cfg->window)) {
-                raisePanelsAbove(low->level());
-                return false;
-            }
-        }
-    }
-    return false;
 }
 
 } // namespace wl

@@ -2,8 +2,6 @@
 
 #include "platform/PanelBackend.h"
 
-#include <QAbstractNativeEventFilter>
-
 #include <xcb/xcb.h>
 
 #include <memory>
@@ -15,10 +13,11 @@ class X11Panel;
 
 // Panels on X11. Level 3 is a managed, frameless tool window kept above ordinary windows by
 // the window manager (_NET_WM_STATE_ABOVE); a higher level is an override-redirect window
-// that this backend stacks itself, above every lower-level panel, and re-raises whenever the
-// window manager puts a lower panel's frame over it. Panels never show in the taskbar or
-// pager, cast no shadow and are not focused by the window manager on map or click (the
-// override-redirect one is not managed at all).
+// that this backend raises itself, after every lower-level panel it shows. Window managers
+// restack the frames they manage below a window of their own (openbox: its support window),
+// so an override-redirect window raised once stays above every managed window, the launcher
+// included. Panels never show in the taskbar or pager, cast no shadow and are not focused by
+// the window manager on map or click (the override-redirect one is not managed at all).
 //
 // Keyboard: taking it remembers the window outside this process that had it (the
 // _NET_ACTIVE_WINDOW client and the exact focus window); giving it back asks the window
@@ -26,15 +25,13 @@ class X11Panel;
 // SetInputFocus, and returns only once the X server reports the focus there (bounded wait).
 //
 // Thread: UI thread only. Needs the application's X connection (see X11Connection).
-class X11PanelBackend : public PanelBackend, public QAbstractNativeEventFilter
+class X11PanelBackend : public PanelBackend
 {
 public:
     X11PanelBackend();
     ~X11PanelBackend() override;
 
     std::shared_ptr<NativePanel> adopt(QWindow *window) override;
-
-    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
     // Used by the panels.
     void rememberFocusOwner();
