@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 
+#include <QMetaType>
 #include <QString>
 #include <QStringView>
 
@@ -38,3 +39,5 @@ struct Accelerator {
 size_t qHash(const Accelerator &a, size_t seed = 0) noexcept;
 
 } // namespace wl
+
+Q_DECLARE_METATYPE(wl::Accelerator)
