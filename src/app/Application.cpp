@@ -1,10 +1,19 @@
 #include "app/Application.h"
 
 #include "app/AppConfig.h"
+#include "app/AppMenu.h"
+#include "app/TrayMenu.h"
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
+#include "host/GlobalShortcuts.h"
 #include "host/Host.h"
 #include "host/LocalHostChannel.h"
+#include "panels/PanelCommands.h"
+#include "panels/PanelStore.h"
+#include "platform/PanelBackend.h"
+#include "platform/PointerBackend.h"
+#include "platform/ShortcutBackend.h"
+#include "platform/TrayBackend.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -38,6 +47,20 @@ bool Application::start()
     // At the normal end of the event loop every open settings store is saved once more.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_host->saveOpenStores(); });
 
+    // 2. panel store (empty) and the panel commands that use it; the windows are looked up
+    // by label when a command runs.
+    m_panelState = std::make_unique<State>();
+    m_panelBackend = createPanelBackend();
+    m_pointer = createPointerBackend();
+    m_panels = std::make_unique<PanelCommands>(
+        *m_panelState, *m_panelBackend, *m_pointer,
+        [this](const QString &label) -> QWindow * { return m_shell ? m_shell->window(label) : nullptr; }, this);
+    m_host->services().panels = m_panels.get();
+    // The shell's global-shortcut facility, reached by the launcher's front end.
+    m_shortcutBackend = createShortcutBackend();
+    m_shortcuts = std::make_unique<GlobalShortcuts>(*m_shortcutBackend);
+    m_host->services().shortcuts = m_shortcuts.get();
+
     // One front end per window, each with its own channel bound to its window's label.
     m_shell = std::make_unique<WindowShell>();
     QHash<QString, QObject *> frontEnds;
@@ -55,6 +78,20 @@ bool Application::start()
 
     // 3. setup step
     setupStep();
+
+    // Host events go to the front end of every window.
+    Host *host = m_host.get();
+    const auto emitToAll = [host](const QString &name, const QJsonValue &payload) { host->bus().post(name, payload); };
+
+    // 4, 5. application menu: its keys on both panels, and its handler.
+    m_appMenu = std::make_unique<AppMenu>(emitToAll, [] { QCoreApplication::quit(); });
+    for (const WindowConfig &wc : config.windows)
+        m_appMenu->attach(m_shell->window(wc.label));
+
+    // 6, 7. tray handler, then the tray item with its menu.
+    m_trayBackend = createTrayBackend();
+    m_tray = std::make_unique<TrayMenu>(*m_trayBackend, emitToAll, m_host->services().exitNow);
+    m_tray->install(config.trayIcon);
     return true;
 }
 

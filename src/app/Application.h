@@ -7,9 +7,18 @@
 
 namespace wl {
 
+class AppMenu;
 class FrontEnd;
+class GlobalShortcuts;
 class Host;
 class LocalHostChannel;
+class PanelBackend;
+class PanelCommands;
+class PointerBackend;
+class ShortcutBackend;
+class State;
+class TrayBackend;
+class TrayMenu;
 class WindowShell;
 
 // Assembles the tray application from the compiled-in configuration, in a fixed order: the
@@ -30,11 +39,24 @@ public:
     WindowShell &shell() { return *m_shell; }
     // The front end of window "main" or "pick".
     FrontEnd *frontEnd(const QString &label) const;
+    // The tray item (for whoever drives its menu: tests, accessibility).
+    TrayBackend *trayBackend() const { return m_trayBackend.get(); }
 
 private:
     void setupStep();
 
     std::unique_ptr<Host> m_host;
+    // The panel store, the platform's panels and pointer, and the panel commands over them.
+    std::unique_ptr<State> m_panelState;
+    std::unique_ptr<PanelBackend> m_panelBackend;
+    std::unique_ptr<PointerBackend> m_pointer;
+    std::unique_ptr<PanelCommands> m_panels;
+    // The window shell's global-shortcut facility.
+    std::unique_ptr<ShortcutBackend> m_shortcutBackend;
+    std::unique_ptr<GlobalShortcuts> m_shortcuts;
+    std::unique_ptr<AppMenu> m_appMenu;
+    std::unique_ptr<TrayBackend> m_trayBackend;
+    std::unique_ptr<TrayMenu> m_tray;
     // One channel and one front end per window; declared before the shell so the windows that
     // use them are destroyed first.
     std::vector<std::unique_ptr<LocalHostChannel>> m_channels;

@@ -13,6 +13,10 @@ FrontEnd::FrontEnd(HostChannel &host, QObject *parent)
     , m_translate(std::make_unique<TranslateStore>(host, *m_lookup, *m_global, *m_setting))
     , m_pick(std::make_unique<PickStore>(host, *m_lookup, *m_global, *m_setting))
 {
+    // Global shortcuts are registered in the launcher window's front end only.
+    if (host.windowLabel() == QLatin1String("main"))
+        if (ShortcutFacility *facility = host.globalShortcuts())
+            m_shortcuts = std::make_unique<SettingShortcuts>(*m_setting, *facility);
 }
 
 FrontEnd::~FrontEnd() = default;

@@ -3,6 +3,7 @@
 #include "assistant/GlobalStore.h"
 #include "assistant/LookupClient.h"
 #include "assistant/PickStore.h"
+#include "assistant/SettingShortcuts.h"
 #include "assistant/SettingStore.h"
 #include "assistant/TranslateStore.h"
 
@@ -27,6 +28,7 @@ class FrontEnd : public QObject
     Q_PROPERTY(wl::SettingStore *setting READ setting CONSTANT)
     Q_PROPERTY(wl::TranslateStore *translate READ translate CONSTANT)
     Q_PROPERTY(wl::PickStore *pick READ pick CONSTANT)
+    Q_PROPERTY(wl::SettingShortcuts *shortcuts READ shortcuts CONSTANT)
 
 public:
     explicit FrontEnd(HostChannel &host, QObject *parent = nullptr);
@@ -38,6 +40,9 @@ public:
     SettingStore *setting() const { return m_setting.get(); }
     TranslateStore *translate() const { return m_translate.get(); }
     PickStore *pick() const { return m_pick.get(); }
+    // The global-shortcut operations of `setting`: only the launcher window's front end has
+    // them, and only when the host offers global shortcuts; null otherwise.
+    SettingShortcuts *shortcuts() const { return m_shortcuts.get(); }
     LookupClient &lookup() const { return *m_lookup; }
 
 private:
@@ -48,6 +53,7 @@ private:
     std::unique_ptr<GlobalStore> m_global;
     std::unique_ptr<TranslateStore> m_translate;
     std::unique_ptr<PickStore> m_pick;
+    std::unique_ptr<SettingShortcuts> m_shortcuts;
 };
 
 } // namespace wl

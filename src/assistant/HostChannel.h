@@ -12,6 +12,8 @@
 
 namespace wl {
 
+class ShortcutFacility;
+
 // A front end's only way to the host: named host commands, the settings store, launch at
 // login, the event bus and its own window. The app wires it to the real host and window;
 // tests use a scripted fake.
@@ -53,6 +55,10 @@ public:
 
     // System clipboard (text), written by the front end itself.
     virtual Result<void> writeClipboard(QString text) = 0;
+
+    // The window shell's global-shortcut facility; null where the host has none (no windows,
+    // tests that do not need it). Owned by the host.
+    virtual ShortcutFacility *globalShortcuts() const { return nullptr; }
 
     // The front end's console log ("[API] REQUEST ...", "[REMOTE] ...").
     virtual void log(QString line) = 0;

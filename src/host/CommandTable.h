@@ -8,6 +8,7 @@ namespace wl {
 
 class HttpRelay;
 class PanelCommands;
+class ShortcutFacility;
 
 // What the command bodies reach. A missing service (nullptr) means the host runs without
 // it — the headless host of wordlark-cli has no windows — and the commands that need it
@@ -16,6 +17,8 @@ struct HostServices {
     HttpRelay *relay = nullptr;
     // The panel commands and pick placement; null in a host without windows.
     PanelCommands *panels = nullptr;
+    // The global-shortcut facility the front ends use; null in a host without windows.
+    ShortcutFacility *shortcuts = nullptr;
     bool hasWindows = false;
     // Ends the process at once with status 0, skipping the normal-exit path.
     std::function<void()> exitNow;

@@ -138,4 +138,9 @@ void LocalHostChannel::log(QString line)
     qCInfo(lcConsole).noquote() << line;
 }
 
+ShortcutFacility *LocalHostChannel::globalShortcuts() const
+{
+    return m_host.services().shortcuts;
+}
+
 } // namespace wl

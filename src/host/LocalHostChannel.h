@@ -41,6 +41,7 @@ public:
     QSizeF windowSize() const override;
     Result<void> writeClipboard(QString text) override;
     void log(QString line) override;
+    ShortcutFacility *globalShortcuts() const override;
 
 private:
     QWindow *ownWindow() const;

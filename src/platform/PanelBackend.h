@@ -51,4 +51,7 @@ public:
     virtual std::shared_ptr<NativePanel> adopt(QWindow *window) = 0;
 };
 
+// The platform's panels (the backend CMake built in). Needs the GUI application running.
+std::unique_ptr<PanelBackend> createPanelBackend();
+
 } // namespace wl

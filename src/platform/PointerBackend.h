@@ -2,6 +2,8 @@
 
 #include <QPoint>
 
+#include <memory>
+
 namespace wl {
 
 // Where the mouse pointer is.
@@ -15,5 +17,8 @@ public:
     // top-left corner of the primary display, y growing downwards, truncated to integers.
     virtual QPoint pointerPosition() const = 0;
 };
+
+// The platform's pointer. Construct on the UI thread with the GUI application running.
+std::unique_ptr<PointerBackend> createPointerBackend();
 
 } // namespace wl

@@ -5,6 +5,8 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace wl {
 
 // System-wide key grabs. A grab is the whole combination whatever the state of Caps Lock and
@@ -27,5 +29,8 @@ Q_SIGNALS:
     // A grabbed combination was pressed (once per press, not for key repeat).
     void pressed(const wl::Accelerator &accelerator);
 };
+
+// The platform's key grabs. Construct on the UI thread with the GUI application running.
+std::unique_ptr<ShortcutBackend> createShortcutBackend();
 
 } // namespace wl

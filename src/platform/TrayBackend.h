@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 
+#include <memory>
+
 namespace wl {
 
 struct TrayMenuItem {
@@ -29,5 +31,8 @@ public:
 Q_SIGNALS:
     void itemChosen(const QString &id);
 };
+
+// The platform's tray item. Needs a QApplication (widgets) running.
+std::unique_ptr<TrayBackend> createTrayBackend();
 
 } // namespace wl

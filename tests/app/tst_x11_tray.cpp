@@ -3,39 +3,19 @@
 #include "app/TrayMenu.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11TrayBackend.h"
+#include "support/X11Checks.h"
 
 #include <QAction>
-#include <QDir>
 #include <QGuiApplication>
 #include <QWindow>
 #include <QMenu>
-#include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTest>
 
 using namespace wl;
+using namespace wl::test;
 
 namespace {
-
-bool run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(10000) && p.exitCode() == 0;
-}
-
-bool clickAt(QPoint p)
-{
-    return run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y()),
-                                           QStringLiteral("click"), QStringLiteral("1")});
-}
-
-void screenshot(const QString &name)
-{
-    QDir().mkpath(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots"));
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                   QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/%1.png").arg(name)});
-}
 
 // True when the deepest viewable window at `p` belongs to this process.
 bool ourWindowAt(QPoint p)

@@ -12,12 +12,11 @@
 #include "platform/x11/X11PanelBackend.h"
 #include "platform/x11/X11PointerBackend.h"
 #include "support/TempHome.h"
+#include "support/X11Checks.h"
 #include "support/X11Probe.h"
 #include "support/X11Receiver.h"
 
-#include <QDir>
 #include <QGuiApplication>
-#include <QProcess>
 #include <QQuickWindow>
 #include <QTest>
 
@@ -29,67 +28,9 @@
 using namespace wl;
 using wl::test::X11Probe;
 using wl::test::X11Receiver;
+using namespace wl::test;
 
 namespace {
-
-bool run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-bool xdotool(const QStringList &args)
-{
-    return run(QStringLiteral("xdotool"), args);
-}
-
-void screenshot(const QString &name)
-{
-    QDir().mkpath(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots"));
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                   QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/%1.png").arg(name)});
-}
-
-xcb_window_t idOf(QWindow *w)
-{
-    return xcb_window_t(w->winId());
-}
-
-// The top-level (child of the root) that holds `w`: its frame, or itself when unmanaged.
-xcb_window_t topLevelOf(xcb_window_t w)
-{
-    const xcb_window_t root = x11::rootWindow();
-    while (w != XCB_WINDOW_NONE) {
-        const xcb_window_t parent = x11::parentOf(w);
-        if (parent == root)
-            return w;
-        w = parent;
-    }
-    return XCB_WINDOW_NONE;
-}
-
-// Position of a top-level in the root's stacking order (bottom = 0), or -1.
-int stackIndex(xcb_window_t topLevel)
-{
-    xcb_connection_t *c = x11::connection();
-    auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, x11::rootWindow()), nullptr);
-    if (!tree)
-        return -1;
-    const xcb_window_t *kids = xcb_query_tree_children(tree);
-    int index = -1;
-    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i)
-        if (kids[i] == topLevel)
-            index = i;
-    free(tree);
-    return index;
-}
-
-bool focusIn(QWindow *w)
-{
-    const xcb_window_t f = x11::inputFocus();
-    return f > 1 && x11::isInside(f, idOf(w));
-}
 
 // The windows, the X11 backends and the command table, as the app assembles them.
 struct Harness {

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -136,6 +137,26 @@ private slots:
         if (expected)
             QCOMPARE(pressed.first().first().value<Accelerator>(), acc("Shift+Control+Space"));
         grabs->release(acc("Shift+Control+Space"));
+    }
+
+    // Pressed twice while one of this process's own windows has the keyboard (the launcher,
+    // when the shortcut hides it): both presses count.
+    void pressesWhileOwnWindowIsFocused()
+    {
+        QWindow own;
+        own.setGeometry(200, 200, 200, 100);
+        own.show();
+        own.requestActivate();
+        QTRY_VERIFY(own.isActive());
+        QVERIFY(grabs->grab(acc("Shift+Control+Space")));
+        QSignalSpy pressed(grabs.get(), &ShortcutBackend::pressed);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QTRY_COMPARE(pressed.size(), 1);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QTRY_COMPARE(pressed.size(), 2);
+        grabs->release(acc("Shift+Control+Space"));
+        own.hide();
+        QVERIFY(other->activate());
     }
 
     // A combination another client holds cannot be registered; nothing of it stays grabbed

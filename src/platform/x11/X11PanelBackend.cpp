@@ -284,4 +284,9 @@ void X11PanelBackend::raisePanelsAbove(int level)
         xcb_flush(x11::connection());
 }
 
+std::unique_ptr<PanelBackend> createPanelBackend()
+{
+    return std::make_unique<X11PanelBackend>();
+}
+
 } // namespace wl

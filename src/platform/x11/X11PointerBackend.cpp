@@ -52,4 +52,9 @@ QPoint X11PointerBackend::pointerPosition() const
     return m_screens.load()->toLogical(device);
 }
 
+std::unique_ptr<PointerBackend> createPointerBackend()
+{
+    return std::make_unique<X11PointerBackend>();
+}
+
 } // namespace wl

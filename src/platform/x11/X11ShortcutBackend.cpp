@@ -132,7 +132,7 @@ Result<void> X11ShortcutBackend::grabKeys(const Grab &g, const QString &name)
     for (xcb_keycode_t key : g.keycodes)
         for (uint16_t lock : lockVariants())
             sent.append({key, uint16_t(g.modifiers | lock),
-                         xcb_grab_key_checked(c, 1, root, uint16_t(g.modifiers | lock), key, XCB_GRAB_MODE_ASYNC,
+                         xcb_grab_key_checked(c, 0, root, uint16_t(g.modifiers | lock), key, XCB_GRAB_MODE_ASYNC,
                                               XCB_GRAB_MODE_ASYNC)});
     QString error;
     QList<Sent> granted;
@@ -241,12 +241,13 @@ bool X11ShortcutBackend::nativeEventFilter(const QByteArray &eventType, void *me
     if (type != XCB_KEY_PRESS && type != XCB_KEY_RELEASE)
         return false;
     auto *key = reinterpret_cast<xcb_key_press_event_t *>(ev);
-    if (key->event != x11::rootWindow())
-        return false;
     if (type == XCB_KEY_RELEASE) {
+        // Whichever window it is reported to, the key is up again.
         m_down.remove(key->detail);
         return false;
     }
+    if (key->event != x11::rootWindow())
+        return false;
     const uint16_t relevant = kRelevantCore | m_alt | m_super;
     const uint16_t state = key->state & relevant;
     for (auto it = m_grabs.constBegin(); it != m_grabs.constEnd(); ++it) {
@@ -260,6 +261,11 @@ bool X11ShortcutBackend::nativeEventFilter(const QByteArray &eventType, void *me
         return true;
     }
     return false;
+}
+
+std::unique_ptr<ShortcutBackend> createShortcutBackend()
+{
+    return std::make_unique<X11ShortcutBackend>();
 }
 
 } // namespace wl

@@ -16,7 +16,9 @@ namespace wl {
 // Global shortcuts as passive key grabs on the root window: one grab per key code of the
 // accelerator's key × {no lock, Caps Lock, Num Lock, both}. A grab the X server refuses
 // (BadAccess: another client holds it) fails the whole registration and leaves nothing
-// grabbed. Presses are matched on Shift, Control, Alt and Super only. When the keyboard
+// grabbed. Presses are matched on Shift, Control, Alt and Super only; the key events that
+// follow a press, until its key is up, all go to the root window (not to this process's own
+// focused window), so a held key's auto-repeat is told from a new press. When the keyboard
 // mapping changes, every grab whose key codes or modifier bits changed is made again.
 // Thread: UI thread only; events arrive through Qt's native event filter.
 class X11ShortcutBackend : public ShortcutBackend, public QAbstractNativeEventFilter

@@ -40,4 +40,9 @@ void X11TrayBackend::install(const QString &iconPath, const QList<TrayMenuItem> 
     m_icon->show();
 }
 
+std::unique_ptr<TrayBackend> createTrayBackend()
+{
+    return std::make_unique<X11TrayBackend>();
+}
+
 } // namespace wl

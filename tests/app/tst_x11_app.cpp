@@ -1,0 +1,228 @@
+// The whole application on a real X server, driven as a user drives it: global shortcuts
+// typed with xdotool while another application has the keyboard, the application menu's keys
+// and the tray menu. The root views are still the placeholders, which only show and hide.
+#include "app/Application.h"
+#include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "assistant/HostChannel.h"
+#include "assistant/ShortcutFacility.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11TrayBackend.h"
+#include "support/TempHome.h"
+#include "support/X11Checks.h"
+#include "support/X11Probe.h"
+#include "support/X11Receiver.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QProcess>
+#include <QQuickWindow>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <xcb/xcb_keysyms.h>
+
+#include <memory>
+
+using namespace wl;
+using namespace wl::test;
+
+class TestX11App : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<Application> app;
+    std::unique_ptr<X11Receiver> receiver;
+
+    QQuickWindow *launcher() const { return app->shell().window(QStringLiteral("main")); }
+    QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
+    bool key(const char *keys) { return xdotool({QStringLiteral("key"), QString::fromLatin1(keys)}); }
+
+    bool chooseInTray(const QString &id)
+    {
+        auto *tray = dynamic_cast<X11TrayBackend *>(app->trayBackend());
+        if (!tray || !clickAt(tray->trayIcon()->geometry().center()))
+            return false;
+        QMenu *menu = tray->menu();
+        if (!QTest::qWaitFor([menu] { return menu->isVisible(); }, 3000))
+            return false;
+        QAction *item = menu->findChild<QAction *>(id);
+        return item && clickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        home = std::make_unique<TempHome>();
+        app = std::make_unique<Application>();
+        QVERIFY(app->start());
+        receiver = std::make_unique<X11Receiver>(QRect(60, 560, 420, 260));
+        QVERIFY(receiver->ok());
+        // The launcher's front end registered the shortcuts once it started.
+        QTRY_VERIFY(app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::Launcher) != QString());
+        QTRY_VERIFY(!app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickPolish).isEmpty());
+        QVERIFY(!launcher()->isVisible());
+        QVERIFY(!pick()->isVisible());
+        // The tray icon is in the tray.
+        auto *tray = dynamic_cast<X11TrayBackend *>(app->trayBackend());
+        QVERIFY(tray);
+        QTRY_VERIFY_WITH_TIMEOUT(tray->trayIcon()->geometry().isValid(), 5000);
+        QTest::qWait(500); // embedded and drawn
+    }
+
+    void init()
+    {
+        if (launcher()->isVisible())
+            key("shift+ctrl+space");
+        QTRY_VERIFY(!viewable(launcher()));
+        if (pick()->isVisible())
+            key("shift+ctrl+c");
+        QTRY_VERIFY(!viewable(pick()));
+        QVERIFY(receiver->activate());
+        receiver->clearTyped();
+    }
+
+    // The launcher shortcut, typed while another application has the keyboard, shows the
+    // launcher on top with the keyboard; each way of hiding it gives the keyboard back there.
+    void shortcutShowsLauncherAndHidingGivesTheKeyboardBack_data()
+    {
+        QTest::addColumn<QString>("hideKeys");
+        QTest::newRow("Ctrl+W") << "ctrl+w";
+        QTest::newRow("Esc") << "Escape";
+        QTest::newRow("the shortcut again") << "shift+ctrl+space";
+    }
+    void shortcutShowsLauncherAndHidingGivesTheKeyboardBack()
+    {
+        QFETCH(QString, hideKeys);
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        QTRY_VERIFY(focusIn(launcher()));
+        QVERIFY(stackIndex(topLevelOf(idOf(launcher()))) > stackIndex(topLevelOf(receiver->id())));
+        QVERIFY(receiver->typed().isEmpty()); // the shortcut itself did not reach it
+        if (hideKeys == QLatin1String("ctrl+w"))
+            screenshot(QStringLiteral("app-launcher-shown"));
+
+        QVERIFY(xdotool({QStringLiteral("key"), hideKeys}));
+        QTRY_VERIFY(!viewable(launcher()));
+        QTRY_VERIFY(receiver->hasFocus());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ok")}));
+        QTRY_COMPARE(receiver->typed(), QStringLiteral("ok"));
+    }
+
+    // The pick shortcuts show the pick window next to the pointer without taking the keyboard,
+    // above the launcher when both are up; pressed again, they hide it.
+    void pickShortcutsShowNextToThePointer_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::newRow("translate") << "shift+ctrl+c";
+        QTest::newRow("polish") << "shift+ctrl+v";
+    }
+    void pickShortcutsShowNextToThePointer()
+    {
+        QFETCH(QString, keys);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("1100"), QStringLiteral("150")}));
+        QVERIFY(xdotool({QStringLiteral("key"), keys}));
+        QTRY_VERIFY(viewable(pick()));
+        QTRY_COMPARE(pick()->position(), QPoint(1105, 155));
+        QVERIFY(receiver->hasFocus());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("hi")}));
+        QTRY_COMPARE(receiver->typed(), QStringLiteral("hi"));
+        QVERIFY(xdotool({QStringLiteral("key"), keys}));
+        QTRY_VERIFY(!viewable(pick()));
+        QVERIFY(receiver->hasFocus());
+    }
+
+    void pickAboveLauncher()
+    {
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(focusIn(launcher()));
+        const QPoint inside = launcher()->geometry().topLeft() + QPoint(30, 30);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())}));
+        QVERIFY(key("shift+ctrl+c"));
+        QTRY_VERIFY(viewable(pick()));
+        QTRY_VERIFY(stackIndex(idOf(pick())) > stackIndex(topLevelOf(idOf(launcher()))));
+        // Showing the pick window did not take the keyboard from the launcher.
+        QVERIFY(focusIn(launcher()));
+        screenshot(QStringLiteral("app-pick-above-launcher"));
+        // The launcher shortcut with the launcher visible hides the launcher; the pick window
+        // stays until its own shortcut.
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(!viewable(launcher()));
+        QTRY_VERIFY(receiver->hasFocus());
+        QVERIFY(viewable(pick()));
+    }
+
+    // The tray: "切换显示" shows and hides the launcher, "应用设置..." opens it on the settings
+    // page.
+    void trayMenu()
+    {
+        QVERIFY(chooseInTray(QStringLiteral("toggle")));
+        QTRY_VERIFY(viewable(launcher()));
+        QVERIFY(chooseInTray(QStringLiteral("toggle")));
+        QTRY_VERIFY(!viewable(launcher()));
+        QVERIFY(chooseInTray(QStringLiteral("setting")));
+        QTRY_VERIFY(viewable(launcher()));
+        QCOMPARE(app->frontEnd(QStringLiteral("main"))->global()->nav(), QStringLiteral("setting"));
+    }
+
+    // Ctrl+Q in a panel ends the real process through the normal path: status 0, and the open
+    // settings store is saved on the way out.
+    void ctrlQQuitsNormally()
+    {
+        TempHome own;
+        QProcess wordlark;
+        wordlark.setProgram(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"));
+        wordlark.setProcessChannelMode(QProcess::ForwardedChannels);
+        // This test process holds the shortcuts; let the child have them.
+        for (const char *a : {"Shift+CommandOrControl+Space", "Shift+CommandOrControl+C", "Shift+CommandOrControl+V"})
+            QVERIFY(app->frontEnd(QStringLiteral("main"))->host().globalShortcuts()->unregisterShortcut(QString::fromLatin1(a)));
+        wordlark.start();
+        QVERIFY(wordlark.waitForStarted());
+        const QString settings = own.configDir() + QStringLiteral("/com.vintral.translator/.settings");
+        // Wait until it holds the launcher shortcut (another client cannot grab it), then
+        // open the launcher and quit from it.
+        xcb_connection_t *c = receiver->connection();
+        xcb_key_symbols_t *syms = xcb_key_symbols_alloc(c);
+        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, 0x20);
+        QVERIFY(codes && codes[0] != XCB_NO_SYMBOL);
+        const xcb_keycode_t space = codes[0];
+        free(codes);
+        xcb_key_symbols_free(syms);
+        const uint16_t mods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
+        QVERIFY(QTest::qWaitFor([&] {
+            xcb_generic_error_t *e = xcb_request_check(
+                c, xcb_grab_key_checked(c, 1, receiver->root(), mods, space, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+            if (!e) {
+                xcb_ungrab_key(c, space, receiver->root(), mods);
+                xcb_flush(c);
+                return false;
+            }
+            free(e);
+            return true;
+        }, 15000));
+        X11Probe probe;
+        const auto childLauncherShown = [&] {
+            for (const auto &w : probe.findByTitle(QStringLiteral("translator-app"), wordlark.processId()))
+                if (w.mapped)
+                    return true;
+            return false;
+        };
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(childLauncherShown());
+        QVERIFY(!QFile::exists(settings));
+        QVERIFY(key("ctrl+q"));
+        QVERIFY(wordlark.waitForFinished(5000));
+        QCOMPARE(wordlark.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(wordlark.exitCode(), 0);
+        QVERIFY(QFile::exists(settings));
+    }
+};
+
+QTEST_MAIN(TestX11App)
+#include "tst_x11_app.moc"
