@@ -7,6 +7,8 @@
 namespace wl {
 
 class HttpRelay;
+class PasteBack;
+class SelectionCapture;
 
 // What the command bodies reach. A missing service (nullptr) means the host runs without
 // it — the headless host of wordlark-cli has no windows — and the commands that need it
@@ -14,6 +16,8 @@ class HttpRelay;
 struct HostServices {
     HttpRelay *relay = nullptr;
     bool hasWindows = false;
+    SelectionCapture *capture = nullptr; // copy, open_accessibility
+    PasteBack *pasteBack = nullptr;      // paste
     // Ends the process at once with status 0, skipping the normal-exit path.
     std::function<void()> exitNow;
 };
