@@ -90,17 +90,26 @@ QByteArray ReceiverProcess::waitForText(const QByteArray &expected, int timeoutM
 
 bool ReceiverProcess::activate()
 {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(m_window)});
-    QDeadlineTimer deadline(10000);
+    return activateWindow(m_window);
+}
+
+bool activateWindow(quint32 window)
+{
+    // Asked as a pager would (source 2), which window managers obey; asked again until the
+    // window manager is ready for it.
+    QDeadlineTimer deadline(15000);
     auto x = X11Connection::open();
     if (!x)
         return false;
     while (!deadline.hasExpired()) {
-        XcbPtr<xcb_get_input_focus_reply_t> f(
-            xcb_get_input_focus_reply((*x)->c(), xcb_get_input_focus((*x)->c()), nullptr));
-        if (activeWindow() == m_window && f && f->focus == m_window)
-            return true;
-        QThread::msleep(20);
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QString::number(window)});
+        for (int i = 0; i < 25; ++i) {
+            XcbPtr<xcb_get_input_focus_reply_t> f(
+                xcb_get_input_focus_reply((*x)->c(), xcb_get_input_focus((*x)->c()), nullptr));
+            if (activeWindow() == window && f && f->focus == window)
+                return true;
+            QThread::msleep(20);
+        }
     }
     return false;
 }

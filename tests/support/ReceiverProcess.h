@@ -44,6 +44,8 @@ private:
 // Path of a helper executable built next to the tests.
 QString helperPath(const QString &name);
 
+// Has the window manager activate `window` and waits until it has the keyboard focus.
+bool activateWindow(quint32 window);
 // The window that _NET_ACTIVE_WINDOW names on $DISPLAY (0 when none).
 quint32 activeWindow();
 

@@ -57,66 +57,85 @@ Result<void> X11KeyTyper::typeClusters(const QStringList &clusters)
     X11Keyboard keyboard(x);
     if (!keyboard.load())
         return fail(QStringLiteral("paste: cannot read the keyboard mapping"));
-    const auto [first, slotCount] = keyboard.spareRun(std::max(1, m_timing.batch));
-    if (slotCount == 0)
+    // Unused keycodes are scattered over the keyboard; each is rebound on its own so that no
+    // key in use is ever rewritten.
+    const QList<xcb_keycode_t> spare = keyboard.spareKeycodes(std::max(1, m_timing.keys));
+    if (spare.isEmpty())
         return fail(QStringLiteral("paste: the keyboard has no unused key to type with"));
     const int per = keyboard.keysymsPerKeycode();
-    const std::vector<xcb_keysym_t> original = keyboard.keysymsOf(first, slotCount);
+    std::vector<std::vector<xcb_keysym_t>> original;
+    for (xcb_keycode_t k : spare)
+        original.push_back(keyboard.keysymsOf(k, 1));
 
     keyboard.waitModifiersReleased(QDeadlineTimer(m_timing.modifierWait));
     const bool capsLock = keyboard.capsLockOn() && keyboard.capsLockKeycode();
     if (capsLock)
         keyboard.tap(keyboard.capsLockKeycode());
 
-    std::vector<xcb_keysym_t> bound(size_t(slotCount), 0); // keysym per slot as now mapped
-    bool typedSinceRemap = false;
-    auto settle = [&] { std::this_thread::sleep_for(m_timing.settle); };
+    using Clock = std::chrono::steady_clock;
+    struct Slot {
+        xcb_keysym_t bound = 0;
+        Clock::time_point lastTap{};
+        quint64 lastUse = 0;
+    };
+    std::vector<Slot> slotOf(size_t(spare.size()));
+    Clock::time_point lastAny{};
+    Clock::time_point lastRemap{};
+    quint64 useCounter = 0;
+    bool unsynced = false;
 
-    for (qsizetype i = 0; i < strokes.size();) {
-        // The longest stretch of strokes with at most `slotCount` distinct keysyms.
-        QList<uint32_t> wanted;
-        qsizetype end = i;
-        for (; end < strokes.size(); ++end) {
-            if (!wanted.contains(strokes[end])) {
-                if (wanted.size() == slotCount)
-                    break;
-                wanted << strokes[end];
+    // Characters the keyboard already types in its first group (the active one) need no
+    // rebinding: their key is pressed, with Shift for the second level.
+    const QHash<uint32_t, X11Keyboard::KeyPosition> onKeyboard =
+        keyboard.activeGroup() == 0 ? keyboard.typeableKeysyms() : QHash<uint32_t, X11Keyboard::KeyPosition>();
+    const xcb_keycode_t shift = keyboard.keycodeFor(0xffe1 /* Shift_L */);
+
+    for (const uint32_t keysym : std::as_const(strokes)) {
+        if (const auto pos = onKeyboard.constFind(keysym); pos != onKeyboard.constEnd() && (!pos->shifted || shift)) {
+            if (pos->shifted)
+                keyboard.press(shift);
+            keyboard.tap(pos->keycode);
+            if (pos->shifted)
+                keyboard.release(shift);
+            lastAny = Clock::now();
+            unsynced = true;
+            continue;
+        }
+        auto it = std::find_if(slotOf.begin(), slotOf.end(), [&](const Slot &s) { return s.bound == keysym; });
+        if (it == slotOf.end()) {
+            // Rebind the key used longest ago. Every rebinding makes each client fetch the
+            // whole mapping again; rebinding no faster than one per settle delay keeps the
+            // focused client from falling behind, and the ring of keys gives it
+            // `keys` x settle of slack before a key it has not yet decoded changes.
+            it = std::min_element(slotOf.begin(), slotOf.end(),
+                                  [](const Slot &a, const Slot &b) { return a.lastUse < b.lastUse; });
+            if (unsynced) {
+                x.sync();
+                unsynced = false;
             }
+            const Clock::time_point due = std::max(lastRemap + m_timing.settle, it->lastTap + m_timing.settle);
+            if (due > Clock::now())
+                std::this_thread::sleep_until(due);
+            lastRemap = Clock::now();
+            std::vector<xcb_keysym_t> syms(size_t(per), 0);
+            syms[0] = keysym;
+            if (per > 1)
+                syms[1] = keysym;
+            keyboard.remap(spare[it - slotOf.begin()], 1, syms);
+            it->bound = keysym;
         }
-        // Keep keysyms already bound where they are; bind the others to the remaining slotCount.
-        std::vector<xcb_keysym_t> next = bound;
-        for (xcb_keysym_t &s : next)
-            if (!wanted.contains(s))
-                s = 0;
-        for (uint32_t ks : std::as_const(wanted)) {
-            if (std::find(next.begin(), next.end(), ks) != next.end())
-                continue;
-            *std::find(next.begin(), next.end(), xcb_keysym_t(0)) = ks;
-        }
-        if (next != bound) {
-            if (typedSinceRemap)
-                settle(); // let every client decode the keys typed so far with this mapping
-            std::vector<xcb_keysym_t> syms(size_t(slotCount) * size_t(per), 0);
-            for (int s = 0; s < slotCount; ++s) {
-                syms[size_t(s * per)] = next[size_t(s)];
-                if (per > 1)
-                    syms[size_t(s * per + 1)] = next[size_t(s)];
-            }
-            keyboard.remap(first, slotCount, syms);
-            bound = next;
-            typedSinceRemap = false;
-        }
-        for (; i < end; ++i) {
-            const auto slot = std::find(bound.begin(), bound.end(), strokes[i]) - bound.begin();
-            keyboard.tap(xcb_keycode_t(first + slot));
-        }
-        typedSinceRemap = true;
-        if (!x.sync())
-            return fail(QStringLiteral("paste: lost the X connection"));
+        keyboard.tap(spare[it - slotOf.begin()]);
+        it->lastTap = lastAny = Clock::now();
+        it->lastUse = ++useCounter;
+        unsynced = true;
     }
 
-    settle();
-    keyboard.remap(first, slotCount, original);
+    if (!x.sync())
+        return fail(QStringLiteral("paste: lost the X connection"));
+    std::this_thread::sleep_until(lastAny + std::max(m_timing.settle, m_timing.finalSettle));
+    for (qsizetype i = 0; i < spare.size(); ++i)
+        if (slotOf[size_t(i)].bound != 0)
+            keyboard.remap(spare[i], 1, original[size_t(i)]);
     if (capsLock)
         keyboard.tap(keyboard.capsLockKeycode());
     if (!x.sync())

@@ -7,18 +7,26 @@
 
 namespace wl {
 
-// Types text on X11 with XTEST, on a private connection to $DISPLAY: a run of unused keycodes
-// is bound to the keysyms of the next characters (both shift levels, so letters keep their
-// case), those keys are pressed and released, and after a settle delay — time for every
-// client to fetch the new mapping before it changes again — the next batch is bound. Caps
-// Lock is switched off while typing and the original mapping is put back at the end.
+// Types text on X11 with XTEST, on a private connection to $DISPLAY. Unused keycodes are
+// bound to the keysyms of the characters (both shift levels, so letters keep their case) and
+// pressed and released; a keysym already bound is pressed again, and when a new one is needed
+// the key used longest ago is rebound. Clients decode a key with the mapping they fetched last,
+// and they fetch the whole mapping again for every change when they get to its notification,
+// which may be after later changes: so rebindings are spaced by a settle delay (the client
+// keeps up) and a key is rebound only long after its last press (the client has decoded it).
+// Caps Lock is switched off while typing; the original mapping is put back at the end.
 // Thread: calls from several threads are typed one after another, never interleaved.
 class X11KeyTyper : public KeyTyper
 {
 public:
     struct Timing {
-        std::chrono::microseconds settle{25000};      // between two mappings; see bench_x11_typing
-        int batch = 16;                               // keycodes bound at once (at most)
+        // Least time between two rebindings, and between a key's last press and its
+        // rebinding (measured by bench_x11_typing).
+        std::chrono::microseconds settle{25000};
+        // Least time between the last press and putting the original mapping back.
+        std::chrono::microseconds finalSettle{100000};
+        int keys = 16; // unused keycodes to type with, at most
+
         std::chrono::milliseconds modifierWait{1500}; // for the user to let go of modifiers
     };
 

@@ -60,32 +60,17 @@ xcb_keycode_t X11Keyboard::keycodeFor(xcb_keysym_t keysym) const
     return 0;
 }
 
-std::pair<xcb_keycode_t, int> X11Keyboard::spareRun(int maxLength) const
+QList<xcb_keycode_t> X11Keyboard::spareKeycodes(int count) const
 {
-    xcb_keycode_t bestFirst = 0;
-    int best = 0;
-    int runStart = -1;
-    for (int k = m_min; k <= m_max + 1; ++k) {
-        bool empty = k <= m_max;
+    QList<xcb_keycode_t> out;
+    for (int k = std::max<int>(m_min, 9); k <= m_max && out.size() < count; ++k) {
+        bool empty = true;
         for (int col = 0; empty && col < m_perKeycode; ++col)
             empty = keysymAt(xcb_keycode_t(k), col) == 0;
-        if (empty) {
-            if (runStart < 0)
-                runStart = k;
-            continue;
-        }
-        if (runStart >= 0 && k - runStart > best) {
-            best = k - runStart;
-            bestFirst = xcb_keycode_t(runStart);
-        }
-        runStart = -1;
+        if (empty)
+            out << xcb_keycode_t(k);
     }
-    // Prefer the top of a long run: the low end sometimes sits next to keys in use.
-    if (best > maxLength) {
-        bestFirst = xcb_keycode_t(bestFirst + best - maxLength);
-        best = maxLength;
-    }
-    return {bestFirst, best};
+    return out;
 }
 
 std::vector<xcb_keysym_t> X11Keyboard::keysymsOf(xcb_keycode_t first, int count) const
@@ -130,6 +115,36 @@ void X11Keyboard::waitModifiersReleased(const QDeadlineTimer &deadline)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+QHash<uint32_t, X11Keyboard::KeyPosition> X11Keyboard::typeableKeysyms() const
+{
+    QHash<uint32_t, KeyPosition> out;
+    for (int level = 0; level < std::min(2, m_perKeycode); ++level) {
+        for (int k = m_min; k <= m_max; ++k) {
+            const xcb_keycode_t code = xcb_keycode_t(k);
+            const xcb_keysym_t ks = keysymAt(code, level);
+            const bool keypad = ks >= 0xff80 && ks <= 0xffbd;
+            if (ks == 0 || keypad || m_modifierKeys.contains(code) || out.contains(ks))
+                continue;
+            // A key whose second level repeats the first, or a first level that is not
+            // a plain character (dead keys, functions), is left to the rebinding way unless
+            // it is Return, Tab or BackSpace.
+            const bool character = (ks >= 0x20 && ks <= 0x7e) || (ks >= 0xa0 && ks <= 0xff) || ks == 0xff0d || ks == 0xff09;
+            if (!character)
+                continue;
+            out.insert(ks, KeyPosition{code, level == 1});
+        }
+    }
+    return out;
+}
+
+int X11Keyboard::activeGroup()
+{
+    xcb_connection_t *c = m_x.c();
+    XcbPtr<xcb_query_pointer_reply_t> r(xcb_query_pointer_reply(c, xcb_query_pointer(c, m_x.root()), nullptr));
+    // The core state carries the XKB group in bits 13 and 14.
+    return r ? (r->mask >> 13) & 3 : 0;
 }
 
 bool X11Keyboard::capsLockOn()

@@ -3,6 +3,7 @@
 #include "platform/x11/X11Connection.h"
 
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 
 #include <vector>
@@ -24,9 +25,19 @@ public:
     xcb_keysym_t keysymAt(xcb_keycode_t keycode, int column) const;
     int keysymsPerKeycode() const { return m_perKeycode; }
 
-    // The longest run of consecutive keycodes that produce nothing (at most `maxLength`);
-    // first keycode and length, length 0 when the keyboard has no unused keycode.
-    std::pair<xcb_keycode_t, int> spareRun(int maxLength) const;
+    struct KeyPosition {
+        xcb_keycode_t keycode = 0;
+        bool shifted = false; // second level
+    };
+    // Keysyms on the first two levels of the first group of ordinary keys (not modifiers,
+    // not the keypad), each with the first key that types it.
+    QHash<uint32_t, KeyPosition> typeableKeysyms() const;
+    // The keyboard group in effect now (0: the first layout).
+    int activeGroup();
+
+    // Keycodes that produce nothing (at most `count`, keycode 8 left out: some clients
+    // ignore it), spread over the whole keyboard.
+    QList<xcb_keycode_t> spareKeycodes(int count) const;
     // Replaces the keysyms of `count` keycodes from `first`; `syms` holds
     // keysymsPerKeycode() entries per keycode. Updates the local copy too.
     void remap(xcb_keycode_t first, int count, const std::vector<xcb_keysym_t> &syms);

@@ -7,7 +7,8 @@
 //                                                 "stale-time" when the X server refused Qt's claim)
 //   clipboard-owner           -> "yes" / "no"    (whether this program owns CLIPBOARD)
 //   quit
-// At start it prints "ready WINDOW-ID" once the window is shown and has the keyboard focus.
+// At start it prints "ready WINDOW-ID" once the window is on screen; the caller gives it the
+// focus (a window manager may refuse a new window the focus while keys are being typed).
 // By default selecting does not offer PRIMARY, so the copy way is the only way in.
 #include <QApplication>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QTextDocumentFragment>
 #include <QTextStream>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 #include <unistd.h>
@@ -36,15 +38,13 @@ int main(int argc, char **argv)
         out.flush();
     };
 
-    // "ready" once the field really has the focus, checked on a short timer.
+    // "ready" once the window is exposed, checked on a short timer.
     auto *readyTimer = new QTimer(&app);
     readyTimer->setInterval(20);
     QObject::connect(readyTimer, &QTimer::timeout, [&] {
-        if (edit.isActiveWindow() && edit.hasFocus()) {
+        if (edit.windowHandle() && edit.windowHandle()->isExposed()) {
             readyTimer->stop();
             say(QStringLiteral("ready %1").arg(edit.winId()));
-        } else {
-            edit.activateWindow();
         }
     });
     readyTimer->start();

@@ -4,9 +4,10 @@
 //   text              -> "text BASE64"  (UTF-8 of what was typed; Return is a line feed)
 //   keys              -> "keys LIST"    (every key press as MODS+KEYSYM-NAME, comma separated)
 //   primary BASE64    -> "ok"           (owns PRIMARY with that UTF-8 text)
+//   clear             -> "ok"           (forgets what was typed)
 //   quit
 // Options: --class NAME sets the WM_CLASS class (the instance is its lower case).
-// At start it prints "ready WINDOW-ID" once the window has the keyboard focus.
+// At start it prints "ready WINDOW-ID" once the window is mapped; the caller gives it the focus.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -93,7 +94,7 @@ int main(int argc, char **argv)
     if (!dpy)
         return 1;
     const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 400, 200, 0, 0, 0xffffff);
-    XSelectInput(dpy, win, KeyPressMask | FocusChangeMask | StructureNotifyMask);
+    XSelectInput(dpy, win, KeyPressMask | StructureNotifyMask);
     std::string instance = klass;
     for (char &c : instance)
         c = char(std::tolower((unsigned char)c));
@@ -119,9 +120,7 @@ int main(int argc, char **argv)
             XNextEvent(dpy, &ev);
             if (ev.type == MappingNotify) {
                 XRefreshKeyboardMapping(&ev.xmapping);
-            } else if (ev.type == MapNotify) {
-                XSetInputFocus(dpy, win, RevertToParent, CurrentTime);
-            } else if (ev.type == FocusIn && !ready) {
+            } else if (ev.type == MapNotify && !ready) {
                 ready = true;
                 say("ready " + std::to_string(win));
             } else if (ev.type == KeyPress) {
@@ -190,6 +189,10 @@ int main(int argc, char **argv)
                 const std::string arg = line.find(' ') == std::string::npos ? "" : line.substr(line.find(' ') + 1);
                 if (cmd == "text") {
                     say("text " + base64(typed));
+                } else if (cmd == "clear") {
+                    typed.clear();
+                    keys.clear();
+                    say("ok");
                 } else if (cmd == "keys") {
                     say("keys " + keys);
                 } else if (cmd == "primary") {
