@@ -2,6 +2,8 @@
 
 #include "bridge/HttpRelay.h"
 #include "panels/PanelCommands.h"
+#include "bridge/PasteBack.h"
+#include "bridge/SelectionCapture.h"
 
 namespace wl {
 
@@ -81,6 +83,40 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                           else
                               reply(fail(r.error()));
                       });
+                  }});
+
+    // copy: the frontmost application's selected text; blocks this pool thread while it reads.
+    registry.add({QStringLiteral("copy"), {}, RunsOn::Pool, [s](const CommandCall &, Reply reply) {
+                      if (!s->capture) {
+                          reply(fail(QStringLiteral("copy: no selection reader in this host")));
+                          return;
+                      }
+                      Result<QString> text = s->capture->copy();
+                      if (text)
+                          reply(QJsonValue(*text));
+                      else
+                          reply(fail(text.error()));
+                  }});
+
+    // paste: types `text` into the focused window; blocks this pool thread while it types.
+    registry.add({QStringLiteral("paste"), {{QStringLiteral("text"), ArgType::String}}, RunsOn::Pool,
+                  [s](const CommandCall &call, Reply reply) {
+                      if (!s->pasteBack) {
+                          reply(fail(QStringLiteral("paste: no keyboard access in this host")));
+                          return;
+                      }
+                      Result<void> done = s->pasteBack->paste(call.args.value(QStringLiteral("text")).toString());
+                      if (done)
+                          reply(QJsonValue());
+                      else
+                          reply(fail(done.error()));
+                  }});
+
+    // open_accessibility: shows the permission page (nothing to show on X11); always resolves.
+    registry.add({QStringLiteral("open_accessibility"), {}, RunsOn::Pool, [s](const CommandCall &, Reply reply) {
+                      if (s->capture)
+                          s->capture->openAccessibility();
+                      reply(QJsonValue());
                   }});
 
     // app_exit: the process ends at once; the caller is never answered.

@@ -9,6 +9,8 @@ namespace wl {
 class HttpRelay;
 class PanelCommands;
 class ShortcutFacility;
+class PasteBack;
+class SelectionCapture;
 
 // What the command bodies reach. A missing service (nullptr) means the host runs without
 // it — the headless host of wordlark-cli has no windows — and the commands that need it
@@ -20,6 +22,8 @@ struct HostServices {
     // The global-shortcut facility the front ends use; null in a host without windows.
     ShortcutFacility *shortcuts = nullptr;
     bool hasWindows = false;
+    SelectionCapture *capture = nullptr; // copy, open_accessibility
+    PasteBack *pasteBack = nullptr;      // paste
     // Ends the process at once with status 0, skipping the normal-exit path.
     std::function<void()> exitNow;
 };

@@ -3,13 +3,17 @@
 #include "app/AppConfig.h"
 #include "bridge/HttpRelay.h"
 #include "bridge/KeyValueStore.h"
+#include "bridge/PasteBack.h"
+#include "bridge/SelectionCapture.h"
+#include "platform/KeyTyper.h"
 #include "platform/LaunchAtLogin.h"
+#include "platform/SelectionBackend.h"
+#include "platform/SystemBackends.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 
 #include <cstdio>
-
 #include <cstdlib>
 
 namespace wl {
@@ -18,8 +22,14 @@ Host::Host(Mode mode, QObject *parent)
     : QObject(parent)
     , m_mode(mode)
     , m_relay(std::make_unique<HttpRelay>())
+    , m_selectionBackend(createSelectionBackend())
+    , m_capture(std::make_unique<SelectionCapture>(*m_selectionBackend))
+    , m_keyTyper(createKeyTyper())
+    , m_pasteBack(std::make_unique<PasteBack>(*m_keyTyper))
 {
     m_services.relay = m_relay.get();
+    m_services.capture = m_capture.get();
+    m_services.pasteBack = m_pasteBack.get();
     m_services.hasWindows = (mode == Mode::Gui);
     // app_exit and the tray's exit item: end now with status 0, no exit event, no save.
     m_services.exitNow = [] { std::_Exit(0); };

@@ -14,6 +14,10 @@ namespace wl {
 class HttpRelay;
 class KeyValueStore;
 class LaunchAtLogin;
+class KeyTyper;
+class PasteBack;
+class SelectionBackend;
+class SelectionCapture;
 
 // The host: owns the command registry and the services its commands reach.
 // Thread: lives on the UI thread; every answer to invoke() arrives there.
@@ -56,6 +60,10 @@ private:
     EventBus m_bus;
     std::unique_ptr<KeyValueStore> m_settingsStore;
     std::unique_ptr<LaunchAtLogin> m_launchAtLogin;
+    std::unique_ptr<SelectionBackend> m_selectionBackend;
+    std::unique_ptr<SelectionCapture> m_capture;
+    std::unique_ptr<KeyTyper> m_keyTyper;
+    std::unique_ptr<PasteBack> m_pasteBack;
 };
 
 } // namespace wl

@@ -6,7 +6,7 @@
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
 #include "assistant/ShortcutFacility.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11TrayBackend.h"
 #include "support/TempHome.h"
 #include "support/X11Checks.h"

@@ -1,7 +1,7 @@
 // The tray item in a real system tray (trayer, XEmbed): the icon shows, a left click opens
 // the menu, and choosing its items produces the host's reactions.
 #include "app/TrayMenu.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11TrayBackend.h"
 #include "support/X11Checks.h"
 

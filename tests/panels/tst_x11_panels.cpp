@@ -8,7 +8,7 @@
 #include "host/CommandTable.h"
 #include "panels/PanelCommands.h"
 #include "panels/PanelStore.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11PanelBackend.h"
 #include "platform/x11/X11PointerBackend.h"
 #include "support/TempHome.h"

@@ -4,7 +4,7 @@
 #include "assistant/SettingShortcuts.h"
 #include "assistant/SettingStore.h"
 #include "host/GlobalShortcuts.h"
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11ShortcutBackend.h"
 #include "support/FakeHostChannel.h"
 #include "support/X11Receiver.h"

@@ -1,6 +1,6 @@
 #include "support/X11Checks.h"
 
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11QtConnection.h"
 
 #include <QDir>
 #include <QProcess>

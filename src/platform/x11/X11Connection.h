@@ -1,37 +1,88 @@
 #pragma once
 
+#include "core/Result.h"
+
 #include <QByteArray>
+#include <QDeadlineTimer>
+#include <QHash>
 
 #include <xcb/xcb.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <optional>
+#include <functional>
+#include <memory>
 
-namespace wl::x11 {
+namespace wl {
 
-// The application's own X connection, taken from Qt. Every X11 backend uses this one
-// connection (requests from any thread are fine; xcb serialises them); events reach the
-// backends through Qt's native event filter on the UI thread.
-// Calling these without a running X11 Qt application is a fatal error.
-xcb_connection_t *connection();
-xcb_window_t rootWindow();
+struct FreeDeleter {
+    void operator()(void *p) const { std::free(p); }
+};
+template <class T>
+using XcbPtr = std::unique_ptr<T, FreeDeleter>;
+using XcbEvent = XcbPtr<xcb_generic_event_t>;
 
-// Interned atom (cached after the first call). Thread: any.
-xcb_atom_t atom(const char *name);
+// One private connection to the X server named by $DISPLAY, with the helpers the selection
+// and typing backends share. Independent of Qt's own connection, so it works in a process
+// without a GUI.
+// Thread: use from one thread at a time (the thread that holds it); not shared.
+class X11Connection
+{
+public:
+    // Connects to $DISPLAY and looks up the XFIXES and XTEST extensions.
+    static Result<std::unique_ptr<X11Connection>> open();
+    ~X11Connection();
+    X11Connection(const X11Connection &) = delete;
+    X11Connection &operator=(const X11Connection &) = delete;
 
-// Reads a 32-bit property with one value (window, cardinal, atom); nothing when absent.
-std::optional<quint32> readCardinal(xcb_window_t window, xcb_atom_t property, xcb_atom_t type);
+    xcb_connection_t *c() const { return m_c; }
+    xcb_window_t root() const { return m_root; }
+    bool broken() const { return xcb_connection_has_error(m_c) != 0; }
+    bool hasXFixes() const { return m_xfixesEvent >= 0; }
+    bool hasXTest() const { return m_hasXTest; }
+    // First event code of XFIXES (its SelectionNotify is this + 0); -1 without the extension.
+    int xfixesEventBase() const { return m_xfixesEvent; }
 
-// Parent of `window` (the root for a top-level window), or XCB_WINDOW_NONE when `window` is
-// the root or does not exist.
-xcb_window_t parentOf(xcb_window_t window);
+    // Interned atom for `name`, cached per connection.
+    xcb_atom_t atom(const QByteArray &name);
+    QByteArray atomName(xcb_atom_t atom);
 
-// True when `inner` is `outer` or one of its descendants.
-bool isInside(xcb_window_t inner, xcb_window_t outer);
+    // A round trip: every request sent before it has been processed. False when the
+    // connection is broken.
+    bool sync();
 
-// The window with the keyboard focus (may be none, PointerRoot or a sub-window).
-xcb_window_t inputFocus();
+    // An unmapped window of our own, receiving `eventMask` events.
+    xcb_window_t createWindow(uint32_t eventMask = XCB_EVENT_MASK_PROPERTY_CHANGE);
+    // The server's current time, read from a PropertyNotify on `window` (which must select
+    // PropertyChange). Falls back to CurrentTime when the server does not answer in time.
+    xcb_timestamp_t serverTime(xcb_window_t window);
 
-// True when the window exists and is mapped with all its ancestors.
-bool isViewable(xcb_window_t window);
+    // Waits until `deadline` for an event `accept` takes; others are dropped. Returns null on
+    // timeout or when the connection breaks.
+    XcbEvent waitEvent(const QDeadlineTimer &deadline, const std::function<bool(const xcb_generic_event_t *)> &accept);
 
-} // namespace wl::x11
+    // Reads a whole property (any type). Null when the window or property is missing.
+    struct Property {
+        xcb_atom_t type = XCB_NONE;
+        uint8_t format = 0;
+        QByteArray data;
+    };
+    std::optional<Property> readProperty(xcb_window_t window, xcb_atom_t property, bool deleteAfter = false);
+
+    // Text of a STRING / UTF8_STRING property; empty when missing.
+    QByteArray readTextProperty(xcb_window_t window, xcb_atom_t property);
+    // The first value of a 32-bit WINDOW property, or XCB_NONE.
+    xcb_window_t readWindowProperty(xcb_window_t window, xcb_atom_t property);
+
+private:
+    explicit X11Connection(xcb_connection_t *c);
+
+    xcb_connection_t *m_c;
+    xcb_window_t m_root = XCB_NONE;
+    int m_xfixesEvent = -1;
+    bool m_hasXTest = false;
+    QHash<QByteArray, xcb_atom_t> m_atoms;
+};
+
+} // namespace wl

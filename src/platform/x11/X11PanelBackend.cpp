@@ -1,6 +1,6 @@
 #include "platform/x11/X11PanelBackend.h"
 
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11QtConnection.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>

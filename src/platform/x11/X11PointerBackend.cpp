@@ -1,6 +1,6 @@
 #include "platform/x11/X11PointerBackend.h"
 
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11QtConnection.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
 #include "platform/x11/X11ShortcutBackend.h"
 
-#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11Keys.h"
 
 #include <QCoreApplication>

@@ -1,0 +1,207 @@
+#include "platform/x11/X11SelectionBackend.h"
+
+#include "platform/x11/TerminalCopyKeys.h"
+#include "platform/x11/X11Keyboard.h"
+#include "platform/x11/X11SelectionTransfer.h"
+
+#include <xcb/xfixes.h>
+
+namespace wl {
+
+namespace {
+
+struct ActiveWindow {
+    xcb_window_t window = XCB_NONE;
+    QString instance; // WM_CLASS, first part
+    QString klass;    // WM_CLASS, second part
+};
+
+bool hasProperty(X11Connection &x, xcb_window_t w, xcb_atom_t prop)
+{
+    XcbPtr<xcb_get_property_reply_t> r(xcb_get_property_reply(
+        x.c(), xcb_get_property(x.c(), 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    return r && r->type != XCB_NONE;
+}
+
+// The top-level client window around (or below) `w`: the nearest window with WM_STATE.
+xcb_window_t clientOf(X11Connection &x, xcb_window_t w)
+{
+    const xcb_atom_t wmState = x.atom("WM_STATE");
+    for (xcb_window_t cur = w; cur != XCB_NONE && cur != x.root();) {
+        if (hasProperty(x, cur, wmState))
+            return cur;
+        XcbPtr<xcb_query_tree_reply_t> t(xcb_query_tree_reply(x.c(), xcb_query_tree(x.c(), cur), nullptr));
+        if (!t)
+            return XCB_NONE;
+        cur = t->parent;
+    }
+    // Focus on a window manager's frame: the client is below it.
+    XcbPtr<xcb_query_tree_reply_t> t(xcb_query_tree_reply(x.c(), xcb_query_tree(x.c(), w), nullptr));
+    if (!t)
+        return XCB_NONE;
+    const xcb_window_t *kids = xcb_query_tree_children(t.get());
+    for (int i = 0; i < xcb_query_tree_children_length(t.get()); ++i)
+        if (hasProperty(x, kids[i], wmState))
+            return kids[i];
+    return XCB_NONE;
+}
+
+Result<ActiveWindow> activeWindow(X11Connection &x)
+{
+    ActiveWindow out;
+    out.window = x.readWindowProperty(x.root(), x.atom("_NET_ACTIVE_WINDOW"));
+    const xcb_atom_t wmClass = XCB_ATOM_WM_CLASS;
+    if (out.window == XCB_NONE || !hasProperty(x, out.window, wmClass)) {
+        XcbPtr<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr));
+        if (!f || f->focus == XCB_NONE || f->focus == XCB_INPUT_FOCUS_POINTER_ROOT || f->focus == x.root())
+            return fail(QStringLiteral("no active window"));
+        out.window = clientOf(x, f->focus);
+        if (out.window == XCB_NONE)
+            return fail(QStringLiteral("the focused window belongs to no application window"));
+    }
+    const QList<QByteArray> parts = x.readTextProperty(out.window, wmClass).split('\0');
+    out.instance = parts.value(0).isEmpty() ? QString() : QString::fromUtf8(parts.value(0));
+    out.klass = parts.value(1).isEmpty() ? QString() : QString::fromUtf8(parts.value(1));
+    if (out.instance.isEmpty() && out.klass.isEmpty())
+        return fail(QStringLiteral("the active window has no class"));
+    return out;
+}
+
+// X resource IDs carry their client's base in the bits outside the resource mask.
+bool sameClient(X11Connection &x, xcb_window_t a, xcb_window_t b)
+{
+    const uint32_t mask = xcb_get_setup(x.c())->resource_id_mask;
+    return (a & ~mask) == (b & ~mask);
+}
+
+xcb_window_t selectionOwner(X11Connection &x, xcb_atom_t selection)
+{
+    XcbPtr<xcb_get_selection_owner_reply_t> r(
+        xcb_get_selection_owner_reply(x.c(), xcb_get_selection_owner(x.c(), selection), nullptr));
+    return r ? r->owner : XCB_NONE;
+}
+
+} // namespace
+
+X11SelectionBackend::X11SelectionBackend()
+    : X11SelectionBackend(Timing{})
+{
+}
+
+X11SelectionBackend::X11SelectionBackend(Timing timing)
+    : m_timing(timing)
+{
+}
+
+bool X11SelectionBackend::isTrusted()
+{
+    // Any client of the X server may read every selection; without a server there is nothing
+    // we could read.
+    return X11Connection::open().has_value();
+}
+
+Result<QString> X11SelectionBackend::frontmostApplication()
+{
+    auto x = X11Connection::open();
+    if (!x)
+        return fail(x.error());
+    const Result<ActiveWindow> w = activeWindow(**x);
+    if (!w)
+        return fail(w.error());
+    return w->klass.isEmpty() ? w->instance : w->klass;
+}
+
+Result<QString> X11SelectionBackend::readSelectedText(const QString &)
+{
+    auto opened = X11Connection::open();
+    if (!opened)
+        return fail(opened.error());
+    X11Connection &x = **opened;
+    const Result<ActiveWindow> active = activeWindow(x);
+    if (!active)
+        return fail(active.error());
+    const xcb_window_t owner = selectionOwner(x, XCB_ATOM_PRIMARY);
+    if (owner == XCB_NONE)
+        return fail(QStringLiteral("nothing is selected anywhere"));
+    if (!sameClient(x, owner, active->window))
+        return fail(QStringLiteral("the selection belongs to another application"));
+    X11SelectionTransfer transfer(x, x.createWindow());
+    return transfer.readText(XCB_ATOM_PRIMARY, QDeadlineTimer(m_timing.transfer));
+}
+
+Result<QString> X11SelectionBackend::copySelectedText(const QString &)
+{
+    auto opened = X11Connection::open();
+    if (!opened)
+        return fail(opened.error());
+    X11Connection &x = **opened;
+    if (!x.hasXTest() || !x.hasXFixes())
+        return fail(QStringLiteral("the X server lacks XTEST or XFIXES"));
+    const Result<ActiveWindow> active = activeWindow(x);
+    if (!active)
+        return fail(active.error());
+    CopyKey key = copyKeyForWindowClass(active->klass);
+    if (key == CopyKey::ControlC)
+        key = copyKeyForWindowClass(active->instance);
+    if (key == CopyKey::None)
+        return fail(QStringLiteral("this terminal has no copy key; only its selection can be read"));
+
+    X11Keyboard keyboard(x);
+    if (!keyboard.load())
+        return fail(QStringLiteral("cannot read the keyboard mapping"));
+    const xcb_keycode_t control = keyboard.keycodeFor(0xffe3 /* Control_L */) ?: keyboard.keycodeFor(0xffe4);
+    const xcb_keycode_t shift = keyboard.keycodeFor(0xffe1 /* Shift_L */) ?: keyboard.keycodeFor(0xffe2);
+    const xcb_keycode_t letterC = keyboard.keycodeFor('c');
+    if (!control || !letterC || (key == CopyKey::ControlShiftC && !shift))
+        return fail(QStringLiteral("the keyboard has no copy keys"));
+
+    const xcb_atom_t clipboard = x.atom("CLIPBOARD");
+    const xcb_window_t requestor = x.createWindow();
+    xcb_xfixes_select_selection_input(x.c(), requestor, clipboard, XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    X11SelectionTransfer transfer(x, requestor);
+
+    // Keep everything the clipboard holds now; without that, do not touch it.
+    Result<SavedSelection> saved = transfer.save(clipboard, QDeadlineTimer(m_timing.transfer));
+    if (!saved)
+        return fail(saved.error());
+
+    // A held Shift or Alt would turn the copy key into another shortcut.
+    keyboard.waitModifiersReleased(QDeadlineTimer(m_timing.modifierWait));
+    x.sync();
+    while (xcb_generic_event_t *stale = xcb_poll_for_event(x.c()))
+        std::free(stale);
+
+    keyboard.press(control);
+    if (key == CopyKey::ControlShiftC)
+        keyboard.press(shift);
+    keyboard.tap(letterC);
+    if (key == CopyKey::ControlShiftC)
+        keyboard.release(shift);
+    keyboard.release(control);
+    x.sync();
+
+    const int notifyType = x.xfixesEventBase() + XCB_XFIXES_SELECTION_NOTIFY;
+    XcbEvent changed = x.waitEvent(QDeadlineTimer(m_timing.copyWait), [&](const xcb_generic_event_t *ev) {
+        if ((ev->response_type & 0x7f) != notifyType)
+            return false;
+        auto *n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t *>(ev);
+        return n->selection == clipboard && n->owner != XCB_NONE;
+    });
+    if (!changed)
+        return QString(); // nothing was copied; the clipboard was not touched
+
+    Result<QString> text = transfer.readText(clipboard, QDeadlineTimer(m_timing.transfer));
+    // Whatever the text turned out to be, the previous contents go back. A failed restore
+    // cannot be undone here; the text read is still the answer.
+    (void)m_keeper.restore(std::move(*saved));
+    if (!text)
+        return fail(text.error());
+    return text->trimmed();
+}
+
+void X11SelectionBackend::openPermissionSettings()
+{
+    // X11 has no permission to grant and no page to show.
+}
+
+} // namespace wl

@@ -1,0 +1,12 @@
+# Receiver programs for the real-X11 tests and the typing benchmark: a Qt text field and a
+# plain Xlib window that report what they received on standard output.
+find_package(Qt6 REQUIRED COMPONENTS Widgets)
+add_executable(wordlark_qt_receiver ${CMAKE_CURRENT_LIST_DIR}/helpers/qt_receiver.cpp)
+target_link_libraries(wordlark_qt_receiver PRIVATE Qt6::Widgets)
+add_executable(wordlark_xlib_receiver ${CMAKE_CURRENT_LIST_DIR}/helpers/xlib_receiver.cpp)
+target_link_libraries(wordlark_xlib_receiver PRIVATE PkgConfig::X11LIBS)
+foreach(t tst_x11_selection tst_x11_paste)
+  if(TARGET ${t})
+    add_dependencies(${t} wordlark_qt_receiver wordlark_xlib_receiver wordlark-cli)
+  endif()
+endforeach()
