@@ -31,7 +31,7 @@ struct ArgSpec {
 };
 
 struct CommandCall {
-    QJsonObject args;  // the caller's arguments, already checked against the spec
+    QJsonObject args;  // the caller's arguments, already checked against the command's argument list
     QString window;    // label of the calling window ("main", "pick", or "" when headless)
 };
 
@@ -48,7 +48,7 @@ struct CommandSpec {
 };
 
 // The host's named commands: looks a command up by exact name, checks its arguments in
-// declaration order, runs its body where the spec says and answers once.
+// declaration order, runs its body on the UI thread or the pool and answers once.
 // Thread: create and invoke on one thread (the UI thread in the app).
 class CommandRegistry : public QObject
 {
