@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -38,22 +39,33 @@ long statusKb(const char *field)
 }
 
 struct Figures {
-    double median, p99, max;
+    double median, p99, max;          // wall clock
+    double cpuMedian, cpuP99;         // this thread's CPU time: free of preemption by other processes
 };
+
+double threadCpuMicros()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
 
 Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, const QString &kind)
 {
-    std::vector<double> us;
+    std::vector<double> us, cpu;
     us.reserve(size_t(queries.size()));
     for (const QByteArray &q : queries) {
         const auto start = Clock::now();
+        const double cpuStart = threadCpuMicros();
         const wl::LookupReply reply = engine.lookup({"translation", kind, "", "concise", q});
+        cpu.push_back(threadCpuMicros() - cpuStart);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         if (reply.status != 200 && reply.status != 501)
             std::fprintf(stderr, "unexpected %d for %s\n", reply.status, q.constData());
     }
     std::sort(us.begin(), us.end());
-    return {us[us.size() / 2], us[us.size() * 99 / 100], us.back()};
+    std::sort(cpu.begin(), cpu.end());
+    return {us[us.size() / 2], us[us.size() * 99 / 100], us.back(), cpu[cpu.size() / 2], cpu[cpu.size() * 99 / 100]};
 }
 
 } // namespace
@@ -91,11 +103,16 @@ int main(int argc, char **argv)
     const Figures slip = run(engine, slips, "prefix");
     const long anonAfter = statusKb("RssAnon:"), fileAfter = statusKb("RssFile:");
 
-    std::printf("engine-only latency, %lld queries each (microseconds):\n", qlonglong(entries.size()));
-    std::printf("  word entry        median %7.1f  p99 %7.1f  max %8.1f\n", word.median, word.p99, word.max);
-    std::printf("  prefix completion median %7.1f  p99 %7.1f  max %8.1f\n", prefix.median, prefix.p99, prefix.max);
-    std::printf("  word forms        median %7.1f  p99 %7.1f  max %8.1f\n", form.median, form.p99, form.max);
-    std::printf("  misspelling (%lld) median %7.1f  p99 %7.1f  max %8.1f\n", qlonglong(slips.size()), slip.median, slip.p99, slip.max);
+    std::printf("engine-only latency, %lld queries each (microseconds; wall clock, then CPU time of the thread):\n",
+                qlonglong(entries.size()));
+    auto line = [](const char *name, const Figures &f) {
+        std::printf("  %-22s wall median %7.1f p99 %7.1f max %8.1f | cpu median %7.1f p99 %7.1f\n", name, f.median,
+                    f.p99, f.max, f.cpuMedian, f.cpuP99);
+    };
+    line("word entry", word);
+    line("prefix completion", prefix);
+    line("word forms", form);
+    line("misspelling (2000)", slip);
     std::printf("resident memory added: %ld kB anonymous, %ld kB file-backed (shared page cache of the database)\n",
                 anonAfter - anonBefore, fileAfter - fileBefore);
     return 0;

@@ -100,6 +100,10 @@ private:
             m_buf.erase(0, m_pos);
             m_pos = 0;
             char chunk[16384];
+            // Acknowledge at once: dictd writes an answer in several small pieces, and a
+            // delayed acknowledgement would hold each piece back (Nagle) for ~40 ms.
+            int one = 1;
+            setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
             const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
             if (n <= 0) {
                 m_ok = false;
@@ -165,15 +169,21 @@ int main(int argc, char **argv)
         jobs.push_back({w.toStdString(), w.left(3).toStdString()});
 
     QTemporaryDir dir;
+    // dictd, started as root, drops to an unprivileged user before it writes its log and pid.
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
     // dictd with a configuration of its own (the system service is not used).
     const int dictPort = freePort();
     QFile conf(dir.filePath("dictd.conf"));
     conf.open(QIODevice::WriteOnly);
-    conf.write("global {\n  listen_to 127.0.0.1\n  limit_childs 200\n}\n"
+    // No per-connection query or time limit: clients keep one connection, as with wordlarkd.
+    conf.write("global {\n  listen_to 127.0.0.1\n  limit_childs 200\n  limit_queries 0\n  limit_time 0\n}\n"
                "database wn {\n  data /usr/share/dictd/wn.dict.dz\n  index /usr/share/dictd/wn.index\n}\n");
     conf.close();
     QProcess dictd;
-    dictd.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    dictd.setStandardOutputFile(QProcess::nullDevice());
+    dictd.setStandardErrorFile(QProcess::nullDevice());
     dictd.start(QStringLiteral("/usr/sbin/dictd"),
                 {"-c", conf.fileName(), "-p", QString::number(dictPort), "-d", "nodetach", "--pid-file",
                  dir.filePath("dictd.pid"), "-L", dir.filePath("dictd.log"), "--listen-to", "127.0.0.1"});
@@ -184,6 +194,10 @@ int main(int argc, char **argv)
                  {"--listen", QStringLiteral("127.0.0.1:%1").arg(httpPort), "--threads", QString::number(clients + 2)});
     if (!dictd.waitForStarted() || !daemon.waitForStarted() || !waitForPort(dictPort) || !waitForPort(httpPort)) {
         std::fprintf(stderr, "servers did not start (dictd and dict-wn installed? wordlarkd built?)\n");
+        daemon.kill();
+        dictd.kill();
+        daemon.waitForFinished();
+        dictd.waitForFinished();
         return 1;
     }
 
@@ -193,6 +207,7 @@ int main(int argc, char **argv)
         dictClients.push_back(std::make_unique<DictClient>(dictPort));
         httpClients.push_back(std::make_unique<httplib::Client>("127.0.0.1", httpPort));
         httpClients.back()->set_keep_alive(true);
+        httpClients.back()->set_tcp_nodelay(true);
     }
     auto dictJob = [&](int c, const Job &j) {
         const int a = dictClients[size_t(c)]->command("DEFINE wn \"" + j.exact + "\"");
@@ -227,9 +242,12 @@ int main(int argc, char **argv)
     std::printf("  ratio: %.1fx\n", dictSeconds / httpSeconds);
     dictClients.clear();
     httpClients.clear();
-    daemon.terminate();
-    dictd.terminate();
-    daemon.waitForFinished(5000);
-    dictd.waitForFinished(5000);
+    for (QProcess *p : {&daemon, &dictd}) {
+        p->terminate();
+        if (!p->waitForFinished(5000)) {
+            p->kill();
+            p->waitForFinished();
+        }
+    }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/DictionarySchema.h"
 
 #include <QFileInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -104,8 +105,11 @@ DictionaryDatabase::~DictionaryDatabase() = default;
 std::unique_ptr<DictionaryDatabase::Connection> DictionaryDatabase::connect(QString *error) const
 {
     auto conn = std::make_unique<Connection>();
-    const int rc = sqlite3_open_v2(m_path.toUtf8().constData(), &conn->db,
-                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    // The file never changes while it is open: "immutable" spares the file locks and change
+    // checks SQLite would otherwise make around every statement.
+    const QByteArray uri = QUrl::fromLocalFile(QFileInfo(m_path).absoluteFilePath()).toEncoded() + "?immutable=1";
+    const int rc = sqlite3_open_v2(uri.constData(), &conn->db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI, nullptr);
     if (rc != SQLITE_OK) {
         *error = QString::fromUtf8(conn->db ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc));
         return nullptr;

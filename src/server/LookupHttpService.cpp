@@ -41,6 +41,7 @@ void installLookupService(httplib::Server &server, std::shared_ptr<const LookupE
     const int threads = std::max(1, options.threads);
     server.new_task_queue = [threads] { return new httplib::ThreadPool(size_t(threads)); };
     server.set_keep_alive_max_count(10000);
+    server.set_tcp_nodelay(true); // answers go out at once, not after the client's delayed ACK
     server.set_read_timeout(10, 0);
     server.set_write_timeout(10, 0);
     server.set_payload_max_length(64 * 1024);
