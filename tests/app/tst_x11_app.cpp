@@ -23,8 +23,6 @@
 #include <QSystemTrayIcon>
 #include <QTest>
 
-#include <xcb/xcb_keysyms.h>
-
 #include <memory>
 
 using namespace wl;
@@ -185,27 +183,8 @@ private slots:
         wordlark.start();
         QVERIFY(wordlark.waitForStarted());
         const QString settings = own.configDir() + QStringLiteral("/com.vintral.translator/.settings");
-        // Wait until it holds the launcher shortcut (another client cannot grab it), then
-        // open the launcher and quit from it.
-        xcb_connection_t *c = receiver->connection();
-        xcb_key_symbols_t *syms = xcb_key_symbols_alloc(c);
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, 0x20);
-        QVERIFY(codes && codes[0] != XCB_NO_SYMBOL);
-        const xcb_keycode_t space = codes[0];
-        free(codes);
-        xcb_key_symbols_free(syms);
-        const uint16_t mods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
-        QVERIFY(QTest::qWaitFor([&] {
-            xcb_generic_error_t *e = xcb_request_check(
-                c, xcb_grab_key_checked(c, 1, receiver->root(), mods, space, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-            if (!e) {
-                xcb_ungrab_key(c, space, receiver->root(), mods);
-                xcb_flush(c);
-                return false;
-            }
-            free(e);
-            return true;
-        }, 15000));
+        // The child registers its shortcuts a moment after start-up: press until its
+        // launcher opens, then quit from it.
         X11Probe probe;
         const auto childLauncherShown = [&] {
             for (const auto &w : probe.findByTitle(QStringLiteral("translator-app"), wordlark.processId()))
@@ -213,8 +192,10 @@ private slots:
                     return true;
             return false;
         };
-        QVERIFY(key("shift+ctrl+space"));
-        QTRY_VERIFY(childLauncherShown());
+        QVERIFY(QTest::qWaitFor([&] {
+            key("shift+ctrl+space");
+            return QTest::qWaitFor(childLauncherShown, 1000);
+        }, 20000));
         QVERIFY(!QFile::exists(settings));
         QVERIFY(key("ctrl+q"));
         QVERIFY(wordlark.waitForFinished(5000));
