@@ -28,6 +28,44 @@
 using namespace wl;
 using namespace wl::test;
 
+namespace {
+
+struct Shown {
+    uint32_t id;
+    QRect geometry; // root coordinates
+};
+
+// Every viewable window (any depth) that process `pid` owns, by _NET_WM_PID.
+QList<Shown> viewableWindowsOf(qint64 pid, uint32_t under = 0)
+{
+    xcb_connection_t *c = x11::connection();
+    if (!under)
+        under = x11::rootWindow();
+    QList<Shown> out;
+    auto *tree = xcb_query_tree_reply(c, xcb_query_tree(c, under), nullptr);
+    if (!tree)
+        return out;
+    const xcb_window_t *kids = xcb_query_tree_children(tree);
+    for (int i = 0; i < xcb_query_tree_children_length(tree); ++i) {
+        const xcb_window_t w = kids[i];
+        if (!x11::isViewable(w))
+            continue;
+        if (x11::readCardinal(w, x11::atom("_NET_WM_PID"), XCB_ATOM_CARDINAL) == quint32(pid)) {
+            auto *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
+            auto *t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x11::rootWindow(), 0, 0), nullptr);
+            if (g && t)
+                out.append({w, QRect(t->dst_x, t->dst_y, g->width, g->height)});
+            free(g);
+            free(t);
+        }
+        out += viewableWindowsOf(pid, w);
+    }
+    free(tree);
+    return out;
+}
+
+} // namespace
+
 class TestX11App : public QObject
 {
     Q_OBJECT
@@ -202,6 +240,51 @@ private slots:
         QCOMPARE(wordlark.exitStatus(), QProcess::NormalExit);
         QCOMPARE(wordlark.exitCode(), 0);
         QVERIFY(QFile::exists(settings));
+    }
+
+    // The tray's "退出应用" ends the real process at once with status 0, without the normal
+    // exit path: the open settings store is not saved.
+    void trayExitEndsAtOnce()
+    {
+        TempHome own;
+        QProcess wordlark;
+        wordlark.setProgram(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"));
+        wordlark.setProcessChannelMode(QProcess::ForwardedChannels);
+        wordlark.start();
+        QVERIFY(wordlark.waitForStarted());
+        const QString settings = own.configDir() + QStringLiteral("/com.vintral.translator/.settings");
+        // Its tray icon: the one small window of the child on screen.
+        QList<Shown> icon;
+        QVERIFY(QTest::qWaitFor([&] {
+            icon = viewableWindowsOf(wordlark.processId());
+            return icon.size() == 1 && icon.first().geometry.width() <= 64;
+        }, 15000));
+        const QPoint iconCentre = icon.first().geometry.center();
+        // Its settings are loaded (the store is open) once its launcher shortcut works;
+        // this process let go of the shortcuts in the test before.
+        X11Probe probe;
+        const auto childLauncherShown = [&] {
+            for (const auto &w : probe.findByTitle(QStringLiteral("translator-app"), wordlark.processId()))
+                if (w.mapped)
+                    return true;
+            return false;
+        };
+        QVERIFY(QTest::qWaitFor([&] {
+            key("shift+ctrl+space");
+            return QTest::qWaitFor(childLauncherShown, 1000);
+        }, 20000));
+        QVERIFY(key("Escape"));
+        QTRY_VERIFY(!childLauncherShown());
+        QVERIFY(clickAt(iconCentre));
+        // The menu opens; Up selects its last item, "退出应用    ⌘ Q".
+        QVERIFY(QTest::qWaitFor([&] { return viewableWindowsOf(wordlark.processId()).size() == 2; }, 3000));
+        QTest::qWait(200);
+        QVERIFY(key("Up"));
+        QVERIFY(key("Return"));
+        QVERIFY(wordlark.waitForFinished(5000));
+        QCOMPARE(wordlark.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(wordlark.exitCode(), 0);
+        QVERIFY(!QFile::exists(settings));
     }
 };
 
