@@ -5,6 +5,7 @@
 #include "app/TrayMenu.h"
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
+#include "assistant/LookupClient.h"
 #include "host/GlobalShortcuts.h"
 #include "host/Host.h"
 #include "host/LocalHostChannel.h"
@@ -14,6 +15,7 @@
 #include "platform/PointerBackend.h"
 #include "platform/ShortcutBackend.h"
 #include "platform/TrayBackend.h"
+#include "server/EmbeddedLookupServer.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -40,6 +42,10 @@ bool Application::start()
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     // The app lives in the tray: hiding the last window must not end it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+
+    // The built-in dictionary service, before any front end can look anything up. It opens
+    // the dictionary on the first lookup, so this costs a port bind and a thread.
+    startLookupService();
 
     // 1. command dispatcher (with the host's services)
     m_host = std::make_unique<Host>(Host::Mode::Gui);
@@ -101,6 +107,19 @@ FrontEnd *Application::frontEnd(const QString &label) const
         if (fe->label() == label)
             return fe.get();
     return nullptr;
+}
+
+void Application::startLookupService()
+{
+    auto started = EmbeddedLookupServer::startDefault();
+    if (!started) {
+        // Lookups then go to the fallback address (or the user's own service) and their errors
+        // say so; the rest of the app works.
+        qWarning("%s", qPrintable(started.error()));
+        return;
+    }
+    m_lookupServer = std::move(*started);
+    LookupClient::setDefaultBaseUrl(m_lookupServer->baseUrl());
 }
 
 void Application::setupStep()

@@ -8,6 +8,7 @@
 namespace wl {
 
 class AppMenu;
+class EmbeddedLookupServer;
 class FrontEnd;
 class GlobalShortcuts;
 class Host;
@@ -44,7 +45,10 @@ public:
 
 private:
     void setupStep();
+    void startLookupService();
 
+    // The built-in lookup service; it answers until the process ends.
+    std::unique_ptr<EmbeddedLookupServer> m_lookupServer;
     std::unique_ptr<Host> m_host;
     // The panel store, the platform's panels and pointer, and the panel commands over them.
     std::unique_ptr<State> m_panelState;

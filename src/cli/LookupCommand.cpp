@@ -4,6 +4,7 @@
 #include "assistant/SettingStore.h"
 #include "host/Host.h"
 #include "host/LocalHostChannel.h"
+#include "server/EmbeddedLookupServer.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -44,13 +45,16 @@ QString text(const QJsonValue &v)
     return v.isString() ? v.toString() : QString();
 }
 
-void printReadable(QTextStream &out, const LookupResult &r)
+void printReadable(QTextStream &out, const LookupResult &r, const QString &query)
 {
     bool any = false;
     if (r.hasWord()) {
         any = true;
         const QJsonObject word = r.word();
+        // The service need not repeat the word; the query is what was recognised.
         QString head = text(word.value(QStringLiteral("word")));
+        if (head.isEmpty())
+            head = query.trimmed();
         const QJsonArray phonetics = word.value(QStringLiteral("phonetics")).toArray();
         if (!phonetics.isEmpty()) {
             const QString ph = text(phonetics.first().toObject().value(QStringLiteral("phonetic")));
@@ -139,6 +143,13 @@ int runLookupCommand(const QStringList &args)
     // The request log line belongs to the app's console, not to the terminal's answer.
     QLoggingCategory::setFilterRules(QStringLiteral("wordlark.console=false"));
 
+    // The same built-in dictionary service the app runs, for as long as this command runs.
+    auto server = EmbeddedLookupServer::startDefault();
+    if (server)
+        LookupClient::setDefaultBaseUrl((*server)->baseUrl());
+    else
+        QTextStream(stderr) << "wordlark-cli lookup: " << server.error() << '\n';
+
     Host host(Host::Mode::Headless);
     LocalHostChannel channel(host, QStringLiteral("main"));
     SettingStore settings(channel);
@@ -147,7 +158,8 @@ int runLookupCommand(const QStringList &args)
         return 1;
     }
     LookupClient client(channel, settings);
-    const Result<QString> body = QCoro::waitFor(client.requestBody(words.join(QLatin1Char(' ')), options));
+    const QString query = words.join(QLatin1Char(' '));
+    const Result<QString> body = QCoro::waitFor(client.requestBody(query, options));
     if (!body) {
         QTextStream(stderr) << body.error() << '\n';
         return 1;
@@ -161,7 +173,7 @@ int runLookupCommand(const QStringList &args)
     if (json)
         out << *body << (body->endsWith(QLatin1Char('\n')) ? "" : "\n");
     else
-        printReadable(out, *parsed);
+        printReadable(out, *parsed, query);
     return 0;
 }
 

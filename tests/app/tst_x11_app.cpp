@@ -5,7 +5,9 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
+#include "assistant/LookupClient.h"
 #include "assistant/ShortcutFacility.h"
+#include "assistant/TranslateStore.h"
 #include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11TrayBackend.h"
 #include "support/TempHome.h"
@@ -196,6 +198,30 @@ private slots:
 
     // The tray: "切换显示" shows and hides the launcher, "应用设置..." opens it on the settings
     // page.
+    // Out of the box the launcher looks words up in the dictionary the app carries: no service
+    // configured, nothing else running.
+    void typingLooksUpInTheBuiltInDictionary()
+    {
+        if (!QFile::exists(QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite")))
+            QSKIP("the dictionary database was not built");
+        QVERIFY(LookupClient::defaultBaseUrl().startsWith(QStringLiteral("http://127.0.0.1:")));
+        QVERIFY(LookupClient::defaultBaseUrl().endsWith(QStringLiteral("/api/v1")));
+        TranslateStore *store = app->frontEnd(QStringLiteral("main"))->translate();
+        bool answered = false;
+        store->update(QStringLiteral("hel"));
+        store->query(QStringLiteral("hel"), [&] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        QVERIFY(!store->isWord());
+        QCOMPARE(store->firstCandidate(), QStringLiteral("help"));
+        answered = false;
+        store->update(QStringLiteral("hello"));
+        store->query(QStringLiteral("hello"), [&] { answered = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(answered, 10000);
+        QVERIFY(store->isWord());
+        QVERIFY2(store->translation().contains(QString::fromUtf8("喂")), qPrintable(store->translation()));
+        store->clear();
+    }
+
     void trayMenu()
     {
         QVERIFY(chooseInTray(QStringLiteral("toggle")));

@@ -163,6 +163,52 @@ private Q_SLOTS:
         QVERIFY2(r.err.startsWith(QStringLiteral("Error: request: ")), qPrintable(r.err));
     }
 
+    // With no service configured the command answers from the dictionary the app carries.
+    void builtInDictionary_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("lines"); // each must appear in the output, in this order
+        QTest::newRow("word") << QStringList{"hello"}
+                              << QStringList{QString::fromUtf8("hello  /həˈləu/"), "Candidates:", "  hello  "};
+        QTest::newRow("prefix") << QStringList{"hel"} << QStringList{"Candidates:", QString::fromUtf8("  help  帮助")};
+        QTest::newRow("chinese") << QStringList{QString::fromUtf8("美丽")}
+                                 << QStringList{QString::fromUtf8("美丽  /měi lì/"), "  beautiful"};
+        QTest::newRow("forms") << QStringList{"go", "--kind", "form"}
+                               << QStringList{"Candidates:", QString::fromUtf8("  went  过去式"), QString::fromUtf8("  gone  过去分词")};
+        QTest::newRow("misspelling") << QStringList{"hwllo"} << QStringList{"Candidates:", "  hello  "};
+    }
+
+    void builtInDictionary()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, lines);
+        if (!QFile::exists(QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite")))
+            QSKIP("the dictionary database was not built");
+        TempHome home;
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(r.err, QString());
+        const QStringList out = r.out.split(QLatin1Char('\n'));
+        qsizetype at = 0;
+        for (const QString &line : lines) {
+            while (at < out.size() && !out.at(at).startsWith(line))
+                ++at;
+            QVERIFY2(at < out.size(), qPrintable(QStringLiteral("no line starting \"%1\" in:\n%2").arg(line, r.out)));
+        }
+    }
+
+    // A long text needs an AI service; the built-in dictionary says so instead of failing
+    // obscurely.
+    void builtInDictionaryExplainsSentences()
+    {
+        if (!QFile::exists(QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite")))
+            QSKIP("the dictionary database was not built");
+        TempHome home;
+        const Run r = runCli({QStringLiteral("The weather is lovely today.")});
+        QCOMPARE(r.exitCode, 1);
+        QVERIFY2(r.err.startsWith(QStringLiteral("Error: request: ")) && r.err.contains(QStringLiteral("AI")), qPrintable(r.err));
+    }
+
     void usageErrors_data()
     {
         QTest::addColumn<QStringList>("args");
