@@ -1,7 +1,6 @@
 #include "server/LookupHttpService.h"
 
 #include "engine/LookupEngine.h"
-#include "engine/QueryText.h"
 
 #include <QString>
 
@@ -85,7 +84,9 @@ void installLookupService(httplib::Server &server, std::shared_ptr<const LookupE
         QString text;
         switch (res.status) {
         case 404: text = QStringLiteral("没有这个地址"); break;
-        case 414: text = QStringLiteral("查询文本过长（最多 %1 个字符）").arg(kMaxQueryLength); break;
+        // The HTTP library caps the request line at 8 KB, which a percent-encoded text
+        // reaches well before the engine's own limit (a Chinese character takes 9 bytes).
+        case 414: text = QStringLiteral("查询文本过长：编码后超过 8 KB（约 900 个汉字或 8000 个英文字符）"); break;
         case 413: text = QStringLiteral("请求过大"); break;
         case 400: text = QStringLiteral("请求格式错误"); break;
         default: text = QStringLiteral("请求失败（HTTP %1）").arg(res.status); break;
