@@ -93,6 +93,26 @@ private:
         return item && clickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
     }
 
+    // Whether process `pid` has its launcher on screen.
+    static bool launcherShown(qint64 pid)
+    {
+        X11Probe probe;
+        for (const auto &w : probe.findByTitle(QStringLiteral("translator-app"), pid))
+            if (w.mapped)
+                return true;
+        return false;
+    }
+
+    // A child registers its shortcuts a moment after start-up: press the launcher shortcut
+    // until the child's launcher opens.
+    bool pressUntilLauncherShown(qint64 pid)
+    {
+        return QTest::qWaitFor([&] {
+            key("shift+ctrl+space");
+            return QTest::qWaitFor([pid] { return launcherShown(pid); }, 1000);
+        }, 20000);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -247,19 +267,8 @@ private slots:
         wordlark.start();
         QVERIFY(wordlark.waitForStarted());
         const QString settings = own.configDir() + QStringLiteral("/com.vintral.translator/.settings");
-        // The child registers its shortcuts a moment after start-up: press until its
-        // launcher opens, then quit from it.
-        X11Probe probe;
-        const auto childLauncherShown = [&] {
-            for (const auto &w : probe.findByTitle(QStringLiteral("translator-app"), wordlark.processId()))
-                if (w.mapped)
-                    return true;
-            return false;
-        };
-        QVERIFY(QTest::qWaitFor([&] {
-            key("shift+ctrl+space");
-            return QTest::qWaitFor(childLauncherShown, 1000);
-        }, 20000));
+        // Once its launcher opens, quit from it.
+        QVERIFY(pressUntilLauncherShown(wordlark.processId()));
         QVERIFY(!QFile::exists(settings));
         QVERIFY(key("ctrl+q"));
         QVERIFY(wordlark.waitForFinished(5000));
@@ -288,19 +297,9 @@ private slots:
         const QPoint iconCentre = icon.first().geometry.center();
         // Its settings are loaded (the store is open) once its launcher shortcut works;
         // this process let go of the shortcuts in the test before.
-        X11Probe probe;
-        const auto childLauncherShown = [&] {
-            for (const auto &w : probe.findByTitle(QStringLiteral("translator-app"), wordlark.processId()))
-                if (w.mapped)
-                    return true;
-            return false;
-        };
-        QVERIFY(QTest::qWaitFor([&] {
-            key("shift+ctrl+space");
-            return QTest::qWaitFor(childLauncherShown, 1000);
-        }, 20000));
+        QVERIFY(pressUntilLauncherShown(wordlark.processId()));
         QVERIFY(key("Escape"));
-        QTRY_VERIFY(!childLauncherShown());
+        QTRY_VERIFY(!launcherShown(wordlark.processId()));
         QVERIFY(clickAt(iconCentre));
         // The menu opens; Up selects its last item, "退出应用    ⌘ Q".
         QVERIFY(QTest::qWaitFor([&] { return viewableWindowsOf(wordlark.processId()).size() == 2; }, 3000));
