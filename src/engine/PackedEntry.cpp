@@ -149,8 +149,11 @@ QList<QByteArrayView> firstDefinitions(QByteArrayView entry, int count, bool ski
         const QList<QByteArrayView> units = split(group, packed::kUnitSep);
         if (skipNotes && units.first() == QByteArrayView("\x01"))
             continue;
+        // Parts of speech may share a definition ("n. 喂", "interj. 喂"): a short list names
+        // it once.
         for (qsizetype d = 1; d < units.size() && out.size() < count; ++d)
-            out.append(units[d]);
+            if (!out.contains(units[d]))
+                out.append(units[d]);
         if (out.size() >= count)
             break;
     }

@@ -94,6 +94,46 @@ private slots:
         QVERIFY2(!firstPhonetic(answer).isEmpty(), "no phonetic");
     }
 
+    // The source's own notations do not leak: its full-stop stress mark becomes IPA, and a
+    // definition given under a part of speech is not repeated under a domain tag or in the
+    // short explanation of a candidate.
+    void entriesAreClean_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("phonetic");
+        for (const char *w : {"international", "abbreviation", "hellos", "interest", "computer"})
+            QTest::newRow(w) << QString::fromLatin1(w) << QString();
+        QTest::newRow("international: secondary stress") << "international" << QString::fromUtf8("ˌintəˈnæʃənəl");
+    }
+    void entriesAreClean()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, phonetic);
+        const QJsonObject answer = ask(*m_engine, word);
+        const QString first = firstPhonetic(answer);
+        QVERIFY2(!first.contains(u'.'), qPrintable(first));
+        if (!phonetic.isEmpty())
+            QCOMPARE(first, phonetic);
+        QStringList underPartOfSpeech;
+        for (const QJsonValue &g : answer.value("word").toObject().value("explains").toArray()) {
+            const QJsonObject group = g.toObject();
+            for (const QJsonValue &d : group.value("definitions").toArray()) {
+                if (!group.value("part_of_speech").toString().isEmpty())
+                    underPartOfSpeech.append(d.toString());
+                else
+                    QVERIFY2(!underPartOfSpeech.contains(d.toString()), qPrintable(d.toString()));
+            }
+        }
+        for (const QJsonValue &c : answer.value("candidates").toArray()) {
+            QStringList seen;
+            for (const QJsonValue &e : c.toObject().value("explains").toArray())
+                for (const QJsonValue &d : e.toObject().value("definitions").toArray()) {
+                    QVERIFY2(!seen.contains(d.toString()), qPrintable(c.toObject().value("spell").toString() + ": " + d.toString()));
+                    seen.append(d.toString());
+                }
+        }
+    }
+
     void completionsInTopFive_data()
     {
         QTest::addColumn<QString>("prefix");

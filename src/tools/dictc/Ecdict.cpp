@@ -194,7 +194,16 @@ ParsedTranslation parseTranslation(const QString &translation)
     }
     if (out.groups.isEmpty() && out.formNotes.isEmpty() && !web.isEmpty())
         out.groups.append(web.first());
-    // Lines without a part of speech go last.
+    // Lines without a part of speech (domain-tagged ones, "[计] 国别设定") go last, without
+    // the definitions a part of speech already gives.
+    QStringList tagged;
+    for (const DefinitionGroup &g : std::as_const(out.groups))
+        if (!g.partOfSpeech.isEmpty())
+            tagged += g.definitions;
+    for (DefinitionGroup &g : out.groups)
+        if (g.partOfSpeech.isEmpty())
+            g.definitions.removeIf([&](const QString &d) { return tagged.contains(d); });
+    out.groups.removeIf([](const DefinitionGroup &g) { return g.definitions.isEmpty(); });
     std::stable_sort(out.groups.begin(), out.groups.end(), [](const DefinitionGroup &a, const DefinitionGroup &b) {
         return a.partOfSpeech.isEmpty() < b.partOfSpeech.isEmpty();
     });
@@ -208,6 +217,11 @@ QString normalizePhonetic(const QString &phonetic)
     p.replace(u',', u'ˌ');
     p.replace(u'\u04d9', u'ə'); // Cyrillic schwa used by the source
     p.replace(u':', u'ː');
+    // The source marks secondary stress with a full stop (".intəˈnæʃənəl"); a full stop
+    // before anything but a letter ends an abbreviation in a note ("(for v.)").
+    for (qsizetype i = 0; i + 1 < p.size(); ++i)
+        if (p[i] == u'.' && p[i + 1].isLetter())
+            p[i] = u'ˌ';
     p.replace(u'g', u'ɡ');
     return p;
 }
