@@ -25,6 +25,15 @@ QString shortened(const QString &definition)
     return definition.left(kBriefLength - 1).trimmed() + QStringLiteral("…");
 }
 
+QString withoutAccents(const QString &text)
+{
+    QString out;
+    for (QChar c : text.normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            out.append(c);
+    return out.normalized(QString::NormalizationForm_C);
+}
+
 } // namespace
 
 std::optional<QByteArray> DictionaryAnswers::answer(const QString &text, LookupKind kind) const
@@ -116,8 +125,15 @@ void DictionaryAnswers::appendFeature(QByteArray &out, const WordRow &row, Looku
 
 std::optional<QByteArray> DictionaryAnswers::english(const QString &text, LookupKind kind) const
 {
-    const QString key = lookupKey(text);
+    QString key = lookupKey(text);
     std::optional<WordRow> row = m_db.word(Language::English, key);
+    // The dictionary spells borrowed words without their accents: "café" is "cafe".
+    if (!row) {
+        if (const QString plain = withoutAccents(key); plain != key) {
+            key = plain;
+            row = m_db.word(Language::English, key);
+        }
+    }
     // A rare proper name is no word for a query in other casing: "hel" is the beginning of
     // "help" and "hello" more than the name "Hel".
     uint32_t hidden = 0;

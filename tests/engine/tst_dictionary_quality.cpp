@@ -94,14 +94,15 @@ private slots:
         QVERIFY2(!firstPhonetic(answer).isEmpty(), "no phonetic");
     }
 
-    // The source's own notations do not leak: its full-stop stress mark becomes IPA, and a
+    // The source's own notations do not leak: its full-stop stress mark becomes IPA, escapes
+    // and field labels ("[计]") are not shown as definitions, and a
     // definition given under a part of speech is not repeated under a domain tag or in the
     // short explanation of a candidate.
     void entriesAreClean_data()
     {
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("phonetic");
-        for (const char *w : {"international", "abbreviation", "hellos", "interest", "computer"})
+        for (const char *w : {"international", "abbreviation", "hellos", "interest", "computer", "a"})
             QTest::newRow(w) << QString::fromLatin1(w) << QString();
         QTest::newRow("international: secondary stress") << "international" << QString::fromUtf8("ˌintəˈnæʃənəl");
     }
@@ -118,6 +119,10 @@ private slots:
         for (const QJsonValue &g : answer.value("word").toObject().value("explains").toArray()) {
             const QJsonObject group = g.toObject();
             for (const QJsonValue &d : group.value("definitions").toArray()) {
+                static const QRegularExpression fieldLabel(QStringLiteral("^\\[\\p{Han}{1,2}\\]"));
+                QVERIFY2(!d.toString().contains(QRegularExpression(QStringLiteral("[\\r\\\\]")))
+                             && !fieldLabel.match(d.toString()).hasMatch(),
+                         qPrintable(d.toString()));
                 if (!group.value("part_of_speech").toString().isEmpty())
                     underPartOfSpeech.append(d.toString());
                 else

@@ -37,6 +37,7 @@ QString buildFixture(DictionaryFixture &f)
     f.add(E{"cheerful", 4000, {}, {group("adj.", {"欢乐的"})}, {}});
     f.add(E{"look up", 400007, {}, {group({}, {"查寻", "仰望"})}, {}});
     f.add(E{"xerox", 20000, {}, {group("v.", {"复印"})}, {}});
+    f.add(E{"cafe", 5986, "kæˈfeɪ", {group("n.", {"咖啡馆"})}, {}});
     f.forms("go", {{"goes", "第三人称单数"}, {"went", "过去式"}, {"gone", "过去分词"}});
     f.antonyms("hot", {"cold"});
     f.related("happy", {"glad", "cheerful"});
@@ -166,6 +167,7 @@ private slots:
         QTest::newRow("phrase") << QByteArray("look   up") << "" << "查寻" << "look up";
         QTest::newRow("form leads to base") << QByteArray("went") << "went" << "go的过去式" << "go";
         QTest::newRow("regular form") << QByteArray("xeroxed") << "" << "xerox的过去式或过去分词" << "xerox";
+        QTest::newRow("accents the dictionary leaves out") << QByteArray("Caf\xC3\xA9") << "kæˈfeɪ" << "咖啡馆" << "cafe";
         QTest::newRow("name in its casing") << QByteArray("Hel") << "hel" << "赫尔" << "Hel";
         QTest::newRow("chinese") << QByteArray("美丽") << "měi lì" << "beautiful" << "美丽";
         QTest::newRow("traditional") << QByteArray("電腦") << "diàn nǎo" << "computer" << "电脑";

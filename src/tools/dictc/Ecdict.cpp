@@ -111,6 +111,7 @@ QList<EcdictRow> readEcdict(const QString &csvPath, QString *error)
         row.word = f[0].trimmed();
         row.phonetic = f[1].trimmed();
         row.translation = f[3];
+        row.translation.replace(QLatin1String("\\r"), QString()); // a stray escaped CR in one row
         row.translation.replace(QLatin1String("\\n"), QLatin1String("\n"));
         row.translation = row.translation.trimmed();
         row.bnc = f[8].toInt();
@@ -130,6 +131,7 @@ ParsedTranslation parseTranslation(const QString &translation)
 {
     static const QRegularExpression posRe(
         QStringLiteral("^([a-z]{1,6}\\.(?:\\s*&\\s*[a-z]{1,6}\\.)?)\\s*(.*)$"));
+    static const QRegularExpression domainRe(QStringLiteral("^\\[\\p{Han}{1,2}\\]\\s*(\\S.*)$"));
     static const QRegularExpression tagRe(QStringLiteral("^\\[([^\\]]{1,8})\\]\\s*(.*)$"));
     static const QRegularExpression noteRe(QStringLiteral(
         "^[A-Za-z][A-Za-z'. -]*的[^，,；;]{0,12}(式|分词|复数|级|人称|单数|形式)$"));
@@ -155,6 +157,12 @@ ParsedTranslation parseTranslation(const QString &translation)
         } else if (auto m = posRe.match(line); m.hasMatch()) {
             group.partOfSpeech = canonicalPartOfSpeech(m.captured(1).remove(u' '));
             line = m.captured(2);
+            // "art. [计] 累加器": a field's sense under a part of speech; the label goes, and
+            // the sense comes after the everyday ones.
+            if (auto d = domainRe.match(line); d.hasMatch()) {
+                line = d.captured(1);
+                group.specialised = true;
+            }
         }
         const QStringList defs = splitDefinitions(line);
         group.weight = int(defs.size());
@@ -180,7 +188,7 @@ ParsedTranslation parseTranslation(const QString &translation)
         }
         // Lines with the same part of speech are one group.
         auto same = std::find_if(out.groups.begin(), out.groups.end(), [&](const DefinitionGroup &g) {
-            return g.partOfSpeech == group.partOfSpeech;
+            return g.partOfSpeech == group.partOfSpeech && g.specialised == group.specialised;
         });
         if (same != out.groups.end()) {
             same->weight += group.weight;
@@ -205,7 +213,7 @@ ParsedTranslation parseTranslation(const QString &translation)
             g.definitions.removeIf([&](const QString &d) { return tagged.contains(d); });
     out.groups.removeIf([](const DefinitionGroup &g) { return g.definitions.isEmpty(); });
     std::stable_sort(out.groups.begin(), out.groups.end(), [](const DefinitionGroup &a, const DefinitionGroup &b) {
-        return a.partOfSpeech.isEmpty() < b.partOfSpeech.isEmpty();
+        return std::pair(a.specialised, a.partOfSpeech.isEmpty()) < std::pair(b.specialised, b.partOfSpeech.isEmpty());
     });
     return out;
 }

@@ -15,6 +15,7 @@ struct DefinitionGroup {
     QString partOfSpeech;
     QStringList definitions;
     int weight = 0; // definitions the source gives, before shortening
+    bool specialised = false; // a field's sense ("[计]"), listed after the everyday groups
 };
 
 // One row of the English–Chinese source table, as read.
