@@ -27,6 +27,8 @@ QString shortened(const QString &definition)
 
 QString withoutAccents(const QString &text)
 {
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text;
     QString out;
     for (QChar c : text.normalized(QString::NormalizationForm_D))
         if (c.category() != QChar::Mark_NonSpacing)
