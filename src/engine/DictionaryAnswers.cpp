@@ -25,12 +25,14 @@ QString shortened(const QString &definition)
     return definition.left(kBriefLength - 1).trimmed() + QStringLiteral("…");
 }
 
-QString withoutAccents(const QString &text)
+// The spelling the dictionary uses for a typed key: full-width letters as typed by a Chinese
+// input method ("ａｐｐｌｅ") in ASCII, accents dropped ("café" is "cafe").
+QString plainSpelling(const QString &key)
 {
-    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
-        return text;
+    if (std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return key;
     QString out;
-    for (QChar c : text.normalized(QString::NormalizationForm_D))
+    for (QChar c : key.normalized(QString::NormalizationForm_KD))
         if (c.category() != QChar::Mark_NonSpacing)
             out.append(c);
     return out.normalized(QString::NormalizationForm_C);
@@ -129,17 +131,18 @@ std::optional<QByteArray> DictionaryAnswers::english(const QString &text, Lookup
 {
     QString key = lookupKey(text);
     std::optional<WordRow> row = m_db.word(Language::English, key);
-    // The dictionary spells borrowed words without their accents: "café" is "cafe".
     if (!row) {
-        if (const QString plain = withoutAccents(key); plain != key) {
+        if (const QString plain = plainSpelling(key); plain != key) {
             key = plain;
             row = m_db.word(Language::English, key);
         }
     }
     // A rare proper name is no word for a query in other casing: "hel" is the beginning of
-    // "help" and "hello" more than the name "Hel".
+    // "help" and "hello" more than the name "Hel". A headword with inflected forms is no
+    // name ("t-shirt" is "T-shirt").
     uint32_t hidden = 0;
-    if (row && row->rank >= dictschema::kFirstUnrankedRank && row->spell != text && row->spell != key) {
+    if (row && row->rank >= dictschema::kFirstUnrankedRank && row->spell != text && row->spell != key
+        && !m_db.feature(row->id, int(dictschema::Feature::Form))) {
         hidden = row->id;
         row.reset();
     }

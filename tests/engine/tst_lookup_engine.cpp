@@ -38,6 +38,8 @@ QString buildFixture(DictionaryFixture &f)
     f.add(E{"look up", 400007, {}, {group({}, {"查寻", "仰望"})}, {}});
     f.add(E{"xerox", 20000, {}, {group("v.", {"复印"})}, {}});
     f.add(E{"cafe", 5986, "kæˈfeɪ", {group("n.", {"咖啡馆"})}, {}});
+    f.add(E{"T-shirt", 300010, {}, {group("n.", {"圆领汗衫"})}, {}});
+    f.forms("T-shirt", {{"T-shirts", "复数"}});
     f.forms("go", {{"goes", "第三人称单数"}, {"went", "过去式"}, {"gone", "过去分词"}});
     f.antonyms("hot", {"cold"});
     f.related("happy", {"glad", "cheerful"});
@@ -168,6 +170,8 @@ private slots:
         QTest::newRow("form leads to base") << QByteArray("went") << "went" << "go的过去式" << "go";
         QTest::newRow("regular form") << QByteArray("xeroxed") << "" << "xerox的过去式或过去分词" << "xerox";
         QTest::newRow("accents the dictionary leaves out") << QByteArray("Caf\xC3\xA9") << "kæˈfeɪ" << "咖啡馆" << "cafe";
+        QTest::newRow("full-width letters") << QString::fromUtf8("ｃａｆé").toUtf8() << "kæˈfeɪ" << "咖啡馆" << "cafe";
+        QTest::newRow("rare headword with forms in other casing") << QByteArray("t-shirt") << "" << "圆领汗衫" << "T-shirt";
         QTest::newRow("name in its casing") << QByteArray("Hel") << "hel" << "赫尔" << "Hel";
         QTest::newRow("chinese") << QByteArray("美丽") << "měi lì" << "beautiful" << "美丽";
         QTest::newRow("traditional") << QByteArray("電腦") << "diàn nǎo" << "computer" << "电脑";

@@ -119,16 +119,16 @@ QString DictionaryFixture::write()
     };
     using dictschema::Feature;
     for (auto it = m_forms.cbegin(); it != m_forms.cend(); ++it)
-        feature.integer(1, enId.value(it.key())).integer(2, int(Feature::Form)).blob(3, packRecords(it.value())).run();
+        feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Form)).blob(3, packRecords(it.value())).run();
     for (auto it = m_antonyms.cbegin(); it != m_antonyms.cend(); ++it)
-        feature.integer(1, enId.value(it.key())).integer(2, int(Feature::Antonym)).blob(3, idBlob(ids(it.value()))).run();
+        feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Antonym)).blob(3, idBlob(ids(it.value()))).run();
     for (auto it = m_related.cbegin(); it != m_related.cend(); ++it)
-        feature.integer(1, enId.value(it.key())).integer(2, int(Feature::Related)).blob(3, idBlob(ids(it.value()))).run();
+        feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Related)).blob(3, idBlob(ids(it.value()))).run();
     for (auto it = m_examples.cbegin(); it != m_examples.cend(); ++it) {
         QList<QStringList> records;
         for (const QString &s : it.value())
             records.append({s, QString()});
-        feature.integer(1, enId.value(it.key())).integer(2, int(Feature::Example)).blob(3, packRecords(records)).run();
+        feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Example)).blob(3, packRecords(records)).run();
     }
     Insert prefix(db, "INSERT INTO en_prefix(prefix, ids) VALUES (?1, ?2)");
     for (auto it = m_prefixRows.cbegin(); it != m_prefixRows.cend(); ++it)
