@@ -76,6 +76,30 @@ xcb_keycode_t keycodeOf(xcb_keysym_t sym)
     return k;
 }
 
+// A key code without symbols, and the keymap's symbols per key code.
+std::pair<xcb_keycode_t, uint8_t> spareKeycode()
+{
+    xcb_connection_t *c = x11::connection();
+    const xcb_setup_t *setup = xcb_get_setup(c);
+    auto *map = xcb_get_keyboard_mapping_reply(
+        c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1)),
+        nullptr);
+    if (!map)
+        return {0, 0};
+    const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
+    xcb_keycode_t spare = 0;
+    for (int k = setup->max_keycode; k >= setup->min_keycode && !spare; --k) {
+        bool empty = true;
+        for (int i = 0; i < map->keysyms_per_keycode; ++i)
+            empty &= syms[(k - setup->min_keycode) * map->keysyms_per_keycode + i] == 0;
+        if (empty)
+            spare = xcb_keycode_t(k);
+    }
+    const uint8_t perCode = map->keysyms_per_keycode;
+    std::free(map);
+    return {spare, perCode};
+}
+
 void fakeKey(xcb_keycode_t key, bool press)
 {
     xcb_test_fake_input(x11::connection(), press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, key, XCB_CURRENT_TIME,
@@ -219,23 +243,7 @@ private slots:
     {
         QVERIFY(grabs->grab(acc("Shift+Control+Space")));
         xcb_connection_t *c = x11::connection();
-        // A key code without symbols.
-        const xcb_setup_t *setup = xcb_get_setup(c);
-        auto *map = xcb_get_keyboard_mapping_reply(
-            c, xcb_get_keyboard_mapping(c, setup->min_keycode, uint8_t(setup->max_keycode - setup->min_keycode + 1)),
-            nullptr);
-        QVERIFY(map);
-        const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(map);
-        xcb_keycode_t spare = 0;
-        for (int k = setup->max_keycode; k >= setup->min_keycode && !spare; --k) {
-            bool empty = true;
-            for (int i = 0; i < map->keysyms_per_keycode; ++i)
-                empty &= syms[(k - setup->min_keycode) * map->keysyms_per_keycode + i] == 0;
-            if (empty)
-                spare = xcb_keycode_t(k);
-        }
-        const uint8_t perCode = map->keysyms_per_keycode;
-        std::free(map);
+        const auto [spare, perCode] = spareKeycode();
         QVERIFY(spare);
         QList<xcb_keysym_t> row(perCode, 0);
         row[0] = kSpace;
@@ -260,6 +268,38 @@ private slots:
         QTest::qWait(300);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
         QTRY_COMPARE(pressed.size(), 2);
+        grabs->release(acc("Shift+Control+Space"));
+    }
+
+    // When the new mapping puts the shortcut on a key another program holds, the shortcut
+    // stops working and says so; it works again once the mapping no longer clashes.
+    void refusedRegrabIsReported()
+    {
+        QVERIFY(grabs->grab(acc("Shift+Control+Space")));
+        const auto [spare, perCode] = spareKeycode();
+        QVERIFY(spare);
+        const uint16_t mods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
+        xcb_connection_t *oc = other->connection();
+        QVERIFY(!xcb_request_check(oc, xcb_grab_key_checked(oc, 1, other->root(), mods, spare,
+                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        xcb_connection_t *c = x11::connection();
+        QList<xcb_keysym_t> row(perCode, 0);
+        row[0] = kSpace;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^global shortcut Shift\\+Control\\+Space no longer works: .*another program")));
+        xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
+        xcb_flush(c);
+        QTest::qWait(300);
+
+        std::fill(row.begin(), row.end(), 0);
+        xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
+        xcb_flush(c);
+        xcb_ungrab_key(oc, spare, other->root(), mods);
+        xcb_flush(oc);
+        QTest::qWait(300);
+        QSignalSpy pressed(grabs.get(), &ShortcutBackend::pressed);
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QTRY_COMPARE(pressed.size(), 1);
         grabs->release(acc("Shift+Control+Space"));
     }
 

@@ -212,7 +212,17 @@ void X11ShortcutBackend::keyboardChanged()
             for (xcb_keycode_t key : it->keycodes)
                 for (uint16_t lock : oldVariants)
                     xcb_ungrab_key(c, key, x11::rootWindow(), uint16_t(it->modifiers | lock));
-        fresh.active = !fresh.keycodes.isEmpty() && grabKeys(fresh, it.key().toString()).has_value();
+        // The shortcut stays registered (a later mapping may bring its key back), but the
+        // user should learn why it stopped working.
+        if (fresh.keycodes.isEmpty()) {
+            qWarning("global shortcut %s no longer works: no key of the new keyboard layout produces it",
+                     qPrintable(it.key().toString()));
+        } else if (auto grabbed = grabKeys(fresh, it.key().toString()); !grabbed) {
+            qWarning("global shortcut %s no longer works: %s", qPrintable(it.key().toString()),
+                     qPrintable(grabbed.error()));
+        } else {
+            fresh.active = true;
+        }
         m_grabs.insert(it.key(), fresh);
     }
     xcb_flush(c);
