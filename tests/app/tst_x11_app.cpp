@@ -294,15 +294,22 @@ private slots:
             icon = viewableWindowsOf(wordlark.processId());
             return icon.size() == 1 && icon.first().geometry.width() <= 64;
         }, 15000));
-        const QPoint iconCentre = icon.first().geometry.center();
         // Its settings are loaded (the store is open) once its launcher shortcut works;
         // this process let go of the shortcuts in the test before.
         QVERIFY(pressUntilLauncherShown(wordlark.processId()));
         QVERIFY(key("Escape"));
         QTRY_VERIFY(!launcherShown(wordlark.processId()));
-        QVERIFY(clickAt(iconCentre));
-        // The menu opens; Up selects its last item, "退出应用    ⌘ Q".
-        QVERIFY(QTest::qWaitFor([&] { return viewableWindowsOf(wordlark.processId()).size() == 2; }, 3000));
+        // Click the icon where the tray has it now (the tray may still be laying its icons
+        // out); the menu opens as a second window.
+        QVERIFY(QTest::qWaitFor([&] {
+            const QList<Shown> shown = viewableWindowsOf(wordlark.processId());
+            if (shown.size() == 2)
+                return true;
+            if (shown.size() != 1 || !clickAt(shown.first().geometry.center()))
+                return false;
+            return QTest::qWaitFor([&] { return viewableWindowsOf(wordlark.processId()).size() == 2; }, 1500);
+        }, 10000));
+        // Up selects its last item, "退出应用    ⌘ Q".
         QTest::qWait(200);
         QVERIFY(key("Up"));
         QVERIFY(key("Return"));

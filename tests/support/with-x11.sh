@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command on a private X server: Xvfb + openbox (+ a tray host when available) on a
-# free display number, torn down afterwards. The command's exit status is returned.
+# free display number, with a session bus as a desktop has one (without it every Qt program
+# starts a bus of its own through dbus-launch, which costs ~200 ms), torn down afterwards.
+# The command's exit status is returned.
 #   with-x11.sh PROGRAM [ARGS...]
 set -u
 tmp=$(mktemp -d)
@@ -8,6 +10,7 @@ cleanup() {
   [ -n "${tray_pid:-}" ] && kill "$tray_pid" 2>/dev/null
   [ -n "${wm_pid:-}" ] && kill "$wm_pid" 2>/dev/null
   [ -n "${x_pid:-}" ] && kill "$x_pid" 2>/dev/null
+  [ -n "${bus_pid:-}" ] && kill "$bus_pid" 2>/dev/null
   wait 2>/dev/null
   rm -rf "$tmp"
 }
@@ -29,6 +32,15 @@ if [ -z "$num" ]; then
   exit 1
 fi
 export DISPLAY=":$num"
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null; then
+  dbus-daemon --session --nofork --nosyslog --print-address=1 >"$tmp/bus" 2>"$tmp/bus.log" &
+  bus_pid=$!
+  for _ in $(seq 1 100); do
+    [ -s "$tmp/bus" ] && break
+    sleep 0.02
+  done
+  [ -s "$tmp/bus" ] && export DBUS_SESSION_BUS_ADDRESS=$(head -n1 "$tmp/bus")
+fi
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
