@@ -10,6 +10,7 @@ add_executable(dictc
   tools/dictc/PrefixIndex.cpp
   tools/dictc/EnglishBuilder.cpp
   tools/dictc/ChineseBuilder.cpp
+  tools/dictc/ChineseRelations.cpp
   tools/dictc/DictionaryWriter.cpp
   engine/PackedEntry.cpp
   engine/LookupKey.cpp

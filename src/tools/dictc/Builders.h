@@ -21,8 +21,9 @@ struct EnglishSources {
 // Fills english, englishPrefixes, features and fuzzy of `out`.
 void buildEnglish(EnglishSources &sources, CompiledDictionary &out);
 
-// Fills chinese, chineseAliases and chinesePrefixes of `out`.
+// Fills chinese, chineseAliases, chinesePrefixes and chineseFeatures of `out`; related words
+// and antonyms need `wordnet` (for the English antonyms of the glosses), else are left out.
 void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &frequencies,
-                  CompiledDictionary &out);
+                  const WordNet *wordnet, CompiledDictionary &out);
 
 } // namespace wl::dictc

@@ -1,6 +1,8 @@
 #include "tools/dictc/Builders.h"
 
+#include "engine/DictionarySchema.h"
 #include "engine/PackedEntry.h"
+#include "tools/dictc/ChineseRelations.h"
 #include "tools/dictc/PrefixIndex.h"
 #include "tools/dictc/Pronunciation.h"
 
@@ -40,7 +42,7 @@ int readingClass(const Reading &r)
 } // namespace
 
 void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &frequencies,
-                  CompiledDictionary &out)
+                  const WordNet *wordnet, CompiledDictionary &out)
 {
     // Readings per simplified headword, merged by pinyin, in source order.
     QMap<QByteArray, QList<Reading>> byKey; // UTF-8 key order
@@ -118,6 +120,33 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
     for (size_t i = 0; i < keys.size(); ++i)
         indexed[i] = {keys[i].toStdString(), rank[i], -1};
     out.chinesePrefixes = buildPrefixRows(indexed);
+
+    if (!wordnet)
+        return;
+    std::vector<GlossedWord> glossed(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        GlossedWord &g = glossed[i];
+        g.key = QString::fromUtf8(keys[i]);
+        g.traditionals = traditionals.value(keys[i]);
+        g.rank = rank[i];
+        for (const Reading &r : byKey.value(keys[i]))
+            g.readings.append({r.pinyin, r.definitions});
+    }
+    const ChineseRelationLists relations = relateChineseWords(
+        glossed, [wordnet](const QString &english) { return wordnet->antonyms(english); });
+    auto ids = [](const std::vector<uint32_t> &positions) {
+        std::vector<uint32_t> out;
+        for (uint32_t p : positions)
+            out.push_back(p + 1);
+        return idBlob(out);
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        // Kind order within a word keeps the rows sorted by (word id, kind).
+        if (!relations.antonyms[i].empty())
+            out.chineseFeatures.push_back({uint32_t(i + 1), int(dictschema::Feature::Antonym), ids(relations.antonyms[i])});
+        if (!relations.related[i].empty())
+            out.chineseFeatures.push_back({uint32_t(i + 1), int(dictschema::Feature::Related), ids(relations.related[i])});
+    }
 }
 
 } // namespace wl::dictc

@@ -34,6 +34,7 @@ struct CompiledDictionary {
     std::vector<CompiledWord> chinese;
     std::vector<std::pair<std::string, uint32_t>> chineseAliases; // sorted
     std::vector<std::pair<std::string, QByteArray>> chinesePrefixes;
+    std::vector<CompiledFeature> chineseFeatures;   // sorted by (wordId, kind)
     std::vector<std::pair<QString, QString>> meta;
 };
 

@@ -131,16 +131,19 @@ bool writeDictionary(const CompiledDictionary &dict, const QString &path, QStrin
         return failed("en_word");
     if (!writePrefixes("INSERT INTO en_prefix(prefix, ids) VALUES (?1, ?2)", dict.englishPrefixes))
         return failed("en_prefix");
-    {
-        Stmt st{db.prepare("INSERT INTO en_feature(word_id, kind, data) VALUES (?1, ?2, ?3)")};
-        for (const CompiledFeature &f : dict.features) {
+    auto writeFeatures = [&](const char *sql, const std::vector<CompiledFeature> &rows) {
+        Stmt st{db.prepare(sql)};
+        for (const CompiledFeature &f : rows) {
             st.integer(1, f.wordId);
             st.integer(2, f.kind);
             st.blob(3, f.data);
             if (!st.step())
-                return failed("en_feature");
+                return false;
         }
-    }
+        return true;
+    };
+    if (!writeFeatures("INSERT INTO en_feature(word_id, kind, data) VALUES (?1, ?2, ?3)", dict.features))
+        return failed("en_feature");
     if (!writePairs("INSERT INTO en_fuzzy(del, word_id) VALUES (?1, ?2)", dict.fuzzy))
         return failed("en_fuzzy");
     if (!writeWords(dict.chinese, false))
@@ -149,6 +152,8 @@ bool writeDictionary(const CompiledDictionary &dict, const QString &path, QStrin
         return failed("zh_alias");
     if (!writePrefixes("INSERT INTO zh_prefix(prefix, ids) VALUES (?1, ?2)", dict.chinesePrefixes))
         return failed("zh_prefix");
+    if (!writeFeatures("INSERT INTO zh_feature(word_id, kind, data) VALUES (?1, ?2, ?3)", dict.chineseFeatures))
+        return failed("zh_feature");
     const QByteArray version = "PRAGMA user_version=" + QByteArray::number(dictschema::kVersion);
     if (!db.exec("COMMIT") || !db.exec(version.constData()) || !db.exec("VACUUM"))
         return failed("finish");

@@ -48,16 +48,6 @@ QByteArray packedEntry(const QString &phonetic, const QStringList &notes, const 
     return packEntry(e);
 }
 
-QByteArray idBlob(const std::vector<uint32_t> &ids)
-{
-    QByteArray blob;
-    for (uint32_t id : ids) {
-        for (int b = 0; b < 4; ++b)
-            blob.append(char((id >> (8 * b)) & 0xFF));
-    }
-    return blob;
-}
-
 // Whole-word, case-insensitive occurrence of any of `needles` in `text`.
 bool mentions(const QString &text, const QStringList &needles)
 {

@@ -51,12 +51,7 @@ struct Builder {
         }
         const auto ordered = orderCompletions(std::move(matches), QString::fromStdString(prefix),
                                               size_t(dictschema::kPrefixListLength));
-        QByteArray blob;
-        for (uint32_t id : ordered) {
-            for (int b = 0; b < 4; ++b)
-                blob.append(char((id >> (8 * b)) & 0xFF));
-        }
-        rows.emplace_back(prefix, blob);
+        rows.emplace_back(prefix, idBlob(ordered));
     }
 
     // Words in [lo, hi) share `prefix` (depth bytes long).
@@ -90,6 +85,17 @@ std::vector<std::pair<std::string, QByteArray>> buildPrefixRows(const std::vecto
     std::sort(b.rows.begin(), b.rows.end(),
               [](const auto &x, const auto &y) { return x.first < y.first; });
     return std::move(b.rows);
+}
+
+QByteArray idBlob(const std::vector<uint32_t> &ids)
+{
+    QByteArray blob;
+    blob.reserve(qsizetype(ids.size() * 4));
+    for (uint32_t id : ids) {
+        for (int b = 0; b < 4; ++b)
+            blob.append(char((id >> (8 * b)) & 0xFF));
+    }
+    return blob;
 }
 
 } // namespace wl::dictc

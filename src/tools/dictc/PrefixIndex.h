@@ -23,4 +23,7 @@ struct IndexedWord {
 // Returned in ascending prefix order.
 std::vector<std::pair<std::string, QByteArray>> buildPrefixRows(const std::vector<IndexedWord> &words);
 
+// Headword ids as stored in id blobs: little-endian 32-bit each.
+QByteArray idBlob(const std::vector<uint32_t> &ids);
+
 } // namespace wl::dictc

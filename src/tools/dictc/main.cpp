@@ -92,7 +92,8 @@ int main(int argc, char **argv)
                         "jieba word frequencies (nodejieba@3.5.8, MIT). See NOTICE.")},
     };
     buildEnglish(en, dict);
-    buildChinese(cedict, frequencies, dict);
+    const qint64 englishMs = timer.elapsed() - readMs;
+    buildChinese(cedict, frequencies, &wordnet, dict);
     const qint64 buildMs = timer.elapsed() - readMs;
 
     const QString tmp = outPath + QStringLiteral(".tmp");
@@ -101,11 +102,11 @@ int main(int argc, char **argv)
     QFile::remove(outPath);
     if (!QFile::rename(tmp, outPath))
         return failWith(QStringLiteral("cannot move %1 to %2").arg(tmp, outPath));
-    std::printf("dictc: %zu English and %zu Chinese headwords, %zu + %zu prefix rows, %zu features, "
-                "%zu correction keys; %.1f MB; read %.1f s, build %.1f s, write %.1f s\n",
+    std::printf("dictc: %zu English and %zu Chinese headwords, %zu + %zu prefix rows, %zu + %zu features, "
+                "%zu correction keys; %.1f MB; read %.1f s, build %.1f s (Chinese %.1f s), write %.1f s\n",
                 dict.english.size(), dict.chinese.size(), dict.englishPrefixes.size(),
-                dict.chinesePrefixes.size(), dict.features.size(), dict.fuzzy.size(),
+                dict.chinesePrefixes.size(), dict.features.size(), dict.chineseFeatures.size(), dict.fuzzy.size(),
                 QFileInfo(outPath).size() / 1e6, readMs / 1000.0, buildMs / 1000.0,
-                (timer.elapsed() - readMs - buildMs) / 1000.0);
+                (buildMs - englishMs) / 1000.0, (timer.elapsed() - readMs - buildMs) / 1000.0);
     return 0;
 }
