@@ -95,7 +95,7 @@ void DictionaryAnswers::appendFeature(QByteArray &out, const WordRow &row, Looku
         : kind == LookupKind::Antonym                ? Feature::Antonym
         : kind == LookupKind::Suggestion             ? Feature::Related
                                                      : Feature::Example;
-    const QByteArray data = m_db.feature(row.id, int(feature)).value_or(QByteArray());
+    const QByteArray data = m_db.feature(Language::English, row.id, int(feature)).value_or(QByteArray());
     if (feature == Feature::Antonym || feature == Feature::Related) {
         appendCandidates(out, Language::English, decodeIds(data));
         return;
@@ -142,7 +142,7 @@ std::optional<QByteArray> DictionaryAnswers::english(const QString &text, Lookup
     // name ("t-shirt" is "T-shirt").
     uint32_t hidden = 0;
     if (row && row->rank >= dictschema::kFirstUnrankedRank && row->spell != text && row->spell != key
-        && !m_db.feature(row->id, int(dictschema::Feature::Form))) {
+        && !m_db.feature(Language::English, row->id, int(dictschema::Feature::Form))) {
         hidden = row->id;
         row.reset();
     }
@@ -215,12 +215,17 @@ std::optional<QByteArray> DictionaryAnswers::chinese(const QString &text, Lookup
     appendWordJson(out, row->data);
     appendTranslation(out, *row);
     out.append(',');
-    if (kind == LookupKind::Prefix)
+    if (kind == LookupKind::Prefix) {
         appendCandidates(out, Language::Chinese, m_db.completions(Language::Chinese, row->key, kCompletions));
-    else if (kind == LookupKind::Example)
-        out.append("\"examples\":[]");
-    else
-        out.append("\"candidates\":[]");
+    } else if (kind == LookupKind::Example) {
+        out.append("\"examples\":[]"); // no openly licensed source of Chinese examples
+    } else if (kind == LookupKind::Form) {
+        out.append("\"candidates\":[]"); // Chinese words have no inflected forms
+    } else {
+        const auto feature = kind == LookupKind::Antonym ? dictschema::Feature::Antonym : dictschema::Feature::Related;
+        const QByteArray data = m_db.feature(Language::Chinese, row->id, int(feature)).value_or(QByteArray());
+        appendCandidates(out, Language::Chinese, decodeIds(data));
+    }
     out.append('}');
     return out;
 }

@@ -16,7 +16,7 @@ namespace {
 
 enum Stmt {
     EnWordByKey, EnWordById, ZhWordByKey, ZhWordById, ZhAlias, EnPrefix, ZhPrefix,
-    EnRange, ZhRange, Feature, Fuzzy, StmtCount
+    EnRange, ZhRange, EnFeature, ZhFeature, Fuzzy, StmtCount
 };
 
 constexpr const char *kSql[StmtCount] = {
@@ -30,6 +30,7 @@ constexpr const char *kSql[StmtCount] = {
     "SELECT id, key, rank, base_id FROM en_word WHERE key >= ?1 AND key < ?2 ORDER BY key LIMIT ?3",
     "SELECT id, key, rank, 0 FROM zh_word WHERE key >= ?1 AND key < ?2 ORDER BY key LIMIT ?3",
     "SELECT data FROM en_feature WHERE word_id = ?1 AND kind = ?2",
+    "SELECT data FROM zh_feature WHERE word_id = ?1 AND kind = ?2",
     "SELECT word_id FROM en_fuzzy WHERE del = ?1",
 };
 
@@ -237,12 +238,12 @@ std::vector<uint32_t> DictionaryDatabase::completions(Language lang, const QStri
     return orderCompletions(std::move(matches), prefix, limit);
 }
 
-std::optional<QByteArray> DictionaryDatabase::feature(uint32_t wordId, int kind) const
+std::optional<QByteArray> DictionaryDatabase::feature(Language lang, uint32_t wordId, int kind) const
 {
     Lease c(*this);
     if (!c)
         return std::nullopt;
-    sqlite3_stmt *st = c->get(Feature);
+    sqlite3_stmt *st = c->get(lang == Language::English ? EnFeature : ZhFeature);
     sqlite3_bind_int64(st, 1, wordId);
     sqlite3_bind_int(st, 2, kind);
     if (sqlite3_step(st) != SQLITE_ROW)

@@ -46,7 +46,8 @@ public:
     // Completion ids for a prefix: the precomputed list, or a short ordered read of the key
     // index when the prefix matches few headwords.
     std::vector<uint32_t> completions(Language lang, const QString &prefix, size_t limit) const;
-    std::optional<QByteArray> feature(uint32_t wordId, int kind) const;
+    // A word feature (dictschema::Feature); Chinese words have Related and Antonym only.
+    std::optional<QByteArray> feature(Language lang, uint32_t wordId, int kind) const;
     std::vector<uint32_t> fuzzyIds(const QString &deletion) const;
 
 private:

@@ -235,6 +235,40 @@ private slots:
         QVERIFY2(flatDefinitions(answer).contains(gloss), qPrintable(flatDefinitions(answer).join(" / ")));
     }
 
+    void chineseRelations_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("within");
+        QTest::addColumn<QStringList>("acceptable"); // any of these among the first `within`
+        QTest::newRow("related to 美丽") << "美丽" << "suggestion" << 5 << QStringList{"漂亮", "美", "美好", "好看", "秀丽"};
+        QTest::newRow("related to 快乐") << "快乐" << "suggestion" << 5 << QStringList{"高兴", "愉快", "开心", "欢喜", "快活", "幸福"};
+        QTest::newRow("related to 学习") << "学习" << "suggestion" << 5 << QStringList{"学", "研究", "学会", "读书"};
+        QTest::newRow("antonym of 热") << "热" << "antonym" << 3 << QStringList{"冷", "寒冷"};
+        QTest::newRow("antonym of 增加") << "增加" << "antonym" << 3 << QStringList{"减少", "降低"};
+        QTest::newRow("antonym of 美丽") << "美丽" << "antonym" << 3 << QStringList{"丑陋", "难看", "丑"};
+        QTest::newRow("antonym of 好") << "好" << "antonym" << 3 << QStringList{"坏", "差", "错"};
+    }
+    void chineseRelations()
+    {
+        QFETCH(QString, word);
+        QFETCH(QString, kind);
+        QFETCH(int, within);
+        QFETCH(QStringList, acceptable);
+        const QJsonObject answer = ask(*m_engine, word, kind);
+        QVERIFY(answer.value("word").isObject());
+        const QStringList got = spells(answer);
+        QVERIFY2(!got.contains(word), qPrintable(got.join(", ")));
+        const QStringList first = got.mid(0, within);
+        QVERIFY2(std::any_of(acceptable.begin(), acceptable.end(), [&](const QString &a) { return first.contains(a); }),
+                 qPrintable(got.join(", ")));
+        // Each candidate carries its English gloss, as completions do.
+        for (const QJsonValue &c : answer.value("candidates").toArray()) {
+            const QJsonArray defs = c.toObject().value("explains").toArray().at(0).toObject().value("definitions").toArray();
+            QVERIFY2(!defs.isEmpty() && !defs.at(0).toString().isEmpty(), qPrintable(c.toObject().value("spell").toString()));
+        }
+    }
+
     void phrases_data()
     {
         QTest::addColumn<QString>("phrase");

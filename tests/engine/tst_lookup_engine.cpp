@@ -51,6 +51,12 @@ QString buildFixture(DictionaryFixture &f)
     f.add(C{"中", 1, {"zhōng", "zhòng"}, {{"middle", "among"}, {"to hit"}}, {}});
     f.add(C{"中国", 2, {"Zhōng guó"}, {{"China"}}, "中國"});
     f.add(C{"电脑", 300, {"diàn nǎo"}, {{"computer"}}, "電腦"});
+    f.add(C{"计算机", 400, {"jì suàn jī"}, {{"computer", "calculator"}}, "計算機"});
+    f.add(C{"漂亮", 200, {"piào liang"}, {{"pretty", "beautiful"}}, {}});
+    f.add(C{"丑陋", 900, {"chǒu lòu"}, {{"ugly"}}, "醜陋"});
+    f.chineseRelated("美丽", {"漂亮", "美国"});
+    f.chineseAntonyms("美丽", {"丑陋"});
+    f.chineseRelated("电脑", {"计算机"});
     return f.write();
 }
 
@@ -231,7 +237,11 @@ private slots:
         QTest::newRow("antonyms") << QByteArray("hot") << "antonym" << QStringList{"cold"} << "冷的";
         QTest::newRow("related") << QByteArray("happy") << "suggestion" << QStringList{"glad", "cheerful"} << "高兴的";
         QTest::newRow("none known") << QByteArray("cold") << "antonym" << QStringList{} << "";
-        QTest::newRow("chinese has none") << QByteArray("美丽") << "antonym" << QStringList{} << "";
+        QTest::newRow("chinese related") << QByteArray("美丽") << "suggestion" << QStringList{"漂亮", "美国"} << "pretty";
+        QTest::newRow("chinese antonyms") << QByteArray("美丽") << "antonym" << QStringList{"丑陋"} << "ugly";
+        QTest::newRow("chinese by traditional spelling") << QByteArray("電腦") << "suggestion" << QStringList{"计算机"} << "computer";
+        QTest::newRow("chinese none known") << QByteArray("电脑") << "antonym" << QStringList{} << "";
+        QTest::newRow("chinese has no forms") << QByteArray("美丽") << "form" << QStringList{} << "";
     }
     void features()
     {

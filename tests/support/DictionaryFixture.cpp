@@ -130,6 +130,17 @@ QString DictionaryFixture::write()
             records.append({s, QString()});
         feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Example)).blob(3, packRecords(records)).run();
     }
+    Insert zhFeature(db, "INSERT INTO zh_feature(word_id, kind, data) VALUES (?1, ?2, ?3)");
+    auto zhIds = [&](const QStringList &keys) {
+        QList<qint64> out;
+        for (const QString &k : keys)
+            out.append(zhId.value(k));
+        return out;
+    };
+    for (auto it = m_zhAntonyms.cbegin(); it != m_zhAntonyms.cend(); ++it)
+        zhFeature.integer(1, zhId.value(it.key())).integer(2, int(Feature::Antonym)).blob(3, idBlob(zhIds(it.value()))).run();
+    for (auto it = m_zhRelated.cbegin(); it != m_zhRelated.cend(); ++it)
+        zhFeature.integer(1, zhId.value(it.key())).integer(2, int(Feature::Related)).blob(3, idBlob(zhIds(it.value()))).run();
     Insert prefix(db, "INSERT INTO en_prefix(prefix, ids) VALUES (?1, ?2)");
     for (auto it = m_prefixRows.cbegin(); it != m_prefixRows.cend(); ++it)
         prefix.text(1, it.key()).blob(2, idBlob(ids(it.value()))).run();

@@ -40,6 +40,9 @@ public:
     void antonyms(const QString &key, const QStringList &keys) { m_antonyms[key] = keys; }
     void related(const QString &key, const QStringList &keys) { m_related[key] = keys; }
     void examples(const QString &key, const QStringList &sentences) { m_examples[key] = sentences; }
+    // Chinese features by simplified key, as simplified keys.
+    void chineseAntonyms(const QString &key, const QStringList &keys) { m_zhAntonyms[key] = keys; }
+    void chineseRelated(const QString &key, const QStringList &keys) { m_zhRelated[key] = keys; }
     // A precomputed completion list (as the compiler writes for busy prefixes).
     void prefixRow(const QString &prefix, const QStringList &keys) { m_prefixRows[prefix] = keys; }
 
@@ -52,6 +55,7 @@ private:
     QList<Chinese> m_chinese;
     QMap<QString, QList<QStringList>> m_forms;
     QMap<QString, QStringList> m_antonyms, m_related, m_examples, m_prefixRows;
+    QMap<QString, QStringList> m_zhAntonyms, m_zhRelated;
 };
 
 } // namespace wl::test

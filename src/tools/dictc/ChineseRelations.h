@@ -35,12 +35,13 @@ struct ChineseRelationLists {
 QStringList coreGlosses(const QList<QPair<QString, QStringList>> &readings);
 
 // Related words: other headwords sharing a core gloss, the ones sharing more first.
-// Antonyms: headwords whose core gloss is an English antonym of one of the word's core
-// glosses (or the other way round), never one that shares a core gloss with the word.
-// Both lists prefer words of the same kind (single character or compound), then frequent
-// words, and offer only frequent enough headwords, never a grammatical character (one with
-// a particle reading). The word and its other spellings never appear. Deterministic for
-// the same input.
+// Antonyms: headwords with a core gloss that is an English antonym of one of the word's core
+// glosses, never one sharing a core gloss with the word; the ones opposing more of the
+// word's glosses, and whose own glosses' antonyms lead back to the word, first.
+// Both lists then prefer words of the same kind (single character or compound), then
+// frequent words. Only frequent enough headwords are offered, never a grammatical
+// character (one with a particle reading), never the word or its other spellings.
+// Deterministic for the same input.
 ChineseRelationLists relateChineseWords(const std::vector<GlossedWord> &words, const EnglishAntonyms &antonyms);
 
 } // namespace wl::dictc
