@@ -159,6 +159,14 @@ std::optional<QByteArray> DictionaryAnswers::english(const QString &text, Lookup
         std::erase(ids, hidden);
         ids.resize(std::min(ids.size(), kCompletions));
         if (ids.empty()) {
+            // Pinyin typed for a Chinese word: "xuexi" → 学习, "lǜ" → 绿.
+            if (const QString pinyin = pinyinKey(text); pinyin.size() >= 2) {
+                if (const auto words = m_db.pinyinMatches(pinyin, kCompletions); !words.empty()) {
+                    appendCandidates(out, Language::Chinese, words);
+                    out.append('}');
+                    return out;
+                }
+            }
             if (key.contains(u' '))
                 return std::nullopt; // a sentence
             ids = corrections(key);

@@ -8,6 +8,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <set>
 
 namespace wl {
@@ -16,7 +17,7 @@ namespace {
 
 enum Stmt {
     EnWordByKey, EnWordById, ZhWordByKey, ZhWordById, ZhAlias, EnPrefix, ZhPrefix,
-    EnRange, ZhRange, EnFeature, ZhFeature, Fuzzy, StmtCount
+    EnRange, ZhRange, EnFeature, ZhFeature, Fuzzy, PinyinExact, PinyinRange, StmtCount
 };
 
 constexpr const char *kSql[StmtCount] = {
@@ -32,6 +33,8 @@ constexpr const char *kSql[StmtCount] = {
     "SELECT data FROM en_feature WHERE word_id = ?1 AND kind = ?2",
     "SELECT data FROM zh_feature WHERE word_id = ?1 AND kind = ?2",
     "SELECT word_id FROM en_fuzzy WHERE del = ?1",
+    "SELECT word_id FROM zh_pinyin WHERE key = ?1 ORDER BY rank LIMIT ?2",
+    "SELECT word_id, rank FROM zh_pinyin WHERE key > ?1 AND key < ?2 LIMIT ?3",
 };
 
 QString columnText(sqlite3_stmt *st, int col)
@@ -261,6 +264,38 @@ std::vector<uint32_t> DictionaryDatabase::fuzzyIds(const QString &deletion) cons
     bindText(st, 1, deletion.toUtf8());
     while (sqlite3_step(st) == SQLITE_ROW)
         out.push_back(uint32_t(sqlite3_column_int64(st, 0)));
+    return out;
+}
+
+std::vector<uint32_t> DictionaryDatabase::pinyinMatches(const QString &key, size_t limit) const
+{
+    Lease c(*this);
+    std::vector<uint32_t> out;
+    if (!c || key.isEmpty() || limit == 0)
+        return out;
+    const QByteArray utf8 = key.toUtf8();
+    sqlite3_stmt *st = c->get(PinyinExact);
+    bindText(st, 1, utf8);
+    sqlite3_bind_int64(st, 2, sqlite3_int64(limit));
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back(uint32_t(sqlite3_column_int64(st, 0)));
+    if (out.size() >= limit)
+        return out;
+    // Longer words typed so far: a bounded read in key order, the most frequent of it first.
+    st = c->get(PinyinRange);
+    bindText(st, 1, utf8);
+    bindText(st, 2, utf8 + char(0x7F)); // keys are lower-case ASCII
+    sqlite3_bind_int(st, 3, kPinyinScanLimit);
+    std::vector<std::pair<int64_t, uint32_t>> longer;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        longer.emplace_back(sqlite3_column_int64(st, 1), uint32_t(sqlite3_column_int64(st, 0)));
+    std::sort(longer.begin(), longer.end());
+    for (const auto &[rank, id] : longer) {
+        if (out.size() >= limit)
+            break;
+        if (std::find(out.begin(), out.end(), id) == out.end())
+            out.push_back(id);
+    }
     return out;
 }
 

@@ -49,6 +49,10 @@ public:
     // A word feature (dictschema::Feature); Chinese words have Related and Antonym only.
     std::optional<QByteArray> feature(Language lang, uint32_t wordId, int kind) const;
     std::vector<uint32_t> fuzzyIds(const QString &deletion) const;
+    // Chinese words for typed pinyin (pinyinKey): those spelt exactly so, most frequent first,
+    // then the most frequent of the first kPinyinScanLimit keys that continue it.
+    std::vector<uint32_t> pinyinMatches(const QString &key, size_t limit) const;
+    static constexpr int kPinyinScanLimit = 400;
 
 private:
     struct Connection;

@@ -8,7 +8,7 @@
 namespace wl::dictschema {
 
 // Bumped whenever a table or a column changes meaning; the reader refuses other versions.
-inline constexpr int kVersion = 2;
+inline constexpr int kVersion = 3;
 
 // Prefixes matching more than this many headwords have a precomputed row in *_prefix;
 // any other prefix is answered by a range read of at most kPrefixScanLimit + 1 index rows.
@@ -52,6 +52,10 @@ inline constexpr const char *kCreateStatements[] = {
     // antonyms have a core gloss that is an English antonym of one of the word's.
     "CREATE TABLE zh_feature (word_id INTEGER NOT NULL, kind INTEGER NOT NULL,"
     " data BLOB NOT NULL, PRIMARY KEY (word_id, kind)) WITHOUT ROWID",
+    // Pinyin typed without tones (pinyinKey, LookupKey.h) → Chinese headwords the word
+    // segmenter knows, one row per distinct key of a word; read in rank order per key.
+    "CREATE TABLE zh_pinyin (key TEXT NOT NULL, rank INTEGER NOT NULL, word_id INTEGER NOT NULL,"
+    " PRIMARY KEY (key, rank, word_id)) WITHOUT ROWID",
 };
 
 } // namespace wl::dictschema

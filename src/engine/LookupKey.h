@@ -11,6 +11,12 @@ namespace wl {
 // the other.
 QString lookupKey(QStringView text);
 
+// The pinyin of a Chinese word as people type it without tones: lower-case letters only,
+// syllables run together, ü written v ("Zhong1 guo2" and "zhōng guó" give "zhongguo",
+// "lu:4" and "lǜ" give "lv"). Spaces, apostrophes, tone numbers and tone marks are dropped.
+// Empty when the text holds anything else (a letter outside a-z, a digit above 5, ...).
+QString pinyinKey(QStringView text);
+
 // True if the text holds at least one CJK unified ideograph (any block), the mark of a
 // Chinese query.
 bool containsHan(QStringView text);

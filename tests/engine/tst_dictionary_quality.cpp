@@ -168,6 +168,28 @@ private slots:
         QCOMPARE(spells(ask(*m_engine, "hwllo")).value(0), QString("hello"));
     }
 
+    // Pinyin typed without tones finds the Chinese word first.
+    void pinyinTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("word");
+        QTest::newRow("xuexi") << "xuexi" << QString::fromUtf8("学习");
+        QTest::newRow("pengyou") << "pengyou" << QString::fromUtf8("朋友");
+        QTest::newRow("dianhua") << "dianhua" << QString::fromUtf8("电话");
+        QTest::newRow("ni hao") << "ni hao" << QString::fromUtf8("你好");
+        QTest::newRow("lvse") << "lvse" << QString::fromUtf8("绿色");
+        QTest::newRow("beginning: zhongg") << "zhongg" << QString::fromUtf8("中国");
+    }
+    void pinyinTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, word);
+        const QJsonObject answer = ask(*m_engine, typed);
+        QCOMPARE(spells(answer).value(0), word);
+        const QJsonArray explains = answer.value("candidates").toArray().at(0).toObject().value("explains").toArray();
+        QVERIFY(!explains.isEmpty());
+    }
+
     void features_data()
     {
         QTest::addColumn<QString>("word");

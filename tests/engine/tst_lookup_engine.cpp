@@ -210,6 +210,12 @@ private slots:
         QTest::newRow("misspelling, keyboard neighbour") << QByteArray("hwllo") << QStringList{"hello", "hell"};
         QTest::newRow("chinese by frequency") << QByteArray("美") << QStringList{"美国", "美丽"};
         QTest::newRow("nothing close") << QByteArray("qqqqzzzz") << QStringList{};
+        // Pinyin typed for Chinese words: exact spellings by frequency, then longer words.
+        QTest::newRow("pinyin") << QByteArray("meili") << QStringList{"美丽"};
+        QTest::newRow("pinyin, syllables apart, tone marks")
+            << QByteArray("Zh\xC5\x8Dng gu\xC3\xB3") << QStringList{"中国"};
+        QTest::newRow("pinyin beginning, readings merged") << QByteArray("zhon") << QStringList{"中", "中国"};
+        QTest::newRow("pinyin beginning, by frequency") << QByteArray("mei") << QStringList{"美国", "美丽"};
     }
     void completions()
     {

@@ -100,8 +100,15 @@ QString DictionaryFixture::write()
     }
     Insert zh(db, "INSERT INTO zh_word(id, key, rank, data) VALUES (?1,?2,?3,?4)");
     Insert alias(db, "INSERT INTO zh_alias(key, word_id) VALUES (?1, ?2)");
+    Insert pinyin(db, "INSERT INTO zh_pinyin(key, rank, word_id) VALUES (?1, ?2, ?3)");
     for (qsizetype i = 0; i < m_chinese.size(); ++i) {
         const Chinese &w = m_chinese[i];
+        QStringList pinyinKeys;
+        for (const QString &r : w.readings)
+            if (const QString k = pinyinKey(r); !k.isEmpty() && !pinyinKeys.contains(k))
+                pinyinKeys.append(k);
+        for (const QString &k : pinyinKeys)
+            pinyin.text(1, k).integer(2, w.rank).integer(3, i + 1).run();
         EntryData e;
         e.phonetics = w.readings;
         for (qsizetype r = 0; r < w.readings.size(); ++r)

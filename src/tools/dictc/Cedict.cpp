@@ -5,8 +5,20 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QRegularExpression>
 
 namespace wl::dictc {
+
+QString cleanGloss(const QString &gloss)
+{
+    static const QRegularExpression reference(QStringLiteral(
+        "(?:[^\\s\\[\\]|,;()]+\\|)?(\\p{Han}[^\\s\\[\\]|,;()]*)\\[[A-Za-z0-9:,·' ]+\\]"));
+    if (!gloss.contains(u'['))
+        return gloss;
+    QString out = gloss;
+    out.replace(reference, QStringLiteral("\\1"));
+    return out;
+}
 
 QList<CedictRow> readCedict(const QString &modulePath, QString *error)
 {
@@ -40,9 +52,9 @@ QList<CedictRow> readCedict(const QString &modulePath, QString *error)
         CedictRow row{a[0].toString(), a[1].toString(), a[2].toString(), {}};
         if (a[3].isArray()) {
             for (const QJsonValue &d : a[3].toArray())
-                row.definitions.append(d.toString().trimmed());
+                row.definitions.append(cleanGloss(d.toString().trimmed()));
         } else {
-            row.definitions.append(a[3].toString().trimmed());
+            row.definitions.append(cleanGloss(a[3].toString().trimmed()));
         }
         row.definitions.removeAll(QString());
         if (!row.simplified.isEmpty() && !row.definitions.isEmpty())

@@ -15,6 +15,10 @@ struct CedictRow {
     QStringList definitions; // English glosses
 };
 
+// A gloss as a reader wants it: the source's cross-references "繁|简[pin1 yin1]" and
+// "简[pin1 yin1]" become the simplified word alone.
+QString cleanGloss(const QString &gloss);
+
 // Reads the dictionary module of the Chinese–English package (`export default {"all": [...]}`:
 // each row [traditional, simplified, pinyin, glosses (string or array), ...]).
 QList<CedictRow> readCedict(const QString &modulePath, QString *error);

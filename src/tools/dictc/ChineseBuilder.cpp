@@ -1,6 +1,7 @@
 #include "tools/dictc/Builders.h"
 
 #include "engine/DictionarySchema.h"
+#include "engine/LookupKey.h"
 #include "engine/PackedEntry.h"
 #include "tools/dictc/ChineseRelations.h"
 #include "tools/dictc/PrefixIndex.h"
@@ -14,6 +15,8 @@ namespace wl::dictc {
 namespace {
 
 constexpr int kMaxReadings = 4;
+// Ranks of words the segmenter has no frequency for start here.
+constexpr int64_t kUnknownFrequencyRank = 1000000;
 constexpr int kMaxDefinitions = 6;
 
 struct Reading {
@@ -74,7 +77,7 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
     std::vector<int64_t> rank(keys.size());
     for (size_t pos = 0; pos < byFrequency.size(); ++pos) {
         const size_t i = byFrequency[pos];
-        rank[i] = freq(i) > 0 ? int64_t(pos + 1) : 1000000 + QString::fromUtf8(keys[i]).size();
+        rank[i] = freq(i) > 0 ? int64_t(pos + 1) : kUnknownFrequencyRank + QString::fromUtf8(keys[i]).size();
     }
 
     out.chinese.resize(keys.size());
@@ -120,6 +123,21 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
     for (size_t i = 0; i < keys.size(); ++i)
         indexed[i] = {keys[i].toStdString(), rank[i], -1};
     out.chinesePrefixes = buildPrefixRows(indexed);
+
+    // Typed pinyin leads to the words people use: those the segmenter has a frequency for.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        if (rank[i] >= kUnknownFrequencyRank)
+            continue;
+        std::vector<std::string> seen;
+        for (const Reading &r : byKey.value(keys[i])) {
+            const std::string key = pinyinKey(r.pinyin).toStdString();
+            if (key.empty() || std::find(seen.begin(), seen.end(), key) != seen.end())
+                continue;
+            seen.push_back(key);
+            out.chinesePinyin.push_back({key, rank[i], uint32_t(i + 1)});
+        }
+    }
+    std::sort(out.chinesePinyin.begin(), out.chinesePinyin.end());
 
     if (!wordnet)
         return;

@@ -154,6 +154,16 @@ bool writeDictionary(const CompiledDictionary &dict, const QString &path, QStrin
         return failed("zh_prefix");
     if (!writeFeatures("INSERT INTO zh_feature(word_id, kind, data) VALUES (?1, ?2, ?3)", dict.chineseFeatures))
         return failed("zh_feature");
+    {
+        Stmt st{db.prepare("INSERT INTO zh_pinyin(key, rank, word_id) VALUES (?1, ?2, ?3)")};
+        for (const CompiledDictionary::Pinyin &p : dict.chinesePinyin) {
+            st.text(1, p.key);
+            st.integer(2, p.rank);
+            st.integer(3, p.wordId);
+            if (!st.step())
+                return failed("zh_pinyin");
+        }
+    }
     const QByteArray version = "PRAGMA user_version=" + QByteArray::number(dictschema::kVersion);
     if (!db.exec("COMMIT") || !db.exec(version.constData()) || !db.exec("VACUUM"))
         return failed("finish");
