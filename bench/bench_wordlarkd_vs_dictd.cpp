@@ -1,7 +1,8 @@
 // Throughput of wordlarkd against Debian's dictd serving WordNet (dict-wn), for the same
 // 10,000 English words: per word, the exact definition and the prefix matches of its first
 // three letters (20,000 queries per server). Both servers run on this machine (2 cores) with
-// the same client: CLIENTS threads, each on one persistent connection.
+// the same lean client: CLIENTS threads, each on one persistent connection read line by line
+// (a general HTTP client library would spend more of the shared CPU than the server does).
 // dictd runs on its own free loopback port with its own configuration in a temporary folder.
 // Usage: bench_wordlarkd_vs_dictd [CLIENTS]   (default 4)
 #include <QCoreApplication>
@@ -23,6 +24,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <cstring>
+#include <strings.h>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -40,11 +44,11 @@ int freePort()
     return probe.serverPort();
 }
 
-// One dict protocol connection (RFC 2229).
-class DictClient
+// One loopback TCP connection read line by line, the same for both protocols.
+class LineConnection
 {
 public:
-    explicit DictClient(int port)
+    explicit LineConnection(int port)
     {
         m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in addr{};
@@ -53,30 +57,95 @@ public:
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         int one = 1;
         setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        m_ok = ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0 && readLine().rfind("220", 0) == 0;
+        m_ok = ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
     }
-    ~DictClient()
+    ~LineConnection()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
+    LineConnection(const LineConnection &) = delete;
+    LineConnection &operator=(const LineConnection &) = delete;
+
+    bool ok() const { return m_ok; }
+
+    bool send(const std::string &data)
+    {
+        return m_ok && ::send(m_fd, data.data(), data.size(), 0) == ssize_t(data.size());
+    }
+
+    // The next line without its CRLF; empty with ok() false when the connection ended.
+    std::string readLine()
+    {
+        for (;;) {
+            const size_t nl = m_buf.find("\r\n", m_pos);
+            if (nl != std::string::npos) {
+                std::string line = m_buf.substr(m_pos, nl - m_pos);
+                m_pos = nl + 2;
+                return line;
+            }
+            if (!fill())
+                return {};
+        }
+    }
+
+    // Reads and drops `n` bytes.
+    bool skip(size_t n)
+    {
+        while (m_buf.size() - m_pos < n) {
+            if (!fill())
+                return false;
+        }
+        m_pos += n;
+        return true;
+    }
+
+private:
+    bool fill()
+    {
+        m_buf.erase(0, m_pos);
+        m_pos = 0;
+        char chunk[16384];
+        // Acknowledge at once: dictd writes an answer in several small pieces, and a
+        // delayed acknowledgement would hold each piece back (Nagle) for ~40 ms.
+        int one = 1;
+        setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
+        const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
+        if (n <= 0) {
+            m_ok = false;
+            return false;
+        }
+        m_buf.append(chunk, size_t(n));
+        return true;
+    }
+
+    int m_fd = -1;
+    bool m_ok = false;
+    std::string m_buf;
+    size_t m_pos = 0;
+};
+
+// One dict protocol connection (RFC 2229).
+class DictClient
+{
+public:
+    explicit DictClient(int port) : m_conn(port) { m_ok = m_conn.ok() && m_conn.readLine().rfind("220", 0) == 0; }
     bool ok() const { return m_ok; }
 
     // Sends one command and reads the whole answer; returns its final status code.
     int command(const std::string &cmd)
     {
-        const std::string line = cmd + "\r\n";
-        if (::send(m_fd, line.data(), line.size(), 0) != ssize_t(line.size()))
+        if (!m_conn.send(cmd + "\r\n"))
             return -1;
         for (;;) {
-            const std::string l = readLine();
+            const std::string l = m_conn.readLine();
             if (l.size() < 3)
                 return -1;
             const int code = std::atoi(l.substr(0, 3).c_str());
             if (code == 151 || code == 152) { // text follows until a lone "."
                 for (;;) {
-                    const std::string t = readLine();
-                    if (t == "." || (t.empty() && !m_ok))
+                    const std::string t = m_conn.readLine();
+                    if (t == "." || (t.empty() && !m_conn.ok()))
                         break;
                 }
                 continue;
@@ -88,35 +157,52 @@ public:
     }
 
 private:
-    std::string readLine()
+    LineConnection m_conn;
+    bool m_ok = false;
+};
+
+// One persistent HTTP/1.1 connection, kept as lean as the dict client. Like any keep-alive
+// client it connects again when the server has closed the connection (after its idle time or
+// its number of requests per connection).
+class HttpClient
+{
+public:
+    explicit HttpClient(int port) : m_port(port), m_conn(std::make_unique<LineConnection>(port)) {}
+
+    // GET `target`; the status code, or -1 when the request failed on a fresh connection too.
+    int get(const std::string &target)
     {
-        for (;;) {
-            const size_t nl = m_buf.find("\r\n", m_pos);
-            if (nl != std::string::npos) {
-                std::string line = m_buf.substr(m_pos, nl - m_pos);
-                m_pos = nl + 2;
-                return line;
-            }
-            m_buf.erase(0, m_pos);
-            m_pos = 0;
-            char chunk[16384];
-            // Acknowledge at once: dictd writes an answer in several small pieces, and a
-            // delayed acknowledgement would hold each piece back (Nagle) for ~40 ms.
-            int one = 1;
-            setsockopt(m_fd, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
-            const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, 0);
-            if (n <= 0) {
-                m_ok = false;
-                return {};
-            }
-            m_buf.append(chunk, size_t(n));
-        }
+        const int status = once(target);
+        if (status >= 0)
+            return status;
+        m_conn = std::make_unique<LineConnection>(m_port);
+        return once(target);
     }
 
-    int m_fd = -1;
-    bool m_ok = false;
-    std::string m_buf;
-    size_t m_pos = 0;
+private:
+    int once(const std::string &target)
+    {
+        LineConnection &c = *m_conn;
+        if (!c.send("GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: application/json\r\n\r\n"))
+            return -1;
+        const std::string status = c.readLine();
+        if (status.size() < 12 || status.rfind("HTTP/1.1 ", 0) != 0)
+            return -1;
+        size_t length = 0;
+        for (;;) {
+            const std::string h = c.readLine();
+            if (h.empty())
+                break;
+            if (h.size() > 15 && strncasecmp(h.c_str(), "content-length:", 15) == 0)
+                length = size_t(std::strtoull(h.c_str() + 15, nullptr, 10));
+        }
+        if (!c.ok() || !c.skip(length))
+            return -1;
+        return std::atoi(status.c_str() + 9);
+    }
+
+    int m_port;
+    std::unique_ptr<LineConnection> m_conn;
 };
 
 struct Job {
@@ -202,13 +288,9 @@ int main(int argc, char **argv)
     }
 
     std::vector<std::unique_ptr<DictClient>> dictClients;
-    std::vector<std::unique_ptr<httplib::Client>> httpClients;
-    for (int c = 0; c < clients; ++c) {
+    std::vector<std::unique_ptr<HttpClient>> httpClients;
+    for (int c = 0; c < clients; ++c)
         dictClients.push_back(std::make_unique<DictClient>(dictPort));
-        httpClients.push_back(std::make_unique<httplib::Client>("127.0.0.1", httpPort));
-        httpClients.back()->set_keep_alive(true);
-        httpClients.back()->set_tcp_nodelay(true);
-    }
     auto dictJob = [&](int c, const Job &j) {
         const int a = dictClients[size_t(c)]->command("DEFINE wn \"" + j.exact + "\"");
         const int b = dictClients[size_t(c)]->command("MATCH wn prefix \"" + j.prefix + "\"");
@@ -218,19 +300,21 @@ int main(int argc, char **argv)
         auto get = [&](const std::string &q) {
             const std::string path = "/api/v1/translation?kind=prefix&engine=&tone=concise&query="
                 + QUrl::toPercentEncoding(QString::fromStdString(q)).toStdString();
-            const auto res = httpClients[size_t(c)]->Get(path.c_str());
-            return res && (res->status == 200 || res->status == 501);
+            const int status = httpClients[size_t(c)]->get(path);
+            return status == 200 || status == 501;
         };
         return get(j.exact) && get(j.prefix);
     };
-    // Warm both (page cache, dictd's index).
+    // Each server is warmed (page cache, dictd's index) right before its run, and the HTTP
+    // clients connect only then (wordlarkd closes a connection left idle for 5 s).
     std::atomic<int> ignored = 0;
     std::vector<Job> warm(jobs.begin(), jobs.begin() + 500);
-    runClients(clients, warm, dictJob, ignored);
-    runClients(clients, warm, httpJob, ignored);
-
     std::atomic<int> dictFailures = 0, httpFailures = 0;
+    runClients(clients, warm, dictJob, ignored);
     const double dictSeconds = runClients(clients, jobs, dictJob, dictFailures);
+    for (int c = 0; c < clients; ++c)
+        httpClients.push_back(std::make_unique<HttpClient>(httpPort));
+    runClients(clients, warm, httpJob, ignored);
     const double httpSeconds = runClients(clients, jobs, httpJob, httpFailures);
     const double queries = 2.0 * double(jobs.size());
     std::printf("%zu words, %d clients, definition + prefix match per word (%0.f queries per server)\n", jobs.size(),
