@@ -88,6 +88,24 @@ void DictionaryAnswers::appendCandidates(QByteArray &out, Language lang, const s
     out.append(']');
 }
 
+namespace {
+
+// One form as a candidate: its spelling, and what form it is as the explanation.
+void appendForm(QByteArray &out, const QList<QByteArrayView> &units)
+{
+    out.append("{\"spell\":");
+    appendJsonUtf8(out, units.value(0));
+    out.append(",\"explains\":[{\"definitions\":[");
+    for (qsizetype u = 1; u < units.size(); ++u) {
+        if (u > 1)
+            out.append(',');
+        appendJsonUtf8(out, units[u]);
+    }
+    out.append("]}]}");
+}
+
+} // namespace
+
 void DictionaryAnswers::appendFeature(QByteArray &out, const WordRow &row, LookupKind kind) const
 {
     using dictschema::Feature;
@@ -107,15 +125,7 @@ void DictionaryAnswers::appendFeature(QByteArray &out, const WordRow &row, Looku
         if (r)
             out.append(',');
         if (feature == Feature::Form) {
-            out.append("{\"spell\":");
-            appendJsonUtf8(out, units.value(0));
-            out.append(",\"explains\":[{\"definitions\":[");
-            for (qsizetype u = 1; u < units.size(); ++u) {
-                if (u > 1)
-                    out.append(',');
-                appendJsonUtf8(out, units[u]);
-            }
-            out.append("]}]}");
+            appendForm(out, units);
         } else {
             out.append("{\"source\":");
             appendJsonUtf8(out, units.value(0));
@@ -228,7 +238,24 @@ std::optional<QByteArray> DictionaryAnswers::chinese(const QString &text, Lookup
     } else if (kind == LookupKind::Example) {
         out.append("\"examples\":[]"); // no openly licensed source of Chinese examples
     } else if (kind == LookupKind::Form) {
-        out.append("\"candidates\":[]"); // Chinese words have no inflected forms
+        // No inflections: the forms of a Chinese word are its spellings in the other script,
+        // 學習 for 学习 and 学习 for 學習.
+        const QByteArray typed = key.toUtf8();
+        const QByteArray simplified = row->key.toUtf8();
+        QList<QList<QByteArrayView>> forms;
+        if (typed != simplified)
+            forms.append({QByteArrayView(simplified), QByteArrayView("简体")});
+        const QByteArray data = m_db.feature(Language::Chinese, row->id, int(dictschema::Feature::Form)).value_or(QByteArray());
+        for (const auto &units : unpackRecords(data))
+            if (units.value(0) != QByteArrayView(typed))
+                forms.append(units);
+        out.append("\"candidates\":[");
+        for (qsizetype f = 0; f < forms.size(); ++f) {
+            if (f)
+                out.append(',');
+            appendForm(out, forms[f]);
+        }
+        out.append(']');
     } else {
         const auto feature = kind == LookupKind::Antonym ? dictschema::Feature::Antonym : dictschema::Feature::Related;
         const QByteArray data = m_db.feature(Language::Chinese, row->id, int(feature)).value_or(QByteArray());

@@ -8,7 +8,7 @@
 namespace wl::dictschema {
 
 // Bumped whenever a table or a column changes meaning; the reader refuses other versions.
-inline constexpr int kVersion = 3;
+inline constexpr int kVersion = 4;
 
 // Prefixes matching more than this many headwords have a precomputed row in *_prefix;
 // any other prefix is answered by a range read of at most kPrefixScanLimit + 1 index rows.
@@ -20,7 +20,7 @@ inline constexpr int kPrefixListLength = 12;
 // here on (single words before phrases).
 inline constexpr long long kFirstUnrankedRank = 300000;
 
-// Kinds of the en_feature and zh_feature tables (zh_feature holds Related and Antonym only).
+// Kinds of the en_feature and zh_feature tables (zh_feature holds no Example).
 enum class Feature : int { Form = 1, Antonym = 2, Related = 3, Example = 4 };
 
 inline constexpr const char *kCreateStatements[] = {
@@ -47,9 +47,10 @@ inline constexpr const char *kCreateStatements[] = {
     // Traditional spellings that differ from the simplified key.
     "CREATE TABLE zh_alias (key TEXT PRIMARY KEY, word_id INTEGER NOT NULL) WITHOUT ROWID",
     "CREATE TABLE zh_prefix (prefix TEXT PRIMARY KEY, ids BLOB NOT NULL) WITHOUT ROWID",
-    // Chinese word features, kinds Related and Antonym: blobs of zh_word ids as in zh_prefix,
-    // best first. Both come from the English glosses: related words share a core gloss,
-    // antonyms have a core gloss that is an English antonym of one of the word's.
+    // Chinese word features. Form: packed records (traditional spelling, "繁体"). Related and
+    // Antonym: blobs of zh_word ids as in zh_prefix, best first. Both come from the English
+    // glosses: related words share a core gloss, antonyms have a core gloss that is an English
+    // antonym of one of the word's.
     "CREATE TABLE zh_feature (word_id INTEGER NOT NULL, kind INTEGER NOT NULL,"
     " data BLOB NOT NULL, PRIMARY KEY (word_id, kind)) WITHOUT ROWID",
     // Pinyin typed without tones (pinyinKey, LookupKey.h) → Chinese headwords the word

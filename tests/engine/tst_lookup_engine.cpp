@@ -247,7 +247,9 @@ private slots:
         QTest::newRow("chinese antonyms") << QByteArray("美丽") << "antonym" << QStringList{"丑陋"} << "ugly";
         QTest::newRow("chinese by traditional spelling") << QByteArray("電腦") << "suggestion" << QStringList{"计算机"} << "computer";
         QTest::newRow("chinese none known") << QByteArray("电脑") << "antonym" << QStringList{} << "";
-        QTest::newRow("chinese has no forms") << QByteArray("美丽") << "form" << QStringList{} << "";
+        QTest::newRow("chinese without other spellings") << QByteArray("美丽") << "form" << QStringList{} << "";
+        QTest::newRow("chinese forms: traditional spelling") << QByteArray("电脑") << "form" << QStringList{"電腦"} << "繁体";
+        QTest::newRow("chinese forms: typed traditional") << QByteArray("電腦") << "form" << QStringList{"电脑"} << "简体";
     }
     void features()
     {

@@ -146,6 +146,11 @@ QString DictionaryFixture::write()
     };
     for (auto it = m_zhAntonyms.cbegin(); it != m_zhAntonyms.cend(); ++it)
         zhFeature.integer(1, zhId.value(it.key())).integer(2, int(Feature::Antonym)).blob(3, idBlob(zhIds(it.value()))).run();
+    // As the compiler does: a word's traditional spelling is its one form.
+    for (qsizetype i = 0; i < m_chinese.size(); ++i)
+        if (!m_chinese[i].traditional.isEmpty())
+            zhFeature.integer(1, i + 1).integer(2, int(Feature::Form))
+                .blob(3, packRecords({{m_chinese[i].traditional, QStringLiteral("繁体")}})).run();
     for (auto it = m_zhRelated.cbegin(); it != m_zhRelated.cend(); ++it)
         zhFeature.integer(1, zhId.value(it.key())).integer(2, int(Feature::Related)).blob(3, idBlob(zhIds(it.value()))).run();
     Insert prefix(db, "INSERT INTO en_prefix(prefix, ids) VALUES (?1, ?2)");

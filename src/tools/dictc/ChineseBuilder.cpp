@@ -139,6 +139,15 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
     }
     std::sort(out.chinesePinyin.begin(), out.chinesePinyin.end());
 
+    // The forms of a Chinese word: its traditional spellings.
+    for (size_t i = 0; i < keys.size(); ++i) {
+        QList<QStringList> forms;
+        for (const QString &t : traditionals.value(keys[i]))
+            forms.append({t, QStringLiteral("繁体")});
+        if (!forms.isEmpty())
+            out.chineseFeatures.push_back({uint32_t(i + 1), int(dictschema::Feature::Form), packRecords(forms)});
+    }
+
     if (!wordnet)
         return;
     std::vector<GlossedWord> glossed(keys.size());
@@ -165,6 +174,10 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
         if (!relations.related[i].empty())
             out.chineseFeatures.push_back({uint32_t(i + 1), int(dictschema::Feature::Related), ids(relations.related[i])});
     }
+    std::stable_sort(out.chineseFeatures.begin(), out.chineseFeatures.end(),
+                     [](const CompiledFeature &a, const CompiledFeature &b) {
+                         return std::pair(a.wordId, a.kind) < std::pair(b.wordId, b.kind);
+                     });
 }
 
 } // namespace wl::dictc

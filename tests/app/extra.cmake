@@ -1,0 +1,3 @@
+# The whole app with child processes, driven through real key presses and tray clicks: its
+# waits are tuned for a machine that is not also running other tests.
+set_tests_properties(tst_x11_app PROPERTIES RUN_SERIAL TRUE)
