@@ -89,8 +89,9 @@ int main(int argc, char **argv)
     }
     slips = slips.mid(0, 2000);
 
+    // The engine's own work: no answer is served from its cache of recent answers.
     const long anonBefore = statusKb("RssAnon:"), fileBefore = statusKb("RssFile:");
-    wl::LookupEngine engine(db);
+    wl::LookupEngine engine(db, nullptr, 0);
     if (auto opened = engine.ensureOpen(); !opened) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
         return 1;
@@ -102,6 +103,11 @@ int main(int argc, char **argv)
     const Figures form = run(engine, entries, "form");
     const Figures slip = run(engine, slips, "prefix");
     const long anonAfter = statusKb("RssAnon:"), fileAfter = statusKb("RssFile:");
+    // As the app runs it: typing repeats prefixes, which the answer cache serves.
+    wl::LookupEngine cachedEngine(db);
+    run(cachedEngine, prefixes, "prefix");
+    const Figures cachedPrefix = run(cachedEngine, prefixes, "prefix");
+    const long anonCached = statusKb("RssAnon:");
 
     std::printf("engine-only latency, %lld queries each (microseconds; wall clock, then CPU time of the thread):\n",
                 qlonglong(entries.size()));
@@ -113,7 +119,9 @@ int main(int argc, char **argv)
     line("prefix completion", prefix);
     line("word forms", form);
     line("misspelling (2000)", slip);
-    std::printf("resident memory added: %ld kB anonymous, %ld kB file-backed (shared page cache of the database)\n",
-                anonAfter - anonBefore, fileAfter - fileBefore);
+    line("prefix, answer cache", cachedPrefix);
+    std::printf("resident memory added: %ld kB anonymous, %ld kB file-backed (shared page cache of the database);"
+                " a full answer cache: %ld kB more\n",
+                anonAfter - anonBefore, fileAfter - fileBefore, anonCached - anonAfter);
     return 0;
 }

@@ -39,9 +39,10 @@ std::optional<LookupKind> kindOf(const QString &kind)
 
 } // namespace
 
-LookupEngine::LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences)
+LookupEngine::LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences, qsizetype cachedAnswers)
     : m_path(std::move(databasePath))
     , m_sentences(sentences ? std::move(sentences) : std::make_shared<UnconfiguredSentenceService>())
+    , m_answers(cachedAnswers)
 {
 }
 
@@ -96,8 +97,13 @@ LookupReply LookupEngine::lookup(const LookupRequest &request) const
     auto db = database();
     if (!db)
         return LookupReply::error(503, QStringLiteral("离线词典不可用：%1").arg(db.error()));
-    if (auto body = DictionaryAnswers(**db).answer(*text, *kind))
+    const QByteArray cacheKey = QByteArray::number(int(*kind)) + '\0' + text->toUtf8();
+    if (auto cached = m_answers.find(cacheKey))
+        return LookupReply::json(std::move(*cached));
+    if (auto body = DictionaryAnswers(**db).answer(*text, *kind)) {
+        m_answers.insert(cacheKey, *body);
         return LookupReply::json(std::move(*body));
+    }
     return m_sentences->answer(sentence);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "engine/AnswerCache.h"
 #include "engine/LookupTypes.h"
 
 #include <QString>
@@ -21,8 +22,12 @@ class SentenceService;
 class LookupEngine
 {
 public:
-    // `sentences` null: an UnconfiguredSentenceService (sentences answer 501).
-    explicit LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences = nullptr);
+    // `sentences` null: an UnconfiguredSentenceService (sentences answer 501). The last
+    // `cachedAnswers` dictionary answers are kept for repeated requests (0: none).
+    explicit LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences = nullptr,
+                          qsizetype cachedAnswers = kDefaultCachedAnswers);
+    // About 1.5 KB an answer.
+    static constexpr qsizetype kDefaultCachedAnswers = 1024;
     ~LookupEngine();
     LookupEngine(const LookupEngine &) = delete;
     LookupEngine &operator=(const LookupEngine &) = delete;
@@ -38,6 +43,8 @@ private:
     std::shared_ptr<SentenceService> m_sentences;
     mutable std::mutex m_mutex;
     mutable std::shared_ptr<const DictionaryDatabase> m_db;
+    // Dictionary answers only: they depend on the kind and the text alone.
+    mutable AnswerCache m_answers;
 };
 
 } // namespace wl
