@@ -72,13 +72,7 @@ class TestX11Paste : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        m_qt = std::make_unique<ReceiverProcess>(ReceiverProcess::Kind::QtTextField);
-        QVERIFY(m_qt->start());
-        m_xlib = std::make_unique<ReceiverProcess>(ReceiverProcess::Kind::PlainXlib);
-        QVERIFY(m_xlib->start());
-    }
+    void initTestCase() { QVERIFY(startReceivers(m_qt, m_xlib)); }
 
     void cleanupTestCase()
     {

@@ -50,6 +50,19 @@ int freePort()
     return probe.serverPort();
 }
 
+// A GET through the HTTP relay, as the lookup client sends it; waits for the answer.
+Result<QString> relayGet(const QString &url)
+{
+    HttpRelay relay;
+    std::promise<Result<QString>> answer;
+    RelayRequest request;
+    request.url = url;
+    request.method = QStringLiteral("GET");
+    request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
+    relay.send(request, [&](Result<QString> r) { answer.set_value(std::move(r)); });
+    return answer.get_future().get();
+}
+
 } // namespace
 
 class TestLookupServer : public QObject
@@ -124,14 +137,7 @@ private slots:
     // The app's path: lookup client → host command `request` → HTTP relay → embedded server.
     void throughTheRelay()
     {
-        HttpRelay relay;
-        std::promise<Result<QString>> answer;
-        RelayRequest request;
-        request.url = m_server->baseUrl() + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hel");
-        request.method = QStringLiteral("GET");
-        request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
-        relay.send(request, [&](Result<QString> r) { answer.set_value(std::move(r)); });
-        const Result<QString> body = answer.get_future().get();
+        const Result<QString> body = relayGet(m_server->baseUrl() + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hel"));
         QVERIFY2(body, qPrintable(body.error()));
         const QJsonObject json = QJsonDocument::fromJson(body->toUtf8()).object();
         QCOMPARE(json.value("candidates").toArray().at(0).toObject().value("spell").toString(), QString("help"));
@@ -139,13 +145,8 @@ private slots:
 
     void relayShowsTheReasonOfAFailure()
     {
-        HttpRelay relay;
-        std::promise<Result<QString>> answer;
-        RelayRequest request;
-        request.url = m_server->baseUrl() + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=how%20are%20you%20today");
-        request.method = QStringLiteral("GET");
-        relay.send(request, [&](Result<QString> r) { answer.set_value(std::move(r)); });
-        const Result<QString> body = answer.get_future().get();
+        const Result<QString> body = relayGet(m_server->baseUrl()
+                                              + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=how%20are%20you%20today"));
         QVERIFY(!body);
         QCOMPARE(body.error(), QStringLiteral("request: 整句翻译需要配置 AI 服务，离线词典只能查词"));
     }

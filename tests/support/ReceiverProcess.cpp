@@ -180,4 +180,11 @@ void clearSelection(const QByteArray &selection)
     (*x)->sync();
 }
 
+bool startReceivers(std::unique_ptr<ReceiverProcess> &qtField, std::unique_ptr<ReceiverProcess> &xlibWindow)
+{
+    qtField = std::make_unique<ReceiverProcess>(ReceiverProcess::Kind::QtTextField);
+    xlibWindow = std::make_unique<ReceiverProcess>(ReceiverProcess::Kind::PlainXlib);
+    return qtField->start() && xlibWindow->start();
+}
+
 } // namespace wl::test

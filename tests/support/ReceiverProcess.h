@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace wl::test {
 
 // One of the receiver programs of the real-X11 tests (tests/platform/helpers): started on
@@ -40,6 +42,10 @@ private:
 
     QString readLine(int timeoutMs);
 };
+
+// The two kinds of application the X tests type into and select from: a Qt text field and a
+// plain Xlib window. Starts both; true once both are up.
+bool startReceivers(std::unique_ptr<ReceiverProcess> &qtField, std::unique_ptr<ReceiverProcess> &xlibWindow);
 
 // Path of a helper executable built next to the tests.
 QString helperPath(const QString &name);
