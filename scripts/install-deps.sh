@@ -30,7 +30,7 @@ PKGS=(
   # speech for the pronunciation badges
   speech-dispatcher speech-dispatcher-espeak-ng espeak-ng qt6-speech-speechd-plugin
   # HTTP server of wordlarkd; keyring for the AI key (and a real one for tests)
-  libmicrohttpd-dev gnome-keyring libsecret-tools
+  libmicrohttpd-dev qtkeychain-qt6-dev gnome-keyring libsecret-tools
   # accessibility tree for end-to-end tests, packaging validators, fuzzing
   at-spi2-core python3-pyatspi appstream systemd dpkg-dev file clang libclang-rt-14-dev
 )

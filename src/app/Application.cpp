@@ -16,6 +16,8 @@
 #include "platform/ShortcutBackend.h"
 #include "platform/TrayBackend.h"
 #include "server/EmbeddedLookupServer.h"
+#include "ai/AiConfig.h"
+#include "bridge/KeyValueStore.h"
 
 #include <QGuiApplication>
 #include <QIcon>
@@ -49,6 +51,8 @@ bool Application::start()
 
     // 1. command dispatcher (with the host's services)
     m_host = std::make_unique<Host>(Host::Mode::Gui);
+    // The AI provider of the settings file; its key arrives from the keyring shortly after.
+    AiConfig::loadShared(m_host->settingsStore(), false);
 
     // At the normal end of the event loop every open settings store is saved once more.
     connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { m_host->saveOpenStores(); });
@@ -111,7 +115,7 @@ FrontEnd *Application::frontEnd(const QString &label) const
 
 void Application::startLookupService()
 {
-    auto started = EmbeddedLookupServer::startDefault();
+    auto started = EmbeddedLookupServer::startDefault(QString(), AiConfig::sharedService());
     if (!started) {
         // Lookups then go to the fallback address (or the user's own service) and their errors
         // say so; the rest of the app works.

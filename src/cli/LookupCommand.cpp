@@ -1,6 +1,8 @@
 #include "cli/LookupCommand.h"
 
+#include "ai/AiConfig.h"
 #include "assistant/LookupClient.h"
+#include "bridge/KeyValueStore.h"
 #include "assistant/SettingStore.h"
 #include "host/Host.h"
 #include "host/LocalHostChannel.h"
@@ -143,14 +145,17 @@ int runLookupCommand(const QStringList &args)
     // The request log line belongs to the app's console, not to the terminal's answer.
     QLoggingCategory::setFilterRules(QStringLiteral("wordlark.console=false"));
 
+    Host host(Host::Mode::Headless);
+    // The app's AI provider and its key from the keyring.
+    AiConfig::loadShared(host.settingsStore(), true);
+
     // The same built-in dictionary service the app runs, for as long as this command runs.
-    auto server = EmbeddedLookupServer::startDefault();
+    auto server = EmbeddedLookupServer::startDefault(QString(), AiConfig::sharedService());
     if (server)
         LookupClient::setDefaultBaseUrl((*server)->baseUrl());
     else
         QTextStream(stderr) << "wordlark-cli lookup: " << server.error() << '\n';
 
-    Host host(Host::Mode::Headless);
     LocalHostChannel channel(host, QStringLiteral("main"));
     SettingStore settings(channel);
     if (const Result<void> loaded = QCoro::waitFor(settings.load()); !loaded) {
@@ -158,6 +163,9 @@ int runLookupCommand(const QStringList &args)
         return 1;
     }
     LookupClient client(channel, settings);
+    // As in the launcher: the word features beyond the dictionary's own ask the AI engine.
+    if (options.kind != u"prefix" && options.kind != u"form")
+        options.engine = QStringLiteral("ai");
     const QString query = words.join(QLatin1Char(' '));
     const Result<QString> body = QCoro::waitFor(client.requestBody(query, options));
     if (!body) {

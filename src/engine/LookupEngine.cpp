@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <future>
+
 namespace wl {
 namespace {
 
@@ -70,41 +72,59 @@ Result<void> LookupEngine::ensureOpen() const
 
 LookupReply LookupEngine::lookup(const LookupRequest &request) const
 {
+    std::promise<LookupReply> promise;
+    std::future<LookupReply> reply = promise.get_future();
+    lookupAsync(request, [&promise](LookupReply r) { promise.set_value(std::move(r)); });
+    return reply.get();
+}
+
+void LookupEngine::lookupAsync(const LookupRequest &request, std::function<void(LookupReply)> done) const
+{
     if (request.model != u"translation" && request.model != u"polish")
-        return LookupReply::error(400, QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(request.model)));
+        return done(LookupReply::error(400, QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(request.model))));
     const auto kind = kindOf(request.kind);
     if (!kind)
-        return LookupReply::error(400, QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example")
-                                           .arg(shown(request.kind)));
+        return done(LookupReply::error(400, QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example")
+                                                .arg(shown(request.kind))));
     if (!request.engine.isEmpty() && request.engine != u"ai")
-        return LookupReply::error(400, QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(request.engine)));
+        return done(LookupReply::error(400, QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(request.engine))));
     static const QStringList tones = {QString(), "concise", "friendly", "professional"};
     if (!tones.contains(request.tone))
-        return LookupReply::error(400, QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional")
-                                           .arg(shown(request.tone)));
+        return done(LookupReply::error(400, QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional")
+                                                .arg(shown(request.tone))));
     auto text = checkedQuery(request.query);
     if (!text)
-        return LookupReply::error(text.error().status, text.error().message);
+        return done(LookupReply::error(text.error().status, text.error().message));
     if (text->isEmpty())
-        return LookupReply::json("{}");
+        return done(LookupReply::json("{}"));
 
-    const SentenceRequest sentence{request.model, request.kind.isEmpty() ? QStringLiteral("prefix") : request.kind,
-                                   request.tone.isEmpty() ? QStringLiteral("concise") : request.tone, *text,
-                                   containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en")};
+    SentenceRequest sentence{request.model, request.kind.isEmpty() ? QStringLiteral("prefix") : request.kind,
+                             request.tone.isEmpty() ? QStringLiteral("concise") : request.tone, *text,
+                             containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"), {}};
     if (request.model == u"polish")
-        return m_sentences->answer(sentence);
+        return m_sentences->answer(sentence, std::move(done));
 
     auto db = database();
     if (!db)
-        return LookupReply::error(503, QStringLiteral("离线词典不可用：%1").arg(db.error()));
+        return done(LookupReply::error(503, QStringLiteral("离线词典不可用：%1").arg(db.error())));
     const QByteArray cacheKey = QByteArray::number(int(*kind)) + '\0' + text->toUtf8();
-    if (auto cached = m_answers.find(cacheKey))
-        return LookupReply::json(std::move(*cached));
-    if (auto body = DictionaryAnswers(**db).answer(*text, *kind)) {
-        m_answers.insert(cacheKey, *body);
-        return LookupReply::json(std::move(*body));
+    std::optional<QByteArray> body = m_answers.find(cacheKey);
+    if (!body) {
+        body = DictionaryAnswers(**db).answer(*text, *kind);
+        if (body)
+            m_answers.insert(cacheKey, *body);
     }
-    return m_sentences->answer(sentence);
+    if (!body)
+        return m_sentences->answer(sentence, std::move(done));
+    // A word or phrase: AI word features only when asked for and a provider is set; "prefix"
+    // and "form" never wait for the AI.
+    const bool aiFeature = request.engine == u"ai"
+        && (*kind == LookupKind::Suggestion || *kind == LookupKind::Antonym || *kind == LookupKind::Example);
+    if (aiFeature && m_sentences->answersWordFeatures()) {
+        sentence.dictionaryAnswer = std::move(*body);
+        return m_sentences->answer(sentence, std::move(done));
+    }
+    done(LookupReply::json(std::move(*body)));
 }
 
 } // namespace wl

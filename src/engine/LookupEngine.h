@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -32,6 +33,12 @@ public:
     LookupEngine(const LookupEngine &) = delete;
     LookupEngine &operator=(const LookupEngine &) = delete;
 
+    // Answers `request`. Dictionary answers are computed on the calling thread; sentences,
+    // polish requests and AI word features go to the sentence service, and `done` runs when it
+    // replies (on its thread). `done` runs exactly once, possibly before lookupAsync returns.
+    void lookupAsync(const LookupRequest &request, std::function<void(LookupReply)> done) const;
+    // The same, waiting for the reply on the calling thread (which a slow AI provider can hold
+    // for its whole timeout: servers with few threads should use lookupAsync).
     LookupReply lookup(const LookupRequest &request) const;
     Result<void> ensureOpen() const;
     QString databasePath() const { return m_path; }

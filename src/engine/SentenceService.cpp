@@ -2,11 +2,18 @@
 
 namespace wl {
 
-LookupReply UnconfiguredSentenceService::answer(const SentenceRequest &request)
+LookupReply UnconfiguredSentenceService::reply(const SentenceRequest &request)
 {
+    if (!request.dictionaryAnswer.isEmpty())
+        return LookupReply::json(request.dictionaryAnswer);
     if (request.model == u"polish")
-        return LookupReply::error(501, QStringLiteral("润色需要配置 AI 服务，离线词典只能查词"));
-    return LookupReply::error(501, QStringLiteral("整句翻译需要配置 AI 服务，离线词典只能查词"));
+        return LookupReply::error(501, QStringLiteral("润色需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
+    return LookupReply::error(501, QStringLiteral("整句翻译需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
+}
+
+void UnconfiguredSentenceService::answer(const SentenceRequest &request, ReplyHandler done)
+{
+    done(reply(request));
 }
 
 } // namespace wl

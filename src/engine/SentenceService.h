@@ -2,35 +2,52 @@
 
 #include "engine/LookupTypes.h"
 
+#include <QByteArray>
 #include <QString>
+
+#include <functional>
 
 namespace wl {
 
-// What the dictionary cannot answer: translating a sentence and polishing any text.
+// What the dictionary cannot answer alone: translating a sentence, polishing any text, and
+// (when a sentence service is configured) the AI word features.
 struct SentenceRequest {
     QString model;  // "translation" or "polish"
-    QString kind;   // as requested
+    QString kind;   // as requested ("prefix" when none was given)
     QString tone;   // "concise", "friendly" or "professional"
     QString text;   // checked, trimmed query text
     QString source; // "zh" or "en"
+    // The dictionary's own answer (a LookupResult JSON object) when the text is a word or a
+    // phrase it knows and the request asks for an AI word feature ("suggestion", "antonym",
+    // "example" with engine "ai"); empty for sentences and polish requests. The service keeps
+    // its `word` entry in the reply and answers it unchanged when the AI cannot help.
+    QByteArray dictionaryAnswer;
 };
 
-// The seam for an AI service. The engine hands every sentence and every polish request to
-// one of these and returns its reply unchanged (a LookupResult with `translations`, or an
-// error). Thread: answer() is called on the serving thread of the request and may block;
-// implementations must allow concurrent calls.
+// The seam for an AI service. The engine hands every sentence, every polish request and every
+// AI word feature to one of these and passes its reply on unchanged (a LookupResult, or an
+// error status with a Chinese text).
+// Thread: answer() may be called from any thread, any number of times at once, and must not
+// block: the reply may take seconds (a remote model). `done` runs exactly once, on any thread
+// (the service's own I/O thread, or the caller's before answer() returns); it must be cheap.
 class SentenceService
 {
 public:
+    using ReplyHandler = std::function<void(LookupReply)>;
+
     virtual ~SentenceService() = default;
-    virtual LookupReply answer(const SentenceRequest &request) = 0;
+    virtual void answer(const SentenceRequest &request, ReplyHandler done) = 0;
+    // True when AI word features are worth asking for (a provider is configured). While false,
+    // word lookups answer from the dictionary alone and never reach answer().
+    virtual bool answersWordFeatures() const { return false; }
 };
 
-// Used while no AI service is configured: explains that one is needed (status 501).
+// Used while no AI service is configured: explains that one is needed and where (status 501).
 class UnconfiguredSentenceService final : public SentenceService
 {
 public:
-    LookupReply answer(const SentenceRequest &request) override;
+    void answer(const SentenceRequest &request, ReplyHandler done) override;
+    static LookupReply reply(const SentenceRequest &request);
 };
 
 } // namespace wl

@@ -2,6 +2,7 @@
 
 #include "engine/DictionaryLocation.h"
 #include "engine/LookupEngine.h"
+#include "engine/SentenceService.h"
 #include "server/LookupHttpService.h"
 
 #include <QRandomGenerator>
@@ -67,9 +68,11 @@ QString EmbeddedLookupServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1/%2/api/v1").arg(m_port).arg(m_token);
 }
 
-Result<std::unique_ptr<EmbeddedLookupServer>> EmbeddedLookupServer::startDefault(const QString &databasePath)
+Result<std::unique_ptr<EmbeddedLookupServer>> EmbeddedLookupServer::startDefault(const QString &databasePath,
+                                                                                 std::shared_ptr<SentenceService> sentences)
 {
-    auto engine = std::make_shared<const LookupEngine>(databasePath.isEmpty() ? defaultDictionaryPath() : databasePath);
+    auto engine = std::make_shared<const LookupEngine>(databasePath.isEmpty() ? defaultDictionaryPath() : databasePath,
+                                                       std::move(sentences));
     auto server = std::make_unique<EmbeddedLookupServer>(std::move(engine));
     if (auto started = server->start(); !started)
         return fail(started.error());

@@ -14,6 +14,7 @@ class Server;
 namespace wl {
 
 class LookupEngine;
+class SentenceService;
 
 // The built-in lookup service inside the application (and wordlark-cli): an HTTP server on
 // 127.0.0.1, on a free port, under a path prefix holding a random 128-bit token, so other
@@ -42,8 +43,10 @@ public:
     int port() const { return m_port; }
 
     // An engine on `databasePath` (empty: defaultDictionaryPath(), which needs a
-    // QCoreApplication) and a started server for it.
-    static Result<std::unique_ptr<EmbeddedLookupServer>> startDefault(const QString &databasePath = QString());
+    // QCoreApplication) handing sentences to `sentences` (null: none configured), and a
+    // started server for it.
+    static Result<std::unique_ptr<EmbeddedLookupServer>> startDefault(const QString &databasePath = QString(),
+                                                                      std::shared_ptr<SentenceService> sentences = nullptr);
 
 private:
     std::shared_ptr<const LookupEngine> m_engine;

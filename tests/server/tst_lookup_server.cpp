@@ -148,7 +148,7 @@ private slots:
         const Result<QString> body = relayGet(m_server->baseUrl()
                                               + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=how%20are%20you%20today"));
         QVERIFY(!body);
-        QCOMPARE(body.error(), QStringLiteral("request: 整句翻译需要配置 AI 服务，离线词典只能查词"));
+        QCOMPARE(body.error(), QStringLiteral("request: 整句翻译需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
     }
 
     void stopClosesThePort()

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+
+namespace wl {
+
+// One POST of a JSON body to a provider endpoint.
+struct ChatCall {
+    QByteArray url;   // http or https only
+    QByteArray body;  // JSON
+    QByteArray key;   // bearer key; empty: no Authorization header
+    QString proxy;    // "" for none (libcurl then reads the proxy variables), else as ProxySpec
+    std::chrono::milliseconds connectTimeout{10000};
+    std::chrono::milliseconds totalTimeout{30000};
+};
+
+// What the provider answered, whatever its status.
+struct ChatResponse {
+    long status = 0;
+    QByteArray body;
+    QByteArray retryAfter; // the Retry-After header, when sent
+};
+
+// Why no answer came. `detail` never holds the key.
+struct ChatFailure {
+    enum Kind { BadUrl, BadProxy, Unreachable, Timeout, Dropped, Tls, TooLarge, Stopped, Other };
+    Kind kind = Other;
+    QString detail;
+};
+
+using ChatOutcome = std::expected<ChatResponse, ChatFailure>;
+
+// An asynchronous HTTP client for provider calls: every call is a libcurl transfer driven by
+// one multi handle on the client's own I/O thread, so a thousand slow calls hold no other
+// thread. TLS peer and host verification are always on; only http and https are spoken.
+// Thread: post() from any thread; `done` runs on the I/O thread, exactly once per call (with
+// Stopped for calls still open when the client is destroyed); keep it short. The destructor
+// waits for the I/O thread.
+class ChatClient
+{
+public:
+    using Done = std::function<void(ChatOutcome)>;
+    static constexpr qsizetype kMaxResponseBytes = 4 * 1024 * 1024;
+
+    ChatClient();
+    ~ChatClient();
+    ChatClient(const ChatClient &) = delete;
+    ChatClient &operator=(const ChatClient &) = delete;
+
+    void post(ChatCall call, Done done);
+    // Calls posted and not yet answered.
+    qsizetype inFlight() const;
+
+private:
+    struct Loop;
+    std::unique_ptr<Loop> m_loop;
+};
+
+} // namespace wl

@@ -1,0 +1,491 @@
+// The AI sentence service against a loopback fake provider: what is sent, what comes back,
+// every failure as a Chinese text, the cache, the proxy, and the dictionary kept working.
+#include "ai/AiAnswer.h"
+#include "ai/AiSentenceService.h"
+#include "engine/LookupEngine.h"
+#include "engine/LookupKey.h"
+#include "support/DictionaryFixture.h"
+#include "support/LocalProxy.h"
+#include "support/LoopbackHttpServer.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtTest>
+
+#include <atomic>
+#include <future>
+#include <mutex>
+
+using namespace wl;
+using namespace std::chrono_literals;
+using wl::test::CannedReply;
+using wl::test::DictionaryFixture;
+using wl::test::LoopbackHttpServer;
+using wl::test::SeenRequest;
+
+namespace {
+
+const QString kKey = QStringLiteral("sk-test-5ecret-key-0042");
+
+// A chat-completions response whose message text is `content`.
+QByteArray completion(const QString &content)
+{
+    const QJsonObject message{{"role", "assistant"}, {"content", content}};
+    const QJsonObject body{{"id", "c1"}, {"object", "chat.completion"},
+                           {"choices", QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}}}};
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+CannedReply ok(const QString &content)
+{
+    return {200, {{"Content-Type", "application/json"}}, completion(content)};
+}
+
+// A provider answering with `reply` to every request; records them.
+struct FakeProvider {
+    explicit FakeProvider(CannedReply reply = ok("{\"translation\":\"我有一个苹果\"}"),
+                          const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
+        : server([this](const SeenRequest &) {
+            std::lock_guard lock(mutex);
+            return canned;
+        }, address)
+        , canned(std::move(reply))
+    {
+    }
+    void answer(CannedReply reply)
+    {
+        std::lock_guard lock(mutex);
+        canned = std::move(reply);
+    }
+    AiSettings settings() const
+    {
+        AiSettings s;
+        s.baseUrl = server.url(QStringLiteral("/v1/"));
+        s.modelName = QStringLiteral("test-model");
+        s.apiKey = kKey;
+        s.timeout = 20s;
+        return s;
+    }
+    LoopbackHttpServer server;
+    std::mutex mutex;
+    CannedReply canned;
+};
+
+SentenceRequest sentence(const QString &text, const QString &model = QStringLiteral("translation"),
+                         const QString &tone = QStringLiteral("concise"))
+{
+    return {model, QStringLiteral("prefix"), tone, text, containsHan(text) ? QStringLiteral("zh") : QStringLiteral("en"), {}};
+}
+
+LookupReply ask(SentenceService &service, const SentenceRequest &request)
+{
+    std::promise<LookupReply> promise;
+    auto future = promise.get_future();
+    service.answer(request, [&promise](LookupReply r) { promise.set_value(std::move(r)); });
+    return future.get();
+}
+
+QJsonObject json(const LookupReply &reply)
+{
+    return QJsonDocument::fromJson(reply.body).object();
+}
+
+QString translation(const LookupReply &reply)
+{
+    return json(reply).value("translations").toArray().first().toObject().value("translation").toString();
+}
+
+} // namespace
+
+class TestAiService : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { wl::test::clearProxyEnvironment(); }
+
+    void requestCarriesTextToneModelAndKey_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("tone");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("promptHas");
+        QTest::newRow("translate en") << "translation" << "concise" << "I has a apple" << "into Simplified Chinese";
+        QTest::newRow("translate zh") << "translation" << "concise" << "我有一个苹果" << "into English";
+        QTest::newRow("polish concise") << "polish" << "concise" << "I has a apple" << "Tone: concise";
+        QTest::newRow("polish friendly") << "polish" << "friendly" << "I has a apple" << "Tone: friendly";
+        QTest::newRow("polish professional") << "polish" << "professional" << "我有一个苹果" << "Tone: professional";
+    }
+    void requestCarriesTextToneModelAndKey()
+    {
+        QFETCH(QString, model);
+        QFETCH(QString, tone);
+        QFETCH(QString, text);
+        QFETCH(QString, promptHas);
+        FakeProvider provider(ok(model == u"polish" ? "{\"polished\":\"I have an apple.\"}" : "{\"translation\":\"译文\"}"));
+        AiSentenceService service(provider.settings());
+        const LookupReply reply = ask(service, sentence(text, model, tone));
+        QCOMPARE(reply.status, 200);
+        QCOMPARE(translation(reply), model == u"polish" ? QStringLiteral("I have an apple.") : QStringLiteral("译文"));
+        QVERIFY(!json(reply).contains("word"));
+
+        QCOMPARE(provider.server.requests().size(), 1);
+        const SeenRequest seen = provider.server.requests().first();
+        QCOMPARE(seen.method, QByteArray("POST"));
+        QCOMPARE(seen.target, QByteArray("/v1/chat/completions"));
+        QCOMPARE(seen.header("authorization"), "Bearer " + kKey.toUtf8());
+        QVERIFY(seen.header("content-type").startsWith("application/json"));
+        const QJsonObject body = QJsonDocument::fromJson(seen.body).object();
+        QCOMPARE(body.value("model").toString(), QStringLiteral("test-model"));
+        const QJsonArray messages = body.value("messages").toArray();
+        QCOMPARE(messages.size(), 2);
+        QCOMPARE(messages.at(0).toObject().value("role").toString(), QStringLiteral("system"));
+        QVERIFY2(messages.at(0).toObject().value("content").toString().contains(promptHas),
+                 qPrintable(messages.at(0).toObject().value("content").toString()));
+        QCOMPARE(messages.at(1).toObject().value("role").toString(), QStringLiteral("user"));
+        QCOMPARE(messages.at(1).toObject().value("content").toString(), text);
+    }
+
+    void noKeyNoAuthorizationHeader()
+    {
+        FakeProvider provider;
+        AiSettings s = provider.settings();
+        s.apiKey.clear(); // a local server
+        AiSentenceService service(s);
+        QCOMPARE(ask(service, sentence("I has a apple")).status, 200);
+        QVERIFY(provider.server.requests().first().header("authorization").isNull());
+    }
+
+    void failuresAreChineseTexts_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("headers");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("replyStatus");
+        QTest::addColumn<QString>("says");
+        const QByteArray echoKey = QByteArray("{\"error\":{\"message\":\"Incorrect API key provided: ") + kKey.toUtf8() + "\"}}";
+        QTest::newRow("401 bad key") << 401 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 401），请在设置 → AI 服务中检查密钥";
+        QTest::newRow("403 forbidden") << 403 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 403）";
+        QTest::newRow("429 with hint") << 429 << QByteArray("Retry-After: 20")
+                                       << QByteArray("{\"error\":{\"message\":\"Rate limit reached\"}}") << 429
+                                       << "AI 服务的额度已用完或请求过于频繁（HTTP 429），请 20 秒后再试：Rate limit reached";
+        QTest::newRow("429 without hint") << 429 << QByteArray() << QByteArray("{}") << 429
+                                          << "AI 服务的额度已用完或请求过于频繁（HTTP 429）";
+        QTest::newRow("404 model") << 404 << QByteArray() << QByteArray("{\"error\":\"model not found\"}") << 502
+                                   << "AI 服务找不到模型“test-model”或接口（HTTP 404），请检查服务地址和模型名称";
+        QTest::newRow("500 down") << 500 << QByteArray() << QByteArray("oops") << 502 << "AI 服务暂时不可用（HTTP 500）";
+        QTest::newRow("400 echoes provider, not the key") << 400 << QByteArray() << echoKey << 502
+                                                          << "AI 服务拒绝了请求（HTTP 400）：Incorrect API key provided: ***";
+        QTest::newRow("200 not json") << 200 << QByteArray() << QByteArray("<html>gateway</html>") << 502
+                                      << "AI 的回答无法使用：服务的回答不是 JSON";
+        QTest::newRow("200 chatter only") << 200 << QByteArray() << completion("Sure! I can translate that for you.") << 502
+                                          << "AI 的回答无法使用：模型没有按要求给出 JSON";
+        QTest::newRow("200 empty") << 200 << QByteArray() << completion("  ") << 502 << "AI 的回答无法使用：模型的回答是空的";
+    }
+    void failuresAreChineseTexts()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, headers);
+        QFETCH(QByteArray, body);
+        QFETCH(int, replyStatus);
+        QFETCH(QString, says);
+        CannedReply reply{status, {}, body};
+        if (!headers.isEmpty())
+            reply.headers.append({headers.left(headers.indexOf(':')), headers.mid(headers.indexOf(':') + 1).trimmed()});
+        FakeProvider provider(reply);
+        AiSentenceService service(provider.settings());
+        const LookupReply answer = ask(service, sentence("I has a apple"));
+        QCOMPARE(answer.status, replyStatus);
+        const QString text = QString::fromUtf8(answer.body);
+        QVERIFY2(text.startsWith(says), qPrintable(text));
+        QVERIFY(!text.contains(kKey));
+    }
+
+    void transportFailures_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("replyStatus");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("nothing listening") << "refused" << 502 << "无法连接 AI 服务 127.0.0.1：服务未运行或网络不通";
+        QTest::newRow("slow past the timeout") << "silent" << 504 << "AI 服务在 1 秒内没有回答，请稍后再试";
+        QTest::newRow("connection closed") << "close" << 502 << "AI 服务 127.0.0.1 中断了连接，请稍后再试";
+        QTest::newRow("not http") << "ftp" << 502 << "AI 服务地址无效：应为 http:// 或 https:// 开头的地址";
+        QTest::newRow("bad proxy") << "proxy" << 502 << "网络代理地址无效";
+    }
+    void transportFailures()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, replyStatus);
+        QFETCH(QString, says);
+        FakeProvider provider(CannedReply{200, {}, {}, 0, true});
+        QTcpServer closer; // accepts, reads the request, hangs up
+        AiSettings s = provider.settings();
+        s.timeout = 1000ms;
+        if (how == u"refused") {
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            s.baseUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(probe.serverPort());
+            probe.close();
+        } else if (how == u"close") {
+            QVERIFY(closer.listen(QHostAddress::LocalHost));
+            connect(&closer, &QTcpServer::newConnection, &closer, [&closer] {
+                QTcpSocket *socket = closer.nextPendingConnection();
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); socket->abort(); });
+            });
+            s.baseUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(closer.serverPort());
+        } else if (how == u"ftp") {
+            s.baseUrl = QStringLiteral("ftp://127.0.0.1/v1");
+        } else if (how == u"proxy") {
+            s.proxy = QStringLiteral("gopher://user:pw@127.0.0.1:1");
+        }
+        AiSentenceService service(s);
+        std::optional<LookupReply> reply;
+        service.answer(sentence("I has a apple"), [&reply](LookupReply r) {
+            QMetaObject::invokeMethod(qApp, [&reply, r] { reply = r; });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 15000); // the event loop runs the closer
+        QCOMPARE(reply->status, replyStatus);
+        const QString text = QString::fromUtf8(reply->body);
+        QVERIFY2(text.startsWith(says), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("pw")));
+    }
+
+    // What models write around their JSON, and what the answer becomes.
+    void jsonRepair_data()
+    {
+        QTest::addColumn<int>("task");
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("expected"); // compact LookupResult, or "!" + error text
+        const int tr = int(AiTask::Translate), ex = int(AiTask::Examples), rel = int(AiTask::Related), ant = int(AiTask::Antonyms);
+        const QString good = "{\"translations\":[{\"translation\":\"我有一个苹果\"}]}";
+        QTest::newRow("clean") << tr << "{\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("json fence") << tr << "```json\n{\"translation\": \"我有一个苹果\"}\n```" << good;
+        QTest::newRow("bare fence") << tr << "```\n{\"translation\":\"我有一个苹果\"}\n```" << good;
+        QTest::newRow("prose around") << tr << "Here you go: {\"translation\":\"我有一个苹果\"} Hope it helps {:}" << good;
+        QTest::newRow("reasoning block") << tr << "<think>maybe {\"translation\":\"wrong\"}</think>\n{\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("braces in string") << tr << QString::fromUtf8("{\"translation\":\"集合 {a} 与 \\\"}\\\"\"}")
+                                          << QString::fromUtf8("{\"translations\":[{\"translation\":\"集合 {a} 与 \\\"}\\\"\"}]}");
+        QTest::newRow("padded value") << tr << QString::fromUtf8("{\"translation\":\"  我有一个苹果 \\n\"}") << good;
+        QTest::newRow("list of pieces") << tr << "{\"translation\":[\"第一句。\",\"第二句。\"]}"
+                                        << QString::fromUtf8("{\"translations\":[{\"translation\":\"第一句。\\n第二句。\"}]}");
+        QTest::newRow("other task's name") << tr << "{\"polished\":\"我有一个苹果\"}" << good;
+        QTest::newRow("missing field") << tr << "{\"answer\":\"我有一个苹果\"}" << "!缺少 translation 字段";
+        QTest::newRow("wrong type") << tr << "{\"translation\":42}" << "!translation 字段不是非空文本";
+        QTest::newRow("empty value") << tr << "{\"translation\":\"\"}" << "!translation 字段不是非空文本";
+        QTest::newRow("truncated") << tr << "{\"translation\":\"我有一" << "!模型没有按要求给出 JSON";
+        QTest::newRow("array at top") << tr << "[\"我有一个苹果\"]" << "!模型没有按要求给出 JSON";
+        QTest::newRow("examples keep complete pairs") << ex
+            << "{\"examples\":[{\"source\":\"I eat an apple.\",\"translation\":\"我吃一个苹果。\"},{\"source\":\"No pair\"},{\"source\":7,\"translation\":\"x\"}]}"
+            << "{\"examples\":[{\"source\":\"I eat an apple.\",\"translation\":\"我吃一个苹果。\"}]}";
+        QTest::newRow("examples none usable") << ex << "{\"examples\":[{\"source\":\"x\"}]}" << "!没有可用的例句";
+        QTest::newRow("related as one object") << rel << "{\"candidates\":{\"spell\":\"fruit\",\"meaning\":\"水果\"}}"
+            << "{\"candidates\":[{\"explains\":[{\"definitions\":[\"水果\"]}],\"spell\":\"fruit\"}]}";
+        QTest::newRow("related duplicates and blanks dropped") << rel
+            << "{\"candidates\":[{\"spell\":\"pear\"},{\"spell\":\"Pear\",\"meaning\":\"梨\"},{\"spell\":\" \"},\"x\"]}"
+            << "{\"candidates\":[{\"explains\":[{\"definitions\":[]}],\"spell\":\"pear\"}]}";
+        QTest::newRow("no antonyms is an answer") << ant << "{\"candidates\":[]}" << "{\"candidates\":[]}";
+        QTest::newRow("related empty is not") << rel << "{\"candidates\":[]}" << "!没有可用的条目";
+    }
+    void jsonRepair()
+    {
+        QFETCH(int, task);
+        QFETCH(QString, content);
+        QFETCH(QString, expected);
+        const auto result = AiAnswer::read(AiTask(task), completion(content), {});
+        if (expected.startsWith(u'!')) {
+            QVERIFY2(!result, result ? result->constData() : "");
+            QCOMPARE(result.error(), expected.mid(1));
+        } else {
+            QVERIFY2(result, result ? "" : qPrintable(result.error()));
+            QCOMPARE(QJsonDocument::fromJson(*result).object(), QJsonDocument::fromJson(expected.toUtf8()).object());
+        }
+    }
+
+    void sameRequestAnsweredFromCache()
+    {
+        FakeProvider provider;
+        AiSentenceService service(provider.settings());
+        QCOMPARE(translation(ask(service, sentence("I has a apple"))), QStringLiteral("我有一个苹果"));
+        QCOMPARE(translation(ask(service, sentence("I has a apple"))), QStringLiteral("我有一个苹果"));
+        QCOMPARE(provider.server.requests().size(), 1);
+        // Another tone, model name or provider is another question.
+        ask(service, sentence("I has a apple", "polish", "friendly"));
+        AiSettings other = provider.settings();
+        other.modelName = QStringLiteral("other-model");
+        service.setSettings(other);
+        ask(service, sentence("I has a apple"));
+        QCOMPARE(provider.server.requests().size(), 3);
+        // Failures are not kept: the next try asks again.
+        provider.answer(CannedReply{500, {}, "down"});
+        QCOMPARE(ask(service, sentence("a new sentence here")).status, 502);
+        provider.answer(ok("{\"translation\":\"新句子\"}"));
+        QCOMPARE(translation(ask(service, sentence("a new sentence here"))), QStringLiteral("新句子"));
+        QCOMPARE(provider.server.requests().size(), 5);
+    }
+
+    void proxyIsUsed()
+    {
+        const QHostAddress outgoing(QStringLiteral("127.0.0.3"));
+        QString error;
+        auto proxy = wl::test::LocalProxy::start(wl::test::LocalProxy::Kind::Tinyproxy, outgoing, &error);
+        if (!proxy)
+            QSKIP(qPrintable("tinyproxy: " + error));
+        // The provider is not on 127.0.0.1 or localhost, which are always reached directly.
+        FakeProvider provider(ok("{\"translation\":\"经代理\"}"), QHostAddress(QStringLiteral("127.0.0.5")));
+        AiSettings s = provider.settings();
+        s.baseUrl = QStringLiteral("http://127.0.0.5:%1/v1").arg(provider.server.port());
+        s.proxy = QStringLiteral("http://127.0.0.1:%1").arg(proxy->port());
+        AiSentenceService service(s);
+        QCOMPARE(translation(ask(service, sentence("through the proxy please"))), QStringLiteral("经代理"));
+        QCOMPARE(provider.server.requests().first().peer, outgoing);
+        QVERIFY(proxy->log().contains(QStringLiteral("127.0.0.5")));
+    }
+
+    void probeReportsTimeOrError()
+    {
+        FakeProvider provider(ok("{\"translation\":\"你好\"}"));
+        AiSentenceService service;
+        std::promise<std::expected<std::chrono::milliseconds, QString>> p1;
+        service.probe(provider.settings(), [&p1](auto r) { p1.set_value(r); });
+        const auto good = p1.get_future().get();
+        QVERIFY2(good, good ? "" : qPrintable(good.error()));
+        provider.answer(CannedReply{401, {}, "{}"});
+        std::promise<std::expected<std::chrono::milliseconds, QString>> p2;
+        service.probe(provider.settings(), [&p2](auto r) { p2.set_value(r); });
+        const auto bad = p2.get_future().get();
+        QVERIFY(!bad);
+        QVERIFY(bad.error().startsWith(QStringLiteral("AI 服务拒绝了 API 密钥")));
+    }
+};
+
+// The service behind the lookup engine, on a small dictionary.
+class TestAiBehindEngine : public QObject
+{
+    Q_OBJECT
+
+    DictionaryFixture m_fixture;
+    QString m_db;
+
+    static LookupReply lookup(const LookupEngine &engine, const QString &kind, const QString &engineName, const QString &text,
+                              const QString &model = QStringLiteral("translation"))
+    {
+        return engine.lookup({model, kind, engineName, QStringLiteral("concise"), text.toUtf8()});
+    }
+
+private slots:
+    void initTestCase()
+    {
+        wl::test::clearProxyEnvironment();
+        using E = DictionaryFixture::English;
+        m_fixture.add(E{"apple", 900, "ˈæpl", {{"n.", {"苹果"}, false}}, {}});
+        m_fixture.add(E{"pear", 3000, "peə", {{"n.", {"梨"}, false}}, {}});
+        m_fixture.add(E{"go", 35, "ɡəʊ", {{"vi.", {"去"}, false}}, {}});
+        m_fixture.forms("go", {{"went", "过去式"}});
+        m_fixture.related("apple", {"pear"});
+        m_fixture.examples("apple", {"an apple a day"});
+        m_db = m_fixture.write();
+    }
+
+    void sentenceTranslatedAndWordKept()
+    {
+        FakeProvider provider;
+        auto service = std::make_shared<AiSentenceService>(provider.settings());
+        LookupEngine engine(m_db, service);
+        QCOMPARE(translation(lookup(engine, "prefix", "", "I has a apple")), QStringLiteral("我有一个苹果"));
+
+        provider.answer(ok("{\"examples\":[{\"source\":\"She ate an apple.\",\"translation\":\"她吃了一个苹果。\"}]}"));
+        const QJsonObject examples = json(lookup(engine, "example", "ai", "apple"));
+        QCOMPARE(examples.value("word").toObject().value("phonetics").toArray().first().toObject().value("phonetic").toString(),
+                 QStringLiteral("ˈæpl"));
+        QCOMPARE(examples.value("examples").toArray(),
+                 (QJsonArray{QJsonObject{{"source", "She ate an apple."}, {"translation", "她吃了一个苹果。"}}}));
+        const QJsonArray messages = QJsonDocument::fromJson(provider.server.requests().last().body).object().value("messages").toArray();
+        QVERIFY(messages.at(0).toObject().value("content").toString().contains("example sentences"));
+        QCOMPARE(messages.at(1).toObject().value("content").toString(), QStringLiteral("apple"));
+        QCOMPARE(provider.server.requests().size(), 2);
+
+        // Without engine "ai" the example kind is the dictionary's.
+        const QJsonObject offline = json(lookup(engine, "example", "", "apple"));
+        QCOMPARE(offline.value("examples").toArray().first().toObject().value("source").toString(), QStringLiteral("an apple a day"));
+        QCOMPARE(provider.server.requests().size(), 2);
+    }
+
+    void wordKindsNeverWaitAndSurviveDeadProvider_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("engineName");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("field");
+        QTest::newRow("prefix with ai") << "prefix" << "ai" << "apple" << "word";
+        QTest::newRow("form with ai") << "form" << "ai" << "go" << "candidates";
+        QTest::newRow("suggestion with ai") << "suggestion" << "ai" << "apple" << "candidates";
+        QTest::newRow("antonym with ai") << "antonym" << "ai" << "apple" << "word";
+        QTest::newRow("example with ai") << "example" << "ai" << "apple" << "examples";
+    }
+    void wordKindsNeverWaitAndSurviveDeadProvider()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, engineName);
+        QFETCH(QString, text);
+        QFETCH(QString, field);
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        AiSettings dead;
+        dead.baseUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(probe.serverPort());
+        dead.modelName = QStringLiteral("m");
+        probe.close();
+        LookupEngine engine(m_db, std::make_shared<AiSentenceService>(dead));
+        const LookupReply reply = lookup(engine, kind, engineName, text);
+        QCOMPARE(reply.status, 200);
+        QVERIFY2(json(reply).contains(field), reply.body.constData());
+        // A sentence says what went wrong.
+        const LookupReply sentenceReply = lookup(engine, "prefix", "", "I has a apple");
+        QCOMPARE(sentenceReply.status, 502);
+        QVERIFY(QString::fromUtf8(sentenceReply.body).startsWith(QStringLiteral("无法连接 AI 服务")));
+    }
+
+    void unconfiguredSaysWhereToSetIt()
+    {
+        LookupEngine engine(m_db, std::make_shared<AiSentenceService>());
+        const LookupReply reply = lookup(engine, "prefix", "ai", "I has a apple");
+        QCOMPARE(reply.status, 501);
+        QCOMPARE(QString::fromUtf8(reply.body), QStringLiteral("整句翻译需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
+        QCOMPARE(lookup(engine, "example", "ai", "apple").status, 200);
+    }
+
+    void slowProviderDoesNotHoldWordLookups()
+    {
+        FakeProvider provider(CannedReply{200, {}, {}, 0, true}); // never answers
+        auto service = std::make_shared<AiSentenceService>(provider.settings());
+        LookupEngine engine(m_db, service);
+        std::atomic<int> answered{0};
+        for (int i = 0; i < 20; ++i)
+            engine.lookupAsync({"translation", "prefix", "", "concise", QByteArray("sentence number ") + QByteArray::number(i)},
+                               [&answered](LookupReply) { ++answered; });
+        QVERIFY(provider.server.waitForRequests(20, 20000));
+        // All twenty wait on the provider; word lookups answer on this thread meanwhile.
+        for (const char *word : {"apple", "pear", "go"})
+            QCOMPARE(lookup(engine, "prefix", "ai", word).status, 200);
+        QCOMPARE(answered.load(), 0);
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    int status = 0;
+    {
+        TestAiService t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestAiBehindEngine t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    return status;
+}
+
+#include "tst_ai_service.moc"
