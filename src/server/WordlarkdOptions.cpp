@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QHostAddress>
+#include <QUrl>
 
 namespace wl {
 
@@ -14,7 +15,12 @@ QString wordlarkdUsage()
         "  --token-file FILE   require this access token (first line of FILE): clients send\n"
         "                      \"Authorization: Bearer TOKEN\" or use the base URL http://HOST:PORT/TOKEN/api/v1\n"
         "  --token TOKEN       the same, given on the command line (visible to other users)\n"
-        "  --threads N         worker threads, one per open connection (default 8)\n");
+        "  --threads N         worker threads, one per open connection (default 8)\n"
+        "  --ai-url URL        OpenAI-compatible provider for sentences and polish, e.g.\n"
+        "                      https://api.deepseek.com/v1 or http://127.0.0.1:11434/v1 (Ollama)\n"
+        "  --ai-model NAME     the provider's model name (needed with --ai-url)\n"
+        "  --ai-key-file FILE  the provider's API key (first line of FILE); or set WORDLARK_AI_KEY\n"
+        "  --ai-timeout S      seconds to wait for the provider (default 30)\n");
 }
 
 bool isLoopbackHost(const QString &host)
@@ -68,6 +74,29 @@ Result<WordlarkdOptions> parseWordlarkdOptions(const QStringList &args)
             o.threads = v.toInt(&ok);
             if (!ok || o.threads < 1 || o.threads > 1024)
                 return fail(QStringLiteral("--threads: expected 1 to 1024, got %1").arg(v));
+        } else if (a == u"--ai-url") {
+            const QUrl url(v, QUrl::StrictMode);
+            if (!url.isValid() || (url.scheme() != u"http" && url.scheme() != u"https") || url.host().isEmpty())
+                return fail(QStringLiteral("--ai-url: expected an http:// or https:// address, got %1").arg(v));
+            if (!url.userInfo().isEmpty())
+                return fail(QStringLiteral("--ai-url: put no user name or password in the address"));
+            o.aiUrl = v;
+        } else if (a == u"--ai-model") {
+            o.aiModel = v.trimmed();
+        } else if (a == u"--ai-key-file") {
+            QFile f(v);
+            if (!f.open(QIODevice::ReadOnly))
+                return fail(QStringLiteral("--ai-key-file: cannot read %1: %2").arg(v, f.errorString()));
+            o.aiKey = QString::fromUtf8(f.readLine().trimmed());
+            if (o.aiKey.isEmpty())
+                return fail(QStringLiteral("--ai-key-file: %1 holds no key").arg(v));
+        } else if (a == u"--ai-timeout") {
+            bool ok = false;
+            o.aiTimeoutSeconds = v.toInt(&ok);
+            if (!ok || o.aiTimeoutSeconds < 1 || o.aiTimeoutSeconds > 600)
+                return fail(QStringLiteral("--ai-timeout: expected 1 to 600 seconds, got %1").arg(v));
+        } else if (a == u"--ai-key") {
+            return fail(QStringLiteral("--ai-key: give the key with --ai-key-file FILE or WORDLARK_AI_KEY, never on the command line"));
         } else {
             return fail(QStringLiteral("unknown option: %1").arg(a));
         }
@@ -76,6 +105,8 @@ Result<WordlarkdOptions> parseWordlarkdOptions(const QStringList &args)
         if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_'))
             return fail(QStringLiteral("the token may hold only letters, digits, '-' and '_'"));
     }
+    if (!o.aiUrl.isEmpty() && o.aiModel.isEmpty())
+        return fail(QStringLiteral("--ai-url needs --ai-model"));
     if (o.token.size() > 128)
         return fail(QStringLiteral("the token is longer than 128 characters"));
     return o;

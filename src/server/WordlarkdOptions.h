@@ -10,6 +10,7 @@ namespace wl {
 
 // Command line of wordlarkd:
 //   wordlarkd [--listen ADDR:PORT] [--db PATH] [--token-file FILE | --token TOKEN] [--threads N]
+//             [--ai-url URL --ai-model NAME [--ai-key-file FILE] [--ai-timeout SECONDS]]
 // --listen defaults to 127.0.0.1:8437 ("[::1]:8437" for IPv6); --db to the default
 // dictionary place; no token by default.
 struct WordlarkdOptions {
@@ -19,6 +20,13 @@ struct WordlarkdOptions {
     QByteArray token;
     int threads = 8;
     bool help = false;
+    // AI provider for sentences and polish (none when aiUrl is empty). The key comes from
+    // --ai-key-file or, in main, the WORDLARK_AI_KEY environment variable, never from a plain
+    // argument (other users can read the command line).
+    QString aiUrl;
+    QString aiModel;
+    QString aiKey;
+    int aiTimeoutSeconds = 30;
 };
 
 Result<WordlarkdOptions> parseWordlarkdOptions(const QStringList &arguments);

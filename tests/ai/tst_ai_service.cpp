@@ -4,6 +4,7 @@
 #include "ai/AiSentenceService.h"
 #include "engine/LookupEngine.h"
 #include "engine/LookupKey.h"
+#include "server/WordlarkdOptions.h"
 #include "support/DictionaryFixture.h"
 #include "support/LocalProxy.h"
 #include "support/LoopbackHttpServer.h"
@@ -14,6 +15,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
+
+#include <httplib.h>
 
 #include <atomic>
 #include <future>
@@ -473,6 +476,71 @@ private slots:
     }
 };
 
+// wordlarkd with a provider: flags, and the key kept out of the command line and the output.
+class TestAiWordlarkd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void flags_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("error"); // "" when accepted
+        QTest::newRow("provider") << QStringList{"--ai-url", "http://127.0.0.1:11434/v1", "--ai-model", "qwen2.5:7b"} << "";
+        QTest::newRow("key as argument") << QStringList{"--ai-key", "sk-1"} << "--ai-key: give the key with --ai-key-file FILE or WORDLARK_AI_KEY, never on the command line";
+        QTest::newRow("no model") << QStringList{"--ai-url", "https://api.example.org/v1"} << "--ai-url needs --ai-model";
+        QTest::newRow("not http") << QStringList{"--ai-url", "file:///etc/passwd", "--ai-model", "m"} << "--ai-url: expected an http:// or https:// address, got file:///etc/passwd";
+        QTest::newRow("password in url") << QStringList{"--ai-url", "https://u:p@api.example.org/v1", "--ai-model", "m"} << "--ai-url: put no user name or password in the address";
+        QTest::newRow("missing key file") << QStringList{"--ai-key-file", "/nonexistent/key"} << "--ai-key-file: cannot read /nonexistent/key";
+        QTest::newRow("timeout") << QStringList{"--ai-timeout", "0"} << "--ai-timeout: expected 1 to 600 seconds, got 0";
+    }
+    void flags()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, error);
+        const auto o = parseWordlarkdOptions(args);
+        if (error.isEmpty())
+            QVERIFY2(o, o ? "" : qPrintable(o.error()));
+        else
+            QVERIFY2(!o && o.error().startsWith(error), o ? "accepted" : qPrintable(o.error()));
+    }
+
+    void servesSentencesWithKeyFromEnvironment()
+    {
+        DictionaryFixture fixture;
+        fixture.add(DictionaryFixture::English{"apple", 900, "ˈæpl", {{"n.", {"苹果"}, false}}, {}});
+        const QString db = fixture.write();
+        FakeProvider provider;
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const int port = probe.serverPort();
+        probe.close();
+        QProcess daemon;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("WORDLARK_AI_KEY", kKey);
+        daemon.setProcessEnvironment(env);
+        daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
+                     {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--db", db, "--ai-url",
+                      provider.server.url("/v1"), "--ai-model", "test-model"});
+        QVERIFY(daemon.waitForStarted());
+        httplib::Client client("127.0.0.1", port);
+        QTRY_VERIFY_WITH_TIMEOUT(bool(client.Get("/healthz")), 10000);
+        const auto sentenceReply = client.Get("/api/v1/translation?kind=prefix&engine=&tone=concise&query=I%20has%20a%20apple");
+        QVERIFY(sentenceReply);
+        QCOMPARE(sentenceReply->status, 200);
+        QVERIFY(QString::fromStdString(sentenceReply->body).contains(QStringLiteral("我有一个苹果")));
+        QCOMPARE(provider.server.requests().first().header("authorization"), "Bearer " + kKey.toUtf8());
+        const auto wordReply = client.Get("/api/v1/translation?kind=prefix&engine=ai&tone=concise&query=apple");
+        QVERIFY(wordReply && wordReply->status == 200);
+        daemon.terminate();
+        QVERIFY(daemon.waitForFinished(10000));
+        const QByteArray output = daemon.readAllStandardError() + daemon.readAllStandardOutput();
+        QVERIFY(output.contains("sentences and polish go to"));
+        QVERIFY(!output.contains(kKey.toUtf8()));
+        QCOMPARE(provider.server.requests().size(), 1); // the word never reached the provider
+    }
+};
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -483,6 +551,10 @@ int main(int argc, char **argv)
     }
     {
         TestAiBehindEngine t;
+        status |= QTest::qExec(&t, argc, argv);
+    }
+    {
+        TestAiWordlarkd t;
         status |= QTest::qExec(&t, argc, argv);
     }
     return status;

@@ -1,5 +1,6 @@
 // wordlarkd: the built-in lookup engine as a standalone HTTP server, for shared or remote
 // use. Stateless: any number can run behind an HTTP load balancer.
+#include "ai/AiSentenceService.h"
 #include "engine/DictionaryLocation.h"
 #include "engine/LookupEngine.h"
 #include "server/LookupHttpService.h"
@@ -34,7 +35,16 @@ int main(int argc, char **argv)
         return 0;
     }
     const QString db = options->database.isEmpty() ? wl::defaultDictionaryPath() : options->database;
-    auto engine = std::make_shared<const wl::LookupEngine>(db);
+    std::shared_ptr<wl::AiSentenceService> ai;
+    if (!options->aiUrl.isEmpty()) {
+        wl::AiSettings s;
+        s.baseUrl = options->aiUrl;
+        s.modelName = options->aiModel;
+        s.apiKey = options->aiKey.isEmpty() ? qEnvironmentVariable("WORDLARK_AI_KEY").trimmed() : options->aiKey;
+        s.timeout = std::chrono::seconds(options->aiTimeoutSeconds);
+        ai = std::make_shared<wl::AiSentenceService>(std::move(s));
+    }
+    auto engine = std::make_shared<const wl::LookupEngine>(db, ai);
     if (auto opened = engine->ensureOpen(); !opened) {
         std::fprintf(stderr, "wordlarkd: %s\n", qPrintable(opened.error()));
         return 1;
@@ -55,6 +65,9 @@ int main(int argc, char **argv)
     });
     const QString host = options->host.contains(u':') ? u'[' + options->host + u']' : options->host;
     std::fprintf(stderr, "wordlarkd: serving %s on http://%s:%d/api/v1\n", qPrintable(db), qPrintable(host), options->port);
+    if (ai)
+        std::fprintf(stderr, "wordlarkd: sentences and polish go to %s (model %s)%s\n", qPrintable(ai->settings().endpoint()),
+                     qPrintable(options->aiModel), ai->settings().apiKey.isEmpty() ? ", without a key" : "");
     std::fflush(stderr);
     server.listen_after_bind();
     // Stopped by a signal, the waiting thread has ended; otherwise wake it.
