@@ -5,6 +5,8 @@
 #include "app/TrayMenu.h"
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
+#include "assistant/GlobalStore.h"
+#include "assistant/SettingShortcuts.h"
 #include "assistant/LookupClient.h"
 #include "host/GlobalShortcuts.h"
 #include "host/Host.h"
@@ -21,6 +23,7 @@
 
 #include <QGuiApplication>
 #include <QIcon>
+#include <QJsonObject>
 #include <QQuickWindow>
 
 namespace wl {
@@ -38,6 +41,8 @@ bool Application::start()
     QGuiApplication::setApplicationName(config.productName);
     QGuiApplication::setApplicationVersion(config.version);
     QGuiApplication::setOrganizationDomain(config.identifier);
+    // Matches the installed desktop entry, so the desktop ties the windows to the menu entry.
+    QGuiApplication::setDesktopFileName(config.identifier);
     QGuiApplication::setWindowIcon(QIcon(config.windowIcon));
     // Two small panels: the software scene graph draws them with a fraction of the memory a
     // GL context costs, and needs no GPU.
@@ -111,6 +116,54 @@ FrontEnd *Application::frontEnd(const QString &label) const
         if (fe->label() == label)
             return fe.get();
     return nullptr;
+}
+
+RemoteControl::Claim Application::claimRemoteControl(QString *why)
+{
+    m_remote = std::make_unique<RemoteControl>(remoteActions());
+    const RemoteControl::Claim claim = m_remote->claim(why);
+    if (claim != RemoteControl::Claim::Owned)
+        m_remote.reset();
+    return claim;
+}
+
+RemoteControl::Actions Application::remoteActions()
+{
+    // The launcher's front end holds the shortcut handlers; without a shortcut facility its
+    // shortcuts object is absent and the same events are posted directly.
+    const auto shortcuts = [this]() -> SettingShortcuts * {
+        FrontEnd *main = frontEnd(QStringLiteral("main"));
+        return main ? main->shortcuts() : nullptr;
+    };
+    const auto post = [this](const QString &name, const QJsonValue &payload = QJsonValue(QJsonValue::Undefined)) {
+        m_host->bus().post(name, payload);
+    };
+    RemoteControl::Actions a;
+    a.toggle = [this, shortcuts, post] {
+        if (SettingShortcuts *s = shortcuts())
+            s->pressLauncher();
+        else
+            post(m_shell->window(QStringLiteral("main"))->isVisible() ? events::hide : events::show);
+    };
+    a.show = [post] {
+        post(events::pickHide);
+        post(events::show);
+    };
+    a.pickTranslate = [shortcuts, post] {
+        if (SettingShortcuts *s = shortcuts())
+            s->pressPickTranslate();
+        else
+            post(events::pickShow);
+    };
+    a.pickPolish = [shortcuts, post] {
+        if (SettingShortcuts *s = shortcuts())
+            s->pressPickPolish();
+        else
+            post(events::pickShow, QJsonObject{{QStringLiteral("action"), QStringLiteral("polish")}});
+    };
+    a.showSettings = [post] { post(events::openSetting, QStringLiteral("")); };
+    a.quit = [] { QCoreApplication::quit(); };
+    return a;
 }
 
 void Application::startLookupService()

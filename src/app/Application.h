@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/RemoteControl.h"
+
 #include <QObject>
 
 #include <memory>
@@ -43,6 +45,13 @@ public:
     // The tray item (for whoever drives its menu: tests, accessibility).
     TrayBackend *trayBackend() const { return m_trayBackend.get(); }
 
+    // After start(): offers the app's actions on the session bus and claims its name there
+    // (see RemoteControl). TakenByOther means another instance runs: the caller leaves.
+    RemoteControl::Claim claimRemoteControl(QString *why = nullptr);
+    // What the bus methods do, on the UI thread: the launcher shortcut, showing the launcher,
+    // the two pick shortcuts (capture included), the settings page, the normal quit.
+    RemoteControl::Actions remoteActions();
+
 private:
     void setupStep();
     void startLookupService();
@@ -66,6 +75,7 @@ private:
     std::vector<std::unique_ptr<LocalHostChannel>> m_channels;
     std::vector<std::unique_ptr<FrontEnd>> m_frontEnds;
     std::unique_ptr<WindowShell> m_shell;
+    std::unique_ptr<RemoteControl> m_remote;
 };
 
 } // namespace wl

@@ -1,3 +1,5 @@
 # The whole app with child processes, driven through real key presses and tray clicks: its
 # waits are tuned for a machine that is not also running other tests.
 set_tests_properties(tst_x11_app PROPERTIES RUN_SERIAL TRUE)
+# Start-up without a tray host: its private X server gets none.
+set_tests_properties(tst_x11_notray PROPERTIES ENVIRONMENT "WORDLARK_NO_TRAY=1")

@@ -37,6 +37,12 @@ void X11TrayBackend::install(const QString &iconPath, const QList<TrayMenuItem> 
         if (reason == QSystemTrayIcon::Trigger && m_menu && !m_menu->isVisible())
             m_menu->popup(QCursor::pos());
     });
+    // Some desktops have no tray. The app works without it (shortcuts, wordlark-cli), and the
+    // icon appears by itself if a tray starts later.
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        qWarning("no system tray found: Wordlark runs without its tray icon until one appears; open the "
+                 "launcher with its shortcut (Shift+Ctrl+Space) or `wordlark-cli toggle`, the settings with "
+                 "`wordlark-cli settings`");
     m_icon->show();
 }
 

@@ -1,0 +1,73 @@
+#include "app/WaylandSession.h"
+
+#include "bridge/KeyValueStore.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace wl {
+
+namespace {
+const QString storePath = QStringLiteral(".settings");
+} // namespace
+
+bool WaylandSession::detected()
+{
+    return qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void WaylandSession::preferX11()
+{
+    if (detected() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+}
+
+QString WaylandSession::noticeTitle()
+{
+    // Latin-1 only: some tools still read the plain WM_NAME property.
+    return QStringLiteral("Wordlark: Wayland");
+}
+
+QString WaylandSession::noticeShownKey()
+{
+    return QStringLiteral("setting.notice.wayland_shown");
+}
+
+QWidget *WaylandSession::showNoticeOnce(KeyValueStore &settings, bool wayland)
+{
+    if (!wayland)
+        return nullptr;
+    const Result<QJsonValue> shown = settings.get(storePath, noticeShownKey());
+    if (!shown || shown->toBool())
+        return nullptr;
+    // Recorded first: if the record cannot be written the notice is still shown this once,
+    // and the failure is the one line the host logs for a failed save.
+    if (Result<void> set = settings.set(storePath, noticeShownKey(), true); set) {
+        if (Result<void> saved = settings.save(storePath); !saved)
+            qWarning("failed to save store \"%s\" with error %s", qPrintable(storePath), qPrintable(saved.error()));
+    }
+
+    auto *box = new QMessageBox(QMessageBox::Information, noticeTitle(),
+                                QStringLiteral("当前是 Wayland 会话：全局快捷键只在 X11 窗口中有效。"),
+                                QMessageBox::Ok);
+    box->setObjectName(QStringLiteral("waylandNotice"));
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("知道了"));
+    box->setInformativeText(QStringLiteral(
+        "<p>请在桌面的键盘设置中添加自定义快捷键，分别运行以下命令：</p>"
+        "<table cellspacing=\"4\">"
+        "<tr><td>Shift+Ctrl+Space</td><td><code>wordlark-cli toggle</code></td></tr>"
+        "<tr><td>Shift+Ctrl+C</td><td><code>wordlark-cli pick-translate</code></td></tr>"
+        "<tr><td>Shift+Ctrl+V</td><td><code>wordlark-cli pick-polish</code></td></tr>"
+        "</table>"
+        "<p>GNOME：设置 → 键盘 → 查看及自定义快捷键 → 自定义快捷键<br>"
+        "KDE：系统设置 → 快捷键 → 添加新的 → 命令或脚本<br>"
+        "详细步骤见 README。</p>"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->setAccessibleName(QStringLiteral("Wayland 会话提示"));
+    box->show();
+    return box;
+}
+
+} // namespace wl

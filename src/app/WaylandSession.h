@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace wl {
+
+class KeyValueStore;
+
+// A Wayland desktop session. The app runs through XWayland there, and its global X11 key
+// grabs only see keys typed into X11 windows, so the user binds the shortcuts to wordlark-cli
+// commands in the desktop's own keyboard settings instead.
+class WaylandSession
+{
+public:
+    // True when the desktop session is a Wayland one: XDG_SESSION_TYPE is "wayland", or a
+    // WAYLAND_DISPLAY is set.
+    static bool detected();
+    // Before the application object exists: in a Wayland session, runs Qt on X11 (XWayland)
+    // unless the user chose a platform in QT_QPA_PLATFORM; the X11 backends need it.
+    static void preferX11();
+
+    // The notice window's title.
+    static QString noticeTitle();
+    // The settings key that records that the notice was shown (in store ".settings").
+    static QString noticeShownKey();
+
+    // On the first start in a Wayland session: shows the notice (non-modal, deletes itself
+    // when closed) and records it in `settings`, so it never shows again. Returns the notice
+    // window, or null when nothing was shown (not Wayland, shown before, or the record could
+    // not be read). Needs a QApplication. Thread: UI thread.
+    static QWidget *showNoticeOnce(KeyValueStore &settings, bool wayland);
+};
+
+} // namespace wl

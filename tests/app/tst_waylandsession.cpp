@@ -1,0 +1,164 @@
+// Wayland sessions: how the session is recognised, that the app then asks Qt for X11
+// (XWayland), and the notice that explains binding the shortcuts to wordlark-cli commands,
+// shown on the first start only (the record lives in the settings file).
+#include "app/AppConfig.h"
+#include "app/WaylandSession.h"
+#include "bridge/KeyValueStore.h"
+#include "support/TempHome.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTest>
+
+using namespace wl;
+
+namespace {
+
+// Sets or clears an environment variable for the lifetime of the object.
+class EnvValue
+{
+public:
+    EnvValue(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_had(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~EnvValue()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char *m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+QJsonObject settingsFile(const wl::test::TempHome &home)
+{
+    QFile f(home.configDir() + QLatin1Char('/') + appConfig().identifier + QStringLiteral("/.settings"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(f.readAll()).object();
+}
+
+} // namespace
+
+class TestWaylandSession : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void detectsTheSessionType_data()
+    {
+        QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<QByteArray>("waylandDisplay");
+        QTest::addColumn<bool>("wayland");
+        const QByteArray unset;
+        QTest::newRow("x11") << QByteArray("x11") << unset << false;
+        QTest::newRow("nothing set") << unset << unset << false;
+        QTest::newRow("wayland") << QByteArray("wayland") << unset << true;
+        QTest::newRow("Wayland, other case") << QByteArray("Wayland") << unset << true;
+        QTest::newRow("tty with a Wayland display") << QByteArray("tty") << QByteArray("wayland-0") << true;
+        QTest::newRow("empty display") << QByteArray("x11") << QByteArray("") << false;
+    }
+    void detectsTheSessionType()
+    {
+        QFETCH(QByteArray, sessionType);
+        QFETCH(QByteArray, waylandDisplay);
+        QFETCH(bool, wayland);
+        EnvValue type("XDG_SESSION_TYPE", sessionType);
+        EnvValue display("WAYLAND_DISPLAY", waylandDisplay);
+        QCOMPARE(WaylandSession::detected(), wayland);
+    }
+
+    // In a Wayland session Qt runs on X11 unless the user named a platform himself.
+    void prefersX11OnlyWhenTheUserChoseNothing_data()
+    {
+        QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<QByteArray>("platformBefore");
+        QTest::addColumn<QByteArray>("platformAfter");
+        const QByteArray unset;
+        QTest::newRow("wayland, no choice") << QByteArray("wayland") << unset << QByteArray("xcb");
+        QTest::newRow("wayland, user chose wayland") << QByteArray("wayland") << QByteArray("wayland") << QByteArray("wayland");
+        QTest::newRow("x11 session") << QByteArray("x11") << unset << unset;
+    }
+    void prefersX11OnlyWhenTheUserChoseNothing()
+    {
+        QFETCH(QByteArray, sessionType);
+        QFETCH(QByteArray, platformBefore);
+        QFETCH(QByteArray, platformAfter);
+        EnvValue type("XDG_SESSION_TYPE", sessionType);
+        EnvValue display("WAYLAND_DISPLAY", QByteArray());
+        EnvValue platform("QT_QPA_PLATFORM", platformBefore);
+        WaylandSession::preferX11();
+        QCOMPARE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), !platformAfter.isNull());
+        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platformAfter);
+    }
+
+    void noticeShowsOnceAndIsRecorded()
+    {
+        wl::test::TempHome home;
+        {
+            KeyValueStore settings(KeyValueStore::defaultDirectory(appConfig().identifier));
+            QPointer<QWidget> notice = WaylandSession::showNoticeOnce(settings, true);
+            QVERIFY(notice);
+            QVERIFY(notice->isVisible());
+            QVERIFY(!notice->isModal());
+            // It names the commands to bind.
+            auto *box = qobject_cast<QMessageBox *>(notice.data());
+            QVERIFY(box);
+            for (const char *command : {"wordlark-cli toggle", "wordlark-cli pick-translate", "wordlark-cli pick-polish"})
+                QVERIFY2(box->informativeText().contains(QLatin1String(command)), command);
+            QCOMPARE(settingsFile(home).value(WaylandSession::noticeShownKey()), QJsonValue(true));
+            // Closing it frees it.
+            notice->close();
+            QTRY_VERIFY(notice.isNull());
+            // Later in the same run: not again.
+            QCOMPARE(WaylandSession::showNoticeOnce(settings, true), nullptr);
+        }
+        // The next start reads the record from the file.
+        KeyValueStore nextStart(KeyValueStore::defaultDirectory(appConfig().identifier));
+        QCOMPARE(WaylandSession::showNoticeOnce(nextStart, true), nullptr);
+    }
+
+    // Other settings in the file survive the record.
+    void recordKeepsTheOtherSettings()
+    {
+        wl::test::TempHome home;
+        const QString dir = KeyValueStore::defaultDirectory(appConfig().identifier);
+        {
+            KeyValueStore before(dir);
+            QVERIFY(before.set(QStringLiteral(".settings"), QStringLiteral("setting.tone_style"), QStringLiteral("formal")));
+            QVERIFY(before.save(QStringLiteral(".settings")));
+        }
+        KeyValueStore settings(dir);
+        std::unique_ptr<QWidget> notice(WaylandSession::showNoticeOnce(settings, true));
+        QVERIFY(notice);
+        const QJsonObject file = settingsFile(home);
+        QCOMPARE(file.value(QStringLiteral("setting.tone_style")), QJsonValue(QStringLiteral("formal")));
+        QCOMPARE(file.value(WaylandSession::noticeShownKey()), QJsonValue(true));
+    }
+
+    void noNoticeOutsideWayland()
+    {
+        wl::test::TempHome home;
+        KeyValueStore settings(KeyValueStore::defaultDirectory(appConfig().identifier));
+        QCOMPARE(WaylandSession::showNoticeOnce(settings, false), nullptr);
+        QVERIFY(!settingsFile(home).contains(WaylandSession::noticeShownKey()));
+    }
+};
+
+QTEST_MAIN(TestWaylandSession)
+#include "tst_waylandsession.moc"
