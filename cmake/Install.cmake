@@ -27,7 +27,7 @@ install(DIRECTORY ${PROJECT_SOURCE_DIR}/icons/hicolor
         FILES_MATCHING PATTERN "${WORDLARK_APP_ID}.png" PATTERN "${WORDLARK_APP_ID}.svg")
 
 install(FILES ${PROJECT_SOURCE_DIR}/data/package/copyright
-        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/wordlark)
 
 # The About page shown by the settings page, beside the dictionary.
 file(GLOB WORDLARK_ABOUT_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/about/*.html)
