@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "core/ServiceError.h"
 
 #include <QJsonObject>
 #include <QJsonValue>
@@ -31,6 +32,12 @@ public:
 
     // Host command by name; resolves with its JSON answer or fails with its rejection text.
     virtual QCoro::Task<Result<QJsonValue>> invoke(QString command, QJsonObject args) = 0;
+
+    // The host command `request` (arguments url, method, body, headers, proxy) answering with
+    // the response body, its failure kept typed: transport, timeout, HTTP status with its code.
+    // The command's rejection text reads "request: " + error.detail. This default runs the
+    // command through invoke() and, knowing only its text, calls every failure Transport.
+    virtual QCoro::Task<ServiceResult<QString>> request(QJsonObject args);
 
     // Settings store (path names the store file, e.g. ".settings").
     virtual QCoro::Task<Result<QJsonValue>> storeGet(QString path, QString key) = 0; // null when absent

@@ -2,6 +2,7 @@
 
 #include "assistant/HostChannel.h"
 #include "assistant/SettingStore.h"
+#include "core/ChineseScript.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -97,32 +98,29 @@ QString LookupClient::urlFor(const QString &text, const LookupOptions &options) 
     return buildUrl(baseUrl(), effective, m_settings.toneStyle(), text);
 }
 
-Result<LookupResult> LookupClient::parse(const QString &body)
+ServiceResult<LookupResult> LookupClient::parse(const QString &body)
 {
     QJsonParseError err{};
     const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &err);
     if (err.error == QJsonParseError::NoError)
-        return LookupResult{doc.object()}; // an array answer has none of the fields
+        return LookupResult(doc.object()); // an array answer has none of the fields
     // A bare JSON value ("null", "42", "\"x\"") is valid JSON that carries no field either.
     QJsonParseError wrappedErr{};
     const QJsonDocument wrapped = QJsonDocument::fromJson(QByteArray("[") + body.toUtf8() + QByteArray("]"), &wrappedErr);
     if (wrappedErr.error == QJsonParseError::NoError && wrapped.array().size() == 1)
         return LookupResult{};
-    return fail(QStringLiteral("%1 at offset %2").arg(err.errorString()).arg(err.offset));
+    return failWith(ServiceError::Kind::BadBody, QStringLiteral("%1 at offset %2").arg(err.errorString()).arg(err.offset));
 }
 
-QCoro::Task<Result<LookupResult>> LookupClient::request(QString text, LookupOptions options)
+QCoro::Task<ServiceResult<LookupResult>> LookupClient::request(QString text, LookupOptions options)
 {
-    const Result<QString> body = co_await requestBody(text, options);
+    const ServiceResult<QString> body = co_await requestBody(text, options);
     if (!body)
-        co_return fail(body.error());
-    Result<LookupResult> parsed = parse(*body);
-    if (!parsed)
-        co_return fail(QStringLiteral("Error: ") + parsed.error());
-    co_return parsed;
+        co_return failWith(body.error());
+    co_return parse(*body);
 }
 
-QCoro::Task<Result<QString>> LookupClient::requestBody(QString text, LookupOptions options)
+QCoro::Task<ServiceResult<QString>> LookupClient::requestBody(QString text, LookupOptions options)
 {
     const QString url = urlFor(text, options);
     m_host.log(QStringLiteral("[API] REQUEST ") + url);
@@ -139,19 +137,12 @@ QCoro::Task<Result<QString>> LookupClient::requestBody(QString text, LookupOptio
         {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}},
         {QStringLiteral("proxy"), proxy},
     };
-    const Result<QJsonValue> answer = co_await m_host.invoke(QStringLiteral("request"), args);
-    if (!answer)
-        co_return fail(QStringLiteral("Error: ") + answer.error());
-    co_return answer->toString();
+    co_return co_await m_host.request(args);
 }
 
 QString LookupClient::detect(const QString &query)
 {
-    for (const QChar c : query) {
-        if (c.unicode() >= 0x4E00 && c.unicode() <= 0x9FA5)
-            return QStringLiteral("zh");
-    }
-    return QStringLiteral("en");
+    return containsHan(query) ? QStringLiteral("zh") : QStringLiteral("en");
 }
 
 } // namespace wl

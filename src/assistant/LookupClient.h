@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assistant/LookupResult.h"
-#include "core/Result.h"
+#include "core/ServiceError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -41,13 +41,16 @@ public:
     static QString defaultBaseUrl();
 
     // One lookup: builds the URL, logs "[API] REQUEST <url>", sends it through the host and
-    // parses the body. Fails with "Error: " + the host's rejection or the parser's message.
-    QCoro::Task<Result<LookupResult>> request(QString text, LookupOptions options);
+    // parses the body. Fails with the relay's error (transport, timeout, HTTP status …) or
+    // BadBody with the parser's message; error.message() is the text users read
+    // ("Error: request: …", "Error: <parser message>").
+    QCoro::Task<ServiceResult<LookupResult>> request(QString text, LookupOptions options);
     // The same lookup, answering with the response body as the service sent it (the body is
-    // not parsed; failures of the host's request read "Error: " + its rejection).
-    QCoro::Task<Result<QString>> requestBody(QString text, LookupOptions options);
+    // not parsed).
+    QCoro::Task<ServiceResult<QString>> requestBody(QString text, LookupOptions options);
 
-    // "zh" when `query` holds a character from U+4E00 to U+9FA5, else "en".
+    // "zh" when `query` holds a CJK unified ideograph of any block (containsHan, the rule the
+    // engine uses too), else "en".
     static QString detect(const QString &query);
 
     // The URL `request` sends for `text` with the current settings.
@@ -60,8 +63,8 @@ public:
     // UTF-8 bytes of `value`, each byte other than A-Z a-z 0-9 - _ . ! ~ * ' ( ) as "%XX".
     static QByteArray encodeComponent(const QString &value);
 
-    // Reads a response body as a lookup answer; the error is the parser's message.
-    static Result<LookupResult> parse(const QString &body);
+    // Reads a response body as a lookup answer; fails with BadBody and the parser's message.
+    static ServiceResult<LookupResult> parse(const QString &body);
 
 private:
     QString baseUrl() const;

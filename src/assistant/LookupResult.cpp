@@ -1,22 +1,49 @@
 #include "assistant/LookupResult.h"
 
-#include <QJsonArray>
-
 namespace wl {
 
-QJsonArray LookupResult::candidates() const
+namespace {
+
+QStringList stringsOf(const QJsonValue &value)
 {
-    return json.value(QStringLiteral("candidates")).toArray();
+    QStringList out;
+    for (const QJsonValue &v : value.toArray())
+        out.append(v.toString());
+    return out;
 }
 
-QJsonArray LookupResult::translations() const
-{
-    return json.value(QStringLiteral("translations")).toArray();
-}
+} // namespace
 
-QJsonArray LookupResult::examples() const
+LookupResult::LookupResult(QJsonObject object)
+    : json(std::move(object))
 {
-    return json.value(QStringLiteral("examples")).toArray();
+    const QJsonValue word = json.value(QLatin1String("word"));
+    hasWord = word.isObject();
+    if (hasWord) {
+        const QJsonObject w = word.toObject();
+        for (const QJsonValue &p : w.value(QLatin1String("phonetics")).toArray()) {
+            if (p.isObject())
+                phonetics.append(p.toObject().value(QLatin1String("phonetic")).toString());
+        }
+        for (const QJsonValue &e : w.value(QLatin1String("explains")).toArray()) {
+            if (!e.isObject())
+                continue;
+            const QJsonObject o = e.toObject();
+            explains.append({o.value(QLatin1String("part_of_speech")).toString(),
+                             stringsOf(o.value(QLatin1String("definitions")))});
+        }
+    }
+    for (const QJsonValue &t : json.value(QLatin1String("translations")).toArray()) {
+        if (t.isObject())
+            translations.append(t.toObject().value(QLatin1String("translation")).toString());
+    }
+    for (const QJsonValue &e : json.value(QLatin1String("examples")).toArray()) {
+        if (!e.isObject())
+            continue;
+        const QJsonObject o = e.toObject();
+        examples.append({o.value(QLatin1String("source")).toString(),
+                         o.value(QLatin1String("translation")).toString()});
+    }
 }
 
 } // namespace wl

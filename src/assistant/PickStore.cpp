@@ -18,11 +18,6 @@ PickStore::PickStore(HostChannel &host, LookupClient &client, GlobalStore &globa
 {
 }
 
-bool PickStore::isWord() const
-{
-    return LookupResult{m_remote}.hasWord();
-}
-
 void PickStore::setSource(const QString &v)
 {
     if (m_source == v)
@@ -54,8 +49,20 @@ void PickStore::setRemote(const QJsonObject &v)
 {
     if (m_remote == v)
         return;
+    applyRemote(LookupResult(v));
+}
+
+void PickStore::applyRemote(LookupResult read)
+{
+    if (m_remote == read.json)
+        return;
     const bool wasWord = isWord();
-    m_remote = v;
+    m_remote = std::move(read.json);
+    m_hasWord = read.hasWord;
+    m_phonetic = read.phonetic();
+    m_translation = read.translation();
+    m_explanations.setRows(std::move(read.explains));
+    m_examples.setRows(std::move(read.examples));
     Q_EMIT remoteUpdated();
     if (wasWord != isWord())
         Q_EMIT isWordUpdated();
@@ -74,7 +81,7 @@ void PickStore::start()
     setRemote(QJsonObject());
 }
 
-QCoro::Task<Result<void>> PickStore::query(QString text)
+QCoro::Task<ServiceResult<void>> PickStore::query(QString text)
 {
     setSource(LookupClient::detect(text));
     const QString token = newLookupToken();
@@ -85,14 +92,42 @@ QCoro::Task<Result<void>> PickStore::query(QString text)
     options.kind = m_kind;
 
     QPointer<PickStore> self(this);
-    Result<LookupResult> answer = co_await m_client.request(text, options);
+    ServiceResult<LookupResult> answer = co_await m_client.request(text, options);
     if (!answer)
-        co_return fail(answer.error());
+        co_return failWith(answer.error());
     if (self && token == m_uuid) {
-        setRemote(answer->json);
+        applyRemote(std::move(*answer));
         setLoading(false);
     }
     co_return {};
+}
+
+void PickStore::lookup(const QString &text)
+{
+    runLookup(text);
+}
+
+QCoro::Task<> PickStore::runLookup(QString text)
+{
+    const quint64 mine = ++m_lookups;
+    start();
+    setLoading(true);
+    setErrorValue(ServiceError());
+    QPointer<PickStore> self(this);
+    const ServiceResult<void> done = co_await query(std::move(text));
+    if (!self || mine != m_lookups)
+        co_return;
+    setLoading(false);
+    setErrorValue(done ? ServiceError() : done.error());
+    Q_EMIT finished(done.has_value());
+}
+
+void PickStore::setErrorValue(const ServiceError &error)
+{
+    if (m_error == error)
+        return;
+    m_error = error;
+    Q_EMIT errorUpdated();
 }
 
 void PickStore::resize(const QVariantMap &size)

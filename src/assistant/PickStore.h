@@ -1,6 +1,8 @@
 #pragma once
 
+#include "assistant/LookupListModels.h"
 #include "core/Result.h"
+#include "core/ServiceError.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -36,6 +38,19 @@ class PickStore : public QObject
     Q_PROPERTY(QString kind READ kind CONSTANT)
     Q_PROPERTY(bool isZH READ isZH NOTIFY isZHUpdated)
     Q_PROPERTY(bool isWord READ isWord NOTIFY isWordUpdated)
+    // Read from `remote` when it changes: the word's sense groups (roles: partOfSpeech,
+    // definitions), the example sentences (roles: source, translation), the word's first
+    // phonetic and the translation (the pieces of `translations` joined).
+    Q_PROPERTY(wl::ExplanationListModel *explanations READ explanations CONSTANT)
+    Q_PROPERTY(wl::ExampleListModel *examples READ examples CONSTANT)
+    Q_PROPERTY(QString phonetic READ phonetic NOTIFY remoteUpdated)
+    Q_PROPERTY(QString translation READ translation NOTIFY remoteUpdated)
+    // The outcome of the latest `lookup` that failed: the lookup client's text ("Error: …",
+    // which the view shows after ", err: ") and its kind; "" and None after an answer and
+    // while a lookup runs. retryAfter: seconds a rate-limited service asked to wait, or -1.
+    Q_PROPERTY(QString error READ error NOTIFY errorUpdated)
+    Q_PROPERTY(wl::ServiceError::Kind errorKind READ errorKind NOTIFY errorUpdated)
+    Q_PROPERTY(int retryAfter READ retryAfter NOTIFY errorUpdated)
 
 public:
     // Bounds of the content width `resize` accepts, the height it gives an empty content, and
@@ -57,7 +72,14 @@ public:
     QString model() const { return m_model; }
     QString kind() const { return m_kind; }
     bool isZH() const { return m_source == QLatin1String("zh"); }
-    bool isWord() const;
+    bool isWord() const { return m_hasWord; }
+    ExplanationListModel *explanations() { return &m_explanations; }
+    ExampleListModel *examples() { return &m_examples; }
+    QString phonetic() const { return m_phonetic; }
+    QString translation() const { return m_translation; }
+    QString error() const { return m_error.message(); }
+    ServiceError::Kind errorKind() const { return m_error.kind; }
+    int retryAfter() const { return m_error.retryAfterSeconds; }
 
     void setSource(const QString &v);
     void setUuid(const QString &v);
@@ -70,9 +92,14 @@ public:
 
     // Looks `text` up with (engine, model, kind). Completes once the answer is handled: stored
     // (and `loading` cleared) when no later query has started meanwhile, dropped otherwise.
-    // A failed lookup changes nothing and fails with the lookup client's error text, also
-    // when a later query has superseded it.
-    QCoro::Task<Result<void>> query(QString text);
+    // A failed lookup changes nothing and fails with the lookup client's error (its text is
+    // error.message()), also when a later query has superseded it.
+    QCoro::Task<ServiceResult<void>> query(QString text);
+
+    // The view's whole cycle for QML, returning at once: `start`, `loading` := true, `query`,
+    // then `loading` := false and, for the latest lookup only, `error`/`errorKind` set (or
+    // cleared) and `finished(ok)` emitted. A superseded lookup leaves no trace.
+    Q_INVOKABLE void lookup(const QString &text);
 
     // Sets the pick window to the content's size: width clamped to 180…400, a height of 0 taken
     // as 120, plus 25 × 45 around it. Negative or non-finite values count as 0.
@@ -87,8 +114,15 @@ Q_SIGNALS:
     void modelUpdated();
     void isZHUpdated();
     void isWordUpdated();
+    void errorUpdated();
+    // The latest `lookup` has ended: answered (ok) or failed (see `error`).
+    void finished(bool ok);
 
 private:
+    QCoro::Task<> runLookup(QString text);
+    void applyRemote(LookupResult answer);
+    void setErrorValue(const ServiceError &error);
+
     HostChannel &m_host;
     LookupClient &m_client;
     GlobalStore &m_global;
@@ -101,6 +135,14 @@ private:
     const QString m_engine = QStringLiteral("");
     QString m_model = QStringLiteral("translation");
     const QString m_kind = QStringLiteral("prefix");
+
+    bool m_hasWord = false;
+    ExplanationListModel m_explanations;
+    ExampleListModel m_examples;
+    QString m_phonetic;
+    QString m_translation;
+    ServiceError m_error;
+    quint64 m_lookups = 0; // counts `lookup` calls; the latest one reports
 };
 
 } // namespace wl

@@ -30,14 +30,6 @@ void assign(Owner *owner, T &field, const T &value, void (Owner::*updated)())
     Q_EMIT(owner->*updated)();
 }
 
-QString joinTranslations(const QJsonObject &remote)
-{
-    QString joined;
-    for (const QJsonValue &piece : LookupResult{remote}.translations())
-        joined += piece.toObject().value(QLatin1String("translation")).toString();
-    return joined;
-}
-
 } // namespace
 
 TranslateStore::TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global,
@@ -78,13 +70,23 @@ void TranslateStore::setRemote(const QJsonObject &v)
 {
     if (m_remote == v)
         return;
-    const bool candidatesDiffer = candidates() != v.value(QLatin1String("candidates")).toArray();
-    m_remote = v;
-    m_entries = candidates::fromJson(candidates());
+    QList<CandidateEntry> entries = candidates::fromJson(v.value(QLatin1String("candidates")).toArray());
+    applyRemote(LookupResult(v), std::move(entries));
+}
+
+void TranslateStore::applyRemote(LookupResult answer, QList<CandidateEntry> entries)
+{
+    if (m_remote == answer.json)
+        return;
+    m_remote = answer.json;
+    m_hasWord = answer.hasWord;
+    m_hasTranslations = !m_remote.value(QLatin1String("translations")).toArray().isEmpty();
+    m_candidates.setRows(std::move(entries));
+    m_explanations.setRows(std::move(answer.explains));
+    m_examples.setRows(std::move(answer.examples));
     Q_EMIT remoteUpdated();
-    if (candidatesDiffer)
-        Q_EMIT candidatesUpdated();
-    assign(this, m_translation, joinTranslations(m_remote), &TranslateStore::translationUpdated);
+    assign(this, m_phonetic, answer.phonetic(), &TranslateStore::phoneticUpdated);
+    assign(this, m_translation, answer.translation(), &TranslateStore::translationUpdated);
     updateDerived();
 }
 
@@ -112,13 +114,13 @@ void TranslateStore::setKind(const QString &v)
 
 void TranslateStore::updateDerived()
 {
-    const bool hasWord = LookupResult{m_remote}.hasWord();
-    assign(this, m_firstCandidate, candidates::firstCandidate(m_entries, m_selected, m_loading, m_input),
+    const bool hasWord = m_hasWord;
+    const QList<CandidateEntry> &entries = m_candidates.rows();
+    assign(this, m_firstCandidate, candidates::firstCandidate(entries, m_selected, m_loading, m_input),
            &TranslateStore::firstCandidateUpdated);
-    assign(this, m_selectedCandidate, candidates::selectedCandidate(m_entries, m_selected, m_input),
+    assign(this, m_selectedCandidate, candidates::selectedCandidate(entries, m_selected, m_input),
            &TranslateStore::selectedCandidateUpdated);
-    assign(this, m_longText, !hasWord && !LookupResult{m_remote}.translations().isEmpty(),
-           &TranslateStore::longTextUpdated);
+    assign(this, m_longText, !hasWord && m_hasTranslations, &TranslateStore::longTextUpdated);
     assign(this, m_isZH, m_source == langZH, &TranslateStore::isZHUpdated);
     assign(this, m_isAI, m_kind != kindPrefix || (!hasWord && m_settings.defaultUseAI()),
            &TranslateStore::isAIUpdated);
@@ -176,19 +178,19 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     options.kind = m_kind;
 
     QPointer<TranslateStore> self(this);
-    Result<LookupResult> answer = co_await m_client.request(text, options);
+    ServiceResult<LookupResult> answer = co_await m_client.request(text, options);
     if (!self || token != m_uuid)
         co_return; // superseded: leaves no trace
     if (!answer) {
-        after(QJsonValue(QJsonValue::Undefined), QStringLiteral("服务请求失败：") + answer.error());
+        finishLookup(QStringLiteral("服务请求失败：") + answer.error().message(), answer.error());
         co_return;
     }
-    QJsonObject result = answer->json;
-    result.insert(QLatin1String("candidates"),
-                  candidates::toJson(candidates::build(text, answer->candidates())));
+    QList<CandidateEntry> entries = candidates::build(text, answer->candidates());
+    answer->json.insert(QLatin1String("candidates"), candidates::toJson(entries));
     m_host.log(QStringLiteral("[REMOTE] ")
-               + QString::fromUtf8(QJsonDocument(result).toJson(QJsonDocument::Compact)));
-    after(result);
+               + QString::fromUtf8(QJsonDocument(answer->json).toJson(QJsonDocument::Compact)));
+    applyRemote(std::move(*answer), std::move(entries));
+    finishLookup(QString(), ServiceError());
     if (onAnswer && self)
         onAnswer();
 }
@@ -197,14 +199,32 @@ void TranslateStore::before()
 {
     setLoading(true);
     m_global.setError(QStringLiteral(""));
+    setErrorValue(ServiceError());
 }
 
 void TranslateStore::after(const QJsonValue &result, const QString &error)
 {
     if (result.isObject())
         setRemote(result.toObject());
+    finishLookup(error, ServiceError());
+}
+
+void TranslateStore::setErrorValue(const ServiceError &error)
+{
+    if (m_error == error)
+        return;
+    const bool signal = m_error.kind != error.kind || m_error.retryAfterSeconds != error.retryAfterSeconds;
+    m_error = error;
+    if (signal)
+        Q_EMIT errorKindUpdated();
+}
+
+void TranslateStore::finishLookup(const QString &error, const ServiceError &kind)
+{
     if (!error.isEmpty())
         m_global.setError(error);
+    if (kind.kind != ServiceError::Kind::None)
+        setErrorValue(kind);
     setSelected(-1);
     setLoading(false);
     setInputChanged(false);

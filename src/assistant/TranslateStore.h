@@ -1,7 +1,9 @@
 #pragma once
 
 #include "assistant/Candidates.h"
+#include "assistant/LookupListModels.h"
 #include "assistant/LookupResult.h"
+#include "core/ServiceError.h"
 
 #include <QJSValue>
 #include <QJsonArray>
@@ -45,8 +47,20 @@ class TranslateStore : public QObject
     Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelUpdated)
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindUpdated)
 
-    // Array of {suggestion, prefix, suffix, explains}.
-    Q_PROPERTY(QJsonArray candidates READ candidates NOTIFY candidatesUpdated)
+    // The candidate list of the last answer (roles: suggestion, prefix, suffix, word,
+    // explains, definitions); the same entries as `remote.candidates`.
+    Q_PROPERTY(wl::CandidateListModel *candidates READ candidateModel CONSTANT)
+    // The word's sense groups (roles: partOfSpeech, definitions) and the example sentences
+    // (roles: source, translation) of the last answer.
+    Q_PROPERTY(wl::ExplanationListModel *explanations READ explanations CONSTANT)
+    Q_PROPERTY(wl::ExampleListModel *examples READ examples CONSTANT)
+    // The word's first phonetic ("" when none).
+    Q_PROPERTY(QString phonetic READ phonetic NOTIFY phoneticUpdated)
+    // What made the latest lookup fail (None after an answer or once a lookup starts); the
+    // text users read is the `global` store's `error`. retryAfter: seconds a rate-limited
+    // service asked to wait, -1 when it did not say.
+    Q_PROPERTY(wl::ServiceError::Kind errorKind READ errorKind NOTIFY errorKindUpdated)
+    Q_PROPERTY(int retryAfter READ retryAfter NOTIFY errorKindUpdated)
     Q_PROPERTY(QString firstCandidate READ firstCandidate NOTIFY firstCandidateUpdated)
     Q_PROPERTY(QString selectedCandidate READ selectedCandidate NOTIFY selectedCandidateUpdated)
     Q_PROPERTY(QString translation READ translation NOTIFY translationUpdated)
@@ -91,8 +105,16 @@ public:
     // Token of the latest query ("" before the first). Not for views.
     QString uuid() const { return m_uuid; }
 
+    // `remote.candidates` as stored ([] when none).
     QJsonArray candidates() const { return m_remote.value(QLatin1String("candidates")).toArray(); }
-    const QList<CandidateEntry> &candidateEntries() const { return m_entries; }
+    const QList<CandidateEntry> &candidateEntries() const { return m_candidates.rows(); }
+    CandidateListModel *candidateModel() { return &m_candidates; }
+    ExplanationListModel *explanations() { return &m_explanations; }
+    ExampleListModel *examples() { return &m_examples; }
+    QString phonetic() const { return m_phonetic; }
+    ServiceError::Kind errorKind() const { return m_error.kind; }
+    int retryAfter() const { return m_error.retryAfterSeconds; }
+    const ServiceError &lastError() const { return m_error; }
     QString firstCandidate() const { return m_firstCandidate; }
     QString selectedCandidate() const { return m_selectedCandidate; }
     QString translation() const { return m_translation; }
@@ -125,7 +147,9 @@ public:
     void resize(double width, double height);
 
     // Enter in the input bar: "suggestion" with the Command key held, else "prefix".
+    // (The operation's established name, misspelt; setKindSuggestion is the same.)
     Q_INVOKABLE void setKindSuggation(bool suggestion);
+    Q_INVOKABLE void setKindSuggestion(bool suggestion) { setKindSuggation(suggestion); }
 
 Q_SIGNALS:
     void inputUpdated();
@@ -145,11 +169,19 @@ Q_SIGNALS:
     void isZHUpdated();
     void isAIUpdated();
     void isWordUpdated();
+    void phoneticUpdated();
+    void errorKindUpdated();
 
 private:
     // The debounced lookup step, run with the arguments of the last query before it.
     void runPendingLookup();
     QCoro::Task<> lookup(QString token, std::function<void()> onAnswer);
+    // Stores `answer` as `remote` (its json, candidates already replaced by `entries`) and
+    // refreshes the list models; signals what changed.
+    void applyRemote(LookupResult answer, QList<CandidateEntry> entries);
+    // The end of a lookup (after): error text and kind, selected, loading, inputChanged, refresh.
+    void finishLookup(const QString &error, const ServiceError &kind);
+    void setErrorValue(const ServiceError &error);
     // Recomputes the read-only values and signals those that changed.
     void updateDerived();
 
@@ -173,7 +205,13 @@ private:
     QString m_pendingToken;
     std::function<void()> m_pendingOnAnswer;
 
-    QList<CandidateEntry> m_entries;
+    bool m_hasWord = false;
+    bool m_hasTranslations = false;
+    CandidateListModel m_candidates;
+    ExplanationListModel m_explanations;
+    ExampleListModel m_examples;
+    QString m_phonetic = QStringLiteral("");
+    ServiceError m_error;
     QString m_firstCandidate = QStringLiteral("");
     QString m_selectedCandidate = QStringLiteral("");
     QString m_translation = QStringLiteral("");

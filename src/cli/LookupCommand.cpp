@@ -50,35 +50,24 @@ QString text(const QJsonValue &v)
 void printReadable(QTextStream &out, const LookupResult &r, const QString &query)
 {
     bool any = false;
-    if (r.hasWord()) {
+    if (r.hasWord) {
         any = true;
-        const QJsonObject word = r.word();
         // The service need not repeat the word; the query is what was recognised.
-        QString head = text(word.value(QStringLiteral("word")));
+        QString head = text(r.json.value(QStringLiteral("word")).toObject().value(QStringLiteral("word")));
         if (head.isEmpty())
             head = query.trimmed();
-        const QJsonArray phonetics = word.value(QStringLiteral("phonetics")).toArray();
-        if (!phonetics.isEmpty()) {
-            const QString ph = text(phonetics.first().toObject().value(QStringLiteral("phonetic")));
-            if (!ph.isEmpty())
-                head += (head.isEmpty() ? QString() : QStringLiteral("  ")) + QLatin1Char('/') + ph + QLatin1Char('/');
-        }
+        if (const QString ph = r.phonetic(); !ph.isEmpty())
+            head += (head.isEmpty() ? QString() : QStringLiteral("  ")) + QLatin1Char('/') + ph + QLatin1Char('/');
         if (!head.isEmpty())
             out << head << '\n';
-        for (const QJsonValue &e : word.value(QStringLiteral("explains")).toArray()) {
-            const QJsonObject ex = e.toObject();
-            const QString pos = text(ex.value(QStringLiteral("part_of_speech")));
-            out << "  " << (pos.isEmpty() ? QString() : pos + QLatin1Char(' '))
-                << joined(ex.value(QStringLiteral("definitions"))) << '\n';
+        for (const WordExplain &e : r.explains) {
+            out << "  " << (e.partOfSpeech.isEmpty() ? QString() : e.partOfSpeech + QLatin1Char(' '))
+                << e.definitions.join(QStringLiteral("; ")) << '\n';
         }
     }
-    const QJsonArray translations = r.translations();
-    if (!translations.isEmpty()) {
+    if (!r.translations.isEmpty()) {
         any = true;
-        out << "Translation:\n  ";
-        for (const QJsonValue &t : translations)
-            out << text(t.toObject().value(QStringLiteral("translation")));
-        out << '\n';
+        out << "Translation:\n  " << r.translation() << '\n';
     }
     const QJsonArray candidates = r.candidates();
     if (!candidates.isEmpty()) {
@@ -96,15 +85,13 @@ void printReadable(QTextStream &out, const LookupResult &r, const QString &query
             out << '\n';
         }
     }
-    const QJsonArray examples = r.examples();
-    if (!examples.isEmpty()) {
+    if (!r.examples.isEmpty()) {
         any = true;
         out << "Examples:\n";
-        for (const QJsonValue &e : examples) {
-            const QJsonObject o = e.toObject();
-            out << "  " << text(o.value(QStringLiteral("source"))) << '\n';
-            if (const QString t = text(o.value(QStringLiteral("translation"))); !t.isEmpty())
-                out << "    " << t << '\n';
+        for (const WordExample &e : r.examples) {
+            out << "  " << e.source << '\n';
+            if (!e.translation.isEmpty())
+                out << "    " << e.translation << '\n';
         }
     }
     if (!any)
@@ -167,14 +154,14 @@ int runLookupCommand(const QStringList &args)
     if (options.kind != u"prefix" && options.kind != u"form")
         options.engine = QStringLiteral("ai");
     const QString query = words.join(QLatin1Char(' '));
-    const Result<QString> body = QCoro::waitFor(client.requestBody(query, options));
+    const ServiceResult<QString> body = QCoro::waitFor(client.requestBody(query, options));
     if (!body) {
-        QTextStream(stderr) << body.error() << '\n';
+        QTextStream(stderr) << body.error().message() << '\n';
         return 1;
     }
-    const Result<LookupResult> parsed = LookupClient::parse(*body);
+    const ServiceResult<LookupResult> parsed = LookupClient::parse(*body);
     if (!parsed) {
-        QTextStream(stderr) << "Error: " << parsed.error() << '\n';
+        QTextStream(stderr) << parsed.error().message() << '\n';
         return 1;
     }
     QTextStream out(stdout);

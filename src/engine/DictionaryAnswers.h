@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/DictionaryDatabase.h"
+#include "engine/LookupTypes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -8,8 +9,6 @@
 #include <optional>
 
 namespace wl {
-
-enum class LookupKind { Prefix, Suggestion, Form, Antonym, Example };
 
 // Builds LookupResult answers from the dictionary for words, phrases and their beginnings.
 // Thread: const and stateless; any number of threads may use one instance.

@@ -24,21 +24,6 @@ QString shown(const QString &value)
     return v;
 }
 
-std::optional<LookupKind> kindOf(const QString &kind)
-{
-    if (kind.isEmpty() || kind == u"prefix")
-        return LookupKind::Prefix;
-    if (kind == u"suggestion")
-        return LookupKind::Suggestion;
-    if (kind == u"form")
-        return LookupKind::Form;
-    if (kind == u"antonym")
-        return LookupKind::Antonym;
-    if (kind == u"example")
-        return LookupKind::Example;
-    return std::nullopt;
-}
-
 } // namespace
 
 LookupEngine::LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences, qsizetype cachedAnswers)
@@ -82,7 +67,7 @@ void LookupEngine::lookupAsync(const LookupRequest &request, std::function<void(
 {
     if (request.model != u"translation" && request.model != u"polish")
         return done(LookupReply::error(400, QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(request.model))));
-    const auto kind = kindOf(request.kind);
+    const auto kind = lookupKindFromName(request.kind);
     if (!kind)
         return done(LookupReply::error(400, QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example")
                                                 .arg(shown(request.kind))));

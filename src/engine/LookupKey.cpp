@@ -62,19 +62,4 @@ QString pinyinKey(QStringView text)
     return out;
 }
 
-bool isHan(char32_t cp)
-{
-    return (cp >= 0x4E00 && cp <= 0x9FFF) || (cp >= 0x3400 && cp <= 0x4DBF)
-        || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0x20000 && cp <= 0x3134F);
-}
-
-bool containsHan(QStringView text)
-{
-    for (char32_t cp : text.toUcs4()) {
-        if (isHan(cp))
-            return true;
-    }
-    return false;
-}
-
 } // namespace wl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ChineseScript.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -17,11 +19,6 @@ QString lookupKey(QStringView text);
 // Empty when the text holds anything else (a letter outside a-z, a digit above 5, ...).
 QString pinyinKey(QStringView text);
 
-// True if the text holds at least one CJK unified ideograph (any block), the mark of a
-// Chinese query.
-bool containsHan(QStringView text);
-
-// True for a code point of one of the CJK unified ideograph blocks.
-bool isHan(char32_t cp);
+// containsHan() and isHan(): core/ChineseScript.h.
 
 } // namespace wl

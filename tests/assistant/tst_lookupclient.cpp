@@ -127,9 +127,9 @@ private Q_SLOTS:
         settings.setProxyEnabled(proxyEnabled);
         settings.setProxyURL(proxyURL);
         LookupClient client(host, settings);
-        const Result<LookupResult> r = QCoro::waitFor(client.request(QStringLiteral("hello"), {}));
+        const ServiceResult<LookupResult> r = QCoro::waitFor(client.request(QStringLiteral("hello"), {}));
         QVERIFY(r.has_value());
-        QVERIFY(r->hasWord());
+        QVERIFY(r->hasWord);
 
         QCOMPARE(host.invokeNames(), QStringList{QStringLiteral("request")});
         const QString url = base + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hello");
@@ -159,10 +159,10 @@ private Q_SLOTS:
         // Answers may come back in any order; each goes to its own call.
         host.release(1, QJsonValue(QStringLiteral("{\"translations\":[{\"translation\":\"B\"}]}")));
         host.release(0, QJsonValue(QStringLiteral("{\"translations\":[{\"translation\":\"A\"}]}")));
-        const Result<LookupResult> b = QCoro::waitFor(second);
-        const Result<LookupResult> a = QCoro::waitFor(first);
-        QCOMPARE(a->translations().at(0).toObject().value(QStringLiteral("translation")).toString(), QStringLiteral("A"));
-        QCOMPARE(b->translations().at(0).toObject().value(QStringLiteral("translation")).toString(), QStringLiteral("B"));
+        const ServiceResult<LookupResult> b = QCoro::waitFor(second);
+        const ServiceResult<LookupResult> a = QCoro::waitFor(first);
+        QCOMPARE(a->translations.at(0), QStringLiteral("A"));
+        QCOMPARE(b->translations.at(0), QStringLiteral("B"));
     }
 
     void failures_data()
@@ -170,10 +170,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("rejects");
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("errorStart");
-        QTest::newRow("relay rejects") << true << "request: connection refused" << "Error: request: connection refused";
-        QTest::newRow("html body") << false << "<html>bad gateway</html>" << "Error: ";
-        QTest::newRow("cut-off body") << false << "{\"word\":{" << "Error: ";
-        QTest::newRow("empty body") << false << "" << "Error: ";
+        QTest::addColumn<ServiceError::Kind>("kind");
+        QTest::newRow("relay rejects") << true << "request: connection refused" << "Error: request: connection refused"
+                                       << ServiceError::Kind::Transport;
+        QTest::newRow("html body") << false << "<html>bad gateway</html>" << "Error: " << ServiceError::Kind::BadBody;
+        QTest::newRow("cut-off body") << false << "{\"word\":{" << "Error: " << ServiceError::Kind::BadBody;
+        QTest::newRow("empty body") << false << "" << "Error: " << ServiceError::Kind::BadBody;
     }
 
     void failures()
@@ -181,6 +183,7 @@ private Q_SLOTS:
         QFETCH(bool, rejects);
         QFETCH(QString, answer);
         QFETCH(QString, errorStart);
+        QFETCH(ServiceError::Kind, kind);
         FakeHostChannel host;
         host.script(QStringLiteral("request"), [&](const QJsonObject &) -> Result<QJsonValue> {
             if (rejects)
@@ -189,10 +192,11 @@ private Q_SLOTS:
         });
         SettingStore settings(host);
         LookupClient client(host, settings);
-        const Result<LookupResult> r = QCoro::waitFor(client.request(QStringLiteral("x"), {}));
+        const ServiceResult<LookupResult> r = QCoro::waitFor(client.request(QStringLiteral("x"), {}));
         QVERIFY(!r.has_value());
-        QVERIFY2(r.error().startsWith(errorStart), qPrintable(r.error()));
-        QVERIFY(r.error().size() > QStringLiteral("Error: ").size()); // the cause is named
+        QVERIFY2(r.error().message().startsWith(errorStart), qPrintable(r.error().message()));
+        QVERIFY(r.error().message().size() > QStringLiteral("Error: ").size()); // the cause is named
+        QCOMPARE(r.error().kind, kind);
         QCOMPARE(host.logLines.size(), 1); // logged before sending, failure or not
     }
 
@@ -217,12 +221,12 @@ private Q_SLOTS:
         QFETCH(bool, hasWord);
         QFETCH(int, candidates);
         QFETCH(int, translations);
-        const Result<LookupResult> r = LookupClient::parse(body);
-        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
-        QCOMPARE(r->hasWord(), hasWord);
+        const ServiceResult<LookupResult> r = LookupClient::parse(body);
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error().message()));
+        QCOMPARE(r->hasWord, hasWord);
         QCOMPARE(r->candidates().size(), candidates);
-        QCOMPARE(r->translations().size(), translations);
-        QCOMPARE(r->examples().size(), 0);
+        QCOMPARE(r->translations.size(), translations);
+        QCOMPARE(r->examples.size(), 0);
     }
 
     void detect_data()
@@ -231,14 +235,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("source");
         QTest::newRow("latin with one ideograph") << QString::fromUtf8("hello 世 world") << "zh";
         QTest::newRow("first of range") << QString(QChar(0x4E00)) << "zh";
-        QTest::newRow("last of range") << QString(QChar(0x9FA5)) << "zh";
-        QTest::newRow("just past range") << QString(QChar(0x9FA6)) << "en";
+        QTest::newRow("last of the first block") << QString(QChar(0x9FFF)) << "zh";
+        QTest::newRow("just past the block") << QString(QChar(0xA000)) << "en";
+        QTest::newRow("extension a ideograph") << QString(QChar(0x3400)) << "zh";
         QTest::newRow("accented latin") << QString::fromUtf8("café naïve") << "en";
         QTest::newRow("kana") << QString::fromUtf8("ひらがなカタカナ") << "en";
         QTest::newRow("hangul") << QString::fromUtf8("한국어") << "en";
         QTest::newRow("full-width digits") << QString::fromUtf8("１２３") << "en";
         QTest::newRow("cjk punctuation") << QString::fromUtf8("，。「」") << "en";
-        QTest::newRow("extension b ideograph") << QString::fromUtf8("\xF0\xA0\x80\x80") << "en";
+        QTest::newRow("extension b ideograph") << QString::fromUtf8("\xF0\xA0\x80\x80") << "zh";
+        QTest::newRow("lone surrogate") << QString(QChar(0xD840)) << "en";
         QTest::newRow("empty") << "" << "en";
     }
 

@@ -119,7 +119,7 @@ private Q_SLOTS:
         QCOMPARE(r.sentValue(0, QStringLiteral("kind")), QStringLiteral("prefix"));
         QVERIFY(r.host.heldUrl(0).contains(QStringLiteral("/polish?")));
         r.host.release(0, body(answer(QStringLiteral("done"), true)));
-        const Result<void> result = QCoro::waitFor(task);
+        const ServiceResult<void> result = QCoro::waitFor(task);
         QVERIFY(result.has_value());
         QCOMPARE(tagOf(r.store.remote()), QStringLiteral("done"));
         QVERIFY(r.store.isWord());
@@ -131,6 +131,45 @@ private Q_SLOTS:
         QCOMPARE(r.store.remote(), QJsonObject());
         QVERIFY(!r.store.isWord());
         QCOMPARE(spy.count(), 1);
+    }
+
+    // The view's cycle in one call: loading while it runs, the answer's parts in the models,
+    // a failure's text and kind in `error`/`errorKind`, `finished` once for the latest lookup.
+    void lookupCycleForTheView()
+    {
+        Rig r;
+        QSignalSpy finished(&r.store, &PickStore::finished);
+        r.store.lookup(QStringLiteral("apple"));
+        QCOMPARE(r.store.loading(), true);
+        QTRY_COMPARE(r.host.heldCount(), 1);
+        QJsonObject a = answer(QStringLiteral("苹果"), true);
+        a.insert("word", QJsonObject{{"explains", QJsonArray{QJsonObject{{"definitions", QJsonArray{"苹果"}}}}}});
+        r.host.release(0, body(a));
+        QTRY_COMPARE(finished.count(), 1);
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QCOMPARE(r.store.loading(), false);
+        QCOMPARE(r.store.translation(), QStringLiteral("苹果"));
+        QCOMPARE(r.store.explanations()->rows(), (QList<WordExplain>{{"", {"苹果"}}}));
+        QCOMPARE(r.store.error(), QString());
+        QCOMPARE(r.store.errorKind(), ServiceError::Kind::None);
+
+        // A superseded lookup's failure leaves no trace; the latest one's is shown.
+        r.store.lookup(QStringLiteral("one"));
+        r.store.lookup(QStringLiteral("two"));
+        QCOMPARE(r.store.remote(), QJsonObject()); // start: the previous answer is gone at once
+        QTRY_COMPARE(r.host.heldCount(), 3);
+        r.host.release(1, wl::fail(QStringLiteral("request: first failure")));
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        QCOMPARE(finished.count(), 1);
+        QCOMPARE(r.store.loading(), true);
+        r.host.release(2, wl::fail(QStringLiteral("request: connection refused")));
+        QTRY_COMPARE(finished.count(), 2);
+        QCOMPARE(finished.at(1).at(0).toBool(), false);
+        QCOMPARE(r.store.loading(), false);
+        QCOMPARE(r.store.error(), QStringLiteral("Error: request: connection refused"));
+        QCOMPARE(r.store.errorKind(), ServiceError::Kind::Transport);
+        QCOMPARE(r.store.remote(), QJsonObject());
     }
 
     // Two lookups in flight: only the latest one's answer is stored, whichever comes first;
@@ -203,9 +242,10 @@ private Q_SLOTS:
         const QJsonObject before = r.store.remote();
         const QString source = r.store.source();
         r.host.release(0, wl::fail(QStringLiteral("request: connection refused")));
-        const Result<void> result = QCoro::waitFor(task);
+        const ServiceResult<void> result = QCoro::waitFor(task);
         QVERIFY(!result.has_value());
-        QCOMPARE(result.error(), QStringLiteral("Error: request: connection refused"));
+        QCOMPARE(result.error().message(), QStringLiteral("Error: request: connection refused"));
+        QCOMPARE(result.error().kind, ServiceError::Kind::Transport);
         QCOMPARE(r.store.remote(), before);
         QCOMPARE(r.store.loading(), true);
         QCOMPARE(r.store.source(), source);

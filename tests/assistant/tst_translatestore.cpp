@@ -169,6 +169,45 @@ private Q_SLOTS:
         QCOMPARE(answered, 1); // once only
     }
 
+    // The answer's parts reach the views as list models, read once when it is applied; a
+    // failure leaves them as they were, an empty query empties them.
+    void answerFillsTheListModels()
+    {
+        Rig r;
+        const QJsonObject answer{
+            {"word", QJsonObject{{"phonetics", QJsonArray{QJsonObject{{"phonetic", "ˈæp(ə)l"}}}},
+                                 {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
+                                                                     {"definitions", QJsonArray{"苹果"}}}}}}},
+            {"candidates", QJsonArray{candidate("apple"), candidate("applet")}},
+            {"examples", QJsonArray{QJsonObject{{"source", "An apple a day."}, {"translation", "一天一苹果。"}}}}};
+        QSignalSpy phonetic(&r.store, &TranslateStore::phoneticUpdated);
+        r.store.query(QStringLiteral("app"));
+        settle();
+        r.host.release(0, body(answer));
+        QTRY_COMPARE(r.store.loading(), false);
+        QCOMPARE(r.store.phonetic(), QStringLiteral("ˈæp(ə)l"));
+        QCOMPARE(phonetic.count(), 1);
+        CandidateListModel *cands = r.store.candidateModel();
+        QCOMPARE(cands->count(), 2);
+        QCOMPARE(cands->rows(), r.store.candidateEntries());
+        QCOMPARE(cands->data(cands->index(1, 0), CandidateListModel::SuffixRole).toString(), QStringLiteral("let"));
+        QCOMPARE(r.store.explanations()->rows(), (QList<WordExplain>{{"n.", {"苹果"}}}));
+        QCOMPARE(r.store.examples()->rows(), (QList<WordExample>{{"An apple a day.", "一天一苹果。"}}));
+
+        r.store.query(QStringLiteral("appl"));
+        settle();
+        r.host.release(1, wl::fail(QStringLiteral("request: timed out")));
+        QTRY_COMPARE(r.store.loading(), false);
+        QCOMPARE(cands->count(), 2);
+        QCOMPARE(r.store.examples()->count(), 1);
+
+        r.store.query(QString());
+        QCOMPARE(cands->count(), 0);
+        QCOMPARE(r.store.explanations()->count(), 0);
+        QCOMPARE(r.store.examples()->count(), 0);
+        QCOMPARE(r.store.phonetic(), QString());
+    }
+
     void sameTurnQueriesAreMerged()
     {
         Rig r;
@@ -300,14 +339,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("hostAnswer"); // "" = the host rejects
         QTest::addColumn<QString>("expectedError");
-        QTest::newRow("host rejects") << QString() << QStringLiteral("服务请求失败：Error: request: timed out");
-        QTest::newRow("body is not JSON") << QStringLiteral("<html>") << QStringLiteral("服务请求失败：Error: ");
+        QTest::addColumn<ServiceError::Kind>("kind");
+        QTest::newRow("host rejects") << QString() << QStringLiteral("服务请求失败：Error: request: timed out")
+                                      << ServiceError::Kind::Transport;
+        QTest::newRow("body is not JSON") << QStringLiteral("<html>") << QStringLiteral("服务请求失败：Error: ")
+                                          << ServiceError::Kind::BadBody;
     }
 
     void failureKeepsPreviousAnswer()
     {
         QFETCH(QString, hostAnswer);
         QFETCH(QString, expectedError);
+        QFETCH(ServiceError::Kind, kind);
         Rig r;
         r.store.query(QStringLiteral("par"));
         settle();
@@ -329,14 +372,16 @@ private Q_SLOTS:
         QCOMPARE(r.store.inputChanged(), false);
         QVERIFY2(r.global.error().startsWith(expectedError), qPrintable(r.global.error()));
         QVERIFY(r.global.error().size() > QStringLiteral("服务请求失败：Error: ").size());
+        QCOMPARE(r.store.errorKind(), kind);
         QCOMPARE(r.refreshes(), refreshesBefore + 1);
         QCOMPARE(r.remoteLog().size(), 1);
         settle();
         QVERIFY(!called);
 
-        // The next lookup clears the error line as it starts.
+        // The next lookup clears the error line and its kind as it starts.
         r.store.query(QStringLiteral("paris"));
         QCOMPARE(r.global.error(), QStringLiteral(""));
+        QCOMPARE(r.store.errorKind(), ServiceError::Kind::None);
     }
 
     // An edit alone supersedes nothing: the running lookup still lands.

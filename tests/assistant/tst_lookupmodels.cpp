@@ -1,0 +1,145 @@
+// The typed reading of a lookup answer and the list models the views bind to: tolerant
+// reading of odd shapes, role names and values, and resets only when rows change.
+#include "assistant/LookupListModels.h"
+#include "assistant/LookupResult.h"
+
+#include <QAbstractItemModelTester>
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace wl;
+
+namespace {
+
+QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// Every role of every row, by role name, as the views read them.
+QList<QVariantMap> rowsOf(const QAbstractItemModel &model)
+{
+    QList<QVariantMap> out;
+    const QHash<int, QByteArray> roles = model.roleNames();
+    for (int row = 0; row < model.rowCount(); ++row) {
+        QVariantMap values;
+        for (auto it = roles.begin(); it != roles.end(); ++it)
+            values.insert(QString::fromUtf8(it.value()), model.data(model.index(row, 0), it.key()));
+        out.append(values);
+    }
+    return out;
+}
+
+} // namespace
+
+class TestLookupModels : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void readsAWholeAnswer()
+    {
+        const LookupResult r(json(R"({
+            "word": {"phonetics": [{"phonetic": "həˈləʊ"}, {"phonetic": "hɛˈloʊ"}],
+                     "explains": [{"part_of_speech": "int.", "definitions": ["你好", "喂"]},
+                                  {"definitions": ["招呼"]}]},
+            "translations": [{"translation": "你"}, {"translation": "好"}],
+            "examples": [{"source": "Hello there.", "translation": "你好。"}],
+            "extra": 1})"));
+        QVERIFY(r.hasWord);
+        QCOMPARE(r.phonetic(), QStringLiteral("həˈləʊ"));
+        QCOMPARE(r.explains, (QList<WordExplain>{{"int.", {"你好", "喂"}}, {"", {"招呼"}}}));
+        QCOMPARE(r.translation(), QStringLiteral("你好"));
+        QCOMPARE(r.examples, (QList<WordExample>{{"Hello there.", "你好。"}}));
+        QCOMPARE(r.json.value("extra").toInt(), 1); // kept as received
+    }
+
+    // Any field may be missing or mistyped: reading never fails and skips what is not an object.
+    void readsOddShapes_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<bool>("hasWord");
+        QTest::addColumn<int>("explains");
+        QTest::addColumn<int>("translations");
+        QTest::addColumn<int>("examples");
+        QTest::newRow("empty") << QByteArray("{}") << false << 0 << 0 << 0;
+        QTest::newRow("word not an object") << QByteArray(R"({"word":"hi","explains":[{}]})") << false << 0 << 0 << 0;
+        QTest::newRow("arrays of the wrong things")
+            << QByteArray(R"({"word":{"explains":[1,"x",{}],"phonetics":"p"},"translations":[1,{}],"examples":[null,{}]})")
+            << true << 1 << 1 << 1;
+        QTest::newRow("fields of the wrong type")
+            << QByteArray(R"({"word":{"explains":{"definitions":[]}},"translations":{"translation":"x"},"examples":"e"})")
+            << true << 0 << 0 << 0;
+    }
+
+    void readsOddShapes()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(bool, hasWord);
+        QFETCH(int, explains);
+        QFETCH(int, translations);
+        QFETCH(int, examples);
+        const LookupResult r(QJsonDocument::fromJson(body).object());
+        QCOMPARE(r.hasWord, hasWord);
+        QCOMPARE(r.explains.size(), explains);
+        QCOMPARE(r.translations.size(), translations);
+        QCOMPARE(r.examples.size(), examples);
+        QCOMPARE(r.phonetic(), QString());
+    }
+
+    void candidateRoles()
+    {
+        CandidateListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy count(&model, &CandidateListModel::countChanged);
+        const QJsonArray explains = json(R"({"e":[{"definitions":["a","b"]},{"definitions":["c"]}]})").value("e").toArray();
+        QVERIFY(model.setRows({{false, "hel", "lo", explains}, {true, "help", "", {}}}));
+        QCOMPARE(model.count(), 2);
+        QCOMPARE(count.count(), 1);
+        const QList<QVariantMap> rows = rowsOf(model);
+        QCOMPARE(rows[0].value("suggestion").toBool(), false);
+        QCOMPARE(rows[0].value("prefix").toString(), QStringLiteral("hel"));
+        QCOMPARE(rows[0].value("suffix").toString(), QStringLiteral("lo"));
+        QCOMPARE(rows[0].value("word").toString(), QStringLiteral("hello"));
+        QCOMPARE(rows[0].value("definitions").toStringList(), (QStringList{"a", "b", "c"}));
+        QCOMPARE(rows[0].value("explains").toList().size(), 2);
+        QCOMPARE(rows[1].value("suggestion").toBool(), true);
+        QCOMPARE(rows[1].value("word").toString(), QStringLiteral("help"));
+        QCOMPARE(rows[1].value("definitions").toStringList(), QStringList());
+    }
+
+    // Equal rows cause no reset (the view keeps its delegates and scroll position); other
+    // rows reset the model once, and `count` signals only when the number changes.
+    void resetsOnlyOnChange()
+    {
+        ExplanationListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy count(&model, &ExplanationListModel::countChanged);
+        const QList<WordExplain> rows{{"n.", {"one"}}};
+        QVERIFY(model.setRows(rows));
+        QVERIFY(!model.setRows(rows));
+        QCOMPARE(resets.count(), 1);
+        QVERIFY(model.setRows({{"v.", {"two"}}}));
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(count.count(), 1);
+        QCOMPARE(rowsOf(model).value(0).value("partOfSpeech").toString(), QStringLiteral("v."));
+        QCOMPARE(rowsOf(model).value(0).value("definitions").toStringList(), QStringList{"two"});
+        QVERIFY(model.setRows({}));
+        QCOMPARE(model.count(), 0);
+        QCOMPARE(count.count(), 2);
+    }
+
+    void exampleRoles()
+    {
+        ExampleListModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.setRows({{"I learn.", "我学习。"}});
+        QCOMPARE(rowsOf(model), (QList<QVariantMap>{{{"source", "I learn."}, {"translation", "我学习。"}}}));
+        QVERIFY(!model.data(model.index(1, 0), ExampleListModel::SourceRole).isValid());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLookupModels)
+#include "tst_lookupmodels.moc"
