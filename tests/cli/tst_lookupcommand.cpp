@@ -105,7 +105,7 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("target");
         QTest::newRow("polish, example") << QStringList{"--model", "polish", "--kind", "example", "a&b c"} << QByteArray()
-                                         << QByteArray("/api/v1/polish?kind=example&engine=&tone=concise&query=a%26b%20c");
+                                         << QByteArray("/api/v1/polish?kind=example&engine=ai&tone=concise&query=a%26b%20c"); // as the launcher sends it
         QTest::newRow("AI by default and tone") << QStringList{QString::fromUtf8("你好")}
                                                 << QByteArray(",\"setting.default_use_ai\":true,\"setting.tone_style\":\"friendly\"")
                                                 << QByteArray("/api/v1/translation?kind=prefix&engine=ai&tone=friendly&query=%E4%BD%A0%E5%A5%BD");
