@@ -1,6 +1,7 @@
 #include "app/WaylandSession.h"
 
 #include "bridge/KeyValueStore.h"
+#include "platform/DesktopSession.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,8 +14,7 @@ const QString storePath = QStringLiteral(".settings");
 
 bool WaylandSession::detected()
 {
-    return qEnvironmentVariable("XDG_SESSION_TYPE").compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0
-        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return isWaylandSession();
 }
 
 void WaylandSession::preferX11()

@@ -11,7 +11,12 @@
 #include <QJsonObject>
 #include <QMessageBox>
 #include <QPointer>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QTest>
+
+// The app's QML types, compiled into the core library (the window shell calls this too).
+void qml_register_types_Wordlark();
 
 using namespace wl;
 
@@ -105,6 +110,29 @@ private Q_SLOTS:
         WaylandSession::preferX11();
         QCOMPARE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), !platformAfter.isNull());
         QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platformAfter);
+    }
+
+    // The settings page reads the session type through the `DesktopSession` singleton.
+    void viewsSeeTheSessionType_data()
+    {
+        QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<bool>("wayland");
+        QTest::newRow("wayland") << QByteArray("wayland") << true;
+        QTest::newRow("x11") << QByteArray("x11") << false;
+    }
+    void viewsSeeTheSessionType()
+    {
+        QFETCH(QByteArray, sessionType);
+        QFETCH(bool, wayland);
+        EnvValue type("XDG_SESSION_TYPE", sessionType);
+        EnvValue display("WAYLAND_DISPLAY", QByteArray());
+        qml_register_types_Wordlark();
+        QQmlEngine engine;
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport Wordlark\nItem { property bool wayland: DesktopSession.wayland }\n", QUrl());
+        std::unique_ptr<QObject> view(component.create());
+        QVERIFY2(view, qPrintable(component.errorString()));
+        QCOMPARE(view->property("wayland").toBool(), wayland);
     }
 
     void noticeShowsOnceAndIsRecorded()
