@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QUrl>
 
+#include <climits>
+
 namespace wl {
 
 namespace {
@@ -115,24 +117,24 @@ LookupReply AiSentenceService::errorReply(const ChatOutcome &outcome, const AiSe
         const ChatFailure &f = outcome.error();
         switch (f.kind) {
         case ChatFailure::BadUrl:
-            return LookupReply::error(502, QStringLiteral("AI 服务地址无效：应为 http:// 或 https:// 开头的地址（设置 → AI 服务）"));
+            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("AI 服务地址无效：应为 http:// 或 https:// 开头的地址（设置 → AI 服务）"));
         case ChatFailure::BadProxy:
-            return LookupReply::error(502, QStringLiteral("网络代理地址无效：%1").arg(f.detail));
+            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("网络代理地址无效：%1").arg(f.detail));
         case ChatFailure::Unreachable:
-            return LookupReply::error(502, QStringLiteral("无法连接 AI 服务 %1：服务未运行或网络不通").arg(hostOf(s)));
+            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("无法连接 AI 服务 %1：服务未运行或网络不通").arg(hostOf(s)));
         case ChatFailure::Timeout:
-            return LookupReply::error(504, QStringLiteral("AI 服务在 %1 秒内没有回答，请稍后再试")
+            return LookupReply::failure(504, ServiceError::Kind::Timeout, QStringLiteral("AI 服务在 %1 秒内没有回答，请稍后再试")
                                                .arg((s.timeout.count() + 999) / 1000));
         case ChatFailure::Dropped:
-            return LookupReply::error(502, QStringLiteral("AI 服务 %1 中断了连接，请稍后再试").arg(hostOf(s)));
+            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("AI 服务 %1 中断了连接，请稍后再试").arg(hostOf(s)));
         case ChatFailure::Tls:
-            return LookupReply::error(502, QStringLiteral("与 AI 服务 %1 的加密连接失败：证书无效或不受信任").arg(hostOf(s)));
+            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("与 AI 服务 %1 的加密连接失败：证书无效或不受信任").arg(hostOf(s)));
         case ChatFailure::TooLarge:
-            return LookupReply::error(502, QStringLiteral("AI 的回答无法使用：回答过大"));
+            return LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：回答过大"));
         case ChatFailure::Stopped:
-            return LookupReply::error(503, QStringLiteral("AI 请求已取消"));
+            return LookupReply::failure(503, ServiceError::Kind::Transport, QStringLiteral("AI 请求已取消"));
         case ChatFailure::Other:
-            return LookupReply::error(502, QStringLiteral("AI 请求失败：%1").arg(f.detail.left(200)));
+            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("AI 请求失败：%1").arg(f.detail.left(200)));
         }
     }
     const ChatResponse &r = *outcome;
@@ -141,22 +143,23 @@ LookupReply AiSentenceService::errorReply(const ChatOutcome &outcome, const AiSe
     switch (r.status) {
     case 401:
     case 403:
-        return LookupReply::error(502, QStringLiteral("AI 服务拒绝了 API 密钥（HTTP %1），请在设置 → AI 服务中检查密钥").arg(r.status));
+        return LookupReply::failure(502, ServiceError::Kind::Unauthorized, QStringLiteral("AI 服务拒绝了 API 密钥（HTTP %1），请在设置 → AI 服务中检查密钥").arg(r.status));
     case 404:
-        return LookupReply::error(502, QStringLiteral("AI 服务找不到模型“%1”或接口（HTTP 404），请检查服务地址和模型名称")
+        return LookupReply::failure(502, ServiceError::Kind::UnknownModel, QStringLiteral("AI 服务找不到模型“%1”或接口（HTTP 404），请检查服务地址和模型名称")
                                            .arg(s.modelName.left(80)));
     case 429: {
         QString text = QStringLiteral("AI 服务的额度已用完或请求过于频繁（HTTP 429）");
-        if (const qint64 wait = retrySeconds(r.retryAfter); wait >= 0)
+        const qint64 wait = retrySeconds(r.retryAfter);
+        if (wait >= 0)
             text += QStringLiteral("，请 %1 秒后再试").arg(wait);
-        return LookupReply::error(429, text + said);
+        return LookupReply::failure(429, ServiceError::Kind::RateLimited, text + said, int(std::min<qint64>(wait, INT_MAX)));
     }
     default:
         break;
     }
     if (r.status >= 500)
-        return LookupReply::error(502, QStringLiteral("AI 服务暂时不可用（HTTP %1）%2").arg(r.status).arg(said));
-    return LookupReply::error(502, QStringLiteral("AI 服务拒绝了请求（HTTP %1）%2").arg(r.status).arg(said));
+        return LookupReply::failure(502, ServiceError::Kind::HttpStatus, QStringLiteral("AI 服务暂时不可用（HTTP %1）%2").arg(r.status).arg(said));
+    return LookupReply::failure(502, ServiceError::Kind::HttpStatus, QStringLiteral("AI 服务拒绝了请求（HTTP %1）%2").arg(r.status).arg(said));
 }
 
 void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done)
@@ -181,7 +184,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                 m_cache.insert(key, *body);
                 reply = LookupReply::json(std::move(*body));
             } else {
-                reply = LookupReply::error(502, QStringLiteral("AI 的回答无法使用：%1").arg(body.error()));
+                reply = LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：%1").arg(body.error()));
             }
         } else {
             reply = errorReply(outcome, s);

@@ -169,24 +169,25 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("replyStatus");
         QTest::addColumn<QString>("says");
+        QTest::addColumn<ServiceError::Kind>("kind");
         const QByteArray echoKey = QByteArray("{\"error\":{\"message\":\"Incorrect API key provided: ") + kKey.toUtf8() + "\"}}";
-        QTest::newRow("401 bad key") << 401 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 401），请在设置 → AI 服务中检查密钥";
-        QTest::newRow("403 forbidden") << 403 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 403）";
+        QTest::newRow("401 bad key") << 401 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 401），请在设置 → AI 服务中检查密钥" << ServiceError::Kind::Unauthorized;
+        QTest::newRow("403 forbidden") << 403 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 403）" << ServiceError::Kind::Unauthorized;
         QTest::newRow("429 with hint") << 429 << QByteArray("Retry-After: 20")
                                        << QByteArray("{\"error\":{\"message\":\"Rate limit reached\"}}") << 429
-                                       << "AI 服务的额度已用完或请求过于频繁（HTTP 429），请 20 秒后再试：Rate limit reached";
+                                       << "AI 服务的额度已用完或请求过于频繁（HTTP 429），请 20 秒后再试：Rate limit reached" << ServiceError::Kind::RateLimited;
         QTest::newRow("429 without hint") << 429 << QByteArray() << QByteArray("{}") << 429
-                                          << "AI 服务的额度已用完或请求过于频繁（HTTP 429）";
+                                          << "AI 服务的额度已用完或请求过于频繁（HTTP 429）" << ServiceError::Kind::RateLimited;
         QTest::newRow("404 model") << 404 << QByteArray() << QByteArray("{\"error\":\"model not found\"}") << 502
-                                   << "AI 服务找不到模型“test-model”或接口（HTTP 404），请检查服务地址和模型名称";
-        QTest::newRow("500 down") << 500 << QByteArray() << QByteArray("oops") << 502 << "AI 服务暂时不可用（HTTP 500）";
+                                   << "AI 服务找不到模型“test-model”或接口（HTTP 404），请检查服务地址和模型名称" << ServiceError::Kind::UnknownModel;
+        QTest::newRow("500 down") << 500 << QByteArray() << QByteArray("oops") << 502 << "AI 服务暂时不可用（HTTP 500）" << ServiceError::Kind::HttpStatus;
         QTest::newRow("400 echoes provider, not the key") << 400 << QByteArray() << echoKey << 502
-                                                          << "AI 服务拒绝了请求（HTTP 400）：Incorrect API key provided: ***";
+                                                          << "AI 服务拒绝了请求（HTTP 400）：Incorrect API key provided: ***" << ServiceError::Kind::HttpStatus;
         QTest::newRow("200 not json") << 200 << QByteArray() << QByteArray("<html>gateway</html>") << 502
-                                      << "AI 的回答无法使用：服务的回答不是 JSON";
+                                      << "AI 的回答无法使用：服务的回答不是 JSON" << ServiceError::Kind::BadBody;
         QTest::newRow("200 chatter only") << 200 << QByteArray() << completion("Sure! I can translate that for you.") << 502
-                                          << "AI 的回答无法使用：模型没有按要求给出 JSON";
-        QTest::newRow("200 empty") << 200 << QByteArray() << completion("  ") << 502 << "AI 的回答无法使用：模型的回答是空的";
+                                          << "AI 的回答无法使用：模型没有按要求给出 JSON" << ServiceError::Kind::BadBody;
+        QTest::newRow("200 empty") << 200 << QByteArray() << completion("  ") << 502 << "AI 的回答无法使用：模型的回答是空的" << ServiceError::Kind::BadBody;
     }
     void failuresAreChineseTexts()
     {
@@ -195,6 +196,7 @@ private slots:
         QFETCH(QByteArray, body);
         QFETCH(int, replyStatus);
         QFETCH(QString, says);
+        QFETCH(ServiceError::Kind, kind);
         CannedReply reply{status, {}, body};
         if (!headers.isEmpty())
             reply.headers.append({headers.left(headers.indexOf(':')), headers.mid(headers.indexOf(':') + 1).trimmed()});
@@ -202,6 +204,9 @@ private slots:
         AiSentenceService service(provider.settings());
         const LookupReply answer = ask(service, sentence("I has a apple"));
         QCOMPARE(answer.status, replyStatus);
+        QCOMPARE(answer.toError().kind, kind);
+        if (kind == ServiceError::Kind::RateLimited)
+            QCOMPARE(answer.toError().retryAfterSeconds, headers.isEmpty() ? -1 : 20);
         const QString text = QString::fromUtf8(answer.body);
         QVERIFY2(text.startsWith(says), qPrintable(text));
         QVERIFY(!text.contains(kKey));
@@ -251,6 +256,7 @@ private slots:
         });
         QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 15000); // the event loop runs the closer
         QCOMPARE(reply->status, replyStatus);
+        QCOMPARE(reply->toError().kind, how == u"silent" ? ServiceError::Kind::Timeout : ServiceError::Kind::Transport);
         const QString text = QString::fromUtf8(reply->body);
         QVERIFY2(text.startsWith(says), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("pw")));
