@@ -11,16 +11,22 @@
 
 namespace {
 
-// Asks the running instance to show its launcher; the exit status of this start.
-int showRunningInstance()
+// Asks the running instance to show its launcher. True when this start is done: the launcher
+// is shown (`status` 0), or the instance did not answer (`status` 1). False when the instance
+// has ended in the meantime, so this start goes on.
+bool showRunningInstance(int &status)
 {
     const wl::RemoteCallOutcome shown = wl::callRemoteInstance(QStringLiteral("Show"));
+    if (shown.kind == wl::RemoteCallOutcome::NotRunning)
+        return false;
     if (shown.kind == wl::RemoteCallOutcome::Done) {
         qInfo("Wordlark is already running: its launcher is shown");
-        return 0;
+        status = 0;
+    } else {
+        qWarning("Wordlark is already running but did not answer: %s", qPrintable(shown.message));
+        status = 1;
     }
-    qWarning("Wordlark is already running but did not answer: %s", qPrintable(shown.message));
-    return 1;
+    return true;
 }
 
 } // namespace
@@ -29,8 +35,9 @@ int main(int argc, char **argv)
 {
     wl::WaylandSession::preferX11();
     QApplication app(argc, argv); // widgets: the tray menu
-    if (wl::remoteInstanceRunning())
-        return showRunningInstance();
+    int status = 0;
+    if (wl::remoteInstanceRunning() && showRunningInstance(status))
+        return status;
 
     wl::Application wordlark;
     if (!wordlark.start())
@@ -41,7 +48,10 @@ int main(int argc, char **argv)
         break;
     case wl::RemoteControl::Claim::TakenByOther:
         // Another start won the race for the name after our check.
-        return showRunningInstance();
+        if (showRunningInstance(status))
+            return status;
+        qWarning("another Wordlark took the session bus name and ended: wordlark-cli cannot reach this instance");
+        break;
     case wl::RemoteControl::Claim::NoBus:
         qWarning("no session bus (%s): wordlark-cli cannot reach this instance, and a second start "
                  "will not find it",
