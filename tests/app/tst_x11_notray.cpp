@@ -52,7 +52,8 @@ private Q_SLOTS:
             wl::test::xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")});
             return QTest::qWaitFor([&] { return launcherShown(app.processId()); }, 1000);
         }, 20000));
-        QVERIFY(wl::test::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        // Pressed again, it hides it.
+        QVERIFY(wl::test::xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
         QTRY_VERIFY(!launcherShown(app.processId()));
         // The settings page opens without a tray menu.
         QCOMPARE(cli(QStringLiteral("settings")), 0);
