@@ -73,6 +73,19 @@ if grep -qx /usr/share/wordlark/wordlark-dict.sqlite "$tmp/files"; then
   check_lookup /usr/bin/wordlark-cli
 fi
 /usr/bin/wordlarkd --help >/dev/null 2>&1 || fail "wordlarkd --help"
+# The installed app starts on a private X server with its own session bus, shows its
+# launcher when asked and quits normally.
+mkdir -p "$tmp/home"
+env -u DBUS_SESSION_BUS_ADDRESS "$(dirname "$0")/../support/with-x11.sh" bash -c '
+  HOME=$1 XDG_CONFIG_HOME=$1/.config /usr/bin/wordlark >"$1/app.log" 2>&1 &
+  app=$!
+  for _ in $(seq 1 600); do
+    /usr/bin/wordlark-cli show 2>/dev/null && break
+    kill -0 $app 2>/dev/null || break
+    sleep 0.1
+  done
+  /usr/bin/wordlark-cli show && /usr/bin/wordlark-cli quit && wait $app' _ "$tmp/home" \
+  || { cat "$tmp/home/app.log" >&2; fail "the installed app did not start, answer and quit"; }
 if ls /etc/systemd/system/*.wants/wordlarkd.service >/dev/null 2>&1; then
   fail "installing the package enabled wordlarkd"
 fi
