@@ -17,8 +17,10 @@
 #include "platform/PointerBackend.h"
 #include "platform/ShortcutBackend.h"
 #include "platform/TrayBackend.h"
-#include "server/EmbeddedLookupServer.h"
 #include "ai/AiConfig.h"
+#include "assistant/EngineLookupService.h"
+#include "engine/DictionaryLocation.h"
+#include "engine/LookupEngine.h"
 #include "bridge/KeyValueStore.h"
 
 #include <QGuiApplication>
@@ -51,7 +53,7 @@ bool Application::start()
     QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // The built-in dictionary service, before any front end can look anything up. It opens
-    // the dictionary on the first lookup, so this costs a port bind and a thread.
+    // the dictionary on the first lookup, so this costs one worker thread.
     startLookupService();
 
     // 1. command dispatcher (with the host's services)
@@ -83,7 +85,7 @@ bool Application::start()
         WindowShell *shell = m_shell.get();
         m_channels.push_back(std::make_unique<LocalHostChannel>(
             *m_host, wc.label, [shell](const QString &label) -> QWindow * { return shell->window(label); }));
-        m_frontEnds.push_back(std::make_unique<FrontEnd>(*m_channels.back()));
+        m_frontEnds.push_back(std::make_unique<FrontEnd>(*m_channels.back(), m_lookupService.get()));
         frontEnds.insert(wc.label, m_frontEnds.back().get());
     }
 
@@ -168,15 +170,9 @@ RemoteControl::Actions Application::remoteActions()
 
 void Application::startLookupService()
 {
-    auto started = EmbeddedLookupServer::startDefault(QString(), AiConfig::sharedService());
-    if (!started) {
-        // Lookups then go to the fallback address (or the user's own service) and their errors
-        // say so; the rest of the app works.
-        qWarning("%s", qPrintable(started.error()));
-        return;
-    }
-    m_lookupServer = std::move(*started);
-    LookupClient::setDefaultBaseUrl(m_lookupServer->baseUrl());
+    // In process, on its own worker thread: no port, no token, never through the user's proxy.
+    auto engine = std::make_shared<const LookupEngine>(defaultDictionaryPath(), AiConfig::sharedService());
+    m_lookupService = std::make_unique<EngineLookupService>(std::move(engine));
 }
 
 void Application::setupStep()

@@ -10,7 +10,7 @@
 namespace wl {
 
 class AppMenu;
-class EmbeddedLookupServer;
+class EngineLookupService;
 class FrontEnd;
 class GlobalShortcuts;
 class Host;
@@ -57,7 +57,8 @@ private:
     void startLookupService();
 
     // The built-in lookup service; it answers until the process ends.
-    std::unique_ptr<EmbeddedLookupServer> m_lookupServer;
+    // The built-in dictionary, shared by both front ends (declared first: it outlives them).
+    std::unique_ptr<EngineLookupService> m_lookupService;
     std::unique_ptr<Host> m_host;
     // The panel store, the platform's panels and pointer, and the panel commands over them.
     std::unique_ptr<State> m_panelState;

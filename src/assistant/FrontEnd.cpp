@@ -4,11 +4,11 @@
 
 namespace wl {
 
-FrontEnd::FrontEnd(HostChannel &host, QObject *parent)
+FrontEnd::FrontEnd(HostChannel &host, LookupService *builtIn, QObject *parent)
     : QObject(parent)
     , m_host(host)
     , m_setting(std::make_unique<SettingStore>(host))
-    , m_lookup(std::make_unique<LookupClient>(host, *m_setting))
+    , m_lookup(std::make_unique<LookupClient>(host, *m_setting, builtIn))
     , m_global(std::make_unique<GlobalStore>(host, *m_setting))
     , m_translate(std::make_unique<TranslateStore>(host, *m_lookup, *m_global, *m_setting))
     , m_pick(std::make_unique<PickStore>(host, *m_lookup, *m_global, *m_setting))

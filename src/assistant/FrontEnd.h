@@ -31,7 +31,9 @@ class FrontEnd : public QObject
     Q_PROPERTY(wl::SettingShortcuts *shortcuts READ shortcuts CONSTANT)
 
 public:
-    explicit FrontEnd(HostChannel &host, QObject *parent = nullptr);
+    // `builtIn`: the built-in dictionary service shared by every window (null: lookups go over
+    // HTTP to the fallback address unless the user set one); must outlive the front end.
+    explicit FrontEnd(HostChannel &host, LookupService *builtIn = nullptr, QObject *parent = nullptr);
     ~FrontEnd() override;
 
     QString label() const;

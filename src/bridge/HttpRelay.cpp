@@ -71,6 +71,16 @@ HttpRelay::~HttpRelay()
 
 void HttpRelay::send(RelayRequest request, std::function<void(Result<QString>)> done)
 {
+    sendTyped(std::move(request), [done = std::move(done)](ServiceResult<QString> outcome) {
+        if (outcome)
+            done(std::move(*outcome));
+        else
+            done(fail(QStringLiteral("request: ") + outcome.error().detail));
+    });
+}
+
+void HttpRelay::sendTyped(RelayRequest request, TypedDone done)
+{
     auto call = std::make_unique<RelayCall>(std::move(request), std::move(done), d->timeout);
     {
         std::lock_guard lock(d->mutex);
@@ -121,7 +131,7 @@ void HttpRelay::Impl::startCalls()
     }
     for (auto &call : batch) {
         if (auto started = call->start(); !started) {
-            call->finish(fail(started.error()));
+            call->finish(failWith(ServiceError::Kind::Transport, started.error()));
             continue;
         }
         curl_multi_add_handle(multi, call->easy());

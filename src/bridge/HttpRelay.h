@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
+#include "core/ServiceError.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -44,7 +45,15 @@ public:
     HttpRelay(const HttpRelay &) = delete;
     HttpRelay &operator=(const HttpRelay &) = delete;
 
+    // `done` gets the body, or the rejection text "request: " + the cause.
     void send(RelayRequest request, std::function<void(Result<QString>)> done);
+    // The same with the failure typed: Timeout (the total time ran out), HttpStatus /
+    // Unauthorized / RateLimited (a final status other than 200: detail = the decoded body,
+    // httpStatus set, retryAfterSeconds from a numeric Retry-After), Transport (everything
+    // else: refused URL, proxy or header, connection, TLS, redirects, shut down).
+    // The rejection text of send() is "request: " + error.detail.
+    using TypedDone = std::function<void(ServiceResult<QString>)>;
+    void sendTyped(RelayRequest request, TypedDone done);
 
 private:
     struct Impl;

@@ -9,7 +9,21 @@ namespace wl {
 
 namespace {
 
-const QString kPrefix = QStringLiteral("request: ");
+std::unexpected<ServiceError> transport(QString detail)
+{
+    return failWith(ServiceError::Kind::Transport, std::move(detail));
+}
+
+// A numeric Retry-After header in seconds, or -1.
+int retryAfterOf(CURL *easy)
+{
+    curl_header *h = nullptr;
+    if (curl_easy_header(easy, "Retry-After", 0, CURLH_HEADER, -1, &h) != CURLHE_OK || !h)
+        return -1;
+    bool ok = false;
+    const int seconds = QByteArray(h->value).trimmed().toInt(&ok);
+    return ok && seconds >= 0 ? seconds : -1;
+}
 
 struct UrlParts {
     QByteArray scheme; // lower case
@@ -81,17 +95,15 @@ RelayCall::~RelayCall()
 {
     dropHop();
     if (m_done)
-        m_done(fail(kPrefix + QStringLiteral("the HTTP client was shut down")));
+        m_done(transport(QStringLiteral("the HTTP client was shut down")));
 }
 
-void RelayCall::finish(Result<QString> outcome)
+void RelayCall::finish(ServiceResult<QString> outcome)
 {
     if (!m_done)
         return;
     Done done = std::move(m_done);
     m_done = nullptr;
-    if (!outcome)
-        outcome = fail(kPrefix + outcome.error());
     done(std::move(outcome));
 }
 
@@ -232,11 +244,11 @@ size_t RelayCall::collect(char *data, size_t size, size_t count, void *self)
     return size * count;
 }
 
-std::optional<Result<QString>> RelayCall::hopFinished(CURLcode code)
+std::optional<ServiceResult<QString>> RelayCall::hopFinished(CURLcode code)
 {
     if (code != CURLE_OK) {
         const QString why = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
-        return fail(why);
+        return failWith(code == CURLE_OPERATION_TIMEDOUT ? ServiceError::Kind::Timeout : ServiceError::Kind::Transport, why);
     }
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
@@ -250,19 +262,19 @@ std::optional<Result<QString>> RelayCall::hopFinished(CURLcode code)
     const QString text = CharsetDecoder::decode(m_response, contentType ? QByteArrayView(contentType) : QByteArrayView());
     if (status == 200)
         return text;
-    return fail(text);
+    return failWith(ServiceError::fromHttpStatus(int(status), text, retryAfterOf(m_easy)));
 }
 
-std::optional<Result<QString>> RelayCall::followRedirect(long status, const char *location)
+std::optional<ServiceResult<QString>> RelayCall::followRedirect(long status, const char *location)
 {
     if (++m_redirects > kMaxRedirects)
-        return fail(QStringLiteral("too many redirects (more than %1)").arg(kMaxRedirects));
+        return transport(QStringLiteral("too many redirects (more than %1)").arg(kMaxRedirects));
 
     const QByteArray next(location);
     auto from = parseUrl(m_url);
     auto to = parseUrl(next);
     if (!to)
-        return fail(QStringLiteral("redirect refused: %1").arg(to.error()));
+        return transport(QStringLiteral("redirect refused: %1").arg(to.error()));
 
     if (status == 301 || status == 302 || status == 303) {
         // The next hop is a plain retrieval: no content, no content headers.
@@ -277,8 +289,11 @@ std::optional<Result<QString>> RelayCall::followRedirect(long status, const char
     }
 
     m_url = next;
+    if (std::chrono::steady_clock::now() >= m_deadline)
+        return failWith(ServiceError::Kind::Timeout,
+                        QStringLiteral("operation timed out after %1 milliseconds").arg(m_timeout.count()));
     if (auto built = buildHop(); !built)
-        return fail(built.error());
+        return transport(built.error());
     return std::nullopt;
 }
 

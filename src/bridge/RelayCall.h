@@ -17,7 +17,7 @@ namespace wl {
 class RelayCall
 {
 public:
-    using Done = std::function<void(Result<QString>)>;
+    using Done = std::function<void(ServiceResult<QString>)>;
     static constexpr int kMaxRedirects = 10;
 
     RelayCall(RelayRequest request, Done done, std::chrono::milliseconds totalTimeout);
@@ -34,15 +34,15 @@ public:
 
     // The current hop ended with `code` (the caller has taken it out of the multi handle).
     // Returns the call's outcome, or nothing when a redirect built a new hop in easy().
-    std::optional<Result<QString>> hopFinished(CURLcode code);
+    std::optional<ServiceResult<QString>> hopFinished(CURLcode code);
 
     // Answers the caller; later calls do nothing.
-    void finish(Result<QString> outcome);
+    void finish(ServiceResult<QString> outcome);
 
 private:
     Result<void> buildHop();
     void dropHop();
-    std::optional<Result<QString>> followRedirect(long status, const char *location);
+    std::optional<ServiceResult<QString>> followRedirect(long status, const char *location);
     static size_t collect(char *data, size_t size, size_t count, void *self);
 
     RelayRequest m_request;   // method, body and headers change on some redirects

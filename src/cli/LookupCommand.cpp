@@ -1,12 +1,14 @@
 #include "cli/LookupCommand.h"
 
 #include "ai/AiConfig.h"
+#include "assistant/EngineLookupService.h"
 #include "assistant/LookupClient.h"
 #include "bridge/KeyValueStore.h"
 #include "assistant/SettingStore.h"
 #include "host/Host.h"
 #include "host/LocalHostChannel.h"
-#include "server/EmbeddedLookupServer.h"
+#include "engine/DictionaryLocation.h"
+#include "engine/LookupEngine.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -136,12 +138,9 @@ int runLookupCommand(const QStringList &args)
     // The app's AI provider and its key from the keyring.
     AiConfig::loadShared(host.settingsStore(), true);
 
-    // The same built-in dictionary service the app runs, for as long as this command runs.
-    auto server = EmbeddedLookupServer::startDefault(QString(), AiConfig::sharedService());
-    if (server)
-        LookupClient::setDefaultBaseUrl((*server)->baseUrl());
-    else
-        QTextStream(stderr) << "wordlark-cli lookup: " << server.error() << '\n';
+    // The same built-in dictionary the app uses, in this process (no server, no port).
+    EngineLookupService builtIn(
+        std::make_shared<const LookupEngine>(defaultDictionaryPath(), AiConfig::sharedService()));
 
     LocalHostChannel channel(host, QStringLiteral("main"));
     SettingStore settings(channel);
@@ -149,7 +148,7 @@ int runLookupCommand(const QStringList &args)
         QTextStream(stderr) << "Error: cannot read the settings: " << loaded.error() << '\n';
         return 1;
     }
-    LookupClient client(channel, settings);
+    LookupClient client(channel, settings, &builtIn);
     // As in the launcher: the word features beyond the dictionary's own ask the AI engine.
     if (options.kind != u"prefix" && options.kind != u"form")
         options.engine = QStringLiteral("ai");

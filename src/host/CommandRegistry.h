@@ -58,6 +58,12 @@ public:
 
     void add(CommandSpec spec);
     bool contains(const QString &name) const { return m_index.contains(name); }
+    // The command named `name`, or null.
+    const CommandSpec *find(const QString &name) const
+    {
+        const auto it = m_index.constFind(name);
+        return it == m_index.constEnd() ? nullptr : &m_commands.at(*it);
+    }
     QStringList names() const;
 
     // Runs command `name`. UiThread commands answer before invoke() returns; Pool commands

@@ -52,4 +52,15 @@ void Host::saveOpenStores()
 
 Host::~Host() = default;
 
+void Host::request(const QJsonObject &args, std::function<void(ServiceResult<QString>)> done)
+{
+    if (const CommandSpec *spec = m_registry.find(QStringLiteral("request"))) {
+        if (auto ok = CommandRegistry::checkArgs(*spec, args); !ok)
+            return done(failWith(ServiceError::Kind::Transport, ok.error()));
+    }
+    if (!m_relay)
+        return done(failWith(ServiceError::Kind::Transport, QStringLiteral("no HTTP client in this host")));
+    m_relay->sendTyped(RelayRequest::fromArgs(args), std::move(done));
+}
+
 } // namespace wl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ServiceError.h"
 #include "host/CommandRegistry.h"
 #include "host/CommandTable.h"
 #include "host/EventBus.h"
@@ -51,6 +52,12 @@ public:
     {
         m_registry.invoke(name, args, window, std::move(reply));
     }
+
+    // The command `request` (same arguments, same relay) with its failure kept typed
+    // (HttpRelay::sendTyped): the lookup client's road, so a view can tell a timeout from a
+    // refused key. Arguments that the command would reject fail as Transport with the
+    // command's text. `done` runs once, on the relay's I/O thread (or at once, here).
+    void request(const QJsonObject &args, std::function<void(ServiceResult<QString>)> done);
 
 private:
     Mode m_mode;

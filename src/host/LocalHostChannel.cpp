@@ -46,6 +46,19 @@ QCoro::Task<Result<QJsonValue>> LocalHostChannel::invoke(QString command, QJsonO
     co_return co_await answer;
 }
 
+QCoro::Task<ServiceResult<QString>> LocalHostChannel::request(QJsonObject args)
+{
+    // The relay answers on its I/O thread; the future brings the answer back to this one.
+    auto promise = std::make_shared<QPromise<ServiceResult<QString>>>();
+    QFuture<ServiceResult<QString>> answer = promise->future();
+    promise->start();
+    m_host.request(args, [promise](ServiceResult<QString> r) {
+        promise->addResult(std::move(r));
+        promise->finish();
+    });
+    co_return co_await answer;
+}
+
 QCoro::Task<Result<QJsonValue>> LocalHostChannel::storeGet(QString path, QString key)
 {
     KeyValueStore *store = &m_host.settingsStore();

@@ -28,6 +28,7 @@ public:
 
     QString windowLabel() const override { return m_label; }
     QCoro::Task<Result<QJsonValue>> invoke(QString command, QJsonObject args) override;
+    QCoro::Task<ServiceResult<QString>> request(QJsonObject args) override;
     QCoro::Task<Result<QJsonValue>> storeGet(QString path, QString key) override;
     QCoro::Task<Result<void>> storeSet(QString path, QString key, QJsonValue value) override;
     QCoro::Task<Result<void>> storeSave(QString path) override;

@@ -100,6 +100,44 @@ private slots:
         QCOMPARE(ok ? *r : r.error(), text);
     }
 
+    // The typed failure: the kind a view needs (a refused key, a rate limit with its wait, any
+    // other status with its code), the decoded body as detail; send() reads "request: " + detail.
+    void typedStatusFailures_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("retryAfter"); // header value, "" for none
+        QTest::addColumn<ServiceError::Kind>("kind");
+        QTest::addColumn<int>("retrySeconds");
+        QTest::newRow("401") << 401 << QByteArray() << ServiceError::Kind::Unauthorized << -1;
+        QTest::newRow("403") << 403 << QByteArray() << ServiceError::Kind::Unauthorized << -1;
+        QTest::newRow("429 with wait") << 429 << QByteArray("7") << ServiceError::Kind::RateLimited << 7;
+        QTest::newRow("429 with a date") << 429 << QByteArray("Wed, 21 Oct 2015 07:28:00 GMT")
+                                         << ServiceError::Kind::RateLimited << -1;
+        QTest::newRow("404") << 404 << QByteArray() << ServiceError::Kind::HttpStatus << -1;
+        QTest::newRow("503 with wait") << 503 << QByteArray("5") << ServiceError::Kind::HttpStatus << -1;
+    }
+
+    void typedStatusFailures()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, retryAfter);
+        QFETCH(ServiceError::Kind, kind);
+        QFETCH(int, retrySeconds);
+        m_server->setHandler([=](const SeenRequest &) {
+            CannedReply r{status, {{"Content-Type", "text/plain; charset=utf-8"}}, "没有"};
+            if (!retryAfter.isEmpty())
+                r.headers.append({"Retry-After", retryAfter});
+            return r;
+        });
+        const ServiceResult<QString> r = fetchTyped(m_relay, relayRequest(m_server->url("/x")));
+        QVERIFY(!r.has_value());
+        QCOMPARE(r.error().kind, kind);
+        QCOMPARE(r.error().httpStatus, status);
+        QCOMPARE(r.error().detail, QStringLiteral("没有"));
+        QCOMPARE(r.error().retryAfterSeconds, retrySeconds);
+        QCOMPARE(r.error().message(), QStringLiteral("Error: request: 没有"));
+    }
+
     // What the server receives: method as written, lower-case header names, the default
     // accept, no user-agent, the body for every method.
     void sentRequest_data()
@@ -444,6 +482,9 @@ private slots:
         QVERIFY(!r.has_value());
         QVERIFY2(r.error().startsWith(QLatin1String("request: ")) && r.error().contains(QLatin1String("timed out")),
                  qPrintable(r.error()));
+        const ServiceResult<QString> typed = fetchTyped(quick, relayRequest(m_server->url("/")), std::chrono::seconds(10));
+        QVERIFY(!typed.has_value());
+        QCOMPARE(typed.error().kind, ServiceError::Kind::Timeout);
     }
 
     void connectionRefused()
@@ -453,6 +494,9 @@ private slots:
         const Result<QString> r = fetch(m_relay, relayRequest(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
         QVERIFY(!r.has_value());
         QVERIFY2(r.error().startsWith(QLatin1String("request: ")) && r.error().size() > 9, qPrintable(r.error()));
+        const ServiceResult<QString> typed = fetchTyped(m_relay, relayRequest(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+        QVERIFY(!typed.has_value());
+        QCOMPARE(typed.error().kind, ServiceError::Kind::Transport);
         m_server = std::make_unique<LoopbackHttpServer>();
     }
 

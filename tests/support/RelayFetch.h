@@ -35,4 +35,16 @@ inline Result<QString> fetch(HttpRelay &relay, RelayRequest request, std::chrono
     return future.get();
 }
 
+// The same through sendTyped: the failure keeps its kind.
+inline ServiceResult<QString> fetchTyped(HttpRelay &relay, RelayRequest request,
+                                         std::chrono::milliseconds wait = std::chrono::seconds(30))
+{
+    auto promise = std::make_shared<std::promise<ServiceResult<QString>>>();
+    auto future = promise->get_future();
+    relay.sendTyped(std::move(request), [promise](ServiceResult<QString> r) { promise->set_value(std::move(r)); });
+    if (future.wait_for(wait) != std::future_status::ready)
+        return failWith(ServiceError::Kind::Transport, QStringLiteral("test: no answer within %1 ms").arg(wait.count()));
+    return future.get();
+}
+
 } // namespace wl::test
