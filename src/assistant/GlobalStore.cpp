@@ -11,6 +11,8 @@ GlobalStore::GlobalStore(HostChannel &host, SettingStore &settings, QObject *par
     , m_settings(settings)
 {
     m_noticeTimer.setSingleShot(true);
+    // Precise: the notice goes when it says (a coarse timer may be 5 % late either way).
+    m_noticeTimer.setTimerType(Qt::PreciseTimer);
     m_noticeTimer.setInterval(noticeMs);
     connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
         if (!m_noticeShown)

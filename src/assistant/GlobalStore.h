@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+
+#include <chrono>
 #include <QVariantMap>
 
 #include <QCoro/QCoroTask>
@@ -62,6 +64,10 @@ public:
     bool notificationShown() const { return m_noticeShown; }
     QString notificationText() const { return m_noticeText; }
     bool noticeTimerActive() const { return m_noticeTimer.isActive(); }
+    // How long a notice stays after the latest notify (noticeMs unless changed), and what is
+    // left of it now (-1 while no notice waits to be hidden).
+    void setNoticeInterval(std::chrono::milliseconds interval) { m_noticeTimer.setInterval(interval); }
+    std::chrono::milliseconds noticeRemaining() const { return m_noticeTimer.remainingTimeAsDuration(); }
     QString error() const { return m_error; }
     bool sketchStyle() const;
 
@@ -70,7 +76,8 @@ public:
     void setCopyable(const QString &v);
     void setError(const QString &v);
 
-    // Shows `text` (when `show`) and hides the notice 1000 ms after the latest call.
+    // Shows `text` (when `show`) and hides the notice 1000 ms (the notice interval) after the
+    // latest call.
     Q_INVOKABLE void notify(bool show, const QString &text);
     // Emits "global_hide", then "global_pick_hide".
     Q_INVOKABLE void hide();

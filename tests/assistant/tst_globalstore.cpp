@@ -6,6 +6,7 @@
 #include "support/FakeHostChannel.h"
 
 #include <QCoro/QCoroTask>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -114,23 +115,47 @@ private Q_SLOTS:
         QCOMPARE(w.pick.global()->nav(), QStringLiteral("translation"));
     }
 
+    // Each notice restarts the hide timer. Checked on the timer's own clock, with a long
+    // interval, so a loaded machine cannot make the first timer fire early or the test late.
     void secondNoticeRestartsTheTimer()
     {
         FakeHostChannel host;
         SettingStore settings(host);
         GlobalStore g(host, settings);
+        QCOMPARE(g.noticeRemaining(), std::chrono::milliseconds(-1));
+        g.setNoticeInterval(std::chrono::minutes(10));
         QSignalSpy changes(&g, &GlobalStore::notificationUpdated);
         g.notify(true, QStringLiteral("first"));
         QCOMPARE(g.notification().value(QStringLiteral("show")).toBool(), true);
         QCOMPARE(g.notification().value(QStringLiteral("text")).toString(), QStringLiteral("first"));
-        QTest::qWait(600);
+        // Let the first notice's clock run a while (however long the machine takes).
+        QTRY_VERIFY(g.noticeRemaining() <= std::chrono::minutes(10) - std::chrono::milliseconds(50));
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
         g.notify(true, QStringLiteral("second"));
         QCOMPARE(g.notificationText(), QStringLiteral("second"));
-        QTest::qWait(600); // 1200 ms after the first: a timer not restarted would have fired
+        // A full interval counted from the second notice (1 ms for the timer's rounding).
+        QVERIFY(g.noticeRemaining()
+                >= std::chrono::minutes(10) - std::chrono::milliseconds(sinceSecond.elapsed() + 1));
         QVERIFY(g.notificationShown());
-        QTRY_VERIFY_WITH_TIMEOUT(!g.notificationShown(), 2000);
+
+        // The timer hides the notice and keeps its text.
+        g.setNoticeInterval(std::chrono::milliseconds(10));
+        g.notify(true, QStringLiteral("second"));
+        QTRY_VERIFY(!g.notificationShown());
         QCOMPARE(g.notificationText(), QStringLiteral("second"));
         QCOMPARE(changes.size(), 3); // shown, text replaced, hidden
+        QCOMPARE(g.noticeRemaining(), std::chrono::milliseconds(-1));
+    }
+
+    void defaultNoticeInterval()
+    {
+        FakeHostChannel host;
+        SettingStore settings(host);
+        GlobalStore g(host, settings);
+        g.notify(true, QStringLiteral("x"));
+        QVERIFY(g.noticeRemaining() > std::chrono::milliseconds(0));
+        QVERIFY(g.noticeRemaining() <= std::chrono::milliseconds(GlobalStore::noticeMs));
     }
 
     void copy_data()
