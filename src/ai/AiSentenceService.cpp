@@ -88,9 +88,9 @@ AiTask aiTaskFor(const SentenceRequest &request)
 }
 
 AiSentenceService::AiSentenceService(AiSettings settings, std::shared_ptr<ChatClient> client)
-    : m_client(client ? std::move(client) : std::make_shared<ChatClient>())
-    , m_settings(std::move(settings))
-    , m_cache(kCachedAnswers)
+    : m_settings(std::move(settings))
+    , m_cache(std::make_shared<AnswerCache>(kCachedAnswers))
+    , m_client(client ? std::move(client) : std::make_shared<ChatClient>())
 {
 }
 
@@ -168,20 +168,20 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
     if (!s.configured())
         return done(UnconfiguredSentenceService::reply(request));
     const QByteArray key = cacheKey(request, s);
-    if (auto cached = m_cache.find(key))
+    if (auto cached = m_cache->find(key))
         return done(LookupReply::json(std::move(*cached)));
 
     const AiTask task = aiTaskFor(request);
     ChatCall call{s.endpoint().toUtf8(),
                   chatRequestBody(s.modelName.trimmed(), task, request.tone, request.source, request.text),
                   s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
-    m_client->post(std::move(call), [this, s, key, task, fallback = request.dictionaryAnswer,
+    m_client->post(std::move(call), [cache = m_cache, s, key, task, fallback = request.dictionaryAnswer,
                                      done = std::move(done)](ChatOutcome outcome) {
         LookupReply reply;
         if (outcome && outcome->status == 200) {
             auto body = AiAnswer::read(task, outcome->body, fallback);
             if (body) {
-                m_cache.insert(key, *body);
+                cache->insert(key, *body);
                 reply = LookupReply::json(std::move(*body));
             } else {
                 reply = LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：%1").arg(body.error()));

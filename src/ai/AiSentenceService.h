@@ -40,10 +40,13 @@ public:
     static LookupReply errorReply(const ChatOutcome &outcome, const AiSettings &settings);
 
 private:
-    std::shared_ptr<ChatClient> m_client;
     mutable std::mutex m_mutex;
     AiSettings m_settings; // guarded by m_mutex
-    AnswerCache m_cache;
+    // Shared with the calls in flight, which may end after the service (a shared client).
+    std::shared_ptr<AnswerCache> m_cache;
+    // Last, so it goes first: its destructor answers the calls still open (Stopped) while
+    // the rest of the service is alive.
+    std::shared_ptr<ChatClient> m_client;
 };
 
 // The task a request asks of the AI.
