@@ -28,6 +28,9 @@ public:
 Q_SIGNALS:
     // A grabbed combination was pressed (once per press, not for key repeat).
     void pressed(const wl::Accelerator &accelerator);
+    // The keyboard mapping changed and every grab has followed it (grabbed again on the new
+    // keys, or reported as no longer working). Backends without mappings never emit it.
+    void keyboardReloaded();
 };
 
 // The platform's key grabs. Construct on the UI thread with the GUI application running.

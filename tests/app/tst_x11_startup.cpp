@@ -32,6 +32,27 @@ qint64 cpuTicks(qint64 pid)
     return fields.value(11).toLongLong() + fields.value(12).toLongLong();
 }
 
+// Times any thread of a process went to sleep waiting (voluntary context switches, summed
+// over /proc/PID/task/*): an idle event loop sleeps until something happens, a polling timer
+// or a spinning thread wakes again and again. Load delays wake-ups but does not add any.
+qint64 wakeups(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    const QStringList ids = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    if (ids.isEmpty())
+        return -1;
+    for (const QString &id : ids) {
+        QFile f(tasks.filePath(id + QStringLiteral("/status")));
+        if (!f.open(QIODevice::ReadOnly))
+            continue; // the thread ended meanwhile
+        for (const QByteArray &line : f.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
 QQuickItem *findByObjectName(QQuickItem *item, const QString &name)
 {
     if (!item)
@@ -90,12 +111,20 @@ private slots:
         for (const auto &w : probe.mappedWindows())
             QVERIFY2(w.title != config.window("main")->title && w.title != config.window("pick")->title,
                      qPrintable(w.title));
-        const qint64 before = cpuTicks(app.processId());
+        // Start-up work may run long on a loaded machine: first the process settles (a second
+        // in which it uses at most one tick; one that spins never does), then, idle, it
+        // wakes only rarely (two I/O threads wait with a one-second poll).
+        const auto settledSecond = [&app] {
+            const qint64 before = cpuTicks(app.processId());
+            QTest::qWait(1000);
+            return before >= 0 && cpuTicks(app.processId()) - before <= 1;
+        };
+        QVERIFY2(QTest::qWaitFor(settledSecond, 120000), "the process never became idle");
+        const qint64 before = wakeups(app.processId());
         QTest::qWait(2000);
-        const qint64 after = cpuTicks(app.processId());
+        const qint64 after = wakeups(app.processId());
         QVERIFY(before >= 0 && after >= 0);
-        // An idle event loop uses (almost) no CPU: allow 5 ticks (50 ms) in 2 s.
-        QVERIFY2(after - before <= 5, qPrintable(QStringLiteral("used %1 ticks while idle").arg(after - before)));
+        QVERIFY2(after - before <= 20, qPrintable(QStringLiteral("woke %1 times in 2 s while idle").arg(after - before)));
         QCOMPARE(app.state(), QProcess::Running);
 
         app.terminate();

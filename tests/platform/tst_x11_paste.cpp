@@ -4,6 +4,7 @@
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTyper.h"
 #include "platform/x11/X11Keyboard.h"
+#include "support/OffThread.h"
 #include "support/ReceiverProcess.h"
 
 #include <QProcess>
@@ -16,15 +17,6 @@ using namespace wl;
 using namespace wl::test;
 
 namespace {
-
-template <class F>
-auto offThread(F f)
-{
-    auto future = QtConcurrent::run(std::move(f));
-    while (!future.isFinished())
-        QTest::qWait(5);
-    return future.result();
-}
 
 // The whole core keyboard mapping, to compare before and after typing.
 std::vector<xcb_keysym_t> keyboardMapping()

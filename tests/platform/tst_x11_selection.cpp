@@ -2,6 +2,7 @@
 // the frontmost application, xclip and this process as other clipboard owners.
 #include "bridge/SelectionCapture.h"
 #include "platform/x11/X11SelectionBackend.h"
+#include "support/OffThread.h"
 #include "support/ReceiverProcess.h"
 
 #include <QClipboard>
@@ -19,16 +20,6 @@ using namespace wl::test;
 namespace {
 
 const QString kProbeMime = QStringLiteral("application/x-wordlark-probe");
-
-// Runs `f` on a pool thread while this thread keeps serving its own clipboard.
-template <class F>
-auto offThread(F f)
-{
-    auto future = QtConcurrent::run(std::move(f));
-    while (!future.isFinished())
-        QTest::qWait(5);
-    return future.result();
-}
 
 X11SelectionBackend::Timing patientTiming()
 {

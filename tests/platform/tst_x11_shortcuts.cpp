@@ -117,6 +117,27 @@ private:
     std::unique_ptr<X11ShortcutBackend> grabs;
     std::unique_ptr<X11Receiver> other;
 
+    // Proves that no key sent before now can still fire: presses a sentinel shortcut and waits
+    // for it (the X server delivers key events in order), then drops it from `pressed`. So a
+    // test that expects no press waits exactly as long as the machine needs, not a fixed time.
+    bool afterEveryEarlierKey(QSignalSpy &pressed)
+    {
+        const Accelerator sentinel = acc("Shift+Alt+F8");
+        if (!grabs->grab(sentinel))
+            return false;
+        const bool sent = xdotool({QStringLiteral("key"), QStringLiteral("shift+alt+F8")});
+        auto seen = [&] {
+            for (const auto &args : std::as_const(pressed))
+                if (args.first().value<Accelerator>() == sentinel)
+                    return true;
+            return false;
+        };
+        bool ok = sent && QTest::qWaitFor(seen, 30000);
+        pressed.removeIf([&](const QList<QVariant> &args) { return args.first().value<Accelerator>() == sentinel; });
+        grabs->release(sentinel);
+        return ok;
+    }
+
 private slots:
     void initTestCase()
     {
@@ -156,7 +177,7 @@ private slots:
         if (expected)
             QTRY_COMPARE(pressed.size(), expected);
         else
-            QTest::qWait(300);
+            QVERIFY(afterEveryEarlierKey(pressed));
         QCOMPARE(pressed.size(), expected);
         if (expected)
             QCOMPARE(pressed.first().first().value<Accelerator>(), acc("Shift+Control+Space"));
@@ -233,7 +254,7 @@ private slots:
         QVERIFY(otherClientCanGrab(*other, kSpace, mods | XCB_MOD_MASK_2 | XCB_MOD_MASK_LOCK));
         QSignalSpy pressed(grabs.get(), &ShortcutBackend::pressed);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
-        QTest::qWait(300);
+        QVERIFY(afterEveryEarlierKey(pressed));
         QCOMPARE(pressed.size(), 0);
     }
 
@@ -247,9 +268,10 @@ private slots:
         QVERIFY(spare);
         QList<xcb_keysym_t> row(perCode, 0);
         row[0] = kSpace;
+        QSignalSpy reloaded(grabs.get(), &ShortcutBackend::keyboardReloaded);
         xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
         xcb_flush(c);
-        QTest::qWait(300); // the mapping notification reaches the backend
+        QTRY_VERIFY(reloaded.size() > 0); // the mapping notification has reached the backend
 
         QSignalSpy pressed(grabs.get(), &ShortcutBackend::pressed);
         const xcb_keycode_t shift = keycodeOf(kShiftL), control = keycodeOf(kControlL);
@@ -263,9 +285,10 @@ private slots:
 
         // Put the spare key back; the grab follows again.
         std::fill(row.begin(), row.end(), 0);
+        reloaded.clear();
         xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
         xcb_flush(c);
-        QTest::qWait(300);
+        QTRY_VERIFY(reloaded.size() > 0);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
         QTRY_COMPARE(pressed.size(), 2);
         grabs->release(acc("Shift+Control+Space"));
@@ -287,16 +310,18 @@ private slots:
         row[0] = kSpace;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
             "^global shortcut Shift\\+Control\\+Space no longer works: .*another program")));
+        QSignalSpy reloaded(grabs.get(), &ShortcutBackend::keyboardReloaded);
         xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
         xcb_flush(c);
-        QTest::qWait(300);
+        QTRY_VERIFY(reloaded.size() > 0);
 
         std::fill(row.begin(), row.end(), 0);
-        xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
-        xcb_flush(c);
         xcb_ungrab_key(oc, spare, other->root(), mods);
         xcb_flush(oc);
-        QTest::qWait(300);
+        reloaded.clear();
+        xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
+        xcb_flush(c);
+        QTRY_VERIFY(reloaded.size() > 0);
         QSignalSpy pressed(grabs.get(), &ShortcutBackend::pressed);
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
         QTRY_COMPARE(pressed.size(), 1);

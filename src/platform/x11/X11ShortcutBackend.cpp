@@ -227,6 +227,7 @@ void X11ShortcutBackend::keyboardChanged()
     }
     xcb_flush(c);
     m_down.clear();
+    Q_EMIT keyboardReloaded();
 }
 
 bool X11ShortcutBackend::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
