@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <set>
 
 namespace wl {
@@ -103,6 +104,20 @@ private:
     std::unique_ptr<Connection> m_conn;
 };
 
+namespace {
+std::atomic<qint64> g_mappedBytes{DictionaryDatabase::kDefaultMappedBytes};
+} // namespace
+
+void DictionaryDatabase::setMappedBytes(qint64 bytes)
+{
+    g_mappedBytes.store(std::max<qint64>(0, bytes));
+}
+
+qint64 DictionaryDatabase::mappedBytes()
+{
+    return g_mappedBytes.load();
+}
+
 DictionaryDatabase::DictionaryDatabase(QString path) : m_path(std::move(path)) {}
 DictionaryDatabase::~DictionaryDatabase() = default;
 
@@ -118,9 +133,11 @@ std::unique_ptr<DictionaryDatabase::Connection> DictionaryDatabase::connect(QStr
         *error = QString::fromUtf8(conn->db ? sqlite3_errmsg(conn->db) : sqlite3_errstr(rc));
         return nullptr;
     }
-    // Pages come from the shared file mapping instead of a private cache per connection.
-    sqlite3_exec(conn->db, "PRAGMA mmap_size=536870912; PRAGMA cache_size=-512; PRAGMA query_only=1",
-                 nullptr, nullptr, nullptr);
+    // Pages come from the shared file mapping, when there is one, instead of a private cache
+    // per connection.
+    const QByteArray pragmas = "PRAGMA mmap_size=" + QByteArray::number(mappedBytes())
+                               + "; PRAGMA cache_size=-512; PRAGMA query_only=1";
+    sqlite3_exec(conn->db, pragmas.constData(), nullptr, nullptr, nullptr);
     for (int s = 0; s < StmtCount; ++s) {
         if (sqlite3_prepare_v3(conn->db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT, &conn->stmts[s], nullptr) != SQLITE_OK) {
             *error = QString::fromUtf8(sqlite3_errmsg(conn->db));

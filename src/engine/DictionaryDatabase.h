@@ -39,6 +39,14 @@ public:
     // Opens the file and checks its schema version.
     static Result<std::unique_ptr<DictionaryDatabase>> open(const QString &path);
 
+    // How much of the file connections opened from now on map into memory (0: none; pages
+    // are then read through each connection's small page cache, backed by the OS file
+    // cache). Mapped pages count in the process's resident memory once touched; read pages
+    // do not stay there. Process-wide; any thread.
+    static void setMappedBytes(qint64 bytes);
+    static qint64 mappedBytes();
+    static constexpr qint64 kDefaultMappedBytes = 512ll * 1024 * 1024;
+
     std::optional<WordRow> word(Language lang, const QString &key) const;
     std::optional<WordRow> wordById(Language lang, uint32_t id) const;
     // Chinese: the simplified headword of a traditional spelling.
