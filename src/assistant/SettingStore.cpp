@@ -63,6 +63,7 @@ WL_SETTER(const QString &, m_pickPolishShortcut, setPickPolishShortcut, pickPoli
 WL_SETTER(bool, m_proxyEnabled, setProxyEnabled, proxyEnabledUpdated)
 WL_SETTER(const QString &, m_proxyURL, setProxyURL, proxyURLUpdated)
 WL_SETTER(const QString &, m_serviceURL, setServiceURL, serviceURLUpdated)
+WL_SETTER(const QString &, m_dictionaryURL, setDictionaryURL, dictionaryURLUpdated)
 
 #undef WL_SETTER
 
@@ -118,6 +119,11 @@ QCoro::Task<Result<void>> SettingStore::load()
     if (!v)
         co_return fail(v.error());
     setServiceURL(textOr(*v, QString()));
+
+    v = co_await m_host.storeGet(storePath, dictionaryURLKey);
+    if (!v)
+        co_return fail(v.error());
+    setDictionaryURL(textOr(*v, QString()));
     co_return Result<void>{};
 }
 

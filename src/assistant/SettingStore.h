@@ -43,6 +43,9 @@ class SettingStore : public QObject
     // Base URL of the lookup service chosen by the user ("setting.service.url"); empty: the
     // application's built-in service.
     Q_PROPERTY(QString serviceURL READ serviceURL WRITE setServiceURL NOTIFY serviceURLUpdated)
+    // Address template of the external online dictionary ("setting.dictionary.url", "{word}"
+    // stands for the text); empty: the built-in default. Read from the settings file only.
+    Q_PROPERTY(QString dictionaryURL READ dictionaryURL WRITE setDictionaryURL NOTIFY dictionaryURLUpdated)
 
 public:
     // The settings file, as the host's store path.
@@ -58,6 +61,7 @@ public:
     static inline const QString proxyEnabledKey = QStringLiteral("setting.proxy.enabled");
     static inline const QString proxyURLKey = QStringLiteral("setting.proxy.url");
     static inline const QString serviceURLKey = QStringLiteral("setting.service.url");
+    static inline const QString dictionaryURLKey = QStringLiteral("setting.dictionary.url");
 
     // Values `load` gives a missing, empty or false entry.
     static inline const QString defaultToneStyle = QStringLiteral("concise");
@@ -80,6 +84,7 @@ public:
     bool proxyEnabled() const { return m_proxyEnabled; }
     QString proxyURL() const { return m_proxyURL; }
     QString serviceURL() const { return m_serviceURL; }
+    QString dictionaryURL() const { return m_dictionaryURL; }
 
     void setAutoLaunch(bool v);
     void setSketchStyle(bool v);
@@ -91,10 +96,11 @@ public:
     void setProxyEnabled(bool v);
     void setProxyURL(const QString &v);
     void setServiceURL(const QString &v);
+    void setDictionaryURL(const QString &v);
 
     // Fills every field: `autoLaunch` from the host, then one file read per field in the
     // order sketchStyle, toneStyle, defaultUseAI, translateShortcut, pickTranslateShortcut,
-    // pickPolishShortcut, proxyEnabled, proxyURL (then serviceURL). Stops at the first
+    // pickPolishShortcut, proxyEnabled, proxyURL (then serviceURL, dictionaryURL). Stops at the first
     // failing read; fields before it keep their new values.
     QCoro::Task<Result<void>> load();
 
@@ -125,6 +131,7 @@ Q_SIGNALS:
     void proxyEnabledUpdated();
     void proxyURLUpdated();
     void serviceURLUpdated();
+    void dictionaryURLUpdated();
 
 private:
     HostChannel &m_host;
@@ -138,6 +145,7 @@ private:
     bool m_proxyEnabled = false;
     QString m_proxyURL = QStringLiteral("");
     QString m_serviceURL;
+    QString m_dictionaryURL;
 };
 
 } // namespace wl

@@ -76,7 +76,8 @@ private Q_SLOTS:
                               QStringLiteral("store.get setting.pick_translate_shortcut"),
                               QStringLiteral("store.get setting.pick_polish_shortcut"),
                               QStringLiteral("store.get setting.proxy.enabled"), QStringLiteral("store.get setting.proxy.url"),
-                              QStringLiteral("store.get setting.service.url")}));
+                              QStringLiteral("store.get setting.service.url"),
+                              QStringLiteral("store.get setting.dictionary.url")}));
         for (const auto &c : host.calls)
             if (c.name == QLatin1String("store.get"))
                 QCOMPARE(c.args.value(QStringLiteral("path")).toString(), QStringLiteral(".settings"));
@@ -114,6 +115,7 @@ private Q_SLOTS:
         QTest::newRow("proxy url") << "setting.proxy.url" << QJsonValue("socks5://127.0.0.1:1080") << "proxyURL" << QVariant("socks5://127.0.0.1:1080");
         QTest::newRow("proxy url null") << "setting.proxy.url" << QJsonValue(QJsonValue::Null) << "proxyURL" << QVariant("");
         QTest::newRow("service url") << "setting.service.url" << QJsonValue("http://10.0.0.2/api/v1") << "serviceURL" << QVariant("http://10.0.0.2/api/v1");
+        QTest::newRow("dictionary url") << "setting.dictionary.url" << QJsonValue("https://dict.example.org/{word}") << "dictionaryURL" << QVariant("https://dict.example.org/{word}");
     }
 
     void loadStoredValues()

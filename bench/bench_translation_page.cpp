@@ -1,0 +1,153 @@
+// Keystroke → painted answer on the launcher's translation page, and the page's memory.
+// Words of shared/bench-data/words-10k.txt are typed letter by letter into the real page
+// (real stores, answers from the built-in dictionary in-process); for every keystroke the
+// time runs from the key event until the window has swapped a frame showing the answer to
+// that very text (candidates and explanation applied). Then the resident memory is compared
+// before and after 1,000 more lookups typed through the page.
+// Run on an X server:  tests/support/with-x11.sh build/bench/bench_translation_page [every-nth-word]
+#include "views/PageHarness.h"
+
+#include "engine/DictionaryLocation.h"
+#include "engine/LookupEngine.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTextStream>
+
+#include <algorithm>
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+qint64 rssKiB()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    return -1;
+}
+
+double percentile(QList<double> v, double p)
+{
+    if (v.isEmpty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    return v.at(std::min<qsizetype>(v.size() - 1, qsizetype(p * double(v.size() - 1) + 0.5)));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QGuiApplication app(argc, argv);
+    QTextStream out(stdout);
+    const int every = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+
+    QFile list(QStringLiteral(WORDLARK_BENCH_DATA "/words-10k.txt"));
+    if (!list.open(QIODevice::ReadOnly)) {
+        out << "bench_translation_page: cannot read " << list.fileName() << "\n";
+        return 2;
+    }
+    QStringList words;
+    for (const QByteArray &line : list.readAll().split('\n'))
+        if (!line.trimmed().isEmpty())
+            words << QString::fromUtf8(line.trimmed());
+
+    const QString db = defaultDictionaryPath(QStringLiteral(WORDLARK_BINARY_DIR "/src"));
+    if (db.isEmpty()) {
+        out << "bench_translation_page: no dictionary database\n";
+        return 2;
+    }
+    LookupEngine engine(db);
+
+    PageHarness h;
+    h.service = [&](const PageRequest &r) -> Result<QJsonValue> {
+        const LookupReply reply = engine.lookup(
+            LookupRequest{r.model, r.kind, r.engine, QString(), r.query.toUtf8()});
+        if (reply.status != 200)
+            return fail(QString::fromUtf8(reply.body));
+        return QJsonValue(QString::fromUtf8(reply.body));
+    };
+    if (!h.load()) {
+        out << "bench_translation_page: the page did not load\n";
+        return 1;
+    }
+    QQuickWindow *window = h.window.get();
+    int swaps = 0;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++swaps; });
+
+    // Types one letter; returns ms from the key event to the swap of the frame that shows
+    // the answer to the text now in the bar.
+    const auto typeLetter = [&](QChar c) -> double {
+        QElapsedTimer t;
+        t.start();
+        QTest::keyClick(window, c.toLatin1());
+        const QString want = h.text();
+        // The answer to this text is applied …
+        while (h.translate().loading() || h.translate().input() != want || h.translate().inputChanged())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // … and the next frame is on screen.
+        const int seen = swaps;
+        window->update();
+        while (swaps == seen)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return t.nsecsElapsed() / 1e6;
+    };
+    const auto clear = [&] {
+        QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(window, Qt::Key_Backspace);
+        while (h.translate().loading())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+
+    // Warm up: fonts, glyph caches, the database's first pages.
+    for (int i = 0; i < 20; ++i) {
+        for (QChar c : words.at(i))
+            typeLetter(c);
+        clear();
+    }
+
+    QList<double> ms;
+    int typedWords = 0;
+    for (int i = 0; i < words.size(); i += every) {
+        for (QChar c : words.at(i))
+            ms << typeLetter(c);
+        clear();
+        ++typedWords;
+    }
+    out << "keystroke -> frame with the answer, " << ms.size() << " keystrokes (" << typedWords
+        << " words, every " << every << "th of the list):\n";
+    out << QStringLiteral("  median %1 ms, p90 %2 ms, p99 %3 ms, max %4 ms\n")
+               .arg(percentile(ms, 0.5), 0, 'f', 2)
+               .arg(percentile(ms, 0.9), 0, 'f', 2)
+               .arg(percentile(ms, 0.99), 0, 'f', 2)
+               .arg(percentile(ms, 1.0), 0, 'f', 2);
+
+    // Memory: 1,000 lookups typed through the page (whole words, one lookup each).
+    const qint64 before = rssKiB();
+    int lookups = 0;
+    for (int i = 1; lookups < 1000; i += 7) {
+        const QString w = words.at(i % words.size());
+        const int sent = int(h.requests.size());
+        PageHarness::typeInto(window, w);
+        while (h.translate().loading() || h.translate().inputChanged())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        lookups += int(h.requests.size()) - sent;
+        clear();
+    }
+    QCoreApplication::processEvents();
+    const qint64 after = rssKiB();
+    out << QStringLiteral("resident memory: %1 MiB before, %2 MiB after %3 lookups (growth %4 MiB)\n")
+               .arg(before / 1024.0, 0, 'f', 1)
+               .arg(after / 1024.0, 0, 'f', 1)
+               .arg(lookups)
+               .arg((after - before) / 1024.0, 0, 'f', 2);
+    return 0;
+}

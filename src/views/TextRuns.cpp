@@ -1,0 +1,89 @@
+#include "views/TextRuns.h"
+
+#include "assistant/diff/TextDiff.h"
+
+namespace wl::textruns {
+
+namespace {
+
+void append(TextRuns &runs, const QString &text, TextRun::Style style)
+{
+    if (text.isEmpty())
+        return;
+    if (!runs.isEmpty() && runs.last().style == style)
+        runs.last().text += text;
+    else
+        runs.append(TextRun{text, style});
+}
+
+} // namespace
+
+TextRuns candidateWord(const QString &typed, const QString &prefix, const QString &suffix,
+                       bool ai, bool first, bool forInput)
+{
+    TextRuns runs;
+    if (typed == prefix || ai) {
+        append(runs, prefix, TextRun::Style::Prefix);
+        append(runs, suffix, TextRun::Style::Suffix);
+        return runs;
+    }
+    // Position in `typed`: common and removed segments both pass over typed letters.
+    qsizetype pos = 0;
+    for (const DiffSegment &s : diffChars(typed, prefix, CharDiffOptions{.ignoreCase = true})) {
+        if (s.added) {
+            if (!forInput)
+                runs.append(TextRun{s.value, TextRun::Style::Added});
+        } else if (s.removed) {
+            if (first)
+                runs.append(TextRun{s.value, TextRun::Style::Removed});
+            pos += s.value.size();
+        } else {
+            // One token per code unit, so the typed letters at the same positions are the
+            // user's casing of this common stretch.
+            runs.append(TextRun{forInput ? typed.mid(pos, s.value.size()) : s.value,
+                                TextRun::Style::Plain});
+            pos += s.value.size();
+        }
+    }
+    return runs;
+}
+
+TextRuns rewrite(const QString &text, const QString &source, bool byCharacter)
+{
+    TextRuns runs;
+    if (source.isEmpty() || source == text) {
+        append(runs, text, TextRun::Style::Plain);
+        return runs;
+    }
+    const DiffSegments segments = byCharacter ? diffChars(source, text) : diffWords(source, text);
+    for (const DiffSegment &s : segments) {
+        if (s.removed)
+            continue;
+        append(runs, s.value, s.added ? TextRun::Style::Added : TextRun::Style::Plain);
+    }
+    return runs;
+}
+
+TextRuns highlight(const QString &sentence, const QString &query)
+{
+    TextRuns runs;
+    const QString needle = query.trimmed();
+    if (needle.isEmpty()) {
+        append(runs, sentence, TextRun::Style::Plain);
+        return runs;
+    }
+    const QString shown = needle.toLower();
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype at = sentence.indexOf(needle, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        append(runs, sentence.mid(from, at - from), TextRun::Style::Plain);
+        runs.append(TextRun{shown, TextRun::Style::Highlight});
+        from = at + needle.size();
+    }
+    append(runs, sentence.mid(from), TextRun::Style::Plain);
+    return runs;
+}
+
+} // namespace wl::textruns

@@ -1,0 +1,331 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Wordlark
+
+// The input bar: the mark, the text area with its completion, typo marks and phonetic, and
+// the pronunciation badges. Every edit goes to the `translate` store; short texts are looked
+// up while typing, long ones on Enter or paste.
+FocusScope {
+    id: bar
+
+    required property QtObject frontEnd
+    required property BusLink bus
+    readonly property QtObject translate: frontEnd.translate
+
+    // The text in the text area (leading white space removed).
+    property string input: ""
+    // A paste has begun and its text has not arrived yet.
+    property bool isPaste: false
+    readonly property bool imeEnabled: textArea.inputMethodComposing
+    readonly property bool longMode: translate.miniInput
+    readonly property alias textArea: textArea
+
+    readonly property string completion: translate.firstCandidate !== ""
+        ? translate.firstCandidate : translate.selectedCandidate
+    readonly property var firstEntry: translate.candidates.length > 0 ? translate.candidates[0] : null
+    readonly property bool overlayShown: !translate.isAI && firstEntry !== null && !translate.loading
+                                         && !longMode
+    readonly property bool completionShown: !imeEnabled && completion !== "" && !longMode
+    readonly property string phonetic: {
+        const word = translate.remote.word;
+        if (!word || !word.phonetics || word.phonetics.length === 0)
+            return "";
+        const first = word.phonetics[0];
+        return first && first.phonetic ? first.phonetic : "";
+    }
+    readonly property bool phoneticShown: !longMode && phonetic !== ""
+
+    readonly property int textSize: longMode ? 14 : 24
+    readonly property real areaHeight: Math.min(textArea.implicitHeight, 200)
+
+    implicitHeight: longMode ? areaHeight + 1 : Math.max(areaHeight, 40) + 44
+
+    // Runs the store's lookup of the current text; when its answer has been applied, the
+    // window follows the new content after the next frame.
+    function query() {
+        bar.translate.query(bar.input, function () {
+            Qt.callLater(bar.refresh);
+        });
+    }
+    function refresh() {
+        bar.bus.emitEvent("global_refresh");
+    }
+    // Every change of the text: leading white space goes at once, the store learns the text,
+    // and a lookup follows unless the text is long (then only a paste looks it up).
+    function edited() {
+        const text = textArea.text;
+        const lead = text.length - text.replace(/^\s+/, "").length;
+        if (lead > 0) {
+            textArea.remove(0, lead); // comes back here with the stripped text
+            return;
+        }
+        bar.input = text;
+        bar.translate.update(text);
+        if (bar.isPaste) {
+            bar.isPaste = false;
+            bar.query();
+        } else if (!bar.translate.miniInput) {
+            bar.query();
+        }
+    }
+    // Replaces the whole text through the editing path (undoable) and looks it up.
+    function take(text) {
+        textArea.selectAll();
+        textArea.remove(0, textArea.length);
+        textArea.insert(0, text);
+        textArea.cursorPosition = textArea.length;
+        bar.query();
+    }
+
+    onAreaHeightChanged: Qt.callLater(refresh)
+
+    FontMetrics {
+        id: lineMetrics
+        font: textArea.font
+    }
+
+    Connections {
+        target: bar.translate
+        function onModelChanged() {
+            textArea.forceActiveFocus();
+        }
+    }
+    Connections {
+        target: bar.bus
+        function onReceived(name, payload) {
+            if (name === "global_show") {
+                selectAllLater.restart();
+            } else if (name === "global_input") {
+                bar.take(String(payload ?? ""));
+            } else if (name === "global_query") {
+                bar.query();
+            }
+        }
+    }
+    Timer {
+        id: selectAllLater
+        interval: 10
+        onTriggered: textArea.selectAll()
+    }
+
+    // The mark: a red disc that turns while a lookup runs; dragging it moves the window.
+    Item {
+        id: mark
+        visible: !bar.longMode
+        x: 13
+        y: head.y + (lineMetrics.height - height) / 2
+        width: 40
+        height: 40
+        Accessible.role: Accessible.Graphic
+        Accessible.name: bar.translate.loading ? qsTr("正在查询") : qsTr("Wordlark")
+
+        Rectangle {
+            anchors.centerIn: parent
+            width: 56
+            height: 56
+            radius: 28
+            color: "#e10300"
+            opacity: bar.translate.loading ? 0.14 : 0
+            Behavior on opacity { NumberAnimation { duration: 200 } }
+        }
+        Item {
+            id: disc
+            anchors.fill: parent
+            Rectangle {
+                anchors.fill: parent
+                radius: 20
+                color: "#e10300"
+            }
+            Rectangle {
+                anchors.centerIn: parent
+                width: 22
+                height: 22
+                radius: 11
+                color: bar.frontEnd.global.sketchStyle ? "#fffaf3" : "#ffffff"
+            }
+            // A notch on the rim, so that the turning shows.
+            Rectangle {
+                x: parent.width / 2 - 2.5
+                y: 3.5
+                width: 5
+                height: 5
+                radius: 2.5
+                color: "#ffb3b0"
+                visible: bar.translate.loading
+            }
+            RotationAnimation on rotation {
+                running: bar.translate.loading
+                from: 0
+                to: 360
+                duration: 600
+                loops: Animation.Infinite
+                onRunningChanged: if (!running) disc.rotation = 0
+            }
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.OpenHandCursor
+            onPressed: bar.Window.window && bar.Window.window.startSystemMove()
+        }
+    }
+
+    // Phonetic of the looked-up word, just above the text.
+    Text {
+        id: phoneticLabel
+        visible: bar.phoneticShown
+        x: head.x
+        y: 6
+        text: "/" + bar.phonetic + "/"
+        textFormat: Text.PlainText
+        font.pixelSize: 12
+        color: "#7a7a80"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    // The head: completion, text area and the typo overlay at the same place.
+    Item {
+        id: head
+        x: bar.longMode ? 0 : 66
+        y: bar.longMode ? 1 : 22
+        width: bar.width - x - (bar.longMode ? 0 : (lang.visible ? lang.width + 16 : 14))
+        height: bar.areaHeight
+
+        // Completion, behind the text.
+        Text {
+            id: completionLayer
+            objectName: "completion"
+            visible: bar.completionShown
+            x: textArea.leftPadding - flick.contentX
+            y: textArea.topPadding - flick.contentY
+            text: bar.completion
+            textFormat: Text.PlainText
+            wrapMode: Text.NoWrap
+            font: textArea.font
+            color: "#1d1d1f"
+            opacity: 0.4
+        }
+
+        Flickable {
+            id: flick
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: textArea.implicitHeight
+            clip: textArea.implicitHeight > head.height
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentHeight > height
+            ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
+
+            TextArea.flickable: TextArea {
+                id: textArea
+                objectName: "first-focus"
+                focus: true
+                width: flick.width
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font.pixelSize: bar.textSize
+                font.family: "Noto Sans CJK SC"
+                leftPadding: bar.longMode ? 15 : 0
+                rightPadding: bar.longMode ? 15 : 0
+                topPadding: bar.longMode ? 10 : 0
+                bottomPadding: bar.longMode ? 10 : 0
+                color: bar.overlayShown ? "#ffffff" : "#1d1d1f"
+                selectionColor: "#b7dcff"
+                selectedTextColor: "#1d1d1f"
+                selectByMouse: true
+                persistentSelection: false
+                inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
+                placeholderText: qsTr("输入单词或句子")
+                placeholderTextColor: "#b0b0b6"
+                background: null
+                Accessible.role: Accessible.EditableText
+                Accessible.name: qsTr("查询")
+                Accessible.description: text
+                cursorDelegate: Rectangle {
+                    width: 2
+                    color: "#3baaff"
+                    visible: textArea.activeFocus && textArea.selectionStart === textArea.selectionEnd
+                    SequentialAnimation on opacity {
+                        running: textArea.activeFocus
+                        loops: Animation.Infinite
+                        NumberAnimation { to: 1; duration: 0 }
+                        PauseAnimation { duration: 530 }
+                        NumberAnimation { to: 0; duration: 0 }
+                        PauseAnimation { duration: 530 }
+                    }
+                }
+
+                onTextChanged: bar.edited()
+                onActiveFocusChanged: Qt.callLater(bar.refresh)
+
+                Keys.onPressed: event => {
+                    if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        bar.translate.setKindSuggation((event.modifiers & Qt.ControlModifier) !== 0);
+                        bar.query();
+                        event.accepted = true;
+                    } else if (event.key === Qt.Key_Right) {
+                        if (bar.completion !== "" && bar.completion !== bar.input
+                                && textArea.cursorPosition === textArea.length
+                                && textArea.selectionStart === textArea.selectionEnd) {
+                            bar.take(bar.completion);
+                            event.accepted = true;
+                        }
+                    } else if (event.key === Qt.Key_Tab || event.key === Qt.Key_Backtab) {
+                        // The candidate list walks on Tab; a tab character has no place in a query.
+                        event.accepted = true;
+                    } else if (event.matches(StandardKey.Paste)) {
+                        bar.edited();
+                        bar.isPaste = true;
+                    }
+                }
+            }
+        }
+
+        // Typing slips against the best candidate, over the text area's own (white) letters.
+        DiffWord {
+            id: overlay
+            objectName: "typoOverlay"
+            visible: bar.overlayShown
+            x: textArea.leftPadding - flick.contentX
+            y: textArea.topPadding - flick.contentY
+            font: textArea.font
+            oldWord: bar.input
+            newWordPrefix: bar.firstEntry ? bar.firstEntry.prefix : ""
+            newWordSuffix: bar.firstEntry ? bar.firstEntry.suffix : ""
+            ai: bar.translate.isAI
+            first: true
+            noBorder: true
+            forInput: true
+        }
+    }
+
+    // Long-text mode: a dashed top border, or the green stripe while loading.
+    Row {
+        visible: bar.longMode && !bar.translate.loading
+        width: bar.width
+        height: 1
+        clip: true
+        spacing: 3
+        Repeater {
+            model: Math.ceil(bar.width / 7)
+            Rectangle { width: 4; height: 1; color: "#d4d4d8" }
+        }
+    }
+    LoadingStripe {
+        visible: bar.longMode && bar.translate.loading
+        width: bar.width
+        running: visible
+    }
+
+    Lang {
+        id: lang
+        frontEnd: bar.frontEnd
+        visible: opacity > 0
+        opacity: bar.input !== "" && !bar.longMode ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 200 } }
+        anchors.right: parent.right
+        anchors.rightMargin: 14
+        y: mark.y + (mark.height - height) / 2
+    }
+}

@@ -1,0 +1,254 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Wordlark
+
+// The candidate list under the input bar: completions and related words in a compact row,
+// or one per line with their short explanations; Tab / arrows walk them, Enter takes one.
+// Above it, the feature row asks for other kinds of answer for a word.
+// Its keys act on every page, also while it is hidden.
+Item {
+    id: candidate
+
+    required property QtObject frontEnd
+    required property BusLink bus
+    readonly property QtObject translate: frontEnd.translate
+
+    property int selected: -1
+    property bool expand: false
+    // The typed text when no lookup was running; words are drawn against it while one runs.
+    property string lastInput: ""
+    readonly property string compared: translate.loading ? lastInput : translate.input
+
+    // The shown list: a single candidate that only repeats the input is left out.
+    readonly property var shown: {
+        const list = translate.candidates;
+        if (list.length === 1) {
+            const only = list[0];
+            if ((only.prefix + only.suffix).toLowerCase() === translate.input.trim().toLowerCase())
+                return [];
+        }
+        return list;
+    }
+    readonly property bool featuresShown: translate.input !== "" && translate.isWord && !translate.miniInput
+    readonly property real listLeft: translate.miniInput ? 10 : 66
+
+    function wordAt(i) {
+        const entry = shown[i];
+        return entry ? entry.prefix + entry.suffix : "";
+    }
+    function refresh() {
+        bus.emitEvent("global_refresh");
+    }
+    function mirror() {
+        translate.selected = selected;
+        refresh();
+    }
+    function next() {
+        let s = selected + 1;
+        if (s >= shown.length) {
+            s = -1;
+            expand = false;
+        }
+        selected = s;
+        if (s >= 0)
+            expand = true;
+        mirror();
+    }
+    function previous() {
+        let s = selected - 1;
+        if (s < 0) {
+            s = -1;
+            expand = false;
+        }
+        selected = s;
+        mirror();
+    }
+    function reset() {
+        expand = false;
+        selected = -1;
+        translate.selected = -1;
+        refresh();
+    }
+    function feature(kind) {
+        translate.kind = kind;
+        bus.emitEvent("global_query");
+    }
+
+    onShownChanged: {
+        expand = false;
+        selected = -1;
+    }
+    onExpandChanged: Qt.callLater(refresh)
+
+    Binding {
+        when: !candidate.translate.loading
+        candidate.lastInput: candidate.translate.input
+        restoreMode: Binding.RestoreNone
+    }
+
+    visible: frontEnd.global.nav === "translation"
+    implicitHeight: visible ? column.implicitHeight : 0
+    height: implicitHeight
+
+    KeyWatcher {
+        window: candidate.Window.window
+        onPressed: (key, modifiers) => {
+            switch (key) {
+            case Qt.Key_Return:
+            case Qt.Key_Enter:
+                if (candidate.selected >= 0 && candidate.selected < candidate.shown.length)
+                    candidate.bus.emitEvent("global_input", candidate.wordAt(candidate.selected));
+                break;
+            case Qt.Key_Escape:
+                candidate.reset();
+                break;
+            case Qt.Key_Tab:
+                if (modifiers & Qt.ShiftModifier)
+                    candidate.previous();
+                else
+                    candidate.next();
+                break;
+            case Qt.Key_Down:
+                candidate.next();
+                break;
+            case Qt.Key_Backtab:
+            case Qt.Key_Up:
+                candidate.previous();
+                break;
+            }
+        }
+    }
+
+    ExternalDictionary {
+        id: dictionary
+        urlTemplate: candidate.frontEnd.setting.dictionaryURL
+    }
+
+    Column {
+        id: column
+        width: parent.width
+        topPadding: 0
+        bottomPadding: candidate.shown.length > 0 || candidate.featuresShown ? 10 : 0
+        spacing: 6
+
+        // Feature row: other kinds of answer for a word.
+        Row {
+            id: features
+            objectName: "featureRow"
+            visible: candidate.featuresShown
+            x: candidate.listLeft
+            spacing: 18
+            Repeater {
+                model: [
+                    { label: "候选", key: "4", kind: "prefix" },
+                    { label: "联想", key: "5", kind: "suggestion" },
+                    { label: "形态", key: "6", kind: "form" },
+                    { label: "反义", key: "7", kind: "antonym" },
+                    { label: "例句", key: "8", kind: "example" },
+                    { label: "外部词典", key: "9", kind: "link" }
+                ]
+                delegate: Item {
+                    id: featureItem
+                    required property var modelData
+                    readonly property bool current: modelData.kind === candidate.translate.kind
+                    function activate() {
+                        if (modelData.kind === "link") {
+                            if (!dictionary.open(candidate.translate.input))
+                                candidate.frontEnd.global.notify(true, qsTr("无法打开外部词典"));
+                        } else {
+                            candidate.feature(modelData.kind);
+                        }
+                    }
+                    implicitWidth: featureLabel.implicitWidth + 10
+                    implicitHeight: featureLabel.implicitHeight + 6
+                    Accessible.role: Accessible.Button
+                    Accessible.name: modelData.label
+                    Accessible.checkable: modelData.kind !== "link"
+                    Accessible.checked: current
+                    Accessible.onPressAction: activate()
+
+                    Text {
+                        id: featureLabel
+                        y: 6
+                        text: featureItem.modelData.label
+                        font.pixelSize: 13
+                        font.bold: true
+                        font.family: "Noto Sans CJK SC"
+                        color: featureItem.current ? "#009543" : "#1d1d1f"
+                        opacity: featureItem.current ? 1 : (featureMouse.containsMouse ? 0.7 : 0.4)
+                    }
+                    KeyBadge {
+                        x: featureLabel.implicitWidth - 2
+                        y: 0
+                        key: featureItem.modelData.key
+                        more: featureItem.modelData.kind === "link"
+                    }
+                    MouseArea {
+                        id: featureMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: featureItem.activate()
+                    }
+                    Shortcut {
+                        sequence: "Ctrl+" + featureItem.modelData.key
+                        enabled: features.visible
+                        onActivated: featureItem.activate()
+                    }
+                }
+            }
+        }
+
+        // The list itself.
+        Item {
+            id: listBox
+            visible: candidate.shown.length > 0
+            x: candidate.listLeft
+            width: column.width - x - 14
+            height: candidate.expand ? lines.implicitHeight : flow.implicitHeight
+            clip: true
+
+            Flow {
+                id: flow
+                visible: !candidate.expand
+                width: parent.width
+                spacing: 0
+                Repeater {
+                    model: candidate.expand ? [] : candidate.shown
+                    delegate: CandidateItem {
+                        candidateView: candidate
+                        expanded: false
+                    }
+                }
+            }
+            Column {
+                id: lines
+                visible: candidate.expand
+                width: parent.width
+                spacing: 2
+                Repeater {
+                    model: candidate.expand ? candidate.shown : []
+                    delegate: CandidateItem {
+                        candidateView: candidate
+                        expanded: true
+                        width: lines.width
+                    }
+                }
+            }
+            // The right edge fades to white when expanded (explanations are cut there).
+            Rectangle {
+                visible: candidate.expand
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                width: 70
+                gradient: Gradient {
+                    orientation: Gradient.Horizontal
+                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0) }
+                    GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 1) }
+                }
+            }
+        }
+    }
+}

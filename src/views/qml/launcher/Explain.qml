@@ -1,0 +1,88 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Wordlark
+
+// The dictionary explanations of a word: chip "释义", then one line per part of speech with
+// its definitions, each a text that copies itself on a click.
+Column {
+    id: explain
+
+    required property QtObject frontEnd
+    required property BusLink bus
+    readonly property var explains: {
+        const word = frontEnd.translate.remote.word;
+        return word && Array.isArray(word.explains) ? word.explains : [];
+    }
+
+    // Whether the answer has something for this section.
+    readonly property bool hasContent: explains.length > 0
+    spacing: 6
+    Accessible.role: Accessible.Section
+    Accessible.name: qsTr("释义")
+
+    Chip { text: "释义" }
+
+    Repeater {
+        model: explain.explains
+        delegate: Flow {
+            id: line
+            required property var modelData
+            readonly property string pos: modelData && modelData.part_of_speech ? String(modelData.part_of_speech) : ""
+            readonly property var definitions: modelData && Array.isArray(modelData.definitions) ? modelData.definitions : []
+            width: explain.width
+            spacing: 0
+
+            Text {
+                visible: line.pos !== ""
+                text: line.pos
+                textFormat: Text.PlainText
+                font.pixelSize: 12
+                font.bold: true
+                color: "#009543"
+                rightPadding: 8
+                height: 22
+                verticalAlignment: Text.AlignVCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Repeater {
+                model: line.definitions
+                delegate: Row {
+                    id: definition
+                    required property var modelData
+                    required property int index
+                    Text {
+                        id: definitionText
+                        text: String(definition.modelData)
+                        textFormat: Text.PlainText
+                        font.pixelSize: 15
+                        font.family: "Noto Sans CJK SC"
+                        color: "#1d1d1f"
+                        opacity: copy.containsMouse ? 1 : 0.8
+                        height: 22
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                        CopyTarget {
+                            id: copy
+                            anchors.fill: parent
+                            frontEnd: explain.frontEnd
+                            bus: explain.bus
+                            text: definitionText.text
+                        }
+                    }
+                    Text {
+                        visible: definition.index < line.definitions.length - 1
+                        text: "/"
+                        font.pixelSize: 15
+                        color: "#c0c0c6"
+                        leftPadding: 5
+                        rightPadding: 5
+                        height: 22
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,99 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Wordlark
+
+// The launcher's translation and polish page: input bar, candidate list, and the sections of
+// the current answer. Each section shows only when the answer has something for it, so the
+// page is exactly as tall as the answer.
+FocusScope {
+    id: page
+
+    required property QtObject frontEnd
+    readonly property QtObject translate: frontEnd.translate
+    readonly property alias bar: bar
+    readonly property alias candidate: candidate
+    readonly property alias bus: bus
+
+    implicitHeight: column.implicitHeight
+    focus: true
+
+    BusLink {
+        id: bus
+        frontEnd: page.frontEnd
+    }
+
+    Column {
+        id: column
+        width: page.width
+
+        Bar {
+            id: bar
+            width: column.width
+            frontEnd: page.frontEnd
+            bus: bus
+            focus: true
+        }
+        Candidate {
+            id: candidate
+            width: column.width
+            frontEnd: page.frontEnd
+            bus: bus
+        }
+        Item {
+            id: aiStripeAnchor
+            width: column.width
+            height: 0
+        }
+        Section {
+            shown: explain.hasContent
+            Explain {
+                id: explain
+                width: column.width - 32
+                frontEnd: page.frontEnd
+                bus: bus
+            }
+        }
+        Section {
+            shown: translationSection.hasContent
+            Translation {
+                id: translationSection
+                width: column.width - 32
+                frontEnd: page.frontEnd
+            }
+        }
+        Section {
+            shown: exampleSection.hasContent
+            Example {
+                id: exampleSection
+                width: column.width - 32
+                frontEnd: page.frontEnd
+            }
+        }
+    }
+
+    // AI loading stripe across the page under the candidates, taking no space.
+    LoadingStripe {
+        objectName: "aiStripe"
+        visible: page.translate.isAI && page.translate.loading && !page.translate.miniInput
+        running: visible
+        width: page.width
+        y: aiStripeAnchor.y
+        z: 1
+    }
+
+    // A result section: a dashed line above, then its content with the page's margins.
+    component Section: Column {
+        id: section
+        property bool shown: true
+        default property alias content: body.data
+        visible: shown
+        width: column.width
+        DashedLine { width: section.width }
+        Column {
+            id: body
+            leftPadding: 16
+            topPadding: 12
+            bottomPadding: 14
+        }
+    }
+}

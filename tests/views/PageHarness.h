@@ -1,0 +1,160 @@
+#pragma once
+
+// The launcher's translation page in a window of its own, in-process, with a real front end
+// (real stores and lookup client) over the scripted host. Lookups reach `service`, which
+// answers like the lookup service (a JSON body, or a failure).
+#include "assistant/FrontEnd.h"
+#include "support/FakeHostChannel.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <functional>
+#include <memory>
+
+namespace wl::test {
+
+struct PageRequest
+{
+    QString model;
+    QString kind;
+    QString engine;
+    QString query;
+};
+
+class PageHarness
+{
+public:
+    using Service = std::function<Result<QJsonValue>(const PageRequest &)>;
+
+    FakeHostChannel host{QStringLiteral("main")};
+    FrontEnd frontEnd{host};
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *page = nullptr;
+    QList<PageRequest> requests;
+    // Answers every lookup; by default from `answers` (query → LookupResult), else {}.
+    Service service;
+    QHash<QString, QJsonObject> answers;
+
+    PageHarness()
+    {
+        // As the app draws: the software scene graph.
+        static const bool software = [] {
+            QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+            return true;
+        }();
+        Q_UNUSED(software);
+        host.script(QStringLiteral("request"), [this](const QJsonObject &args) -> Result<QJsonValue> {
+            const QUrl url(args.value(QStringLiteral("url")).toString());
+            const QUrlQuery q(url);
+            const auto item = [&](const char *k) {
+                return q.queryItemValue(QLatin1String(k), QUrl::FullyDecoded);
+            };
+            const PageRequest r{url.path().section(QLatin1Char('/'), -1), item("kind"), item("engine"),
+                                item("query")};
+            requests << r;
+            if (service)
+                return service(r);
+            return QJsonValue(QString::fromUtf8(QJsonDocument(answers.value(r.query)).toJson(QJsonDocument::Compact)));
+        });
+    }
+
+    ~PageHarness()
+    {
+        delete page;
+    }
+
+    bool load(const QString &nav = QStringLiteral("translation"))
+    {
+        frontEnd.global()->setNav(nav);
+        window = std::make_unique<QQuickWindow>();
+        window->setColor(Qt::white);
+        window->resize(550, 120);
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Wordlark/TranslationPage.qml")));
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        QObject *object = component.createWithInitialProperties(
+            {{QStringLiteral("frontEnd"), QVariant::fromValue<QObject *>(&frontEnd)}});
+        if (!object) {
+            qWarning().noquote() << component.errorString();
+            return false;
+        }
+        page = qobject_cast<QQuickItem *>(object);
+        page->setParentItem(window->contentItem());
+        page->setWidth(550);
+        const auto fit = [this] { window->resize(550, std::max(60, int(std::ceil(page->implicitHeight())))); };
+        QObject::connect(page, &QQuickItem::implicitHeightChanged, window.get(), fit);
+        fit();
+        window->show();
+        window->requestActivate();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return false;
+        page->forceActiveFocus();
+        return QTest::qWaitFor([this] { return textArea() && textArea()->hasActiveFocus(); });
+    }
+
+    // The first item (depth-first over the visual tree, delegates included) of that name.
+    QQuickItem *find(const char *objectName, QQuickItem *from = nullptr) const
+    {
+        for (QQuickItem *child : (from ? from : page)->childItems()) {
+            if (child->objectName() == QLatin1String(objectName))
+                return child;
+            if (QQuickItem *found = find(objectName, child))
+                return found;
+        }
+        return nullptr;
+    }
+    QQuickItem *textArea() const { return find("first-focus"); }
+    QObject *bar() const { return page->property("bar").value<QObject *>(); }
+    QObject *candidate() const { return page->property("candidate").value<QObject *>(); }
+    TranslateStore &translate() { return *frontEnd.translate(); }
+    QString text() const { return textArea()->property("text").toString(); }
+
+    // Types `text` key by key (letters outside ASCII arrive as key events carrying the text).
+    void type(const QString &text) { typeInto(window.get(), text); }
+    static void typeInto(QWindow *w, const QString &text)
+    {
+        for (const QChar c : text) {
+            if (c.unicode() < 0x7f && c.unicode() >= 0x20)
+                QTest::keyClick(w, char(c.unicode()));
+            else
+                QTest::sendKeyEvent(QTest::Click, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    void key(Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { QTest::keyClick(window.get(), k, m); }
+
+    // Waits until no lookup runs and the last answer has been applied.
+    bool settled()
+    {
+        return QTest::qWaitFor([this] { return !translate().loading(); }) && (QTest::qWait(20), true);
+    }
+
+    // First visible item (depth-first) whose property `name` equals `value`.
+    QQuickItem *itemWith(const char *name, const QVariant &value, QQuickItem *from = nullptr) const
+    {
+        QQuickItem *root = from ? from : page;
+        for (QQuickItem *child : root->childItems()) {
+            if (child->isVisible() && child->property(name) == value)
+                return child;
+            if (QQuickItem *found = itemWith(name, value, child))
+                return found;
+        }
+        return nullptr;
+    }
+};
+
+inline QJsonObject json(const char *text)
+{
+    return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+} // namespace wl::test

@@ -1,0 +1,444 @@
+// The translation page driven by real key events: input bar, candidate list and result
+// sections over the real stores, answered by a scripted lookup service.
+#include "views/PageHarness.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QSignalSpy>
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+const char *helAnswer = R"({"candidates":[
+  {"spell":"hello","explains":[{"definitions":["你好","喂"]}]},
+  {"spell":"help","explains":[{"definitions":["帮助"]}]},
+  {"spell":"helmet","explains":[{"definitions":["头盔"]}]}]})";
+const char *hwlloAnswer = R"({"candidates":[{"spell":"hello","explains":[{"definitions":["你好"]}]}]})";
+const char *helloAnswer = R"({"word":{"phonetics":[{"phonetic":"həˈləʊ"}],
+  "explains":[{"part_of_speech":"int.","definitions":["你好","喂"]}]},
+  "candidates":[{"spell":"hello","explains":[{"definitions":["你好"]}]}],
+  "examples":[{"source":"Hello, world.","translation":"你好，世界。"}]})";
+
+void serveWords(PageHarness &h)
+{
+    h.answers.insert(QStringLiteral("hel"), json(helAnswer));
+    h.answers.insert(QStringLiteral("hwllo"), json(hwlloAnswer));
+    h.answers.insert(QStringLiteral("hello"), json(helloAnswer));
+    h.answers.insert(QStringLiteral("help"), json(R"({"word":{"explains":[{"part_of_speech":"v.","definitions":["帮助"]}]}})"));
+}
+
+QQuickItem *visibleText(QQuickItem *root, const QString &text)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->inherits("QQuickText") && child->property("text").toString() == text)
+            return child;
+        if (QQuickItem *found = visibleText(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestTranslationPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void leadingWhiteSpaceGoesAtOnce()
+    {
+        PageHarness h;
+        QVERIFY(h.load());
+        h.type(QStringLiteral(" "));
+        QCOMPARE(h.text(), QString());
+        h.type(QStringLiteral("  hel"));
+        QCOMPARE(h.text(), QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        QCOMPARE(h.requests.last().query, QStringLiteral("hel"));
+        for (const PageRequest &r : std::as_const(h.requests))
+            QVERIFY2(!r.query.startsWith(QLatin1Char(' ')), qPrintable(r.query));
+    }
+
+    void longTextWaitsForEnterOrPaste()
+    {
+        PageHarness h;
+        QVERIFY(h.load());
+        const QString short29 = QStringLiteral("this sentence is twenty-nine");
+        QCOMPARE(short29.size(), 28);
+        h.type(short29 + QLatin1Char(' '));
+        QVERIFY(h.settled());
+        QVERIFY(!h.translate().miniInput());
+        const qsizetype before = h.requests.size();
+        h.type(QStringLiteral("ok"));
+        QVERIFY(h.translate().miniInput());
+        QTest::qWait(50);
+        QCOMPARE(h.requests.size(), before); // typing sends nothing in long-text mode
+        // Shift+Enter looks up and inserts no line break.
+        h.key(Qt::Key_Return, Qt::ShiftModifier);
+        QTRY_COMPARE(h.requests.size(), before + 1);
+        QCOMPARE(h.requests.last().query, short29 + QStringLiteral(" ok"));
+        QVERIFY(!h.text().contains(QLatin1Char('\n')));
+        // A paste is looked up whatever its length.
+        QGuiApplication::clipboard()->setText(QStringLiteral(" pasted"));
+        h.key(Qt::Key_V, Qt::ControlModifier);
+        QTRY_VERIFY(h.requests.last().query.endsWith(QStringLiteral("ok pasted")));
+        // The phonetic, completion and badges are gone at this length.
+        QTRY_VERIFY(!h.find("speakEnglish")->isVisible());
+    }
+
+    void enterKinds()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hello"));
+        QVERIFY(h.settled());
+        h.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_COMPARE(h.requests.last().kind, QStringLiteral("suggestion"));
+        QCOMPARE(h.requests.last().engine, QStringLiteral("ai"));
+        QVERIFY(h.settled());
+        h.key(Qt::Key_Return);
+        QTRY_COMPARE(h.requests.last().kind, QStringLiteral("prefix"));
+        QCOMPARE(h.text(), QStringLiteral("hello"));
+    }
+
+    void rightArrowTakesTheCompletionAtTheEnd()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        QCOMPARE(h.bar()->property("completion").toString(), QStringLiteral("hello"));
+        QQuickItem *area = h.textArea();
+        h.key(Qt::Key_Left);
+        QCOMPARE(area->property("cursorPosition").toInt(), 2);
+        h.key(Qt::Key_Right); // inside the text: the caret moves
+        QCOMPARE(area->property("cursorPosition").toInt(), 3);
+        QCOMPARE(h.text(), QStringLiteral("hel"));
+        h.key(Qt::Key_Right); // at the end: the completion is taken and looked up
+        QCOMPARE(h.text(), QStringLiteral("hello"));
+        QTRY_COMPARE(h.requests.last().query, QStringLiteral("hello"));
+        QVERIFY(h.settled());
+        // No completion: nothing special.
+        h.key(Qt::Key_A, Qt::ControlModifier);
+        h.type(QStringLiteral("zzz"));
+        QVERIFY(h.settled());
+        const qsizetype sent = h.requests.size();
+        h.key(Qt::Key_Right);
+        QCOMPARE(h.text(), QStringLiteral("zzz"));
+        QTest::qWait(30);
+        QCOMPARE(h.requests.size(), sent);
+    }
+
+    void compositionHidesTheCompletion()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        QQuickItem *completion = h.find("completion");
+        QVERIFY(completion);
+        QVERIFY(completion->isVisible());
+        QInputMethodEvent compose(QStringLiteral("l"), {});
+        QCoreApplication::sendEvent(h.textArea(), &compose);
+        QTRY_VERIFY(!completion->isVisible());
+        QInputMethodEvent commit;
+        commit.setCommitString(QString());
+        QCoreApplication::sendEvent(h.textArea(), &commit);
+        QTRY_VERIFY(completion->isVisible());
+    }
+
+    void typoIsMarkedAgainstTheBestCandidate()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hwllo"));
+        QVERIFY(h.settled());
+        QQuickItem *overlay = h.find("typoOverlay");
+        QVERIFY(overlay);
+        QVERIFY(overlay->isVisible());
+        QCOMPARE(overlay->property("shownText").toString(), QStringLiteral("hwllo"));
+        QQuickItem *w = visibleText(overlay, QStringLiteral("w"));
+        QVERIFY(w);
+        QCOMPARE(w->property("color").value<QColor>(), QColor(0xe1, 0x03, 0x00));
+        QVERIFY(!visibleText(overlay, QStringLiteral("e")));
+        QVERIFY(!h.find("completion")->isVisible());
+        // The text area's own letters are drawn white under the overlay.
+        QCOMPARE(h.textArea()->property("color").value<QColor>(), QColor(Qt::white));
+        // "hello" is offered in the list.
+        QCOMPARE(h.candidate()->property("shown").toList().size(), 1);
+    }
+
+    void walkingTheList()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        QObject *list = h.candidate();
+        QCOMPARE(list->property("shown").toList().size(), 3);
+        const QList<int> expected{0, 1, 2, -1};
+        for (int want : expected) {
+            h.key(Qt::Key_Down);
+            QCOMPARE(list->property("selected").toInt(), want);
+            QCOMPARE(list->property("expand").toBool(), want >= 0);
+            QCOMPARE(h.translate().selected(), want);
+        }
+        h.key(Qt::Key_Up);
+        QCOMPARE(list->property("selected").toInt(), -1);
+        // Tab walks too and never types a tab; Shift+Tab goes back; Escape resets.
+        h.key(Qt::Key_Tab);
+        h.key(Qt::Key_Tab);
+        QCOMPARE(list->property("selected").toInt(), 1);
+        QCOMPARE(h.bar()->property("completion").toString(), QStringLiteral("help"));
+        QCOMPARE(h.text(), QStringLiteral("hel"));
+        h.key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(list->property("selected").toInt(), 0);
+        h.key(Qt::Key_Escape);
+        QCOMPARE(list->property("selected").toInt(), -1);
+        QCOMPARE(list->property("expand").toBool(), false);
+        QCOMPARE(h.translate().selected(), -1);
+        // Enter takes the selected word.
+        h.key(Qt::Key_Down);
+        h.key(Qt::Key_Down);
+        h.key(Qt::Key_Return);
+        QTRY_COMPARE(h.text(), QStringLiteral("help"));
+        QTRY_COMPARE(h.requests.last().query, QStringLiteral("help"));
+        QVERIFY(h.settled());
+        QCOMPARE(list->property("selected").toInt(), -1);
+    }
+
+    void keysActOnTheSettingsPage()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        h.frontEnd.global()->setNav(QStringLiteral("setting"));
+        QObject *list = h.candidate();
+        QVERIFY(!qobject_cast<QQuickItem *>(list)->isVisible());
+        h.key(Qt::Key_Tab);
+        QCOMPARE(list->property("selected").toInt(), 0);
+        QCOMPARE(h.translate().selected(), 0);
+        h.key(Qt::Key_Escape);
+        QCOMPARE(list->property("selected").toInt(), -1);
+    }
+
+    void singleEqualCandidateIsHidden_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("only candidate equals input") << "hello" << 0;
+        QTest::newRow("equal ignoring case") << "HELLO" << 0;
+        QTest::newRow("three candidates") << "hel" << 3;
+        QTest::newRow("one other word") << "hwllo" << 1;
+    }
+    void singleEqualCandidateIsHidden()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, shown);
+        PageHarness h;
+        serveWords(h);
+        h.answers.insert(QStringLiteral("HELLO"), json(helloAnswer));
+        QVERIFY(h.load());
+        h.type(typed);
+        QVERIFY(h.settled());
+        QCOMPARE(h.candidate()->property("shown").toList().size(), shown);
+    }
+
+    void featureRow()
+    {
+        PageHarness h;
+        serveWords(h);
+        h.answers.insert(QStringLiteral("how are you"), json(R"({"translations":[{"translation":"你好吗"}]})"));
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hello"));
+        QVERIFY(h.settled());
+        QQuickItem *row = h.find("featureRow");
+        QVERIFY(row->isVisible());
+        h.key(Qt::Key_6, Qt::ControlModifier);
+        QTRY_COMPARE(h.requests.last().kind, QStringLiteral("form"));
+        QCOMPARE(h.requests.last().engine, QString());
+        QVERIFY(h.settled());
+        h.key(Qt::Key_A, Qt::ControlModifier);
+        h.type(QStringLiteral("how are you"));
+        QVERIFY(h.settled());
+        QVERIFY(!row->isVisible()); // a sentence result has no feature row
+    }
+
+    void polishMarksChanges_data()
+    {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("polished");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("marked");
+        // By word: "has" is dropped and shown nowhere, "have" and "big " are marked.
+        QTest::newRow("english by word") << "I has a dog." << "I have a big dog." << "I have a big dog." << 2;
+        // By character for Chinese.
+        QTest::newRow("chinese by character") << "我喜欢狗" << "我很喜欢猫" << "我很喜欢猫" << 2;
+    }
+    void polishMarksChanges()
+    {
+        QFETCH(QString, input);
+        QFETCH(QString, polished);
+        QFETCH(QString, shown);
+        QFETCH(int, marked);
+        PageHarness h;
+        h.service = [&](const PageRequest &) -> Result<QJsonValue> {
+            const QJsonObject answer{{QStringLiteral("translations"),
+                                      QJsonArray{QJsonObject{{QStringLiteral("translation"), polished}}}}};
+            return QJsonValue(QString::fromUtf8(QJsonDocument(answer).toJson()));
+        };
+        h.translate().setModel(QStringLiteral("polish"));
+        QVERIFY(h.load(QStringLiteral("polish")));
+        QGuiApplication::clipboard()->setText(input);
+        h.key(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(h.settled());
+        QCOMPARE(h.requests.last().model, QStringLiteral("polish"));
+        QQuickItem *text = h.itemWith("chipShown", false);
+        QVERIFY(text);
+        QCOMPARE(text->property("plainText").toString(), shown);
+        QCOMPARE(text->property("marked").toInt(), marked);
+    }
+
+    void examplesHighlightLiterally_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("sentence");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("marked");
+        QTest::newRow("parenthesis") << "f(x" << "Let F(x) be f(x)." << "Let f(x) be f(x)." << 2;
+        QTest::newRow("plus") << "c+" << "C++ is not c." << "c++ is not c." << 1;
+        QTest::newRow("markup stays text") << "run" << "<b>Run</b> & <i>hide</i>" << "<b>run</b> & <i>hide</i>" << 1;
+    }
+    void examplesHighlightLiterally()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, sentence);
+        QFETCH(QString, shown);
+        QFETCH(int, marked);
+        PageHarness h;
+        const QJsonObject answer{
+            {QStringLiteral("word"), QJsonObject{}},
+            {QStringLiteral("examples"),
+             QJsonArray{QJsonObject{{QStringLiteral("source"), sentence},
+                                    {QStringLiteral("translation"), QStringLiteral("<b>译</b>")}}}}};
+        h.answers.insert(query, answer);
+        QVERIFY(h.load());
+        h.type(query);
+        QVERIFY(h.settled());
+        QQuickItem *source = h.find("exampleSource");
+        QVERIFY2(source && source->isVisible(), qPrintable(h.text() + QLatin1Char('|') + h.requests.last().query + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(h.translate().remote()).toJson(QJsonDocument::Compact))));
+        QCOMPARE(source->property("marked").toInt(), marked);
+        QCOMPARE(source->property("plainText").toString(), shown);
+        // The store's example is left as it came.
+        QCOMPARE(h.translate().remote().value(QStringLiteral("examples")).toArray().at(0)
+                     .toObject().value(QStringLiteral("source")).toString(),
+                 sentence);
+        QVERIFY(visibleText(h.page, QStringLiteral("<b>译</b>")) == nullptr); // TextEdit, not Text
+    }
+
+    void longTranslationScrolls()
+    {
+        PageHarness h;
+        QString longText;
+        for (int i = 0; i < 40; ++i)
+            longText += QStringLiteral("这是一段很长的翻译文字，用来检查区域的高度。");
+        const QJsonObject answer{{QStringLiteral("translations"),
+                                  QJsonArray{QJsonObject{{QStringLiteral("translation"), longText}}}}};
+        h.answers.insert(QStringLiteral("long"), answer);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("long"));
+        QVERIFY(h.settled());
+        QQuickItem *scroll = h.find("translationScroll");
+        QVERIFY(scroll && scroll->isVisible());
+        QTRY_COMPARE(scroll->height(), 250.0);
+        QVERIFY(scroll->property("contentHeight").toReal() > 250);
+        QVERIFY(h.page->implicitHeight() < 250 + 200);
+    }
+
+    void speechThatCannotStartShowsANotice()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hello"));
+        QVERIFY(h.settled());
+        QQuickItem *english = h.find("speakEnglish");
+        QTRY_VERIFY(english && english->isVisible());
+        QObject *speaker = english->property("speaker").value<QObject *>();
+        speaker->setProperty("engine", QStringLiteral("no-such-engine"));
+        QMetaObject::invokeMethod(english, "activate");
+        QCOMPARE(speaker->property("speaking").toString(), QString());
+        QCOMPARE(english->property("loading").toBool(), false);
+        QVERIFY(h.frontEnd.global()->notificationShown());
+        QVERIFY(h.frontEnd.global()->notificationText().contains(QStringLiteral("朗读")));
+    }
+
+    // Pictures of the page for people to look at (build/screenshots/translation-*.png).
+    void screenshots()
+    {
+        const QString dir = QStringLiteral(WORDLARK_BINARY_DIR "/screenshots");
+        QDir().mkpath(dir);
+        const auto save = [&](PageHarness &h, const char *name) {
+            QTest::qWait(350); // fades and the caret settle
+            const QImage shot = h.window->grabWindow();
+            QVERIFY(!shot.isNull());
+            QVERIFY(shot.save(dir + QStringLiteral("/translation-%1.png").arg(QLatin1String(name))));
+        };
+        {
+            PageHarness h;
+            serveWords(h);
+            QVERIFY(h.load());
+            h.type(QStringLiteral("hello"));
+            QVERIFY(h.settled());
+            save(h, "word");
+            h.key(Qt::Key_A, Qt::ControlModifier);
+            h.type(QStringLiteral("hwllo"));
+            QVERIFY(h.settled());
+            save(h, "typo");
+            h.key(Qt::Key_A, Qt::ControlModifier);
+            h.type(QStringLiteral("hel"));
+            QVERIFY(h.settled());
+            save(h, "completion");
+            h.key(Qt::Key_Down);
+            h.key(Qt::Key_Down);
+            save(h, "expanded");
+        }
+        {
+            PageHarness h;
+            h.answers.insert(QStringLiteral("The weather is lovely today, let us go for a walk."),
+                             json(R"({"translations":[{"translation":"今天天气很好，"},{"translation":"我们去散步吧。"}]})"));
+            QVERIFY(h.load());
+            QGuiApplication::clipboard()->setText(QStringLiteral("The weather is lovely today, let us go for a walk."));
+            h.key(Qt::Key_V, Qt::ControlModifier);
+            QVERIFY(h.settled());
+            save(h, "sentence");
+        }
+        {
+            PageHarness h;
+            h.answers.insert(QStringLiteral("I has went to the store yesterday and buyed some apple."),
+                             json(R"({"translations":[{"translation":"I went to the store yesterday and bought some apples."}]})"));
+            h.translate().setModel(QStringLiteral("polish"));
+            QVERIFY(h.load(QStringLiteral("polish")));
+            QGuiApplication::clipboard()->setText(QStringLiteral("I has went to the store yesterday and buyed some apple."));
+            h.key(Qt::Key_V, Qt::ControlModifier);
+            QVERIFY(h.settled());
+            save(h, "polish");
+        }
+    }
+};
+
+QTEST_MAIN(TestTranslationPage)
+#include "tst_translationpage.moc"
