@@ -175,7 +175,7 @@ private Q_SLOTS:
         // The text area's own letters are drawn white under the overlay.
         QCOMPARE(h.textArea()->property("color").value<QColor>(), QColor(Qt::white));
         // "hello" is offered in the list.
-        QCOMPARE(h.candidate()->property("shown").toList().size(), 1);
+        QCOMPARE(h.candidate()->property("shownCount").toInt(), 1);
     }
 
     void walkingTheList()
@@ -186,7 +186,7 @@ private Q_SLOTS:
         h.type(QStringLiteral("hel"));
         QVERIFY(h.settled());
         QObject *list = h.candidate();
-        QCOMPARE(list->property("shown").toList().size(), 3);
+        QCOMPARE(list->property("shownCount").toInt(), 3);
         const QList<int> expected{0, 1, 2, -1};
         for (int want : expected) {
             h.key(Qt::Key_Down);
@@ -254,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(h.load());
         h.type(typed);
         QVERIFY(h.settled());
-        QCOMPARE(h.candidate()->property("shown").toList().size(), shown);
+        QCOMPARE(h.candidate()->property("shownCount").toInt(), shown);
     }
 
     void featureRow()

@@ -23,17 +23,14 @@ FocusScope {
 
     readonly property string completion: translate.firstCandidate !== ""
         ? translate.firstCandidate : translate.selectedCandidate
-    readonly property var firstEntry: translate.candidates.length > 0 ? translate.candidates[0] : null
-    readonly property bool overlayShown: !translate.isAI && firstEntry !== null && !translate.loading
+    readonly property ShownCandidates allCandidates: ShownCandidates {
+        source: bar.translate.candidates
+        hideEcho: false
+    }
+    readonly property bool overlayShown: !translate.isAI && allCandidates.count > 0 && !translate.loading
                                          && !longMode
     readonly property bool completionShown: !imeEnabled && completion !== "" && !longMode
-    readonly property string phonetic: {
-        const word = translate.remote.word;
-        if (!word || !word.phonetics || word.phonetics.length === 0)
-            return "";
-        const first = word.phonetics[0];
-        return first && first.phonetic ? first.phonetic : "";
-    }
+    readonly property string phonetic: translate.phonetic
     readonly property bool phoneticShown: !longMode && phonetic !== ""
 
     readonly property int textSize: longMode ? 14 : 24
@@ -291,8 +288,8 @@ FocusScope {
             y: textArea.topPadding - flick.contentY
             font: textArea.font
             oldWord: bar.input
-            newWordPrefix: bar.firstEntry ? bar.firstEntry.prefix : ""
-            newWordSuffix: bar.firstEntry ? bar.firstEntry.suffix : ""
+            newWordPrefix: bar.allCandidates.firstPrefix
+            newWordSuffix: bar.allCandidates.firstSuffix
             ai: bar.translate.isAI
             first: true
             noBorder: true

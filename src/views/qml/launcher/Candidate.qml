@@ -21,21 +21,20 @@ Item {
     readonly property string compared: translate.loading ? lastInput : translate.input
 
     // The shown list: a single candidate that only repeats the input is left out.
-    readonly property var shown: {
-        const list = translate.candidates;
-        if (list.length === 1) {
-            const only = list[0];
-            if ((only.prefix + only.suffix).toLowerCase() === translate.input.trim().toLowerCase())
-                return [];
+    readonly property ShownCandidates shown: ShownCandidates {
+        source: candidate.translate.candidates
+        input: candidate.translate.input
+        onRecomputed: {
+            candidate.expand = false;
+            candidate.selected = -1;
         }
-        return list;
     }
+    readonly property int shownCount: shown.count
     readonly property bool featuresShown: translate.input !== "" && translate.isWord && !translate.miniInput
     readonly property real listLeft: translate.miniInput ? 10 : 66
 
     function wordAt(i) {
-        const entry = shown[i];
-        return entry ? entry.prefix + entry.suffix : "";
+        return shown.wordAt(i);
     }
     function refresh() {
         bus.emitEvent("global_refresh");
@@ -46,7 +45,7 @@ Item {
     }
     function next() {
         let s = selected + 1;
-        if (s >= shown.length) {
+        if (s >= shown.count) {
             s = -1;
             expand = false;
         }
@@ -75,10 +74,6 @@ Item {
         bus.emitEvent("global_query");
     }
 
-    onShownChanged: {
-        expand = false;
-        selected = -1;
-    }
     onExpandChanged: Qt.callLater(refresh)
 
     Binding {
@@ -97,7 +92,7 @@ Item {
             switch (key) {
             case Qt.Key_Return:
             case Qt.Key_Enter:
-                if (candidate.selected >= 0 && candidate.selected < candidate.shown.length)
+                if (candidate.selected >= 0 && candidate.selected < candidate.shown.count)
                     candidate.bus.emitEvent("global_input", candidate.wordAt(candidate.selected));
                 break;
             case Qt.Key_Escape:
@@ -129,7 +124,7 @@ Item {
         id: column
         width: parent.width
         topPadding: 0
-        bottomPadding: candidate.shown.length > 0 || candidate.featuresShown ? 10 : 0
+        bottomPadding: candidate.shown.count > 0 || candidate.featuresShown ? 10 : 0
         spacing: 6
 
         // Feature row: other kinds of answer for a word.
@@ -203,7 +198,7 @@ Item {
         // The list itself.
         Item {
             id: listBox
-            visible: candidate.shown.length > 0
+            visible: candidate.shown.count > 0
             x: candidate.listLeft
             width: column.width - x - 14
             height: candidate.expand ? lines.implicitHeight : flow.implicitHeight
@@ -215,7 +210,7 @@ Item {
                 width: parent.width
                 spacing: 0
                 Repeater {
-                    model: candidate.expand ? [] : candidate.shown
+                    model: candidate.expand ? null : candidate.shown
                     delegate: CandidateItem {
                         candidateView: candidate
                         expanded: false
@@ -228,7 +223,7 @@ Item {
                 width: parent.width
                 spacing: 2
                 Repeater {
-                    model: candidate.expand ? candidate.shown : []
+                    model: candidate.expand ? candidate.shown : null
                     delegate: CandidateItem {
                         candidateView: candidate
                         expanded: true

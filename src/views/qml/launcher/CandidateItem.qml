@@ -8,16 +8,18 @@ import Wordlark
 Item {
     id: item
 
-    required property var modelData
+    required property string prefix
+    required property string suffix
+    required property string word
+    required property var explains
     required property int index
     required property Item candidateView
     property bool expanded: false
 
-    readonly property string word: modelData.prefix + modelData.suffix
     readonly property bool isSelected: candidateView.selected === index
-    readonly property bool isLast: index === candidateView.shown.length - 1
+    readonly property bool isLast: index === candidateView.shown.count - 1
     readonly property string explanation: {
-        const groups = modelData.explains || [];
+        const groups = item.explains || [];
         const parts = [];
         for (const g of groups) {
             const defs = (g && g.definitions) ? g.definitions : [];
@@ -65,8 +67,8 @@ Item {
                 font.family: "Noto Sans CJK SC"
                 color: item.isSelected ? "#00622c" : "#1d1d1f"
                 oldWord: item.candidateView.compared.toLowerCase()
-                newWordPrefix: item.modelData.prefix.toLowerCase()
-                newWordSuffix: item.modelData.suffix.toLowerCase()
+                newWordPrefix: item.prefix.toLowerCase()
+                newWordSuffix: item.suffix.toLowerCase()
                 ai: item.candidateView.translate.isAI
                 noBorder: item.isSelected
             }

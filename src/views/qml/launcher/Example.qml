@@ -8,10 +8,9 @@ Column {
     id: example
 
     required property QtObject frontEnd
-    readonly property var examples: Array.isArray(frontEnd.translate.remote.examples) ? frontEnd.translate.remote.examples : []
 
     // Whether the answer has something for this section.
-    readonly property bool hasContent: examples.length > 0
+    readonly property bool hasContent: frontEnd.translate.examples.count > 0
     spacing: 7
     Accessible.role: Accessible.Section
     Accessible.name: qsTr("例句")
@@ -19,10 +18,11 @@ Column {
     Chip { text: "例句" }
 
     Repeater {
-        model: example.examples
+        model: example.frontEnd.translate.examples
         delegate: Column {
             id: pair
-            required property var modelData
+            required property string source
+            required property string translation
             width: example.width
             spacing: 3
 
@@ -47,7 +47,7 @@ Column {
                 FormattedText {
                     id: highlighted
                     mode: FormattedText.Highlight
-                    text: pair.modelData && pair.modelData.source !== undefined ? String(pair.modelData.source) : ""
+                    text: pair.source
                     query: example.frontEnd.translate.input
                 }
             }
@@ -57,7 +57,7 @@ Column {
                 selectByMouse: true
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
-                text: pair.modelData && pair.modelData.translation !== undefined ? String(pair.modelData.translation) : ""
+                text: pair.translation
                 font.pixelSize: 13
                 font.family: "Noto Sans CJK SC"
                 color: "#6d6d72"

@@ -9,13 +9,9 @@ Column {
 
     required property QtObject frontEnd
     required property BusLink bus
-    readonly property var explains: {
-        const word = frontEnd.translate.remote.word;
-        return word && Array.isArray(word.explains) ? word.explains : [];
-    }
 
     // Whether the answer has something for this section.
-    readonly property bool hasContent: explains.length > 0
+    readonly property bool hasContent: frontEnd.translate.isWord && frontEnd.translate.explanations.count > 0
     spacing: 6
     Accessible.role: Accessible.Section
     Accessible.name: qsTr("释义")
@@ -23,12 +19,12 @@ Column {
     Chip { text: "释义" }
 
     Repeater {
-        model: explain.explains
+        model: explain.frontEnd.translate.explanations
         delegate: Flow {
             id: line
-            required property var modelData
-            readonly property string pos: modelData && modelData.part_of_speech ? String(modelData.part_of_speech) : ""
-            readonly property var definitions: modelData && Array.isArray(modelData.definitions) ? modelData.definitions : []
+            required property string partOfSpeech
+            required property var definitions
+            readonly property string pos: partOfSpeech
             width: explain.width
             spacing: 0
 

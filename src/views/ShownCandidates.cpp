@@ -1,0 +1,119 @@
+#include "views/ShownCandidates.h"
+
+#include "assistant/LookupListModels.h"
+
+namespace wl {
+
+ShownCandidates::ShownCandidates(QObject *parent)
+    : QAbstractListModel(parent)
+{
+}
+
+QAbstractListModel *ShownCandidates::source() const
+{
+    return m_source.data();
+}
+
+void ShownCandidates::setSource(QAbstractListModel *model)
+{
+    auto *source = qobject_cast<CandidateListModel *>(model);
+    if (source == m_source)
+        return;
+    if (m_source)
+        disconnect(m_source, nullptr, this, nullptr);
+    m_source = source;
+    if (m_source) {
+        connect(m_source, &QAbstractItemModel::modelReset, this, &ShownCandidates::recompute);
+        connect(m_source, &QAbstractItemModel::dataChanged, this, &ShownCandidates::recompute);
+        connect(m_source, &QObject::destroyed, this, &ShownCandidates::recompute);
+    }
+    Q_EMIT sourceChanged();
+    recompute();
+}
+
+void ShownCandidates::setInput(const QString &v)
+{
+    if (v == m_input)
+        return;
+    m_input = v;
+    Q_EMIT inputChanged();
+    recompute();
+}
+
+void ShownCandidates::setHideEcho(bool v)
+{
+    if (v == m_hideEcho)
+        return;
+    m_hideEcho = v;
+    Q_EMIT hideEchoChanged();
+    recompute();
+}
+
+QList<CandidateEntry> ShownCandidates::shown(const QList<CandidateEntry> &all, const QString &input)
+{
+    if (all.size() == 1 && candidates::lower(all.first().word()) == candidates::lower(input.trimmed()))
+        return {};
+    return all;
+}
+
+void ShownCandidates::recompute()
+{
+    const QList<CandidateEntry> all = m_source ? m_source->rows() : QList<CandidateEntry>();
+    QList<CandidateEntry> rows = m_hideEcho ? shown(all, m_input) : all;
+    if (rows != m_rows) {
+        beginResetModel();
+        m_rows = std::move(rows);
+        endResetModel();
+    }
+    Q_EMIT recomputed();
+}
+
+QString ShownCandidates::wordAt(int i) const
+{
+    return i >= 0 && i < m_rows.size() ? m_rows.at(i).word() : QString();
+}
+
+int ShownCandidates::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+QVariant ShownCandidates::data(const QModelIndex &index, int role) const
+{
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return {};
+    const CandidateEntry &e = m_rows.at(index.row());
+    switch (role) {
+    case CandidateListModel::SuggestionRole:
+        return e.suggestion;
+    case CandidateListModel::PrefixRole:
+        return e.prefix;
+    case CandidateListModel::SuffixRole:
+        return e.suffix;
+    case CandidateListModel::WordRole:
+        return e.word();
+    case CandidateListModel::ExplainsRole:
+        return e.explains.toVariantList();
+    case CandidateListModel::DefinitionsRole: {
+        QStringList out;
+        for (const QJsonValue &group : e.explains)
+            for (const QJsonValue &d : group.toObject().value(QStringLiteral("definitions")).toArray())
+                out << d.toString();
+        return out;
+    }
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> ShownCandidates::roleNames() const
+{
+    return {{CandidateListModel::SuggestionRole, "suggestion"},
+            {CandidateListModel::PrefixRole, "prefix"},
+            {CandidateListModel::SuffixRole, "suffix"},
+            {CandidateListModel::WordRole, "word"},
+            {CandidateListModel::ExplainsRole, "explains"},
+            {CandidateListModel::DefinitionsRole, "definitions"}};
+}
+
+} // namespace wl

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "assistant/Candidates.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace wl {
+
+class CandidateListModel;
+
+// The candidate list as the launcher shows it: the `translate` store's candidates, except that
+// a list of exactly one entry whose whole word equals the typed text (trimmed, ignoring case)
+// shows as empty — it would only repeat the input (with `hideEcho` off the rows pass as they
+// are). Roles as the store's list: suggestion, prefix, suffix, word, explains, definitions.
+// `recomputed` fires every time the rows are worked out again because the source's rows or
+// the input changed, whether or not they differ.
+// Thread: UI thread. The source model must outlive this one or be cleared first.
+class ShownCandidates : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractListModel *source READ source WRITE setSource NOTIFY sourceChanged)
+    Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
+    Q_PROPERTY(bool hideEcho READ hideEcho WRITE setHideEcho NOTIFY hideEchoChanged)
+    Q_PROPERTY(int count READ count NOTIFY recomputed)
+    // The first row's parts, "" without rows.
+    Q_PROPERTY(QString firstPrefix READ firstPrefix NOTIFY recomputed)
+    Q_PROPERTY(QString firstSuffix READ firstSuffix NOTIFY recomputed)
+
+public:
+    explicit ShownCandidates(QObject *parent = nullptr);
+
+    QAbstractListModel *source() const;
+    void setSource(QAbstractListModel *model);
+    QString input() const { return m_input; }
+    void setInput(const QString &v);
+    bool hideEcho() const { return m_hideEcho; }
+    void setHideEcho(bool v);
+
+    int count() const { return int(m_rows.size()); }
+    QString firstPrefix() const { return m_rows.isEmpty() ? QString() : m_rows.first().prefix; }
+    QString firstSuffix() const { return m_rows.isEmpty() ? QString() : m_rows.first().suffix; }
+    // The whole word of row `i` as delivered; "" out of range.
+    Q_INVOKABLE QString wordAt(int i) const;
+
+    // The rule itself, for any list.
+    static QList<CandidateEntry> shown(const QList<CandidateEntry> &all, const QString &input);
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void sourceChanged();
+    void inputChanged();
+    void hideEchoChanged();
+    void recomputed();
+
+private:
+    void recompute();
+
+    QPointer<CandidateListModel> m_source;
+    QString m_input;
+    bool m_hideEcho = true;
+    QList<CandidateEntry> m_rows;
+};
+
+} // namespace wl
