@@ -7,6 +7,7 @@
 // Run on an X server:  tests/support/with-x11.sh build/bench/bench_translation_page [every-nth-word]
 #include "views/PageHarness.h"
 
+#include "assistant/EngineLookupService.h"
 #include "engine/DictionaryLocation.h"
 #include "engine/LookupEngine.h"
 
@@ -65,16 +66,9 @@ int main(int argc, char **argv)
         out << "bench_translation_page: no dictionary database\n";
         return 2;
     }
-    LookupEngine engine(db);
-
-    PageHarness h;
-    h.service = [&](const PageRequest &r) -> Result<QJsonValue> {
-        const LookupReply reply = engine.lookup(
-            LookupRequest{r.model, r.kind, r.engine, QString(), r.query.toUtf8()});
-        if (reply.status != 200)
-            return fail(QString::fromUtf8(reply.body));
-        return QJsonValue(QString::fromUtf8(reply.body));
-    };
+    // The app's own road: the built-in dictionary answered in process on a worker thread.
+    EngineLookupService builtIn(std::make_shared<const LookupEngine>(db));
+    PageHarness h(&builtIn);
     if (!h.load()) {
         out << "bench_translation_page: the page did not load\n";
         return 1;
@@ -134,12 +128,11 @@ int main(int argc, char **argv)
     const qint64 before = rssKiB();
     int lookups = 0;
     for (int i = 1; lookups < 1000; i += 7) {
-        const QString w = words.at(i % words.size());
-        const int sent = int(h.requests.size());
-        PageHarness::typeInto(window, w);
+        // A whole word typed in one go is one lookup (queries of one turn are merged).
+        PageHarness::typeInto(window, words.at(i % words.size()));
         while (h.translate().loading() || h.translate().inputChanged())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        lookups += int(h.requests.size()) - sent;
+        ++lookups;
         clear();
     }
     QCoreApplication::processEvents();

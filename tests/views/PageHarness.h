@@ -1,10 +1,14 @@
 #pragma once
 
 // The launcher's translation page in a window of its own, in-process, with a real front end
-// (real stores and lookup client) over the scripted host. Lookups reach `service`, which
-// answers like the lookup service (a JSON body, or a failure).
+// (real stores and lookup client) over the scripted host. Lookups reach a lookup service:
+// by default a scripted one (`service`, or the canned `answers`), answering on a later turn of
+// the event loop as a real one does; or the one given (the built-in dictionary).
 #include "assistant/FrontEnd.h"
+#include "assistant/LookupService.h"
 #include "support/FakeHostChannel.h"
+
+#include <QCoro/QCoroTimer>
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -33,8 +37,36 @@ class PageHarness
 public:
     using Service = std::function<Result<QJsonValue>(const PageRequest &)>;
 
+    // Answers with `service`, else the canned answer for the text ({} when none).
+    class ScriptedService : public LookupService
+    {
+    public:
+        explicit ScriptedService(PageHarness &h) : m_h(h) {}
+        QString describe(const LookupQuery &q) const override { return QStringLiteral("scripted:") + q.text; }
+        QCoro::Task<ServiceResult<LookupBody>> fetch(LookupQuery q) override
+        {
+            PageHarness &h = m_h;
+            const PageRequest r{q.model, q.kind, q.engine, q.text};
+            h.requests << r;
+            QTimer later;
+            later.setSingleShot(true);
+            later.start(0);
+            co_await later;
+            Result<QJsonValue> answer = h.service
+                ? h.service(r)
+                : Result<QJsonValue>(QString::fromUtf8(QJsonDocument(h.answers.value(r.query)).toJson(QJsonDocument::Compact)));
+            if (!answer)
+                co_return failWith(ServiceError::Kind::Engine, answer.error());
+            co_return LookupBody{answer->toString().toUtf8()};
+        }
+
+    private:
+        PageHarness &m_h;
+    };
+
     FakeHostChannel host{QStringLiteral("main")};
-    FrontEnd frontEnd{host};
+    ScriptedService scripted{*this};
+    FrontEnd frontEnd;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *page = nullptr;
@@ -43,7 +75,9 @@ public:
     Service service;
     QHash<QString, QJsonObject> answers;
 
-    PageHarness()
+    // `builtIn`: the lookup service to use instead of the scripted one; must outlive this.
+    explicit PageHarness(LookupService *builtIn = nullptr)
+        : frontEnd(host, builtIn ? builtIn : &scripted)
     {
         // As the app draws: the software scene graph.
         static const bool software = [] {
@@ -51,19 +85,6 @@ public:
             return true;
         }();
         Q_UNUSED(software);
-        host.script(QStringLiteral("request"), [this](const QJsonObject &args) -> Result<QJsonValue> {
-            const QUrl url(args.value(QStringLiteral("url")).toString());
-            const QUrlQuery q(url);
-            const auto item = [&](const char *k) {
-                return q.queryItemValue(QLatin1String(k), QUrl::FullyDecoded);
-            };
-            const PageRequest r{url.path().section(QLatin1Char('/'), -1), item("kind"), item("engine"),
-                                item("query")};
-            requests << r;
-            if (service)
-                return service(r);
-            return QJsonValue(QString::fromUtf8(QJsonDocument(answers.value(r.query)).toJson(QJsonDocument::Compact)));
-        });
     }
 
     ~PageHarness()
