@@ -90,6 +90,7 @@ AiTask aiTaskFor(const SentenceRequest &request)
 AiSentenceService::AiSentenceService(AiSettings settings, std::shared_ptr<ChatClient> client)
     : m_settings(std::move(settings))
     , m_cache(std::make_shared<AnswerCache>(kCachedAnswers))
+    , m_open(std::make_shared<OpenCalls>())
     , m_client(client ? std::move(client) : std::make_shared<ChatClient>())
 {
 }
@@ -171,12 +172,23 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
     if (auto cached = m_cache->find(key))
         return done(LookupReply::json(std::move(*cached)));
 
+    // The same question already on its way (a tab switched away and back): wait for it.
+    {
+        std::lock_guard lock(m_open->mutex);
+        auto it = m_open->waiting.find(key);
+        if (it != m_open->waiting.end()) {
+            it->second.push_back(std::move(done));
+            return;
+        }
+        m_open->waiting[key].push_back(std::move(done));
+    }
+
     const AiTask task = aiTaskFor(request);
     ChatCall call{s.endpoint().toUtf8(),
                   chatRequestBody(s.modelName.trimmed(), task, request.tone, request.source, request.text),
                   s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
-    m_client->post(std::move(call), [cache = m_cache, s, key, task, fallback = request.dictionaryAnswer,
-                                     done = std::move(done)](ChatOutcome outcome) {
+    m_client->post(std::move(call), [cache = m_cache, open = m_open, s, key, task,
+                                     fallback = request.dictionaryAnswer](ChatOutcome outcome) {
         LookupReply reply;
         if (outcome && outcome->status == 200) {
             auto body = AiAnswer::read(task, outcome->body, fallback);
@@ -192,7 +204,17 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
         // A word feature the AI could not give: the dictionary's own answer.
         if (reply.status != 200 && !fallback.isEmpty())
             reply = LookupReply::json(fallback);
-        done(std::move(reply));
+        std::vector<ReplyHandler> handlers;
+        {
+            std::lock_guard lock(open->mutex);
+            auto it = open->waiting.find(key);
+            if (it != open->waiting.end()) {
+                handlers = std::move(it->second);
+                open->waiting.erase(it);
+            }
+        }
+        for (ReplyHandler &h : handlers)
+            h(reply);
     });
 }
 

@@ -8,13 +8,16 @@
 
 #include <memory>
 #include <mutex>
+#include <unordered_map>
+#include <vector>
 
 namespace wl {
 
 // The AI half of the lookup service: sentences translated, texts polished in three tones, and
 // related expressions, antonyms and bilingual examples of words, asked of any provider that
 // speaks the OpenAI chat-completions API. Identical requests (model, kind, tone, text,
-// provider, model name) are answered from a bounded cache of good answers. Failures become
+// provider, model name) are answered from a bounded cache of good answers, and one asked while
+// the same is on its way waits for that answer instead of asking again. Failures become
 // Chinese error texts; for word features they fall back to the dictionary's answer.
 // Thread: every method may be called from any thread; replies come on the client's I/O
 // thread (cache hits and refusals on the caller's, before answer() returns).
@@ -44,6 +47,12 @@ private:
     AiSettings m_settings; // guarded by m_mutex
     // Shared with the calls in flight, which may end after the service (a shared client).
     std::shared_ptr<AnswerCache> m_cache;
+    // Requests sent and not yet answered, by cache key, with everyone waiting for them.
+    struct OpenCalls {
+        std::mutex mutex;
+        std::unordered_map<QByteArray, std::vector<ReplyHandler>> waiting;
+    };
+    std::shared_ptr<OpenCalls> m_open;
     // Last, so it goes first: its destructor answers the calls still open (Stopped) while
     // the rest of the service is alive.
     std::shared_ptr<ChatClient> m_client;

@@ -327,12 +327,20 @@ private slots:
         service.setSettings(other);
         ask(service, sentence("I has a apple"));
         QCOMPARE(provider.server.requests().size(), 3);
+        // Asked again while the first is on its way: one request, both answered.
+        provider.answer(CannedReply{200, {{"Content-Type", "application/json"}}, completion("{\"translation\":\"慢\"}"), 300});
+        std::promise<LookupReply> first, second;
+        service.answer(sentence("slow one"), [&first](LookupReply r) { first.set_value(r); });
+        service.answer(sentence("slow one"), [&second](LookupReply r) { second.set_value(r); });
+        QCOMPARE(translation(first.get_future().get()), QStringLiteral("慢"));
+        QCOMPARE(translation(second.get_future().get()), QStringLiteral("慢"));
+        QCOMPARE(provider.server.requests().size(), 4);
         // Failures are not kept: the next try asks again.
         provider.answer(CannedReply{500, {}, "down"});
         QCOMPARE(ask(service, sentence("a new sentence here")).status, 502);
         provider.answer(ok("{\"translation\":\"新句子\"}"));
         QCOMPARE(translation(ask(service, sentence("a new sentence here"))), QStringLiteral("新句子"));
-        QCOMPARE(provider.server.requests().size(), 5);
+        QCOMPARE(provider.server.requests().size(), 6);
     }
 
     void proxyIsUsed()
