@@ -1,6 +1,9 @@
 #include "views/FormattedText.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextBlockFormat>
+#include <QTextLayout>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -21,8 +24,6 @@ QTextCharFormat formatOf(TextRun::Style style)
     case TextRun::Style::Highlight:
         f.setFontWeight(QFont::Bold);
         f.setForeground(QColor(0x00, 0x62, 0x2c));
-        f.setUnderlineStyle(QTextCharFormat::SingleUnderline);
-        f.setUnderlineColor(QColor(0xe1, 0x03, 0x00));
         break;
     default:
         break;
@@ -78,14 +79,21 @@ void FormattedText::rebuild()
         if (run.style != TextRun::Style::Plain)
             ++marked;
     }
+    m_ranges.clear();
     if (QTextDocument *doc = m_document ? m_document->textDocument() : nullptr) {
+        QObject::disconnect(m_layoutConnection);
+        m_layoutConnection = connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                                     this, &FormattedText::updateMarks, Qt::QueuedConnection);
         QTextCursor cursor(doc);
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
         cursor.setCharFormat(QTextCharFormat());
-        for (const TextRun &run : shown)
+        for (const TextRun &run : shown) {
+            if (run.style == TextRun::Style::Highlight)
+                m_ranges.append({cursor.position(), int(run.text.size())});
             cursor.insertText(run.text, formatOf(run.style));
+        }
         QTextCursor start(doc);
         QTextBlockFormat block = start.blockFormat();
         block.setTextIndent(m_indent);
@@ -98,6 +106,41 @@ void FormattedText::rebuild()
         m_plain = plain;
         m_marked = marked;
         Q_EMIT plainTextChanged();
+    }
+    QMetaObject::invokeMethod(this, &FormattedText::updateMarks, Qt::QueuedConnection);
+}
+
+void FormattedText::updateMarks()
+{
+    QVariantList marks;
+    QTextDocument *doc = m_document ? m_document->textDocument() : nullptr;
+    if (doc && m_mode == Mode::Highlight) {
+        QAbstractTextDocumentLayout *layout = doc->documentLayout();
+        for (const auto &[start, length] : std::as_const(m_ranges)) {
+            const int end = start + length;
+            for (QTextBlock block = doc->findBlock(start); block.isValid() && block.position() < end;
+                 block = block.next()) {
+                const QTextLayout *lines = block.layout();
+                if (!lines)
+                    continue;
+                const QPointF origin = layout->blockBoundingRect(block).topLeft();
+                for (int i = 0; i < lines->lineCount(); ++i) {
+                    const QTextLine line = lines->lineAt(i);
+                    const int from = std::max(start, block.position() + line.textStart());
+                    const int to = std::min(end, block.position() + line.textStart() + line.textLength());
+                    if (from >= to)
+                        continue;
+                    const qreal x1 = line.cursorToX(from - block.position());
+                    const qreal x2 = line.cursorToX(to - block.position());
+                    marks.append(QRectF(origin.x() + std::min(x1, x2), origin.y() + line.y() + line.ascent(),
+                                        std::abs(x2 - x1), line.descent()));
+                }
+            }
+        }
+    }
+    if (marks != m_marks) {
+        m_marks = marks;
+        Q_EMIT marksChanged();
     }
 }
 

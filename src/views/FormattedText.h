@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QQuickTextDocument>
 #include <QtQml/qqmlregistration.h>
 
@@ -32,6 +33,11 @@ class FormattedText : public QObject
     Q_PROPERTY(QString plainText READ plainText NOTIFY plainTextChanged)
     // Number of highlighted or added runs now shown.
     Q_PROPERTY(int marked READ marked NOTIFY plainTextChanged)
+    // Mode Highlight: where each highlighted stretch sits on each line, as rectangles
+    // {x, y, width, height} in the document's coordinates, y at the text's baseline; the view
+    // draws a wavy line there (the scene graph's text draws straight underlines only).
+    // Follows the document's layout (width changes, fonts).
+    Q_PROPERTY(QVariantList marks READ marks NOTIFY marksChanged)
 
 public:
     enum class Mode { Rewrite, Highlight };
@@ -48,6 +54,7 @@ public:
     qreal firstLineIndent() const { return m_indent; }
     QString plainText() const { return m_plain; }
     int marked() const { return m_marked; }
+    QVariantList marks() const { return m_marks; }
 
     void setDocument(QQuickTextDocument *v);
     void setMode(Mode v);
@@ -62,10 +69,12 @@ public:
 Q_SIGNALS:
     void inputsChanged();
     void plainTextChanged();
+    void marksChanged();
 
 private:
     template<typename T> void set(T &field, const T &value);
     void rebuild();
+    void updateMarks();
 
     QPointer<QQuickTextDocument> m_document;
     Mode m_mode = Mode::Rewrite;
@@ -76,6 +85,10 @@ private:
     qreal m_indent = 0;
     QString m_plain;
     int m_marked = 0;
+    // Highlighted stretches as (start, length) in the document.
+    QList<QPair<int, int>> m_ranges;
+    QVariantList m_marks;
+    QMetaObject::Connection m_layoutConnection;
 };
 
 } // namespace wl

@@ -30,6 +30,18 @@ Item {
         }
     }
     readonly property int shownCount: shown.count
+    // Expanded, the explanations start in one column, right of the widest word.
+    readonly property real wordColumn: {
+        let widest = 0;
+        for (let i = 0; i < shown.count; ++i)
+            widest = Math.max(widest, wordMetrics.advanceWidth(shown.wordAt(i)));
+        return Math.ceil(widest) + 8;
+    }
+    FontMetrics {
+        id: wordMetrics
+        font.pixelSize: 15
+        font.family: "Noto Sans CJK SC"
+    }
     readonly property bool featuresShown: translate.input !== "" && translate.isWord && !translate.miniInput
     readonly property real listLeft: translate.miniInput ? 10 : 66
 

@@ -80,9 +80,19 @@ Item {
             }
         }
 
-        // Expand / collapse toggle, on the last entry.
+        // Expanded: room up to the column where the explanations start.
         Item {
-            visible: item.isLast
+            visible: item.expanded
+            width: Math.max(0, item.candidateView.wordColumn - wordBox.width)
+            height: 1
+        }
+
+        // Expand / collapse toggle, on the last entry (expanded, its room is kept on every
+        // line so that the explanations stay in one column).
+        Item {
+            visible: item.isLast || item.expanded
+            opacity: item.isLast ? 1 : 0
+            enabled: item.isLast
             width: 24
             height: wordBox.height
             Accessible.role: Accessible.Button

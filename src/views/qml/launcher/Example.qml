@@ -44,6 +44,29 @@ Column {
                 Component.onCompleted: highlighted.document = sourceEdit.textDocument
                 readonly property alias marked: highlighted.marked
                 readonly property alias plainText: highlighted.plainText
+                // A red wavy line under each occurrence of the query.
+                    Repeater {
+                        model: highlighted.marks
+                        delegate: Canvas {
+                            required property rect modelData
+                            x: modelData.x
+                            y: modelData.y + 1
+                            width: modelData.width
+                            height: 4
+                            onWidthChanged: requestPaint()
+                            onPaint: {
+                                const ctx = getContext("2d");
+                                ctx.reset();
+                                ctx.strokeStyle = "#e10300";
+                                ctx.lineWidth = 1.2;
+                                ctx.beginPath();
+                                ctx.moveTo(0, 3);
+                                for (let px = 0; px <= width; px += 2)
+                                    ctx.lineTo(px, (px / 2) % 2 === 0 ? 3 : 1);
+                                ctx.stroke();
+                            }
+                        }
+                    }
                 FormattedText {
                     id: highlighted
                     mode: FormattedText.Highlight

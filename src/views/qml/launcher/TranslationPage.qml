@@ -17,6 +17,12 @@ FocusScope {
     implicitHeight: column.implicitHeight
     focus: true
 
+    // Every change of the page's height lets the window follow, once per frame.
+    onImplicitHeightChanged: Qt.callLater(page.refresh)
+    function refresh() {
+        bus.emitEvent("global_refresh");
+    }
+
     BusLink {
         id: bus
         frontEnd: page.frontEnd
