@@ -1,5 +1,7 @@
 #pragma once
 
+#include "host/HostIdentity.h"
+
 #include <QList>
 #include <QSize>
 #include <QString>
@@ -23,6 +25,8 @@ struct AppConfig {
     QList<WindowConfig> windows;
 
     const WindowConfig *window(const QString &label) const;
+    // What the host needs to know of the application (settings folder, login entry).
+    HostIdentity hostIdentity() const { return {identifier, productName}; }
 };
 
 const AppConfig &appConfig();

@@ -57,7 +57,7 @@ bool Application::start()
     startLookupService();
 
     // 1. command dispatcher (with the host's services)
-    m_host = std::make_unique<Host>(Host::Mode::Gui);
+    m_host = std::make_unique<Host>(Host::Mode::Gui, appConfig().hostIdentity());
     // The AI provider of the settings file; its key arrives from the keyring shortly after.
     AiConfig::loadShared(m_host->settingsStore(), false);
 

@@ -1,4 +1,5 @@
 #include "cli/InvokeCommand.h"
+#include "app/AppConfig.h"
 
 #include "host/Host.h"
 
@@ -34,7 +35,7 @@ int runInvokeCommand(const QStringList &args)
         callArgs = doc.object();
     }
 
-    Host host(Host::Mode::Headless);
+    Host host(Host::Mode::Headless, appConfig().hostIdentity());
     std::optional<Result<QJsonValue>> answer;
     QEventLoop loop;
     host.invoke(args.at(0), callArgs, QString(), [&](Result<QJsonValue> r) {

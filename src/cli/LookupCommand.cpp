@@ -1,4 +1,5 @@
 #include "cli/LookupCommand.h"
+#include "app/AppConfig.h"
 
 #include "ai/AiConfig.h"
 #include "assistant/EngineLookupService.h"
@@ -134,7 +135,7 @@ int runLookupCommand(const QStringList &args)
     // The request log line belongs to the app's console, not to the terminal's answer.
     QLoggingCategory::setFilterRules(QStringLiteral("wordlark.console=false"));
 
-    Host host(Host::Mode::Headless);
+    Host host(Host::Mode::Headless, appConfig().hostIdentity());
     // The app's AI provider and its key from the keyring.
     AiConfig::loadShared(host.settingsStore(), true);
 

@@ -1,6 +1,5 @@
 #include "host/Host.h"
 
-#include "app/AppConfig.h"
 #include "bridge/HttpRelay.h"
 #include "bridge/KeyValueStore.h"
 #include "bridge/PasteBack.h"
@@ -18,7 +17,7 @@
 
 namespace wl {
 
-Host::Host(Mode mode, QObject *parent)
+Host::Host(Mode mode, const HostIdentity &identity, QObject *parent)
     : QObject(parent)
     , m_mode(mode)
     , m_relay(std::make_unique<HttpRelay>())
@@ -35,13 +34,12 @@ Host::Host(Mode mode, QObject *parent)
     m_services.exitNow = [] { std::_Exit(0); };
     installCommandTable(m_registry, m_services);
 
-    const AppConfig &config = appConfig();
-    m_settingsStore = std::make_unique<KeyValueStore>(KeyValueStore::defaultDirectory(config.identifier));
+    m_settingsStore = std::make_unique<KeyValueStore>(KeyValueStore::defaultDirectory(identity.identifier));
     // The executable the login entry starts: taken once, absolute, symbolic links resolved.
     QString exe = QCoreApplication::instance() ? QCoreApplication::applicationFilePath() : QString();
     if (const QString canonical = QFileInfo(exe).canonicalFilePath(); !canonical.isEmpty())
         exe = canonical;
-    m_launchAtLogin = createLaunchAtLogin(config.productName, exe);
+    m_launchAtLogin = createLaunchAtLogin(identity.productName, exe);
 }
 
 void Host::saveOpenStores()

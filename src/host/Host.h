@@ -4,6 +4,7 @@
 #include "host/CommandRegistry.h"
 #include "host/CommandTable.h"
 #include "host/EventBus.h"
+#include "host/HostIdentity.h"
 
 #include <QObject>
 
@@ -31,7 +32,7 @@ public:
         Headless, // wordlark-cli: no windows; window commands reject
     };
 
-    explicit Host(Mode mode, QObject *parent = nullptr);
+    Host(Mode mode, const HostIdentity &identity, QObject *parent = nullptr);
     ~Host() override;
 
     Mode mode() const { return m_mode; }

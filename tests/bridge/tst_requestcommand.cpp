@@ -1,4 +1,5 @@
 #include "host/Host.h"
+#include "app/AppConfig.h"
 #include "support/LocalProxy.h"
 #include "support/LoopbackHttpServer.h"
 
@@ -73,7 +74,7 @@ private slots:
                 r.delayMs = 2000;
             return r;
         });
-        m_host = std::make_unique<Host>(Host::Mode::Headless);
+        m_host = std::make_unique<Host>(Host::Mode::Headless, appConfig().hostIdentity());
     }
 
     void cleanup()

@@ -1,4 +1,5 @@
 #include "host/CommandRegistry.h"
+#include "app/AppConfig.h"
 #include "host/Host.h"
 
 #include <QDeadlineTimer>
@@ -166,7 +167,7 @@ private slots:
 
     void realTableHasTheHostCommands()
     {
-        Host host(Host::Mode::Headless);
+        Host host(Host::Mode::Headless, appConfig().hostIdentity());
         QVERIFY(host.commands().contains("request"));
         QVERIFY(host.commands().contains("app_exit"));
     }

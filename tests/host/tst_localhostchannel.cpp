@@ -2,6 +2,7 @@
 // written by one front end are read by the other through the host's store and file, events
 // reach both windows, launch at login and bad store paths answer through the channel.
 #include "assistant/FrontEnd.h"
+#include "app/AppConfig.h"
 #include "bridge/KeyValueStore.h"
 #include "host/Host.h"
 #include "host/LocalHostChannel.h"
@@ -36,7 +37,7 @@ private Q_SLOTS:
     void settingsWrittenInOneWindowAreReadInTheOther()
     {
         TempHome home;
-        Host host(Host::Mode::Headless);
+        Host host(Host::Mode::Headless, appConfig().hostIdentity());
         LocalHostChannel mainHost(host, QStringLiteral("main"));
         LocalHostChannel pickHost(host, QStringLiteral("pick"));
         FrontEnd main(mainHost);
@@ -56,7 +57,7 @@ private Q_SLOTS:
     void valueSetButNotSavedGoesOutAtTheNormalEnd()
     {
         TempHome home;
-        Host host(Host::Mode::Headless);
+        Host host(Host::Mode::Headless, appConfig().hostIdentity());
         LocalHostChannel channel(host, QStringLiteral("main"));
         QVERIFY(QCoro::waitFor(channel.storeSet(QStringLiteral(".settings"), QStringLiteral("k"), 7)).has_value());
         QVERIFY(settingsFile(home).isEmpty());
@@ -67,7 +68,7 @@ private Q_SLOTS:
     void badStorePathIsRefusedThroughTheChannel()
     {
         TempHome home;
-        Host host(Host::Mode::Headless);
+        Host host(Host::Mode::Headless, appConfig().hostIdentity());
         LocalHostChannel channel(host, QStringLiteral("main"));
         const Result<void> r = QCoro::waitFor(channel.storeSave(QStringLiteral("../../etc/x")));
         QVERIFY(!r.has_value());
@@ -77,7 +78,7 @@ private Q_SLOTS:
     void eventsReachBothWindowsFromFrontEndsAndHost()
     {
         TempHome home;
-        Host host(Host::Mode::Headless);
+        Host host(Host::Mode::Headless, appConfig().hostIdentity());
         LocalHostChannel mainHost(host, QStringLiteral("main"));
         LocalHostChannel pickHost(host, QStringLiteral("pick"));
         QSignalSpy toMain(&mainHost, &HostChannel::eventReceived);
@@ -95,7 +96,7 @@ private Q_SLOTS:
     void launchAtLoginThroughTheChannel()
     {
         TempHome home;
-        Host host(Host::Mode::Headless);
+        Host host(Host::Mode::Headless, appConfig().hostIdentity());
         LocalHostChannel channel(host, QStringLiteral("main"));
         FrontEnd fe(channel);
         QVERIFY(QCoro::waitFor(fe.setting()->load()).has_value());
@@ -115,7 +116,7 @@ private Q_SLOTS:
     void headlessWindowOperationsDoNothing()
     {
         TempHome home;
-        Host host(Host::Mode::Headless);
+        Host host(Host::Mode::Headless, appConfig().hostIdentity());
         LocalHostChannel channel(host, QStringLiteral("main"));
         QVERIFY(!channel.windowVisible());
         QVERIFY(!channel.isWindowVisible(QStringLiteral("pick")));
