@@ -54,21 +54,23 @@ int runOne(const QString &mode, QTextStream &out)
         return 2;
     const qint64 start = rssKiB();
     for (int pass = 0; pass < 2; ++pass) {
-        QList<double> us;
+        QList<double> words_us, prefixes_us;
         for (const QByteArray &w : words) {
-            for (const QByteArray &q : {w, w.left(3)}) {
+            for (int prefix = 0; prefix < 2; ++prefix) {
                 QElapsedTimer t;
                 t.start();
                 engine.lookup(LookupRequest{QStringLiteral("translation"), QStringLiteral("prefix"),
-                                            QString(), QString(), q});
-                us << t.nsecsElapsed() / 1e3;
+                                            QString(), QString(), prefix ? w.left(3) : w});
+                (prefix ? prefixes_us : words_us) << t.nsecsElapsed() / 1e3;
             }
         }
-        out << QStringLiteral("%1 %2: %3 lookups, median %4 us, p99 %5 us; resident %6 MiB (+%7 MiB)\n")
+        out << QStringLiteral("%1 %2: words median %3 us p99 %4 us; 3-letter prefixes median %5 us p99 %6 us; "
+                              "resident %7 MiB (+%8 MiB)\n")
                    .arg(mode, pass == 0 ? QStringLiteral("cold") : QStringLiteral("warm"))
-                   .arg(us.size())
-                   .arg(percentile(us, 0.5), 0, 'f', 0)
-                   .arg(percentile(us, 0.99), 0, 'f', 0)
+                   .arg(percentile(words_us, 0.5), 0, 'f', 0)
+                   .arg(percentile(words_us, 0.99), 0, 'f', 0)
+                   .arg(percentile(prefixes_us, 0.5), 0, 'f', 0)
+                   .arg(percentile(prefixes_us, 0.99), 0, 'f', 0)
                    .arg(rssKiB() / 1024.0, 0, 'f', 1)
                    .arg((rssKiB() - start) / 1024.0, 0, 'f', 1);
         out.flush();

@@ -20,6 +20,7 @@
 #include "ai/AiConfig.h"
 #include "assistant/EngineLookupService.h"
 #include "engine/DictionaryLocation.h"
+#include "engine/DictionaryDatabase.h"
 #include "engine/LookupEngine.h"
 #include "bridge/KeyValueStore.h"
 
@@ -171,6 +172,10 @@ RemoteControl::Actions Application::remoteActions()
 void Application::startLookupService()
 {
     // In process, on its own worker thread: no port, no token, never through the user's proxy.
+    // The dictionary is read through SQLite's small page cache (backed by the OS file cache)
+    // rather than mapped: mapped pages would stay in the app's resident memory (87 MiB after
+    // the 10k-word list), read ones do not (2 MiB), for about 4 us more per word lookup.
+    DictionaryDatabase::setMappedBytes(0);
     auto engine = std::make_shared<const LookupEngine>(defaultDictionaryPath(), AiConfig::sharedService());
     m_lookupService = std::make_unique<EngineLookupService>(std::move(engine));
 }

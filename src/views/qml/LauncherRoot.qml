@@ -1,20 +1,43 @@
 import QtQuick
 import Wordlark
 
-// Launcher root view (placeholder until the launcher views land).
+// Launcher root view (placeholder until the launcher views land): the translation page, with
+// the window following its height.
 Rectangle {
+    id: launcherRoot
     objectName: "launcherRoot"
     radius: 12
-    color: "#f7f7f8"
+    color: "#ffffff"
     border.color: "#d0d0d5"
     // Turns this window into its panel and shows or hides it on the bus events.
     PanelRootController {
         frontEnd: root.frontEnd
     }
-    Text {
-        anchors.centerIn: parent
-        text: "Wordlark"
-        font.pixelSize: 28
-        color: "#303040"
+
+    Loader {
+        id: pageLoader
+        active: root.frontEnd !== null
+        y: 20
+        width: launcherRoot.width
+        sourceComponent: TranslationPage {
+            objectName: "translationPage"
+            width: pageLoader.width
+            frontEnd: root.frontEnd
+        }
+    }
+    // On every refresh the window takes the page's height; the keyboard goes to the text.
+    Connections {
+        target: root.frontEnd ? root.frontEnd.global : null
+        function onRefreshUpdated() {
+            if (pageLoader.item)
+                root.frontEnd.translate.resize({ width: 550, height: pageLoader.item.implicitHeight });
+        }
+    }
+    Connections {
+        target: root
+        function onActiveChanged() {
+            if (root.active && pageLoader.item)
+                pageLoader.item.bar.textArea.forceActiveFocus();
+        }
     }
 }

@@ -1,0 +1,101 @@
+// A user's first word, end to end: the real app on a real X server, the launcher opened with
+// its shortcut, a word typed with real key presses, and the answer read back from the
+// accessibility tree that screen readers see (the built-in dictionary answers).
+#include "app/Application.h"
+#include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "assistant/SettingShortcuts.h"
+#include "support/TempHome.h"
+#include "support/X11Checks.h"
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+// Every (role, name) pair under `node`, depth-first.
+void collect(QAccessibleInterface *node, QList<QPair<QAccessible::Role, QString>> &out, int depth = 0)
+{
+    if (!node || depth > 64)
+        return;
+    out.append({node->role(), node->text(QAccessible::Name)});
+    for (int i = 0; i < node->childCount(); ++i)
+        collect(node->child(i), out, depth + 1);
+}
+
+bool has(const QList<QPair<QAccessible::Role, QString>> &tree, QAccessible::Role role, const QString &name)
+{
+    for (const auto &[r, n] : tree)
+        if (r == role && n == name)
+            return true;
+    return false;
+}
+
+QQuickItem *itemNamed(QQuickItem *from, const QString &name)
+{
+    for (QQuickItem *child : from->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestX11Translation : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typedWordIsAnsweredOnScreen()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        TempHome home;
+        Application app;
+        QVERIFY(app.start());
+        FrontEnd *main = app.frontEnd(QStringLiteral("main"));
+        QTRY_VERIFY_WITH_TIMEOUT(main->shortcuts()->registered(SettingShortcuts::Launcher) != QString(), 10000);
+        QQuickWindow *launcher = app.shell().window(QStringLiteral("main"));
+
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QTRY_VERIFY(viewable(launcher));
+        QTRY_VERIFY(focusIn(launcher));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hwllo")}));
+
+        // The typo is marked against "hello", which the list offers.
+        QTRY_COMPARE(main->translate()->input(), QStringLiteral("hwllo"));
+        QList<QPair<QAccessible::Role, QString>> tree;
+        QTRY_VERIFY_WITH_TIMEOUT((tree.clear(), collect(QAccessible::queryAccessibleInterface(launcher), tree),
+                                  has(tree, QAccessible::ListItem, QStringLiteral("hello"))), 10000);
+        screenshot(QStringLiteral("translation-app-typo"));
+
+        // Tab walks to it, Enter takes it, and the explanation shows.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_COMPARE(main->translate()->input(), QStringLiteral("hello"));
+        QTRY_VERIFY_WITH_TIMEOUT((tree.clear(), collect(QAccessible::queryAccessibleInterface(launcher), tree),
+                                  has(tree, QAccessible::StaticText, QStringLiteral("释义"))), 10000);
+        bool definition = false;
+        for (const auto &[role, name] : std::as_const(tree))
+            definition = definition || (role == QAccessible::StaticText && name.contains(QStringLiteral("你好")));
+        QVERIFY2(definition, "no definition of hello reads 你好");
+        QVERIFY(has(tree, QAccessible::Button, QStringLiteral("朗读英文")));
+        // The window follows the answer's height.
+        QQuickItem *page = itemNamed(launcher->contentItem(), QStringLiteral("translationPage"));
+        QVERIFY(page);
+        QTRY_VERIFY(launcher->height() >= page->implicitHeight() + 20);
+        QTest::qWait(300);
+        screenshot(QStringLiteral("translation-app-word"));
+    }
+};
+
+QTEST_MAIN(TestX11Translation)
+#include "tst_x11_translation.moc"
