@@ -94,6 +94,20 @@ private Q_SLOTS:
         QTRY_VERIFY(launcher->height() >= page->implicitHeight() + 20);
         QTest::qWait(300);
         screenshot(QStringLiteral("translation-app-word"));
+
+        // A sentence: its translation, or, while no AI service is set up, the message saying so.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
+                         QStringLiteral("The weather is lovely today, let us go for a walk.")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!main->translate()->loading() && main->translate()->input().endsWith(QLatin1String("walk.")), 20000);
+        QTRY_VERIFY(!main->global()->error().isEmpty() || !main->translate()->translation().isEmpty());
+        tree.clear();
+        collect(QAccessible::queryAccessibleInterface(launcher), tree);
+        if (main->translate()->translation().isEmpty())
+            QVERIFY(has(tree, QAccessible::AlertMessage, main->global()->error()));
+        QTest::qWait(300);
+        screenshot(QStringLiteral("translation-app-sentence"));
     }
 };
 

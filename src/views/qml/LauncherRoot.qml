@@ -14,15 +14,36 @@ Rectangle {
         frontEnd: root.frontEnd
     }
 
-    Loader {
-        id: pageLoader
-        active: root.frontEnd !== null
+    Column {
+        id: content
         y: 20
         width: launcherRoot.width
-        sourceComponent: TranslationPage {
-            objectName: "translationPage"
-            width: pageLoader.width
-            frontEnd: root.frontEnd
+        Loader {
+            id: pageLoader
+            active: root.frontEnd !== null
+            width: content.width
+            sourceComponent: TranslationPage {
+                objectName: "translationPage"
+                width: pageLoader.width
+                frontEnd: root.frontEnd
+            }
+        }
+        // The failed lookup's message, until the next lookup starts.
+        Text {
+            id: errorLine
+            readonly property string message: root.frontEnd ? root.frontEnd.global.error : ""
+            visible: message !== ""
+            x: 16
+            width: content.width - 32
+            topPadding: 10
+            bottomPadding: 10
+            text: message
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.pixelSize: 13
+            color: "#c0392b"
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: message
         }
     }
     // On every refresh the window takes the page's height; the keyboard goes to the text.
@@ -30,7 +51,7 @@ Rectangle {
         target: root.frontEnd ? root.frontEnd.global : null
         function onRefreshUpdated() {
             if (pageLoader.item)
-                root.frontEnd.translate.resize({ width: 550, height: pageLoader.item.implicitHeight });
+                root.frontEnd.translate.resize({ width: 550, height: content.implicitHeight });
         }
     }
     Connections {
