@@ -1,6 +1,6 @@
 // Throughput of wordlarkd against Debian's dictd serving WordNet (dict-wn), for the same
-// 10,000 English words: per word, the exact definition and the prefix matches of its first
-// three letters (20,000 queries per server). Both servers run on this machine (2 cores) with
+// 10,000 English words: the exact definition of each, then the prefix matches of each one's
+// first three letters (10,000 queries of each kind per server, reported apart). Both servers run on this machine (2 cores) with
 // the same lean client: CLIENTS threads, each on one persistent connection read line by line
 // (a general HTTP client library would spend more of the shared CPU than the server does).
 // dictd runs on its own free loopback port with its own configuration in a temporary folder.
@@ -291,39 +291,44 @@ int main(int argc, char **argv)
     std::vector<std::unique_ptr<HttpClient>> httpClients;
     for (int c = 0; c < clients; ++c)
         dictClients.push_back(std::make_unique<DictClient>(dictPort));
-    auto dictJob = [&](int c, const Job &j) {
+    auto dictExact = [&](int c, const Job &j) {
         const int a = dictClients[size_t(c)]->command("DEFINE wn \"" + j.exact + "\"");
+        return a == 250 || a == 552;
+    };
+    auto dictPrefix = [&](int c, const Job &j) {
         const int b = dictClients[size_t(c)]->command("MATCH wn prefix \"" + j.prefix + "\"");
-        return (a == 250 || a == 552) && (b == 250 || b == 552);
+        return b == 250 || b == 552;
     };
-    auto httpJob = [&](int c, const Job &j) {
-        auto get = [&](const std::string &q) {
-            const std::string path = "/api/v1/translation?kind=prefix&engine=&tone=concise&query="
-                + QUrl::toPercentEncoding(QString::fromStdString(q)).toStdString();
-            const int status = httpClients[size_t(c)]->get(path);
-            return status == 200 || status == 501;
-        };
-        return get(j.exact) && get(j.prefix);
+    auto httpGet = [&](int c, const std::string &q) {
+        const std::string path = "/api/v1/translation?kind=prefix&engine=&tone=concise&query="
+            + QUrl::toPercentEncoding(QString::fromStdString(q)).toStdString();
+        const int status = httpClients[size_t(c)]->get(path);
+        return status == 200 || status == 501;
     };
-    // Each server is warmed (page cache, dictd's index) right before its run, and the HTTP
-    // clients connect only then (wordlarkd closes a connection left idle for 5 s).
+    auto httpExact = [&](int c, const Job &j) { return httpGet(c, j.exact); };
+    auto httpPrefix = [&](int c, const Job &j) { return httpGet(c, j.prefix); };
+    // Each server is warmed (page cache, dictd's index) right before its runs.
     std::atomic<int> ignored = 0;
     std::vector<Job> warm(jobs.begin(), jobs.begin() + 500);
     std::atomic<int> dictFailures = 0, httpFailures = 0;
-    runClients(clients, warm, dictJob, ignored);
-    const double dictSeconds = runClients(clients, jobs, dictJob, dictFailures);
+    runClients(clients, warm, dictExact, ignored);
+    runClients(clients, warm, dictPrefix, ignored);
+    const double dictExactSeconds = runClients(clients, jobs, dictExact, dictFailures);
+    const double dictPrefixSeconds = runClients(clients, jobs, dictPrefix, dictFailures);
     for (int c = 0; c < clients; ++c)
         httpClients.push_back(std::make_unique<HttpClient>(httpPort));
-    runClients(clients, warm, httpJob, ignored);
-    const double httpSeconds = runClients(clients, jobs, httpJob, httpFailures);
-    const double queries = 2.0 * double(jobs.size());
-    std::printf("%zu words, %d clients, definition + prefix match per word (%0.f queries per server)\n", jobs.size(),
-                clients, queries);
-    std::printf("  dictd (dict-wn): %8.0f queries/s  (%.2f s, %d failures)\n", queries / dictSeconds, dictSeconds,
+    runClients(clients, warm, httpExact, ignored);
+    runClients(clients, warm, httpPrefix, ignored);
+    const double httpExactSeconds = runClients(clients, jobs, httpExact, httpFailures);
+    const double httpPrefixSeconds = runClients(clients, jobs, httpPrefix, httpFailures);
+    const double n = double(jobs.size());
+    std::printf("%zu words, %d clients: exact definition, then prefix match (first three letters)\n", jobs.size(), clients);
+    std::printf("                   exact q/s   prefix q/s\n");
+    std::printf("  dictd (dict-wn): %9.0f   %9.0f   (%d failures)\n", n / dictExactSeconds, n / dictPrefixSeconds,
                 dictFailures.load());
-    std::printf("  wordlarkd:       %8.0f queries/s  (%.2f s, %d failures)\n", queries / httpSeconds, httpSeconds,
+    std::printf("  wordlarkd:       %9.0f   %9.0f   (%d failures)\n", n / httpExactSeconds, n / httpPrefixSeconds,
                 httpFailures.load());
-    std::printf("  ratio: %.1fx\n", dictSeconds / httpSeconds);
+    std::printf("  ratio:           %8.1fx   %8.1fx\n", dictExactSeconds / httpExactSeconds, dictPrefixSeconds / httpPrefixSeconds);
     dictClients.clear();
     httpClients.clear();
     for (QProcess *p : {&daemon, &dictd}) {

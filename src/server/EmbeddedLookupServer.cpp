@@ -7,10 +7,6 @@
 
 #include <QRandomGenerator>
 
-#include <httplib.h>
-
-#include <chrono>
-
 namespace wl {
 
 EmbeddedLookupServer::EmbeddedLookupServer(std::shared_ptr<const LookupEngine> engine, int threads)
@@ -34,18 +30,15 @@ Result<void> EmbeddedLookupServer::start()
     for (quint32 w : words)
         token += QStringLiteral("%1").arg(w, 8, 16, QLatin1Char('0'));
 
-    auto server = std::make_unique<httplib::Server>();
-    installLookupService(*server, m_engine, {token.toLatin1(), m_threads});
-    const int port = server->bind_to_any_port("127.0.0.1");
-    if (port <= 0)
+    LookupHttpOptions options;
+    options.token = token.toLatin1();
+    options.threads = m_threads;
+    auto server = makeLookupServer(m_engine, options);
+    if (!server->listen(QStringLiteral("127.0.0.1"), 0))
         return fail(QStringLiteral("内置查询服务无法在 127.0.0.1 上监听"));
     m_token = token;
-    m_port = port;
+    m_port = server->port();
     m_server = std::move(server);
-    m_thread = std::thread([s = m_server.get()] { s->listen_after_bind(); });
-    // stop() only reaches a server whose accept loop runs: wait for it (briefly).
-    for (int i = 0; i < 25000 && !m_server->is_running(); ++i)
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
     return {};
 }
 
@@ -54,8 +47,6 @@ void EmbeddedLookupServer::stop()
     if (!m_server)
         return;
     m_server->stop();
-    if (m_thread.joinable())
-        m_thread.join();
     m_server.reset();
     m_port = 0;
     m_token.clear();

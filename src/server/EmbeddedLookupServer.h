@@ -5,14 +5,10 @@
 #include <QString>
 
 #include <memory>
-#include <thread>
-
-namespace httplib {
-class Server;
-}
 
 namespace wl {
 
+class HttpServer;
 class LookupEngine;
 class SentenceService;
 
@@ -24,7 +20,7 @@ class SentenceService;
 //   if (server) baseUrl = (*server)->baseUrl();                // http://127.0.0.1:PORT/<token>/api/v1
 //
 // Thread: start() and stop() from one thread (the owner's); the server answers on threads
-// of its own. The dictionary opens on the first lookup, so start() is fast. Destruction
+// of its own (one I/O thread, `threads` lookup workers). The dictionary opens on the first lookup, so start() is fast. Destruction
 // stops the server and waits for its threads.
 class EmbeddedLookupServer
 {
@@ -50,8 +46,7 @@ public:
 
 private:
     std::shared_ptr<const LookupEngine> m_engine;
-    std::unique_ptr<httplib::Server> m_server;
-    std::thread m_thread;
+    std::unique_ptr<HttpServer> m_server;
     QString m_token;
     int m_threads;
     int m_port = 0;

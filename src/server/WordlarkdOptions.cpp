@@ -10,12 +10,15 @@ QString wordlarkdUsage()
 {
     return QStringLiteral(
         "usage: wordlarkd [--listen ADDR:PORT] [--db PATH] [--token-file FILE | --token TOKEN] [--threads N]\n"
+        "                 [--max-connections N]\n"
         "  --listen ADDR:PORT  where to listen (default 127.0.0.1:8437; [::1]:PORT for IPv6)\n"
         "  --db PATH           dictionary database (default: next to the executable, see README)\n"
         "  --token-file FILE   require this access token (first line of FILE): clients send\n"
         "                      \"Authorization: Bearer TOKEN\" or use the base URL http://HOST:PORT/TOKEN/api/v1\n"
         "  --token TOKEN       the same, given on the command line (visible to other users)\n"
-        "  --threads N         worker threads, one per open connection (default 8)\n"
+        "  --threads N         lookup worker threads (default 8); connections are served by one\n"
+        "                      I/O thread whatever their number\n"
+        "  --max-connections N connections open at once (default 512); more wait\n"
         "  --ai-url URL        OpenAI-compatible provider for sentences and polish, e.g.\n"
         "                      https://api.deepseek.com/v1 or http://127.0.0.1:11434/v1 (Ollama)\n"
         "  --ai-model NAME     the provider's model name (needed with --ai-url)\n"
@@ -97,6 +100,11 @@ Result<WordlarkdOptions> parseWordlarkdOptions(const QStringList &args)
                 return fail(QStringLiteral("--ai-timeout: expected 1 to 600 seconds, got %1").arg(v));
         } else if (a == u"--ai-key") {
             return fail(QStringLiteral("--ai-key: give the key with --ai-key-file FILE or WORDLARK_AI_KEY, never on the command line"));
+        } else if (a == u"--max-connections") {
+            bool ok = false;
+            o.maxConnections = v.toInt(&ok);
+            if (!ok || o.maxConnections < 1 || o.maxConnections > 100000)
+                return fail(QStringLiteral("--max-connections: expected 1 to 100000, got %1").arg(v));
         } else {
             return fail(QStringLiteral("unknown option: %1").arg(a));
         }

@@ -3,8 +3,10 @@
 #include "bridge/HttpRelay.h"
 #include "engine/LookupEngine.h"
 #include "server/EmbeddedLookupServer.h"
+#include "server/LookupHttpService.h"
 #include "server/WordlarkdOptions.h"
 #include "support/DictionaryFixture.h"
+#include "support/RawSocket.h"
 
 #include <QFile>
 #include <QJsonDocument>
@@ -108,8 +110,12 @@ private slots:
         QTest::newRow("polish needs ai") << "/polish?kind=prefix&engine=ai&tone=friendly&query=hello" << true << 501 << "润色";
         QTest::newRow("no token") << "/translation?kind=prefix&engine=&tone=concise&query=hello" << false << 401 << "未授权";
         QTest::newRow("unknown path") << "/translation/extra?query=hello" << true << 404 << "没有这个地址";
-        QTest::newRow("request line over the limit")
-            << "/translation?kind=prefix&engine=&tone=concise&query=" + QString(9000, u'a') << true << 414 << "过长";
+        QTest::newRow("query over the engine's limit")
+            << "/translation?kind=prefix&engine=&tone=concise&query=" + QString(9000, u'a') << true << 413 << "最多 5000 个字符";
+        // The 414 names the limit that applies: the whole request target.
+        QTest::newRow("request target over the limit")
+            << "/translation?kind=prefix&engine=&tone=concise&query=" + QString(kMaxLookupTargetBytes, u'a') << true << 414
+            << QStringLiteral("请求地址过长：最多 %1 字节").arg(kMaxLookupTargetBytes);
     }
     void answers()
     {
@@ -218,6 +224,77 @@ private slots:
         QVERIFY(daemon.waitForFinished(10000));
         QCOMPARE(daemon.exitStatus(), QProcess::NormalExit);
         QCOMPARE(daemon.exitCode(), 0);
+    }
+
+    // The longest target served is exactly the limit the 414 names.
+    void targetAtTheLimitIsServed()
+    {
+        const Url url = split(m_server->baseUrl());
+        std::string path = url.path + "/translation?kind=prefix&engine=&tone=concise&query=";
+        path += std::string(size_t(kMaxLookupTargetBytes) - path.size(), 'a');
+        httplib::Client client(url.host, url.port);
+        const auto atLimit = client.Get(path.c_str());
+        QVERIFY(atLimit);
+        QCOMPARE(atLimit->status, 413); // the engine's own limit on the query, not the server's
+        const auto over = client.Get((path + "a").c_str());
+        QVERIFY(over);
+        QCOMPARE(over->status, 414);
+    }
+
+    // Clients that hold connections without finishing requests (keep-alive clients between
+    // two lookups, headers sent a line at a time, idle sockets) never lock a newcomer out,
+    // and SIGTERM stops the server while they stay.
+    void wordlarkdServesNewcomersAndStopsWhateverClientsDo()
+    {
+        const int port = freePort();
+        QProcess daemon;
+        daemon.setProcessChannelMode(QProcess::ForwardedChannels);
+        daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
+                     {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--db", m_db, "--threads", "8"});
+        QVERIFY(daemon.waitForStarted());
+        httplib::Client probe("127.0.0.1", port);
+        QTRY_VERIFY_WITH_TIMEOUT(bool(probe.Get("/healthz")), 10000);
+
+        const QByteArray lookup = "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: x\r\n\r\n";
+        std::vector<std::unique_ptr<wl::test::RawSocket>> held;
+        for (int i = 0; i < 8; ++i) { // keep-alive clients, one answered lookup each
+            held.push_back(std::make_unique<wl::test::RawSocket>(port));
+            held.back()->send(lookup);
+            QCOMPARE(wl::test::RawSocket::countResponses(held.back()->readResponses(1)), 1);
+        }
+        for (int i = 0; i < 8; ++i) { // trickling headers
+            held.push_back(std::make_unique<wl::test::RawSocket>(port));
+            held.back()->send("GET /healthz HTTP/1.1\r\nX-Slow: 1\r\n");
+        }
+        for (int i = 0; i < 20; ++i) // idle sockets
+            held.push_back(std::make_unique<wl::test::RawSocket>(port));
+
+        for (int i = 0; i < 3; ++i) {
+            wl::test::RawSocket newcomer(port);
+            newcomer.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+            // Answered at once by the server; the bound only keeps a failing run short.
+            const QByteArray answer = newcomer.readResponses(1, 5000);
+            QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
+        }
+        // Pipelined: three requests in one write, three answers in order.
+        wl::test::RawSocket pipelined(port);
+        pipelined.send(lookup + "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" + lookup);
+        const QByteArray three = pipelined.readResponses(3, 5000);
+        QCOMPARE(wl::test::RawSocket::countResponses(three), 3);
+        QVERIFY(three.indexOf("\r\n\r\nok") > three.indexOf("hello"));
+        // Range is ignored: the whole answer, 200.
+        wl::test::RawSocket ranged(port);
+        ranged.send("GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: x\r\nRange: bytes=0-10\r\n\r\n");
+        const QByteArray whole = ranged.readResponses(1, 5000);
+        QVERIFY2(whole.startsWith("HTTP/1.1 200"), whole.left(100).constData());
+        QVERIFY(whole.mid(whole.indexOf("\r\n\r\n") + 4).size() > 11);
+
+        daemon.terminate();
+        QVERIFY(daemon.waitForFinished(5000)); // within 2 s when measured (bench_wordlarkd_soak)
+        QCOMPARE(daemon.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(daemon.exitCode(), 0);
+        for (auto &socket : held)
+            QVERIFY(socket->waitClosed(2000));
     }
 
     void wordlarkdRefusesAMissingDatabase()

@@ -8,21 +8,20 @@
 
 #include <QCoreApplication>
 
-#include <httplib.h>
-
 #include <csignal>
 #include <cstdio>
-#include <thread>
 
 int main(int argc, char **argv)
 {
-    // SIGINT and SIGTERM are taken by a waiting thread (below), not by a handler, so that
-    // stopping the server happens in ordinary code. Blocked before any thread starts.
+    // SIGINT and SIGTERM are taken by sigwait() below, not by a handler, so that stopping
+    // the server happens in ordinary code. Blocked before any thread starts, so every
+    // thread inherits the mask.
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGINT);
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
 
     QCoreApplication app(argc, argv);
     auto options = wl::parseWordlarkdOptions(app.arguments().mid(1));
@@ -52,28 +51,20 @@ int main(int argc, char **argv)
     if (!wl::isLoopbackHost(options->host) && options->token.isEmpty())
         std::fprintf(stderr, "wordlarkd: warning: listening on %s without an access token\n", qPrintable(options->host));
 
-    httplib::Server server;
-    wl::installLookupService(server, engine, {options->token, options->threads});
-    if (!server.bind_to_port(options->host.toStdString(), options->port)) {
-        std::fprintf(stderr, "wordlarkd: cannot listen on %s port %d\n", qPrintable(options->host), options->port);
+    auto server = wl::makeLookupServer(engine, {options->token, options->threads, options->maxConnections});
+    if (auto listening = server->listen(options->host, options->port); !listening) {
+        std::fprintf(stderr, "wordlarkd: %s\n", qPrintable(listening.error()));
         return 1;
     }
-    std::thread stopper([&] {
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        server.stop();
-    });
     const QString host = options->host.contains(u':') ? u'[' + options->host + u']' : options->host;
     std::fprintf(stderr, "wordlarkd: serving %s on http://%s:%d/api/v1\n", qPrintable(db), qPrintable(host), options->port);
     if (ai)
         std::fprintf(stderr, "wordlarkd: sentences and polish go to %s (model %s)%s\n", qPrintable(ai->settings().endpoint()),
                      qPrintable(options->aiModel), ai->settings().apiKey.isEmpty() ? ", without a key" : "");
     std::fflush(stderr);
-    server.listen_after_bind();
-    // Stopped by a signal, the waiting thread has ended; otherwise wake it.
-    if (stopper.joinable()) {
-        pthread_kill(stopper.native_handle(), SIGTERM);
-        stopper.join();
-    }
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    // Closes every connection whatever its clients do; lookups under way finish first.
+    server->stop();
     return 0;
 }

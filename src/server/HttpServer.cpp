@@ -1,0 +1,415 @@
+#include "server/HttpServer.h"
+
+#include "server/WorkerPool.h"
+
+#include <QHostAddress>
+
+#include <microhttpd.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_set>
+
+namespace wl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+QByteArray percentDecoded(QByteArrayView in)
+{
+    QByteArray out;
+    out.reserve(in.size());
+    for (qsizetype i = 0; i < in.size(); ++i) {
+        const char c = in[i];
+        if (c == '+') {
+            out += ' ';
+        } else if (c == '%' && i + 2 < in.size() && hexValue(in[i + 1]) >= 0 && hexValue(in[i + 2]) >= 0) {
+            out += char(hexValue(in[i + 1]) * 16 + hexValue(in[i + 2]));
+            i += 2;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QByteArray HttpRequest::path() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? target : target.left(q);
+}
+
+QByteArray HttpRequest::query() const
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? QByteArray() : target.mid(q + 1);
+}
+
+QByteArray HttpRequest::header(QByteArrayView name) const
+{
+    for (const auto &[key, value] : headers) {
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    }
+    return {};
+}
+
+QByteArray HttpRequest::queryValue(QByteArrayView name) const
+{
+    const QByteArray q = query();
+    for (const QByteArray &pair : q.split('&')) {
+        const qsizetype eq = pair.indexOf('=');
+        const QByteArrayView key = eq < 0 ? QByteArrayView(pair) : QByteArrayView(pair).first(eq);
+        if (percentDecoded(key) == name)
+            return eq < 0 ? QByteArray() : percentDecoded(QByteArrayView(pair).sliced(eq + 1));
+    }
+    return {};
+}
+
+// One TCP connection. Its request state is reset for each request (requests on a connection
+// are handled one after the other). Guarded by Impl::mutex, except `mhd` and `fd`, fixed.
+struct Connection {
+    enum Phase { Idle, Headers, Working, Ready, Sent };
+    MHD_Connection *mhd = nullptr;
+    int fd = -1;
+    Phase phase = Idle;
+    QByteArray target;
+    HttpReply reply;
+    Clock::time_point idleSince;     // phase Idle: since connecting or the last answer
+    Clock::time_point requestLineAt; // phase Headers
+    bool shutDown = false;
+    bool suspended = false; // by the last call of its request, until its work is done
+};
+
+struct HttpServer::Impl {
+    Router router;
+    ErrorPage errorPage;
+    HttpServerLimits limits;
+    MHD_Daemon *daemon = nullptr;
+    int port = 0;
+    std::unique_ptr<WorkerPool> pool;
+
+    std::mutex mutex;
+    std::unordered_set<Connection *> connections;
+    std::condition_variable reaperWake;
+    std::condition_variable settled; // a request ended or a connection closed
+    bool stopping = false;
+    std::thread reaper;
+
+    static Connection *connectionOf(MHD_Connection *c)
+    {
+        const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        return info ? static_cast<Connection *>(info->socket_context) : nullptr;
+    }
+
+    static void notifyConnection(void *cls, MHD_Connection *c, void **socketContext, MHD_ConnectionNotificationCode code)
+    {
+        auto *self = static_cast<Impl *>(cls);
+        if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+            auto *conn = new Connection;
+            conn->mhd = c;
+            if (const MHD_ConnectionInfo *info = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD))
+                conn->fd = info->connect_fd;
+            conn->idleSince = Clock::now();
+            *socketContext = conn;
+            std::lock_guard lock(self->mutex);
+            self->connections.insert(conn);
+        } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
+            auto *conn = static_cast<Connection *>(*socketContext);
+            if (!conn)
+                return;
+            // The socket is closed after this returns: the reaper, which shuts sockets down
+            // under the same lock, never touches a closed (or reused) descriptor.
+            {
+                std::lock_guard lock(self->mutex);
+                self->connections.erase(conn);
+            }
+            self->settled.notify_all();
+            delete conn;
+            *socketContext = nullptr;
+        }
+    }
+
+    static void *requestLine(void *cls, const char *uri, MHD_Connection *c)
+    {
+        auto *self = static_cast<Impl *>(cls);
+        if (Connection *conn = connectionOf(c)) {
+            std::lock_guard lock(self->mutex);
+            conn->phase = Connection::Headers;
+            conn->target = QByteArray(uri);
+            conn->reply = {};
+            conn->requestLineAt = Clock::now();
+        }
+        return nullptr;
+    }
+
+    static void requestDone(void *cls, MHD_Connection *c, void **, MHD_RequestTerminationCode)
+    {
+        auto *self = static_cast<Impl *>(cls);
+        if (Connection *conn = connectionOf(c)) {
+            std::lock_guard lock(self->mutex);
+            conn->phase = Connection::Idle;
+            conn->target.clear();
+            conn->reply = {};
+            conn->idleSince = Clock::now();
+        }
+        self->settled.notify_all();
+    }
+
+    static MHD_Result queue(MHD_Connection *c, const HttpReply &reply)
+    {
+        MHD_Response *response = MHD_create_response_from_buffer(size_t(reply.body.size()),
+                                                                  const_cast<char *>(reply.body.constData()),
+                                                                  MHD_RESPMEM_MUST_COPY);
+        if (!response)
+            return MHD_NO;
+        MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.constData());
+        const MHD_Result queued = MHD_queue_response(c, unsigned(reply.status), response);
+        MHD_destroy_response(response);
+        return queued;
+    }
+
+    // Called at least twice per request: first when its headers are in, last once the
+    // request is complete (upload size 0), with calls for body data between. The answer is
+    // queued only in the last call: one queued earlier makes the library close the
+    // connection afterwards. Work starts in the first call; when it is still running at the
+    // last call, the connection is suspended until the work resumes it.
+    static MHD_Result access(void *cls, MHD_Connection *c, const char *url, const char *method, const char *,
+                             const char *, size_t *uploadSize, void **)
+    {
+        auto *self = static_cast<Impl *>(cls);
+        Connection *conn = connectionOf(c);
+        if (!conn)
+            return MHD_NO;
+        std::unique_lock lock(self->mutex);
+        if (conn->phase == Connection::Headers || conn->phase == Connection::Idle) {
+            if (conn->phase == Connection::Idle)
+                conn->target = QByteArray(url);
+            conn->phase = Connection::Working;
+            lock.unlock();
+            return self->start(c, conn, method);
+        }
+        if (*uploadSize) { // a body nobody asked for: read and dropped
+            *uploadSize = 0;
+            return MHD_YES;
+        }
+        if (conn->phase == Connection::Ready) {
+            conn->phase = Connection::Sent;
+            const HttpReply reply = std::move(conn->reply);
+            lock.unlock();
+            return queue(c, reply);
+        }
+        if (conn->phase == Connection::Working && !conn->suspended) {
+            // Suspended under the lock, so the work cannot resume it before.
+            conn->suspended = true;
+            MHD_suspend_connection(c);
+        }
+        return MHD_YES;
+    }
+
+    MHD_Result start(MHD_Connection *c, Connection *conn, const char *method)
+    {
+        HttpRequest request;
+        request.method = QByteArray(method);
+        {
+            std::lock_guard lock(mutex);
+            request.target = conn->target;
+        }
+        if (request.method != "GET" && request.method != "HEAD") {
+            // At once, before any body is read: the connection closes after the answer.
+            {
+                std::lock_guard lock(mutex);
+                conn->phase = Connection::Sent;
+            }
+            return queue(c, errorPage(405));
+        }
+        if (request.target.size() > limits.maxTargetBytes)
+            return answerLater(conn, errorPage(414));
+        MHD_get_connection_values_n(
+            c, MHD_HEADER_KIND,
+            [](void *cls, MHD_ValueKind, const char *key, size_t keySize, const char *value, size_t valueSize) {
+                static_cast<HttpRequest *>(cls)->headers.append({QByteArray(key, qsizetype(keySize)),
+                                                                 QByteArray(value ? value : "", qsizetype(value ? valueSize : 0))});
+                return MHD_YES;
+            },
+            &request);
+        HttpRoute route;
+        try {
+            route = router(request);
+        } catch (...) {
+            return answerLater(conn, errorPage(500));
+        }
+        if (!route.work)
+            return answerLater(conn, route.reply);
+        const bool posted = pool->post([this, conn, work = std::move(route.work)](bool cancelled) {
+            HttpReply reply;
+            if (cancelled) {
+                reply = errorPage(503);
+            } else {
+                try {
+                    reply = work();
+                } catch (...) {
+                    reply = errorPage(500);
+                }
+            }
+            std::lock_guard lock(mutex);
+            conn->reply = std::move(reply);
+            conn->phase = Connection::Ready;
+            if (conn->suspended) {
+                conn->suspended = false;
+                MHD_resume_connection(conn->mhd);
+            }
+        });
+        if (!posted)
+            return answerLater(conn, errorPage(503));
+        return MHD_YES;
+    }
+
+    // Keeps `reply` for the last call of the request.
+    MHD_Result answerLater(Connection *conn, HttpReply reply)
+    {
+        std::lock_guard lock(mutex);
+        conn->reply = std::move(reply);
+        conn->phase = Connection::Ready;
+        return MHD_YES;
+    }
+
+    // Closes connections that take too long to send their headers: a client trickling a
+    // header line now and then would otherwise hold its connection for ever.
+    void reap()
+    {
+        const auto header = std::chrono::seconds(limits.headerSeconds);
+        const auto idle = std::chrono::seconds(limits.idleSeconds);
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            reaperWake.wait_for(lock, std::chrono::milliseconds(250));
+            const auto now = Clock::now();
+            for (Connection *conn : connections) {
+                const bool late = (conn->phase == Connection::Headers && now - conn->requestLineAt > header)
+                                  || (conn->phase == Connection::Idle && now - conn->idleSince > header + idle);
+                if (late && !conn->shutDown && conn->fd >= 0) {
+                    ::shutdown(conn->fd, SHUT_RDWR);
+                    conn->shutDown = true;
+                }
+            }
+        }
+    }
+};
+
+HttpServer::HttpServer(Router router, ErrorPage errorPage, HttpServerLimits limits)
+    : d(std::make_unique<Impl>())
+{
+    d->router = std::move(router);
+    d->errorPage = std::move(errorPage);
+    d->limits = limits;
+}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+Result<void> HttpServer::listen(const QString &host, int port)
+{
+    if (d->daemon)
+        return fail(QStringLiteral("the server is already listening"));
+    const QHostAddress address(host == u"localhost" ? QStringLiteral("127.0.0.1") : host);
+    if (address.isNull())
+        return fail(QStringLiteral("%1 is not an IP address").arg(host));
+    sockaddr_storage storage{};
+    unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC;
+    if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+        auto *a6 = reinterpret_cast<sockaddr_in6 *>(&storage);
+        a6->sin6_family = AF_INET6;
+        a6->sin6_port = htons(uint16_t(port));
+        const Q_IPV6ADDR bytes = address.toIPv6Address();
+        std::memcpy(&a6->sin6_addr, bytes.c, 16);
+        flags |= MHD_USE_IPv6;
+    } else {
+        auto *a4 = reinterpret_cast<sockaddr_in *>(&storage);
+        a4->sin_family = AF_INET;
+        a4->sin_port = htons(uint16_t(port));
+        a4->sin_addr.s_addr = htonl(address.toIPv4Address());
+    }
+    d->stopping = false;
+    d->pool = std::make_unique<WorkerPool>(d->limits.workers, d->limits.maxQueued);
+    Impl *self = d.get();
+    d->daemon = MHD_start_daemon(
+        flags, uint16_t(port), nullptr, nullptr, &Impl::access, self,
+        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr *>(&storage),
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(d->limits.maxConnections),
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.memoryPerConnection,
+        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
+        MHD_OPTION_LISTEN_BACKLOG_SIZE, 511u,
+        MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, self,
+        MHD_OPTION_URI_LOG_CALLBACK, &Impl::requestLine, self,
+        MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestDone, self,
+        MHD_OPTION_END);
+    if (!d->daemon) {
+        d->pool.reset();
+        return fail(QStringLiteral("cannot listen on %1 port %2").arg(host).arg(port));
+    }
+    const MHD_DaemonInfo *info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
+    d->port = info ? info->port : port;
+    d->reaper = std::thread([self] { self->reap(); });
+    return {};
+}
+
+int HttpServer::port() const
+{
+    return d->port;
+}
+
+void HttpServer::stop()
+{
+    if (!d->daemon)
+        return;
+    const MHD_socket listener = MHD_quiesce_daemon(d->daemon);
+    // Every suspended connection is resumed by its task before the daemon stops.
+    d->pool->stop();
+    {
+        // Answers made by then go out, unless their clients do not read them in time.
+        std::unique_lock lock(d->mutex);
+        d->settled.wait_for(lock, std::chrono::milliseconds(500), [this] {
+            for (const Connection *conn : d->connections) {
+                if (conn->phase != Connection::Idle && conn->phase != Connection::Headers)
+                    return false;
+            }
+            return true;
+        });
+        d->stopping = true;
+    }
+    d->reaperWake.notify_all();
+    if (d->reaper.joinable())
+        d->reaper.join();
+    MHD_stop_daemon(d->daemon);
+    if (listener != MHD_INVALID_SOCKET)
+        ::close(listener);
+    d->daemon = nullptr;
+    d->pool.reset();
+    d->port = 0;
+}
+
+} // namespace wl

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "core/Result.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace wl {
+
+// One request as the server read it. `target` is the request target as sent
+// ("/path?query", not decoded); header names keep their case as sent.
+struct HttpRequest {
+    QByteArray method;
+    QByteArray target;
+    QList<QPair<QByteArray, QByteArray>> headers;
+
+    QByteArray path() const;                         // target up to '?'
+    QByteArray query() const;                        // after '?', "" if none
+    QByteArray header(QByteArrayView name) const;    // first of that name, any case; "" if none
+    // The first value of query parameter `name`, percent-decoded ('+' is a space).
+    QByteArray queryValue(QByteArrayView name) const;
+};
+
+struct HttpReply {
+    int status = 200;
+    QByteArray contentType = "text/plain; charset=utf-8";
+    QByteArray body;
+};
+
+// What the server does with a request: a reply at once (cheap answers, made on the I/O
+// thread), or `work` run on the worker pool whose reply is sent when it is done.
+struct HttpRoute {
+    HttpReply reply;
+    std::function<HttpReply()> work;
+};
+
+// Bounds of the server. Memory: at most maxConnections × memoryPerConnection for requests
+// (request line and headers must fit in memoryPerConnection: more answers 431, a longer
+// request line 414), plus queued replies.
+struct HttpServerLimits {
+    int maxConnections = 512; // more wait in the listen queue until one closes
+    size_t memoryPerConnection = 64 * 1024;
+    // Longest request target served; a longer one gets 414. Well inside memoryPerConnection.
+    int maxTargetBytes = 48 * 1024;
+    // From the request line to the end of the headers; from connecting (or the end of the
+    // previous answer) to a whole request, this plus idleSeconds.
+    int headerSeconds = 10;
+    // A connection with no traffic is closed after this.
+    int idleSeconds = 30;
+    int workers = 8;
+    int maxQueued = 256;
+};
+
+// An event-driven HTTP/1.1 server: one I/O thread serves every connection (keep-alive,
+// pipelined requests answered in order), a worker pool runs the routes' work. Only GET and
+// HEAD are served (405 otherwise); Range is ignored (the whole answer, 200).
+//
+//   HttpServer server(router, errorPage);
+//   if (auto ok = server.listen("127.0.0.1", 0); !ok) ...; server.port();
+//   server.stop();   // or destruction
+//
+// `router` runs on the I/O thread and must be quick; `errorPage(status)` gives the body of
+// the server's own errors (405, 414, 503). Thread: listen() and stop() from the owner's
+// thread; stop() returns when every connection is closed and no work runs.
+class HttpServer
+{
+public:
+    using Router = std::function<HttpRoute(const HttpRequest &)>;
+    using ErrorPage = std::function<HttpReply(int status)>;
+
+    HttpServer(Router router, ErrorPage errorPage, HttpServerLimits limits = {});
+    ~HttpServer();
+    HttpServer(const HttpServer &) = delete;
+    HttpServer &operator=(const HttpServer &) = delete;
+
+    // `host`: an IPv4 or IPv6 address or "localhost"; `port` 0 picks a free port.
+    Result<void> listen(const QString &host, int port);
+    int port() const;
+    // Stops accepting, answers queued work with 503, waits for running work, closes every
+    // connection. Idempotent.
+    void stop();
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> d;
+};
+
+} // namespace wl

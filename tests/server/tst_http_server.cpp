@@ -1,0 +1,310 @@
+// The event-driven HTTP server under clients that misbehave: trickled and endless headers,
+// idle and pipelining connections, slow work, shutdown with clients still connected.
+#include "server/HttpServer.h"
+#include "support/RawSocket.h"
+
+#include <QtTest>
+
+#include <condition_variable>
+#include <future>
+#include <mutex>
+
+using namespace wl;
+using wl::test::RawSocket;
+
+namespace {
+
+// Work that waits until the test opens it.
+class Gate
+{
+public:
+    void open()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_open = true;
+        }
+        m_cv.notify_all();
+    }
+    void wait()
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [this] { return m_open; });
+    }
+    int entered() const { return m_entered.load(); }
+    void enter() { ++m_entered; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+    bool m_open = false;
+    std::atomic<int> m_entered{0};
+};
+
+HttpReply page(int status)
+{
+    return {status, "text/plain", "error " + QByteArray::number(status)};
+}
+
+QByteArray get(const QByteArray &target, const QByteArray &extra = {})
+{
+    return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extra + "\r\n";
+}
+
+int statusOf(const QByteArray &response)
+{
+    return response.startsWith("HTTP/1.") ? response.mid(9, 3).toInt() : -1;
+}
+
+QByteArray bodyOf(const QByteArray &response)
+{
+    const qsizetype end = response.indexOf("\r\n\r\n");
+    return end < 0 ? QByteArray() : response.mid(end + 4);
+}
+
+} // namespace
+
+class TestHttpServer : public QObject
+{
+    Q_OBJECT
+    std::shared_ptr<Gate> m_gate;
+    std::unique_ptr<HttpServer> m_server;
+
+    void startServer(HttpServerLimits limits = {})
+    {
+        m_gate = std::make_shared<Gate>();
+        auto router = [gate = m_gate](const HttpRequest &req) -> HttpRoute {
+            if (req.path() == "/fast")
+                return {{200, "text/plain", "fast"}, {}};
+            if (req.path() == "/big")
+                return {{200, "text/plain", QByteArray(100000, 'b')}, {}};
+            if (req.path() == "/echo")
+                return {{}, [x = req.queryValue("x")] { return HttpReply{200, "text/plain", x}; }};
+            if (req.path() == "/slow")
+                return {{}, [gate] { gate->enter(); gate->wait(); return HttpReply{200, "text/plain", "slow"}; }};
+            return {page(404), {}};
+        };
+        m_server = std::make_unique<HttpServer>(router, &page, limits);
+        const auto listening = m_server->listen(QStringLiteral("127.0.0.1"), 0);
+        QVERIFY2(listening, qPrintable(listening.error()));
+        QVERIFY(m_server->port() > 0);
+    }
+
+    QByteArray fetchFast()
+    {
+        RawSocket client(m_server->port());
+        client.send(get("/fast"));
+        return client.readResponses(1, 5000);
+    }
+
+private slots:
+    void cleanup()
+    {
+        if (m_gate)
+            m_gate->open();
+        m_server.reset();
+    }
+
+    void queryValuesAreDecoded_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("plain") << QByteArray("x=abc") << QByteArray("abc");
+        QTest::newRow("percent and plus") << QByteArray("y=1&x=a%2Bb+c%26d") << QByteArray("a+b c&d");
+        QTest::newRow("first of two") << QByteArray("x=1&x=2") << QByteArray("1");
+        QTest::newRow("bad escape kept") << QByteArray("x=%zz%4") << QByteArray("%zz%4");
+        QTest::newRow("missing") << QByteArray("y=1") << QByteArray();
+    }
+    void queryValuesAreDecoded()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QByteArray, value);
+        HttpRequest request{"GET", "/p?" + query, {}};
+        QCOMPARE(request.queryValue("x"), value);
+    }
+
+    void pipelinedRequestsAreAnsweredInOrder()
+    {
+        startServer();
+        RawSocket client(m_server->port());
+        QVERIFY(client.send(get("/echo?x=one") + get("/fast") + get("/echo?x=three")));
+        const QByteArray all = client.readResponses(3);
+        QCOMPARE(RawSocket::countResponses(all), 3);
+        const qsizetype one = all.indexOf("\r\n\r\none");
+        const qsizetype fast = all.indexOf("\r\n\r\nfast");
+        const qsizetype three = all.indexOf("\r\n\r\nthree");
+        QVERIFY2(one > 0 && fast > one && three > fast, all.constData());
+    }
+
+    void rangeIsIgnored()
+    {
+        startServer();
+        RawSocket client(m_server->port());
+        client.send(get("/big", "Range: bytes=0-10\r\n"));
+        const QByteArray response = client.readResponses(1);
+        QCOMPARE(statusOf(response), 200);
+        QCOMPARE(bodyOf(response).size(), 100000);
+    }
+
+    void onlyGetAndHeadAreServed()
+    {
+        startServer();
+        RawSocket client(m_server->port());
+        client.send("POST /fast HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+        QCOMPARE(statusOf(client.readResponses(1)), 405);
+        RawSocket head(m_server->port());
+        head.send("HEAD /fast HTTP/1.1\r\nHost: x\r\n\r\n");
+        const QByteArray response = head.readUntil([](const QByteArray &r) { return r.contains("\r\n\r\n"); });
+        QCOMPARE(statusOf(response), 200);
+        QCOMPARE(bodyOf(response), QByteArray());
+    }
+
+    // Header memory is bounded per connection: a client sending headers without end gets an
+    // error and loses its connection; the server goes on serving.
+    void endlessHeadersAreRefused()
+    {
+        HttpServerLimits limits;
+        limits.memoryPerConnection = 32 * 1024;
+        startServer(limits);
+        RawSocket client(m_server->port());
+        client.send("GET /fast HTTP/1.1\r\nHost: x\r\n");
+        QByteArray line = "X-Filler: 0123456789\r\n";
+        for (int i = 0; i < 20000 && client.send(line); ++i) {}
+        QVERIFY(client.waitClosed(10000));
+        const int status = statusOf(client.received());
+        QVERIFY2(status == 431 || status == 413 || status == -1, client.received().left(200).constData());
+        QCOMPARE(statusOf(fetchFast()), 200);
+    }
+
+    void longTargetGetsTheServersOwn414()
+    {
+        HttpServerLimits limits;
+        limits.maxTargetBytes = 1000;
+        startServer(limits);
+        RawSocket atLimit(m_server->port());
+        atLimit.send(get("/echo?x=" + QByteArray(1000 - 8, 'a')));
+        QCOMPARE(statusOf(atLimit.readResponses(1)), 200);
+        RawSocket over(m_server->port());
+        over.send(get("/echo?x=" + QByteArray(1000 - 7, 'a')));
+        const QByteArray response = over.readResponses(1);
+        QCOMPARE(statusOf(response), 414);
+        QCOMPARE(bodyOf(response), QByteArray("error 414"));
+    }
+
+    // Slow work holds a worker, never the I/O thread: cheap answers go on; past the queue's
+    // bound a request is refused at once with 503.
+    void slowWorkDoesNotStallTheServer()
+    {
+        HttpServerLimits limits;
+        limits.workers = 1;
+        limits.maxQueued = 1;
+        startServer(limits);
+        RawSocket running(m_server->port());
+        running.send(get("/slow"));
+        QTRY_COMPARE(m_gate->entered(), 1);
+        RawSocket queued(m_server->port());
+        queued.send(get("/slow"));
+        RawSocket refused(m_server->port());
+        refused.send(get("/slow"));
+        QCOMPARE(statusOf(refused.readResponses(1)), 503);
+        QCOMPARE(statusOf(fetchFast()), 200);
+        m_gate->open();
+        QCOMPARE(bodyOf(running.readResponses(1)), QByteArray("slow"));
+        QCOMPARE(bodyOf(queued.readResponses(1)), QByteArray("slow"));
+    }
+
+    // Connections that hold the server's attention without finishing a request (headers sent
+    // a line at a time, keep-alive connections left idle) do not keep a newcomer waiting.
+    void tricklingAndIdleClientsDoNotBlockNewcomers()
+    {
+        HttpServerLimits limits;
+        limits.workers = 8;
+        startServer(limits);
+        std::vector<std::unique_ptr<RawSocket>> others;
+        for (int i = 0; i < 8; ++i) {
+            others.push_back(std::make_unique<RawSocket>(m_server->port()));
+            others.back()->send("GET /fast HTTP/1.1\r\nHost: x\r\nX-Slow: 1\r\n");
+        }
+        for (int i = 0; i < 50; ++i) {
+            others.push_back(std::make_unique<RawSocket>(m_server->port()));
+            if (i % 2) { // half of them after one answered request, kept alive
+                others.back()->send(get("/fast"));
+                QCOMPARE(statusOf(others.back()->readResponses(1)), 200);
+            }
+        }
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(statusOf(fetchFast()), 200);
+        QVERIFY(others.front()->send("X-More: 2\r\n")); // the tricklers are still connected
+    }
+
+    // A client that never finishes its headers (one line now and then) is closed once the
+    // header time is up; so is one that connects and says nothing.
+    void headerTimeCloses()
+    {
+        HttpServerLimits limits;
+        limits.headerSeconds = 1;
+        limits.idleSeconds = 1;
+        startServer(limits);
+        RawSocket trickler(m_server->port());
+        RawSocket silent(m_server->port());
+        trickler.send("GET /fast HTTP/1.1\r\nHost: x\r\n");
+        QElapsedTimer timer;
+        timer.start();
+        bool closed = false;
+        while (!closed && timer.elapsed() < 20000) {
+            trickler.send("X-Line: 1\r\n");
+            closed = trickler.waitClosed(300);
+        }
+        QVERIFY(closed);
+        QVERIFY(silent.waitClosed(20000));
+        QCOMPARE(statusOf(fetchFast()), 200);
+    }
+
+    // Past the bound a connection waits (in the listen queue) until another one closes.
+    void connectionLimitHolds()
+    {
+        HttpServerLimits limits;
+        limits.maxConnections = 4;
+        startServer(limits);
+        std::vector<std::unique_ptr<RawSocket>> held;
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<RawSocket>(m_server->port()));
+            held.back()->send(get("/fast"));
+            QCOMPARE(statusOf(held.back()->readResponses(1)), 200);
+        }
+        RawSocket extra(m_server->port());
+        extra.send(get("/fast"));
+        QCOMPARE(statusOf(extra.readResponses(1, 300)), -1);
+        held.pop_back();
+        QCOMPARE(statusOf(extra.readResponses(1, 10000)), 200);
+    }
+
+    // stop() returns with clients connected in every state: work under way finishes, queued
+    // work is answered 503, every connection is closed.
+    void stopClosesEverything()
+    {
+        HttpServerLimits limits;
+        limits.workers = 1;
+        startServer(limits);
+        const int port = m_server->port();
+        RawSocket running(port), queued(port), trickler(port), idle(port);
+        running.send(get("/slow"));
+        QTRY_COMPARE(m_gate->entered(), 1);
+        queued.send(get("/slow"));
+        trickler.send("GET /fast HTTP/1.1\r\n");
+        auto opener = std::async(std::launch::async, [gate = m_gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gate->open();
+        });
+        m_server->stop();
+        QCOMPARE(bodyOf(running.readResponses(1)), QByteArray("slow"));
+        QCOMPARE(statusOf(queued.readResponses(1)), 503);
+        QVERIFY(trickler.waitClosed(2000));
+        QVERIFY(idle.waitClosed(2000));
+        RawSocket late(port);
+        QVERIFY(!late.connected() || late.waitClosed(2000));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpServer)
+#include "tst_http_server.moc"
