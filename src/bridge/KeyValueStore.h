@@ -18,14 +18,18 @@ namespace wl {
 // and paths with a ".." component are refused, so a store can never reach outside it.
 // Files are compact JSON objects in UTF-8 (non-ASCII written as is), mode 0600, replaced
 // atomically on save: a reader (or a crash) sees the old file or the new one, never a mix.
-// An unreadable or malformed file opens as an empty store and is left untouched until the
-// next save replaces it.
+// Only a regular file (a symlink to one is followed) of at most kMaxStoreFileBytes is read.
+// A file that cannot be used opens as an empty store with one line on stderr; a malformed one
+// is first copied beside it as "<file>.damaged-<UTC time>" (mode 0600), an oversized one
+// moved there, since the next save replaces the file.
 //
 // Thread: every method may be called from any thread. One lock guards the collection and is
 // held for each whole operation, file access included, so operations apply one at a time.
 class KeyValueStore
 {
 public:
+    static constexpr qint64 kMaxStoreFileBytes = 1024 * 1024;
+
     explicit KeyValueStore(QString directory);
     KeyValueStore(const KeyValueStore &) = delete;
     KeyValueStore &operator=(const KeyValueStore &) = delete;

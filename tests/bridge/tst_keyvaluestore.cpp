@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTest>
 #include <QThread>
 
@@ -119,6 +120,76 @@ private Q_SLOTS:
         QVERIFY(store.set(settings, QStringLiteral("setting.sketch_style"), true));
         QVERIFY(store.save(settings));
         QCOMPARE(QJsonDocument::fromJson(readAll(file)).object(), QJsonObject({{QStringLiteral("setting.sketch_style"), true}}));
+    }
+
+    // A hand-edited file that no longer parses is kept beside the settings file (owner only)
+    // before the next save replaces it, and the user is told once.
+    void unparsableFileIsKeptBeforeItIsReplaced()
+    {
+        TempHome home;
+        const QString file = storeDir() + QStringLiteral("/.settings");
+        const QByteArray edited = "{\"setting.proxy.url\":\"http://me:pw@proxy:3128\",}";
+        writeFile(file, edited);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^wordlark: settings file .*/\\.settings is damaged \\(not JSON: .*\\); kept it as .*/\\.settings\\.damaged-\\d{8}-\\d{6} and using the defaults$")));
+        KeyValueStore store(storeDir());
+        QVERIFY(store.get(settings, QStringLiteral("setting.proxy.url"))->isNull());
+        QVERIFY(store.get(settings, QStringLiteral("other"))->isNull()); // one warning only
+        const QStringList kept = QDir(storeDir()).entryList({QStringLiteral(".settings.damaged-*")}, QDir::Hidden | QDir::Files);
+        QCOMPARE(kept.size(), 1);
+        const QString keptFile = storeDir() + QLatin1Char('/') + kept.first();
+        QCOMPARE(readAll(keptFile), edited);
+        struct stat st{};
+        QCOMPARE(::stat(QFile::encodeName(keptFile).constData(), &st), 0);
+        QCOMPARE(int(st.st_mode & 0777), 0600);
+        QVERIFY(store.set(settings, QStringLiteral("a"), 1));
+        QVERIFY(store.save(settings));
+        QCOMPARE(readAll(file), QByteArray("{\"a\":1}"));
+        QCOMPARE(readAll(keptFile), edited);
+    }
+
+    // Only a regular file is read, at most 1 MiB of it: a device or FIFO put in its place
+    // neither feeds the reader without end nor blocks it. A symlink to a regular file (a
+    // dotfile kept elsewhere) is read as usual.
+    void onlyRegularFilesAreRead_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("warning"); // "" for none
+        QTest::addColumn<bool>("movedAside");
+        QTest::newRow("symlink to /dev/zero") << "zero" << "is ignored: it is not a regular file" << false;
+        QTest::newRow("FIFO") << "fifo" << "is ignored: it is not a regular file" << false;
+        QTest::newRow("directory") << "dir" << "is ignored: it is not a regular file" << false;
+        QTest::newRow("over 1 MiB") << "large" << "is damaged (it is larger than 1048576 bytes)" << true;
+        QTest::newRow("symlink to a regular file") << "link" << "" << false;
+    }
+    void onlyRegularFilesAreRead()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, warning);
+        QFETCH(bool, movedAside);
+        TempHome home;
+        const QString file = storeDir() + QStringLiteral("/.settings");
+        QDir().mkpath(storeDir());
+        if (kind == u"zero") {
+            QVERIFY(QFile::link(QStringLiteral("/dev/zero"), file));
+        } else if (kind == u"fifo") {
+            QCOMPARE(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+        } else if (kind == u"dir") {
+            QVERIFY(QDir().mkpath(file));
+        } else if (kind == u"large") {
+            writeFile(file, "{\"k\":\"" + QByteArray(1024 * 1024, 'x') + "\"}");
+        } else {
+            writeFile(home.path() + QStringLiteral("/dotfiles/settings.json"), "{\"k\":\"v\"}");
+            QVERIFY(QFile::link(home.path() + QStringLiteral("/dotfiles/settings.json"), file));
+        }
+        if (!warning.isEmpty())
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QRegularExpression::escape(warning)));
+        KeyValueStore store(storeDir());
+        const QJsonValue k = *store.get(settings, QStringLiteral("k"));
+        QCOMPARE(k, kind == u"link" ? QJsonValue(QStringLiteral("v")) : QJsonValue(QJsonValue::Null));
+        const QStringList kept = QDir(storeDir()).entryList({QStringLiteral(".settings.damaged-*")}, QDir::Hidden | QDir::AllEntries | QDir::System);
+        QCOMPARE(kept.size(), movedAside ? 1 : 0);
+        if (movedAside)
+            QCOMPARE(QFileInfo(storeDir() + QLatin1Char('/') + kept.first()).size(), 1024 * 1024 + 8);
     }
 
     void setWithoutSaveIsLostAtTheNextStart()
