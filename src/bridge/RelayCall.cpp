@@ -75,6 +75,14 @@ bool hasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const char *
     return std::any_of(headers.begin(), headers.end(), [name](const auto &h) { return h.first == name; });
 }
 
+// Headers that frame the message or the connection: the relay writes them itself, and a
+// caller's value would let one call smuggle a second request onto the connection.
+bool framesTheMessage(const QByteArray &lowerName)
+{
+    return lowerName == "content-length" || lowerName == "transfer-encoding" || lowerName == "host"
+        || lowerName == "connection" || lowerName == "upgrade";
+}
+
 void removeHeaders(QList<QPair<QByteArray, QByteArray>> &headers, std::initializer_list<const char *> names)
 {
     headers.removeIf([&names](const auto &h) {
@@ -131,6 +139,8 @@ Result<void> RelayCall::start()
         const QByteArray v = value.toUtf8();
         if (!HttpSyntax::isFieldValue(v))
             return fail(QStringLiteral("failed to parse header value"));
+        if (framesTheMessage(n.toLower()))
+            return fail(QStringLiteral("header not allowed: %1 (the relay frames the message itself)").arg(name));
         m_headers.append({n.toLower(), v});
     }
 
@@ -147,6 +157,7 @@ Result<void> RelayCall::buildHop()
 {
     dropHop();
     m_response.clear();
+    m_tooLarge = false;
     m_error[0] = '\0';
 
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
@@ -176,6 +187,8 @@ Result<void> RelayCall::buildHop()
     curl_easy_setopt(e, CURLOPT_TIMEOUT_MS, static_cast<long>(left.count()));
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    // A larger announced length fails at once; a longer body fails in collect().
+    curl_easy_setopt(e, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxResponseBytes));
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &RelayCall::collect);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
 
@@ -240,12 +253,26 @@ void RelayCall::dropHop()
 size_t RelayCall::collect(char *data, size_t size, size_t count, void *self)
 {
     auto *call = static_cast<RelayCall *>(self);
-    call->m_response.append(data, static_cast<qsizetype>(size * count));
+    const qsizetype n = static_cast<qsizetype>(size * count);
+    if (call->m_response.size() + n > kMaxResponseBytes) {
+        call->m_tooLarge = true;
+        return 0; // ends the transfer
+    }
+    if (call->m_response.isEmpty()) {
+        // One allocation for a body of announced length, not a chain of growing copies.
+        curl_off_t length = -1;
+        curl_easy_getinfo(call->m_easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        if (length > 0 && length <= kMaxResponseBytes)
+            call->m_response.reserve(qsizetype(length));
+    }
+    call->m_response.append(data, n);
     return size * count;
 }
 
 std::optional<ServiceResult<QString>> RelayCall::hopFinished(CURLcode code)
 {
+    if (m_tooLarge || code == CURLE_FILESIZE_EXCEEDED)
+        return fail(QStringLiteral("response larger than %1 MiB").arg(kMaxResponseBytes / (1024 * 1024)));
     if (code != CURLE_OK) {
         const QString why = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
         return failWith(code == CURLE_OPERATION_TIMEDOUT ? ServiceError::Kind::Timeout : ServiceError::Kind::Transport, why);
@@ -260,6 +287,7 @@ std::optional<ServiceResult<QString>> RelayCall::hopFinished(CURLcode code)
     char *contentType = nullptr;
     curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &contentType);
     const QString text = CharsetDecoder::decode(m_response, contentType ? QByteArrayView(contentType) : QByteArrayView());
+    m_response = QByteArray(); // the bytes are not needed once decoded
     if (status == 200)
         return text;
     return failWith(ServiceError::fromHttpStatus(int(status), text, retryAfterOf(m_easy)));
@@ -284,8 +312,9 @@ std::optional<ServiceResult<QString>> RelayCall::followRedirect(long status, con
         removeHeaders(m_headers, {"content-type", "content-length", "content-encoding", "transfer-encoding"});
     }
     if (!from || from->scheme != to->scheme || from->host != to->host || from->port != to->port) {
-        // Credentials given for one origin never travel to another.
-        removeHeaders(m_headers, {"authorization", "cookie", "cookie2", "proxy-authorization", "www-authenticate"});
+        // Headers given for one origin may hold its credentials under any name (X-Api-Key):
+        // another origin gets only the description of the content.
+        m_headers.removeIf([](const auto &h) { return h.first != "content-type" && h.first != "accept"; });
     }
 
     m_url = next;

@@ -19,6 +19,8 @@ class RelayCall
 public:
     using Done = std::function<void(ServiceResult<QString>)>;
     static constexpr int kMaxRedirects = 10;
+    // The largest response body taken; a larger one fails the call.
+    static constexpr qsizetype kMaxResponseBytes = 32 * 1024 * 1024;
 
     RelayCall(RelayRequest request, Done done, std::chrono::milliseconds totalTimeout);
     ~RelayCall();
@@ -60,6 +62,7 @@ private:
     CURL *m_easy = nullptr;
     curl_slist *m_headerList = nullptr;
     QByteArray m_response;
+    bool m_tooLarge = false;
     char m_error[CURL_ERROR_SIZE] = {};
 };
 

@@ -284,6 +284,13 @@ private slots:
         QTest::newRow("DEL in value") << here << "GET" << Headers{{"X-A", "a\x7f"}} << badValue;
         QTest::newRow("method before URL") << "file:///etc/passwd" << "" << Headers{} << badMethod;
         QTest::newRow("header before URL") << "gopher://127.0.0.1/" << "GET" << Headers{{"X-A", "\n"}} << badValue;
+        // Headers that frame the message: a caller's "Content-Length: 0" with a body would
+        // send the body as a second request on the connection.
+        for (const char *name : {"Content-Length", "transfer-encoding", "Host", "Connection", "UPGRADE"}) {
+            QTest::addRow("framing header %s", name)
+                << here << "POST" << Headers{{QString::fromLatin1(name), "0"}}
+                << QStringLiteral("request: header not allowed: %1 (the relay frames the message itself)").arg(QLatin1String(name));
+        }
     }
 
     void rejections()
@@ -436,17 +443,50 @@ private slots:
         QFETCH(bool, kept);
         const QByteArray next = QStringLiteral("http://%1:%2/second").arg(host).arg(m_server->port()).toUtf8();
         m_server->setHandler([next](const SeenRequest &req) {
-            if (req.target == "/first")
-                return CannedReply{302, {{"Location", next}}, {}};
+            if (req.target == "/first") // 307: the request is repeated as it was
+                return CannedReply{307, {{"Location", next}}, {}};
             return CannedReply{200, {}, "second"};
         });
-        const Headers headers{{"Authorization", "Bearer secret"}, {"Cookie", "s=1"}, {"X-Other", "kept"}};
+        const Headers headers{{"Authorization", "Bearer secret"}, {"Cookie", "s=1"}, {"X-Api-Key", "k"},
+                              {"Accept", "text/plain"}, {"Content-Type", "text/plain"}};
         const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/first"), "GET", {}, headers));
         QVERIFY2(r.has_value(), qPrintable(r.error()));
         const SeenRequest second = m_server->requests().value(1);
-        QCOMPARE(second.header("authorization").isNull(), !kept);
-        QCOMPARE(second.header("cookie").isNull(), !kept);
-        QCOMPARE(second.header("x-other"), QByteArray("kept"));
+        // Any caller header can hold a credential: only the content's description crosses.
+        for (const char *name : {"authorization", "cookie", "x-api-key"})
+            QVERIFY2(second.header(name).isNull() == !kept, name);
+        QCOMPARE(second.header("accept"), QByteArray("text/plain"));
+        QCOMPARE(second.header("content-type"), QByteArray("text/plain"));
+    }
+
+    // The body is capped, whether its length is announced or it just keeps coming.
+    void largeResponseIsRefused_data()
+    {
+        QTest::addColumn<bool>("announced");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("ok");
+        const int cap = 32 * 1024 * 1024;
+        QTest::newRow("announced, at the cap") << true << cap << true;
+        QTest::newRow("announced, over") << true << cap + 1 << false;
+        QTest::newRow("unannounced, at the cap") << false << cap << true;
+        QTest::newRow("unannounced, over") << false << cap + 1 << false;
+    }
+    void largeResponseIsRefused()
+    {
+        QFETCH(bool, announced);
+        QFETCH(int, size);
+        QFETCH(bool, ok);
+        m_server->setHandler([announced, size](const SeenRequest &) {
+            CannedReply reply{200, {}, QByteArray(size, 'a')};
+            reply.unframed = !announced;
+            return reply;
+        });
+        const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/")));
+        QCOMPARE(r.has_value(), ok);
+        if (ok)
+            QCOMPARE(r->size(), size);
+        else
+            QCOMPARE(r.error(), QStringLiteral("request: response larger than 32 MiB"));
     }
 
     // Every call opens its own connection, even to the same server right after another.

@@ -177,12 +177,13 @@ private:
                         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
                         for (const auto &[n, v] : reply.headers)
                             out += n + ": " + v + "\r\n";
-                        out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-                        out += keepAlive ? "\r\n" : "Connection: close\r\n\r\n";
+                        if (!reply.unframed)
+                            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                        out += keepAlive && !reply.unframed ? "\r\n" : "Connection: close\r\n\r\n";
                         if (!head)
                             out += reply.body;
                         socket->write(out);
-                        if (!keepAlive)
+                        if (!keepAlive || reply.unframed)
                             socket->disconnectFromHost();
                     };
                     if (reply.delayMs > 0)

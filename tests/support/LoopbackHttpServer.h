@@ -41,6 +41,7 @@ struct CannedReply {
     QByteArray body;
     int delayMs = 0;      // answer after this long, without holding up other connections
     bool silent = false;  // read the request and never answer
+    bool unframed = false; // no Content-Length: the body ends where the connection closes
 };
 
 // A small HTTP/1.1 server on a loopback address, on its own thread, that records what it
