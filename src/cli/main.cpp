@@ -4,6 +4,7 @@
 //   wordlark-cli lookup TEXT [...]         look a text up, as the app does
 //   wordlark-cli toggle|show|pick-translate|pick-polish|settings|quit
 //                                           an action of the running app, over the session bus
+#include "cli/CliArguments.h"
 #include "cli/DiffCommand.h"
 #include "cli/InvokeCommand.h"
 #include "cli/LookupCommand.h"
@@ -29,7 +30,14 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("wordlark-cli"));
-    QStringList args = app.arguments().mid(1);
+    // Not app.arguments(): that decodes by the locale, drops a leading U+FEFF and turns
+    // invalid bytes into U+FFFD, so two different arguments could read the same.
+    auto decoded = wl::decodeArguments(argc, argv);
+    if (!decoded) {
+        QTextStream(stderr) << "wordlark-cli: " << decoded.error() << '\n';
+        return 2;
+    }
+    QStringList args = *decoded;
     if (args.isEmpty())
         return usage();
     const QString sub = args.takeFirst();

@@ -1,0 +1,2 @@
+# The argument test runs the command-line program.
+add_dependencies(tst_cliarguments wordlark-cli)
