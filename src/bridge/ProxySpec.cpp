@@ -44,6 +44,8 @@ Result<ProxySpec> ProxySpec::parse(const QString &text)
     p.scheme = scheme;
     p.host = url.host(QUrl::FullyEncoded);
     p.port = url.port(defaultPort(scheme));
+    if (p.port < 1) // port 0 reads as a port, but nothing listens there
+        return fail(QStringLiteral("builder error: the proxy port must be between 1 and 65535"));
     p.user = url.userName(QUrl::FullyDecoded);
     p.password = url.password(QUrl::FullyDecoded);
     return p;

@@ -39,6 +39,8 @@ private slots:
         QTest::newRow("socks4") << "socks4://h:1080" << QByteArray() << "" << "";
         QTest::newRow("no host") << "http://:3128" << QByteArray() << "" << "";
         QTest::newRow("port too large") << "http://h:65536" << QByteArray() << "" << "";
+        QTest::newRow("port zero") << "http://h:0" << QByteArray() << "" << "";
+        QTest::newRow("bare IPv6 with port zero") << "[::2]:0" << QByteArray() << "" << "";
         QTest::newRow("scheme text with a bad host") << "http://h h:1" << QByteArray() << "" << "";
     }
 
