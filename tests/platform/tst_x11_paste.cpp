@@ -103,12 +103,13 @@ private slots:
         const std::vector<xcb_keysym_t> mapping = keyboardMapping();
         QVERIFY(!mapping.empty());
 
-        X11KeyTyper typer;
-        PasteBack pasteBack(typer);
-        const Result<void> done = offThread([&] { return pasteBack.paste(text); });
-        QVERIFY2(done.has_value(), done ? "" : qPrintable(done.error()));
-
-        QCOMPARE(r.waitForText(expected, expected.isEmpty() ? 300 : 10000), expected);
+        {
+            X11KeyTyper typer;
+            PasteBack pasteBack(typer);
+            const Result<void> done = offThread([&] { return pasteBack.paste(text); });
+            QVERIFY2(done.has_value(), done ? "" : qPrintable(done.error()));
+            QCOMPARE(r.waitForText(expected, expected.isEmpty() ? 300 : 10000), expected);
+        } // the typer puts the keys it rebound back before it is gone
         QCOMPARE(keyboardMapping(), mapping);
         QCOMPARE(selectionOwner("CLIPBOARD"), clipboardOwner);
         QCOMPARE(selectionData(QStringLiteral("UTF8_STRING")), QByteArray("clipboard before paste"));
@@ -146,6 +147,29 @@ private slots:
         QProcess::execute("xdotool", {"keyup", "Control_L"});
         QCOMPARE(got, QByteArray("qz"));
         QCOMPARE(r.request("keys"), QStringLiteral("keys q,z"));
+    }
+
+    // A client that reads keys through an input context and fetches the keyboard mapping
+    // again on each MappingNotify decodes a key with the mapping of the moment it gets to the
+    // key, which may be long after the key was pressed on a busy machine. A mark typed on a
+    // rebound key must still arrive, every time.
+    void combiningMarkIntoAnInputContextClient()
+    {
+        ReceiverProcess r(ReceiverProcess::Kind::PlainXlib, {QStringLiteral("--input-context")});
+        QVERIFY(r.start());
+        const std::vector<xcb_keysym_t> mapping = keyboardMapping();
+        const QString text = QString::fromUtf8("e\xCC\x81");
+        // A fresh typer each time: each run rebinds a key for the mark.
+        for (int run = 0; run < 8; ++run) {
+            QVERIFY(r.activate());
+            QCOMPARE(r.request("clear"), QStringLiteral("ok"));
+            X11KeyTyper typer;
+            PasteBack pasteBack(typer);
+            QVERIFY(offThread([&] { return pasteBack.paste(text); }).has_value());
+            QCOMPARE(r.waitForText(text.toUtf8()), text.toUtf8());
+            // Put back a while after typing, also while the typer lives on.
+            QTRY_VERIFY_WITH_TIMEOUT(keyboardMapping() == mapping, 10000);
+        }
     }
 
     void cliPaste()

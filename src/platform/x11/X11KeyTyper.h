@@ -3,7 +3,10 @@
 #include "platform/KeyTyper.h"
 
 #include <chrono>
+#include <condition_variable>
+#include <memory>
 #include <mutex>
+#include <thread>
 
 namespace wl {
 
@@ -14,8 +17,13 @@ namespace wl {
 // and they fetch the whole mapping again for every change when they get to its notification,
 // which may be after later changes: so rebindings are spaced by a settle delay (the client
 // keeps up) and a key is rebound only long after its last press (the client has decoded it).
-// Caps Lock is switched off while typing; the original mapping is put back at the end.
+// A client decodes a key with the mapping it fetches when it gets to the key, which on a busy
+// machine can be long after the press: so the original mapping of the rebound keys (unused
+// keys: no keyboard sends them) is put back only `restoreAfter` after the last press, on a
+// thread of the typer's own, and a paste in the meantime types on the keys as they are.
+// Caps Lock is switched off while typing.
 // Thread: calls from several threads are typed one after another, never interleaved.
+// Destruction waits for the original mapping to be put back.
 class X11KeyTyper : public KeyTyper
 {
 public:
@@ -24,7 +32,7 @@ public:
         // rebinding (measured by bench_x11_typing).
         std::chrono::microseconds settle{25000};
         // Least time between the last press and putting the original mapping back.
-        std::chrono::microseconds finalSettle{100000};
+        std::chrono::microseconds restoreAfter{2000000};
         int keys = 16; // unused keycodes to type with, at most
 
         std::chrono::milliseconds modifierWait{1500}; // for the user to let go of modifiers
@@ -32,12 +40,21 @@ public:
 
     X11KeyTyper();
     explicit X11KeyTyper(Timing timing);
+    ~X11KeyTyper() override;
 
     Result<void> typeClusters(const QStringList &clusters) override;
 
 private:
+    struct Borrowed;
+    void restoreLoop();
+    void restore(); // m_typing held
+
     Timing m_timing;
-    std::mutex m_typing;
+    std::mutex m_typing;                 // guards everything below
+    std::condition_variable m_wake;
+    std::unique_ptr<Borrowed> m_borrowed; // keys rebound and not yet put back
+    bool m_quit = false;
+    std::thread m_restorer;
 };
 
 // The keysyms that type `cluster`, in order: one per code point (Latin-1 keysyms where they

@@ -6,7 +6,9 @@
 //   primary BASE64    -> "ok"           (owns PRIMARY with that UTF-8 text)
 //   clear             -> "ok"           (forgets what was typed)
 //   quit
-// Options: --class NAME sets the WM_CLASS class (the instance is its lower case).
+// Options: --class NAME sets the WM_CLASS class (the instance is its lower case);
+// --input-context reads keys as most toolkits do: through an X input method context
+// (XFilterEvent, Xutf8LookupString), the keyboard mapping refreshed on every MappingNotify.
 // At start it prints "ready WINDOW-ID" once the window is mapped; the caller gives it the focus.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -14,6 +16,8 @@
 
 #include <poll.h>
 #include <unistd.h>
+
+#include <clocale>
 
 #include <cctype>
 #include <cstdio>
@@ -87,14 +91,35 @@ void say(const std::string &s)
 int main(int argc, char **argv)
 {
     std::string klass = "PlainXlib";
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--class")
-            klass = argv[i + 1];
+    bool inputContext = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--class" && i + 1 < argc)
+            klass = argv[++i];
+        else if (std::string(argv[i]) == "--input-context")
+            inputContext = true;
+    }
+    if (inputContext) {
+        std::setlocale(LC_ALL, "C.UTF-8");
+        XSetLocaleModifiers("");
+    }
     Display *dpy = XOpenDisplay(nullptr);
     if (!dpy)
         return 1;
     const Window win = XCreateSimpleWindow(dpy, DefaultRootWindow(dpy), 0, 0, 400, 200, 0, 0, 0xffffff);
-    XSelectInput(dpy, win, KeyPressMask | StructureNotifyMask);
+    XIC ic = nullptr;
+    long imEvents = 0;
+    if (inputContext) {
+        XIM im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+        if (!im)
+            return 3;
+        ic = XCreateIC(im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, win, XNFocusWindow, win,
+                       nullptr);
+        if (!ic)
+            return 4;
+        XGetICValues(ic, XNFilterEvents, &imEvents, nullptr);
+        XSetICFocus(ic);
+    }
+    XSelectInput(dpy, win, KeyPressMask | StructureNotifyMask | imEvents);
     std::string instance = klass;
     for (char &c : instance)
         c = char(std::tolower((unsigned char)c));
@@ -118,15 +143,27 @@ int main(int argc, char **argv)
         while (XPending(dpy)) {
             XEvent ev;
             XNextEvent(dpy, &ev);
+            if (ic && XFilterEvent(&ev, None))
+                continue;
             if (ev.type == MappingNotify) {
                 XRefreshKeyboardMapping(&ev.xmapping);
             } else if (ev.type == MapNotify && !ready) {
                 ready = true;
                 say("ready " + std::to_string(win));
             } else if (ev.type == KeyPress) {
-                char buf[32];
+                char buf[64];
                 KeySym ks = 0;
-                XLookupString(&ev.xkey, buf, sizeof buf, &ks, nullptr);
+                std::string chars; // what the input context made of the key, if one is used
+                if (ic) {
+                    Status status = 0;
+                    const int n = Xutf8LookupString(ic, &ev.xkey, buf, sizeof buf, &ks, &status);
+                    if (status == XLookupChars || status == XLookupBoth)
+                        chars.assign(buf, size_t(n));
+                    if (status != XLookupKeySym && status != XLookupBoth)
+                        ks = NoSymbol;
+                } else {
+                    XLookupString(&ev.xkey, buf, sizeof buf, &ks, nullptr);
+                }
                 if (IsModifierKey(ks))
                     continue;
                 std::string mods;
@@ -142,7 +179,9 @@ int main(int argc, char **argv)
                 keys += mods + (name ? name : "?");
                 if (ev.xkey.state & (ControlMask | Mod1Mask))
                     continue;
-                if (ks == XK_Return || ks == XK_KP_Enter)
+                if (ic && ks != XK_Return && ks != XK_KP_Enter && ks != XK_Tab)
+                    typed += chars;
+                else if (ks == XK_Return || ks == XK_KP_Enter)
                     typed += '\n';
                 else if (ks == XK_Tab)
                     typed += '\t';
