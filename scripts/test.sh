@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs every dependency, builds, and runs every test (unit tests and the real-X11 tests,
-# which start their own Xvfb + openbox).
+# which start their own Xvfb + openbox). With WORDLARK_SANITIZERS=1 it then builds the unit
+# tests once more with AddressSanitizer + UndefinedBehaviorSanitizer and runs those that need
+# no X server (scripts/test-sanitizers.sh).
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
@@ -8,5 +10,7 @@ bash "$here/scripts/build.sh"
 build=${BUILD_DIR:-$here/build}
 # No proxy from the caller's environment may leak into the relay tests.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
-cd "$build"
-ctest --output-on-failure -j 2 --timeout 900
+(cd "$build" && ctest --output-on-failure -j 2 --timeout 900)
+if [ "${WORDLARK_SANITIZERS:-0}" = 1 ]; then
+  bash "$here/scripts/test-sanitizers.sh"
+fi
