@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -101,6 +102,15 @@ struct Connection {
     Clock::time_point requestLineAt; // phase Headers
     bool shutDown = false;
     bool suspended = false; // by the last call of its request, until its work is done
+    bool orphaned = false;  // closed while its work ran: the work deletes it
+};
+
+struct HttpServer::Impl;
+
+// What a task reaches the server through: null once stop() gave up waiting for the task.
+struct Gate {
+    std::mutex mutex;
+    HttpServer::Impl *impl = nullptr;
 };
 
 struct HttpServer::Impl {
@@ -110,6 +120,7 @@ struct HttpServer::Impl {
     MHD_Daemon *daemon = nullptr;
     int port = 0;
     std::unique_ptr<WorkerPool> pool;
+    std::shared_ptr<Gate> gate;
 
     std::mutex mutex;
     std::unordered_set<Connection *> connections;
@@ -145,9 +156,12 @@ struct HttpServer::Impl {
             {
                 std::lock_guard lock(self->mutex);
                 self->connections.erase(conn);
+                if (conn->phase == Connection::Working)
+                    conn->orphaned = true;
+                else
+                    delete conn;
             }
             self->settled.notify_all();
-            delete conn;
             *socketContext = nullptr;
         }
     }
@@ -170,6 +184,8 @@ struct HttpServer::Impl {
         auto *self = static_cast<Impl *>(cls);
         if (Connection *conn = connectionOf(c)) {
             std::lock_guard lock(self->mutex);
+            if (conn->phase == Connection::Working)
+                return; // ended by an error while its work runs: the connection closes next
             conn->phase = Connection::Idle;
             conn->target.clear();
             conn->reply = {};
@@ -263,23 +279,33 @@ struct HttpServer::Impl {
         }
         if (!route.work)
             return answerLater(conn, route.reply);
-        const bool posted = pool->post([this, conn, work = std::move(route.work)](bool cancelled) {
-            HttpReply reply;
-            if (cancelled) {
-                reply = errorPage(503);
-            } else {
-                try {
-                    reply = work();
-                } catch (...) {
-                    reply = errorPage(500);
-                }
+        // Runs where the work answers; later calls of a work's `done` do nothing.
+        auto finish = [gate = gate, conn, answered = std::make_shared<std::atomic<bool>>(false)](HttpReply reply, int error) {
+            if (answered->exchange(true))
+                return;
+            std::lock_guard gateLock(gate->mutex);
+            Impl *self = gate->impl;
+            if (!self)
+                return; // given up by stop(): the connection was answered there
+            std::lock_guard lock(self->mutex);
+            if (conn->orphaned) {
+                delete conn;
+                return;
             }
-            std::lock_guard lock(mutex);
-            conn->reply = std::move(reply);
+            conn->reply = error ? self->errorPage(error) : std::move(reply);
             conn->phase = Connection::Ready;
             if (conn->suspended) {
                 conn->suspended = false;
                 MHD_resume_connection(conn->mhd);
+            }
+        };
+        const bool posted = pool->post([finish, work = std::move(route.work)](bool cancelled) {
+            if (cancelled)
+                return finish({}, 503);
+            try {
+                work([finish](HttpReply reply) { finish(std::move(reply), 0); });
+            } catch (...) {
+                finish({}, 500);
             }
         });
         if (!posted)
@@ -355,6 +381,8 @@ Result<void> HttpServer::listen(const QString &host, int port)
     }
     d->stopping = false;
     d->pool = std::make_unique<WorkerPool>(d->limits.workers, d->limits.maxQueued);
+    d->gate = std::make_shared<Gate>();
+    d->gate->impl = d.get();
     Impl *self = d.get();
     d->daemon = MHD_start_daemon(
         flags, uint16_t(port), nullptr, nullptr, &Impl::access, self,
@@ -387,12 +415,30 @@ void HttpServer::stop()
     if (!d->daemon)
         return;
     const MHD_socket listener = MHD_quiesce_daemon(d->daemon);
-    // Every suspended connection is resumed by its task before the daemon stops.
-    d->pool->stop();
+    // Every suspended connection is resumed before the daemon stops: by its work, or here
+    // with 503 for work that does not end in time (an AI call waiting on its provider).
+    d->pool->stop(std::chrono::milliseconds(1200));
+    {
+        std::lock_guard gateLock(d->gate->mutex);
+        d->gate->impl = nullptr;
+    }
+    {
+        std::lock_guard lock(d->mutex);
+        for (Connection *conn : d->connections) {
+            if (conn->phase != Connection::Working)
+                continue;
+            conn->reply = d->errorPage(503);
+            conn->phase = Connection::Ready;
+            if (conn->suspended) {
+                conn->suspended = false;
+                MHD_resume_connection(conn->mhd);
+            }
+        }
+    }
     {
         // Answers made by then go out, unless their clients do not read them in time.
         std::unique_lock lock(d->mutex);
-        d->settled.wait_for(lock, std::chrono::milliseconds(500), [this] {
+        d->settled.wait_for(lock, std::chrono::milliseconds(400), [this] {
             for (const Connection *conn : d->connections) {
                 if (conn->phase != Connection::Idle && conn->phase != Connection::Headers)
                     return false;

@@ -33,10 +33,13 @@ struct HttpReply {
 };
 
 // What the server does with a request: a reply at once (cheap answers, made on the I/O
-// thread), or `work` run on the worker pool whose reply is sent when it is done.
+// thread), or `work` run on the worker pool. The work answers through `done`, exactly once,
+// from any thread, before it returns or later (a reply that waits on another service holds
+// no worker).
 struct HttpRoute {
+    using Done = std::function<void(HttpReply)>;
     HttpReply reply;
-    std::function<HttpReply()> work;
+    std::function<void(Done done)> work;
 };
 
 // Bounds of the server. Memory: at most maxConnections × memoryPerConnection for requests
@@ -81,8 +84,9 @@ public:
     // `host`: an IPv4 or IPv6 address or "localhost"; `port` 0 picks a free port.
     Result<void> listen(const QString &host, int port);
     int port() const;
-    // Stops accepting, answers queued work with 503, waits for running work, closes every
-    // connection. Idempotent.
+    // Stops accepting, answers queued work with 503, waits a little for running work (then
+    // answers 503 for it too), closes every connection: within about 2 s whatever clients and
+    // work do. Idempotent.
     void stop();
 
     struct Impl;

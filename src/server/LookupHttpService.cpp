@@ -67,9 +67,12 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
                               QString::fromUtf8(req.queryValue("engine")),
                               QString::fromUtf8(req.queryValue("tone")),
                               req.queryValue("query")};
-        return {{}, [engine, request = std::move(request)] {
-                    const LookupReply reply = engine->lookup(request);
-                    return HttpReply{reply.status, reply.contentType, reply.body};
+        // A dictionary answer comes at once; a sentence or AI answer later, from the AI
+        // client's own thread, holding no worker while it waits.
+        return {{}, [engine, request = std::move(request)](HttpRoute::Done done) {
+                    engine->lookupAsync(request, [done = std::move(done)](LookupReply reply) {
+                        done(HttpReply{reply.status, std::move(reply.contentType), std::move(reply.body)});
+                    });
                 }};
     };
 }

@@ -79,9 +79,20 @@ class TestHttpServer : public QObject
             if (req.path() == "/big")
                 return {{200, "text/plain", QByteArray(100000, 'b')}, {}};
             if (req.path() == "/echo")
-                return {{}, [x = req.queryValue("x")] { return HttpReply{200, "text/plain", x}; }};
+                return {{}, [x = req.queryValue("x")](HttpRoute::Done done) { done({200, "text/plain", x}); }};
             if (req.path() == "/slow")
-                return {{}, [gate] { gate->enter(); gate->wait(); return HttpReply{200, "text/plain", "slow"}; }};
+                return {{}, [gate](HttpRoute::Done done) {
+                            gate->enter();
+                            gate->wait();
+                            done({200, "text/plain", "slow"});
+                        }};
+            if (req.path() == "/later") // answered from another thread after the work returned
+                return {{}, [](HttpRoute::Done done) {
+                            std::thread([done] {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                                done({200, "text/plain", "later"});
+                            }).detach();
+                        }};
             return {page(404), {}};
         };
         m_server = std::make_unique<HttpServer>(router, &page, limits);
@@ -127,13 +138,14 @@ private slots:
     {
         startServer();
         RawSocket client(m_server->port());
-        QVERIFY(client.send(get("/echo?x=one") + get("/fast") + get("/echo?x=three")));
-        const QByteArray all = client.readResponses(3);
-        QCOMPARE(RawSocket::countResponses(all), 3);
+        QVERIFY(client.send(get("/echo?x=one") + get("/later") + get("/fast") + get("/echo?x=three")));
+        const QByteArray all = client.readResponses(4);
+        QCOMPARE(RawSocket::countResponses(all), 4);
         const qsizetype one = all.indexOf("\r\n\r\none");
+        const qsizetype later = all.indexOf("\r\n\r\nlater");
         const qsizetype fast = all.indexOf("\r\n\r\nfast");
         const qsizetype three = all.indexOf("\r\n\r\nthree");
-        QVERIFY2(one > 0 && fast > one && three > fast, all.constData());
+        QVERIFY2(one > 0 && later > one && fast > later && three > fast, all.constData());
     }
 
     void rangeIsIgnored()
@@ -303,6 +315,22 @@ private slots:
         QVERIFY(idle.waitClosed(2000));
         RawSocket late(port);
         QVERIFY(!late.connected() || late.waitClosed(2000));
+    }
+
+    // Work that does not end (an AI call waiting on its provider) does not hold stop():
+    // its client gets 503 and the work, when it ends, touches nothing.
+    void stopGivesUpOnWorkThatDoesNotEnd()
+    {
+        HttpServerLimits limits;
+        limits.workers = 1;
+        startServer(limits);
+        RawSocket running(m_server->port());
+        running.send(get("/slow"));
+        QTRY_COMPARE(m_gate->entered(), 1);
+        m_server->stop();
+        QCOMPARE(statusOf(running.readResponses(1)), 503);
+        QVERIFY(running.waitClosed(2000));
+        m_gate->open(); // the abandoned work ends now
     }
 };
 
