@@ -272,7 +272,7 @@ size_t RelayCall::collect(char *data, size_t size, size_t count, void *self)
 std::optional<ServiceResult<QString>> RelayCall::hopFinished(CURLcode code)
 {
     if (m_tooLarge || code == CURLE_FILESIZE_EXCEEDED)
-        return fail(QStringLiteral("response larger than %1 MiB").arg(kMaxResponseBytes / (1024 * 1024)));
+        return transport(QStringLiteral("response larger than %1 MiB").arg(kMaxResponseBytes / (1024 * 1024)));
     if (code != CURLE_OK) {
         const QString why = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
         return failWith(code == CURLE_OPERATION_TIMEDOUT ? ServiceError::Kind::Timeout : ServiceError::Kind::Transport, why);

@@ -33,6 +33,8 @@ bool WorkerPool::post(Task task)
 
 bool WorkerPool::stop(std::chrono::milliseconds wait)
 {
+    if (m_threads.empty()) // stopped before: its threads are joined or left to end alone
+        return true;
     std::deque<Task> dropped;
     {
         std::lock_guard lock(m_state->mutex);

@@ -35,6 +35,7 @@ public:
     // Queued tasks run at once with cancelled = true; running tasks get up to `wait` to
     // finish. True when they all did; otherwise the threads still running are left to end
     // on their own after their task (which must then touch nothing the caller frees).
+    // Later calls return at once.
     bool stop(std::chrono::milliseconds wait = std::chrono::milliseconds::max());
 
 private:
