@@ -8,6 +8,7 @@
 #include "views/PageHarness.h"
 
 #include "assistant/EngineLookupService.h"
+#include "engine/DictionaryDatabase.h"
 #include "engine/DictionaryLocation.h"
 #include "engine/LookupEngine.h"
 
@@ -66,7 +67,9 @@ int main(int argc, char **argv)
         out << "bench_translation_page: no dictionary database\n";
         return 2;
     }
-    // The app's own road: the built-in dictionary answered in process on a worker thread.
+    // The app's own road: the built-in dictionary answered in process on a worker thread,
+    // read through the page cache as the app reads it.
+    DictionaryDatabase::setMappedBytes(0);
     EngineLookupService builtIn(std::make_shared<const LookupEngine>(db));
     PageHarness h(&builtIn);
     if (!h.load()) {
@@ -123,6 +126,7 @@ int main(int argc, char **argv)
                .arg(percentile(ms, 0.9), 0, 'f', 2)
                .arg(percentile(ms, 0.99), 0, 'f', 2)
                .arg(percentile(ms, 1.0), 0, 'f', 2);
+    out.flush();
 
     // Memory: 1,000 lookups typed through the page (whole words, one lookup each).
     const qint64 before = rssKiB();
