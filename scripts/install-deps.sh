@@ -22,7 +22,7 @@ PKGS=(
   libxcb1-dev libxcb-xtest0-dev libxcb-xfixes0-dev libxcb-keysyms1-dev libxcb-xkb-dev
   libgl-dev
   # fonts so screens show Chinese
-  fonts-noto-cjk fonts-dejavu-core
+  fonts-noto-cjk fonts-noto-color-emoji fonts-dejavu-core
   # real parts used by tests and benchmarks
   xvfb xauth openbox xdotool xclip x11-utils trayer tinyproxy microsocks
   desktop-file-utils imagemagick dbus-x11 curl python3 openssl

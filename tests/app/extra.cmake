@@ -3,3 +3,6 @@
 set_tests_properties(tst_x11_app PROPERTIES RUN_SERIAL TRUE)
 # Start-up without a tray host: its private X server gets none.
 set_tests_properties(tst_x11_notray PROPERTIES ENVIRONMENT "WORDLARK_NO_TRAY=1")
+# The pick pop-up against a real receiver in its own process.
+set_tests_properties(tst_x11_pick PROPERTIES RUN_SERIAL TRUE)
+add_dependencies(tst_x11_pick wordlark_qt_receiver)

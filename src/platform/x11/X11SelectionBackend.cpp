@@ -93,11 +93,25 @@ X11SelectionBackend::X11SelectionBackend(Timing timing)
 {
 }
 
+bool X11SelectionBackend::trustedIn(const Environment &env)
+{
+    if (env.waylandDisplay || env.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
+        return false;
+    // Any client of the X server may read every selection and send keys through XTEST.
+    return env.connected && env.xtest && env.xfixes;
+}
+
 bool X11SelectionBackend::isTrusted()
 {
-    // Any client of the X server may read every selection; without a server there is nothing
-    // we could read.
-    return X11Connection::open().has_value();
+    Environment env;
+    env.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
+    env.waylandDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    if (auto x = X11Connection::open()) {
+        env.connected = true;
+        env.xtest = (*x)->hasXTest();
+        env.xfixes = (*x)->hasXFixes();
+    }
+    return trustedIn(env);
 }
 
 Result<QString> X11SelectionBackend::frontmostApplication()

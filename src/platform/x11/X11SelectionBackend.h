@@ -28,6 +28,19 @@ public:
     X11SelectionBackend();
     explicit X11SelectionBackend(Timing timing);
 
+    // Capture needs an X server with XTEST (the copy key, typing back) and XFIXES (clipboard
+    // changes). In a Wayland session the X server only sees X11 applications (XWayland): the
+    // selections and keyboard of every other application are out of reach, so capture is not
+    // offered there at all rather than failing for most windows.
+    struct Environment {
+        bool connected = false;
+        bool xtest = false;
+        bool xfixes = false;
+        QString sessionType;   // $XDG_SESSION_TYPE
+        bool waylandDisplay = false; // $WAYLAND_DISPLAY is set
+    };
+    static bool trustedIn(const Environment &env);
+
     bool isTrusted() override;
     Result<QString> frontmostApplication() override;
     Result<QString> readSelectedText(const QString &app) override;

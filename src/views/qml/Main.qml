@@ -17,6 +17,13 @@ Window {
     Loader {
         id: view
         anchors.fill: parent
-        source: root.isPick ? "PickRoot.qml" : "LauncherRoot.qml"
+        // The loaded view gets the keyboard whenever the window has it.
+        focus: true
+        Component.onCompleted: {
+            if (root.isPick && root.frontEnd)
+                setSource("PickApp.qml", { frontEnd: root.frontEnd })
+            else
+                source = "LauncherRoot.qml"
+        }
     }
 }

@@ -1,0 +1,386 @@
+#include "PickController.h"
+
+#include "assistant/FrontEnd.h"
+#include "assistant/HostChannel.h"
+#include "assistant/LookupResult.h"
+#include "assistant/diff/TextDiff.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTimer>
+
+#include <QCoro/QCoroTimer>
+
+namespace wl {
+
+namespace {
+
+QJsonArray explainsOf(const QJsonObject &remote)
+{
+    return LookupResult{remote}.word().value(QStringLiteral("explains")).toArray();
+}
+
+QStringList translationsOf(const QJsonObject &remote)
+{
+    QStringList out;
+    for (const QJsonValue &t : LookupResult{remote}.translations())
+        out.append(t.toObject().value(QStringLiteral("translation")).toString());
+    return out;
+}
+
+QVariantMap run(const QString &text, bool added)
+{
+    return {{QStringLiteral("text"), text}, {QStringLiteral("added"), added}};
+}
+
+} // namespace
+
+PickController::PickController(QObject *parent)
+    : QObject(parent)
+{
+    m_hideTimer.setSingleShot(true);
+    m_hideTimer.setInterval(fadeMs);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
+        if (m_frontEnd && !m_isShow)
+            m_frontEnd->global()->hidePickWindow();
+    });
+    m_unmarkTimer.setSingleShot(true);
+    m_unmarkTimer.setInterval(markMs);
+    connect(&m_unmarkTimer, &QTimer::timeout, this, [this] {
+        if (m_frontEnd)
+            m_frontEnd->global()->setCopyable(QStringLiteral(""));
+    });
+}
+
+QObject *PickController::frontEnd() const
+{
+    return m_frontEnd.data();
+}
+
+void PickController::setFrontEnd(QObject *object)
+{
+    auto *fe = qobject_cast<FrontEnd *>(object);
+    if (!fe || m_frontEnd)
+        return;
+    m_frontEnd = fe;
+    connect(&fe->host(), &HostChannel::eventReceived, this, &PickController::onEvent);
+    PickStore *pick = fe->pick();
+    for (auto signal : {&PickStore::loadingUpdated, &PickStore::remoteUpdated, &PickStore::modelUpdated,
+                        &PickStore::isZHUpdated})
+        connect(pick, signal, this, &PickController::bodyUpdated);
+    connect(this, &PickController::trustedUpdated, this, &PickController::bodyUpdated);
+    connect(this, &PickController::emptyUpdated, this, &PickController::bodyUpdated);
+    connect(this, &PickController::sourceUpdated, this, &PickController::bodyUpdated);
+    // Once the window is fully built (the next turn of the event loop), not inside its creation.
+    QMetaObject::invokeMethod(this, &PickController::start, Qt::QueuedConnection);
+    Q_EMIT frontEndChanged();
+    Q_EMIT bodyUpdated();
+}
+
+void PickController::start()
+{
+    if (m_frontEnd)
+        m_frontEnd->host().invoke(QStringLiteral("init_spotlight_pick"), {}); // not awaited
+}
+
+void PickController::onEvent(const QString &name, const QJsonValue &payload)
+{
+    if (name == events::pickShow)
+        showFlow(payload);
+    else if (name == events::pickHide)
+        setIsShow(false);
+}
+
+QString PickController::body() const
+{
+    if (!m_trusted)
+        return QStringLiteral("permission");
+    if (m_empty)
+        return QStringLiteral("empty");
+    if (!m_frontEnd)
+        return QStringLiteral("loading");
+    const PickStore *pick = m_frontEnd->pick();
+    if (!pick->loading() && !explainsOf(pick->remote()).isEmpty())
+        return QStringLiteral("explanations");
+    if (!translationsOf(pick->remote()).isEmpty())
+        return QStringLiteral("result");
+    if (pick->loading())
+        return QStringLiteral("loading");
+    return QStringLiteral("failure");
+}
+
+QVariantList PickController::explanations() const
+{
+    QVariantList out;
+    if (!m_frontEnd)
+        return out;
+    for (const QJsonValue &v : explainsOf(m_frontEnd->pick()->remote())) {
+        const QJsonObject entry = v.toObject();
+        QStringList definitions;
+        for (const QJsonValue &d : entry.value(QStringLiteral("definitions")).toArray())
+            if (d.isString())
+                definitions.append(d.toString());
+        out.append(QVariantMap{{QStringLiteral("partOfSpeech"), entry.value(QStringLiteral("part_of_speech")).toString()},
+                               {QStringLiteral("definitions"), definitions}});
+    }
+    return out;
+}
+
+QVariantList PickController::resultRuns() const
+{
+    QVariantList out;
+    if (!m_frontEnd)
+        return out;
+    const PickStore *pick = m_frontEnd->pick();
+    const QStringList translations = translationsOf(pick->remote());
+    if (translations.isEmpty())
+        return out;
+    const QString joined = translations.join(QLatin1Char('\n'));
+    if (pick->model() != QLatin1String("polish")) {
+        out.append(run(joined, false));
+        return out;
+    }
+    const DiffSegments segments = pick->isZH() ? diffChars(m_source, joined) : diffWords(m_source, joined);
+    for (const DiffSegment &s : segments)
+        if (!s.removed)
+            out.append(run(s.value, s.added));
+    return out;
+}
+
+bool PickController::actionsShown() const
+{
+    return m_frontEnd && m_trusted && !m_frontEnd->pick()->loading()
+        && explainsOf(m_frontEnd->pick()->remote()).isEmpty();
+}
+
+QCoro::Task<void> PickController::showFlow(QJsonValue payload)
+{
+    QPointer<PickController> self(this);
+    QPointer<FrontEnd> fe = m_frontEnd;
+    if (!fe)
+        co_return;
+    const QJsonObject p = payload.toObject();
+    const QString action = p.value(QStringLiteral("action")).toString();
+    const bool noFocus = p.value(QStringLiteral("noFocus")).toBool();
+    PickStore *pick = fe->pick();
+
+    // 1. Smallest size.
+    pick->resize(0, 0);
+    // 2. This window's copy of the settings, read afresh; not awaited.
+    fe->setting()->load();
+    // 3.
+    pick->setModel(action == QLatin1String("polish") ? QStringLiteral("polish") : QStringLiteral("translation"));
+    setMini(action == QLatin1String("copy"));
+    // 4.
+    setIsShow(true);
+    setTrusted(true);
+    pick->start();
+    pick->setLoading(true);
+    // 5, 6.
+    QString looked;
+    Result<void> lookup;
+    if (action == QLatin1String("copy")) {
+        setEmpty(false);
+        looked = p.value(QStringLiteral("text")).toString();
+        lookup = co_await pick->query(looked);
+    } else {
+        const Result<QJsonValue> captured = co_await fe->host().invoke(QStringLiteral("copy"), {});
+        if (!self || !fe)
+            co_return;
+        if (!captured)
+            setTrusted(false);
+        looked = captured ? captured->toString() : QString();
+        setError(QStringLiteral("文本") + looked);
+        if (!looked.isEmpty()) {
+            setSource(looked);
+            setEmpty(false);
+            lookup = co_await pick->query(looked);
+        } else {
+            setEmpty(true);
+        }
+    }
+    if (!self || !fe)
+        co_return;
+    if (!lookup)
+        setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error());
+    // 7.
+    pick->setLoading(false);
+    // 8.
+    if (!noFocus)
+        QTimer::singleShot(focusDelayMs, this, [this] { focusStep(); });
+    // 9.
+    Q_EMIT resizeRequested();
+}
+
+QCoro::Task<void> PickController::modeFlow(QString mode)
+{
+    QPointer<PickController> self(this);
+    QPointer<FrontEnd> fe = m_frontEnd;
+    if (!fe)
+        co_return;
+    PickStore *pick = fe->pick();
+    pick->setModel(mode);
+    pick->start();
+    pick->setLoading(true);
+    if (!m_source.isEmpty()) {
+        setEmpty(false);
+        const QString looked = m_source;
+        const Result<void> lookup = co_await pick->query(looked);
+        if (!self || !fe)
+            co_return;
+        if (!lookup)
+            setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error());
+    } else {
+        setEmpty(true);
+    }
+    Q_EMIT resizeRequested();
+    co_await focusStep();
+    if (!self || !fe)
+        co_return;
+    pick->setLoading(false);
+}
+
+QCoro::Task<void> PickController::focusStep()
+{
+    QPointer<PickController> self(this);
+    QPointer<FrontEnd> fe = m_frontEnd;
+    if (!fe)
+        co_return;
+    const Result<void> focused = co_await fe->global()->focusPickWindow();
+    if (!self || !focused)
+        co_return;
+    Q_EMIT focusResultRequested();
+}
+
+void PickController::switchMode(const QString &mode)
+{
+    if (mode != QLatin1String("translation") && mode != QLatin1String("polish"))
+        return;
+    modeFlow(mode);
+}
+
+void PickController::copyResult(const QVariant &text)
+{
+    if (!m_frontEnd || text.isNull() || !text.isValid())
+        return;
+    copyFlow(text.toString());
+}
+
+QCoro::Task<void> PickController::copyFlow(QString text)
+{
+    QPointer<FrontEnd> fe = m_frontEnd;
+    const Result<void> copied = co_await fe->global()->copy(text, true, false);
+    if (!fe || !copied)
+        co_return;
+    fe->host().emitEvent(events::pickHide);
+}
+
+void PickController::pasteResult(const QVariant &text)
+{
+    if (m_frontEnd)
+        pasteFlow(text);
+}
+
+QCoro::Task<void> PickController::pasteFlow(QVariant text)
+{
+    QPointer<FrontEnd> fe = m_frontEnd;
+    const Result<void> blurred = co_await fe->global()->blurPickWindow();
+    if (!fe || !blurred)
+        co_return;
+    fe->host().emitEvent(events::pickHide);
+    if (text.isNull() || !text.isValid())
+        co_return;
+    fe->host().invoke(QStringLiteral("paste"), QJsonObject{{QStringLiteral("text"), text.toString()}});
+}
+
+void PickController::focusLost()
+{
+    if (m_frontEnd && m_isShow && !m_pinned)
+        m_frontEnd->host().emitEvent(events::pickHide);
+}
+
+void PickController::copyDefinition(const QString &text)
+{
+    if (!m_frontEnd)
+        return;
+    m_unmarkTimer.stop();
+    m_frontEnd->global()->copy(text, false, false); // not awaited: a failed write shows nothing
+    m_unmarkTimer.start();
+}
+
+void PickController::openSettings()
+{
+    if (m_frontEnd)
+        m_frontEnd->host().invoke(QStringLiteral("open_accessibility"), {}); // not awaited
+}
+
+QCoro::Task<void> PickController::showWindowFlow()
+{
+    QPointer<FrontEnd> fe = m_frontEnd;
+    if (fe)
+        co_await fe->global()->showPickWindow();
+}
+
+void PickController::setIsShow(bool v)
+{
+    if (m_isShow == v)
+        return;
+    m_isShow = v;
+    if (v) {
+        m_hideTimer.stop();
+        showWindowFlow();
+    } else {
+        m_hideTimer.start();
+    }
+    Q_EMIT isShowUpdated();
+}
+
+void PickController::setSource(const QString &v)
+{
+    if (m_source == v)
+        return;
+    m_source = v;
+    Q_EMIT sourceUpdated();
+}
+
+void PickController::setTrusted(bool v)
+{
+    if (m_trusted == v)
+        return;
+    m_trusted = v;
+    Q_EMIT trustedUpdated();
+}
+
+void PickController::setPinned(bool v)
+{
+    if (m_pinned == v)
+        return;
+    m_pinned = v;
+    Q_EMIT pinnedUpdated();
+}
+
+void PickController::setEmpty(bool v)
+{
+    if (m_empty == v)
+        return;
+    m_empty = v;
+    Q_EMIT emptyUpdated();
+}
+
+void PickController::setMini(bool v)
+{
+    if (m_mini == v)
+        return;
+    m_mini = v;
+    Q_EMIT miniUpdated();
+}
+
+void PickController::setError(const QString &v)
+{
+    if (m_error == v)
+        return;
+    m_error = v;
+    Q_EMIT errorUpdated();
+}
+
+} // namespace wl

@@ -1,0 +1,141 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoro/QCoroTask>
+
+namespace wl {
+
+class FrontEnd;
+
+// The pick window's root view logic (`PickApp`): the show flow on "global_pick_show", the mode
+// switch, pinning, the copy and paste steps, and what the body shows. QML lays it out and
+// forwards keys, clicks and the window's focus loss; every rule lives here.
+//
+// The flows await the host and the lookup; a newer flow may start while an older one still
+// waits (the pick store keeps only the newest answer, each flow clears `loading` when its own
+// lookup ends).
+// Thread: UI thread. The front end is set once and must outlive the controller.
+class PickController : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject *frontEnd READ frontEnd WRITE setFrontEnd NOTIFY frontEndChanged)
+    Q_PROPERTY(bool isShow READ isShow NOTIFY isShowUpdated)
+    Q_PROPERTY(QString source READ source NOTIFY sourceUpdated)
+    Q_PROPERTY(bool trusted READ trusted NOTIFY trustedUpdated)
+    Q_PROPERTY(bool pinned READ pinned WRITE setPinned NOTIFY pinnedUpdated)
+    Q_PROPERTY(bool empty READ empty NOTIFY emptyUpdated)
+    Q_PROPERTY(bool mini READ mini NOTIFY miniUpdated)
+    Q_PROPERTY(QString error READ error NOTIFY errorUpdated)
+    // What the body shows: "explanations", "result", "loading", "failure", "empty" or
+    // "permission".
+    Q_PROPERTY(QString body READ body NOTIFY bodyUpdated)
+    // The explanations of a word answer: [{partOfSpeech: string, definitions: [string]}].
+    Q_PROPERTY(QVariantList explanations READ explanations NOTIFY bodyUpdated)
+    // The result area's content as runs of text: [{text: string, added: bool}]; a "\n" inside
+    // a run starts a new paragraph. Removed runs of a polish are not in it.
+    Q_PROPERTY(QVariantList resultRuns READ resultRuns NOTIFY bodyUpdated)
+    // The copy and paste icons are offered.
+    Q_PROPERTY(bool actionsShown READ actionsShown NOTIFY bodyUpdated)
+
+public:
+    // Delay between the end of a lookup and taking the keyboard, so the window is shown first.
+    static constexpr int focusDelayMs = 100;
+    // Length of the fade-out, after which the window is really hidden.
+    static constexpr int fadeMs = 250;
+    // How long a copied definition stays marked.
+    static constexpr int markMs = 2000;
+
+    explicit PickController(QObject *parent = nullptr);
+
+    QObject *frontEnd() const;
+    void setFrontEnd(QObject *frontEnd);
+
+    bool isShow() const { return m_isShow; }
+    QString source() const { return m_source; }
+    bool trusted() const { return m_trusted; }
+    bool pinned() const { return m_pinned; }
+    bool empty() const { return m_empty; }
+    bool mini() const { return m_mini; }
+    QString error() const { return m_error; }
+    QString body() const;
+    QVariantList explanations() const;
+    QVariantList resultRuns() const;
+    bool actionsShown() const;
+
+    void setPinned(bool v);
+
+    // A click on a mode button: "translation" or "polish".
+    Q_INVOKABLE void switchMode(const QString &mode);
+    // Double click on the mark.
+    Q_INVOKABLE void togglePinned() { setPinned(!m_pinned); }
+    // Escape or the copy icon. `text` is the result area's text as it stands, or undefined/null
+    // when no result area is on screen (then nothing happens).
+    Q_INVOKABLE void copyResult(const QVariant &text);
+    // Enter or the paste icon: hands the keyboard back, hides, then types `text` into the
+    // application that had the focus; with no result area (undefined/null) it only hands the
+    // keyboard back and hides.
+    Q_INVOKABLE void pasteResult(const QVariant &text);
+    // The pick window lost the keyboard focus.
+    Q_INVOKABLE void focusLost();
+    // A click on a definition: copies it and marks every text equal to it for 2 s.
+    Q_INVOKABLE void copyDefinition(const QString &text);
+    // "打开设置" of the permission notice.
+    Q_INVOKABLE void openSettings();
+
+Q_SIGNALS:
+    void frontEndChanged();
+    void isShowUpdated();
+    void sourceUpdated();
+    void trustedUpdated();
+    void pinnedUpdated();
+    void emptyUpdated();
+    void miniUpdated();
+    void errorUpdated();
+    void bodyUpdated();
+    // The view measures its content after the next layout and calls `pick.resize` with it
+    // (when the body is a notice it keeps the smallest size).
+    void resizeRequested();
+    // The window has the keyboard: the result area, if on screen, takes it with the caret at
+    // the end of its text.
+    void focusResultRequested();
+
+private:
+    void start();
+    void onEvent(const QString &name, const QJsonValue &payload);
+    QCoro::Task<void> showFlow(QJsonValue payload);
+    QCoro::Task<void> modeFlow(QString mode);
+    QCoro::Task<void> focusStep();
+    QCoro::Task<void> copyFlow(QString text);
+    QCoro::Task<void> pasteFlow(QVariant text);
+    QCoro::Task<void> showWindowFlow();
+
+    void setIsShow(bool v);
+    void setSource(const QString &v);
+    void setTrusted(bool v);
+    void setEmpty(bool v);
+    void setMini(bool v);
+    void setError(const QString &v);
+
+    QPointer<FrontEnd> m_frontEnd;
+    bool m_isShow = false;
+    QString m_source = QStringLiteral("");
+    bool m_trusted = true;
+    bool m_pinned = false;
+    bool m_empty = false;
+    bool m_mini = false;
+    QString m_error = QStringLiteral("");
+    // Hides the window once the fade-out is over (unless shown again meanwhile).
+    QTimer m_hideTimer;
+    QTimer m_unmarkTimer;
+};
+
+} // namespace wl

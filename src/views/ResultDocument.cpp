@@ -1,0 +1,158 @@
+#include "ResultDocument.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QQuickTextDocument>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+#include <algorithm>
+
+namespace wl {
+
+namespace {
+
+// Character-format property that tags text the service added.
+constexpr int addedProperty = QTextFormat::UserProperty + 1;
+
+} // namespace
+
+ResultDocument::ResultDocument(QObject *parent)
+    : QObject(parent)
+{
+}
+
+QTextDocument *ResultDocument::textDocument() const
+{
+    return m_item ? m_item->textDocument() : nullptr;
+}
+
+void ResultDocument::setDocument(QQuickTextDocument *document)
+{
+    if (m_item == document)
+        return;
+    if (QTextDocument *old = textDocument())
+        disconnect(old, nullptr, this, nullptr);
+    m_item = document;
+    if (QTextDocument *doc = textDocument()) {
+        // Edits move the tagged text; the marks follow once the layout has caught up.
+        connect(doc, &QTextDocument::contentsChanged, this, [this] {
+            if (!m_filling)
+                QMetaObject::invokeMethod(this, &ResultDocument::updateMarks, Qt::QueuedConnection);
+        });
+        connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                [this] { QMetaObject::invokeMethod(this, &ResultDocument::updateMarks, Qt::QueuedConnection); });
+    }
+    scheduleFill();
+    Q_EMIT documentChanged();
+}
+
+void ResultDocument::setRuns(const QVariantList &runs)
+{
+    if (m_runs == runs)
+        return;
+    m_runs = runs;
+    scheduleFill();
+    Q_EMIT runsChanged();
+}
+
+void ResultDocument::setLineHeight(qreal v)
+{
+    if (qFuzzyCompare(m_lineHeight, v))
+        return;
+    m_lineHeight = v;
+    scheduleFill();
+    Q_EMIT lineHeightChanged();
+}
+
+void ResultDocument::scheduleFill()
+{
+    // The text item sets its own (empty) text once it is complete, which clears the document:
+    // fill it after that, on the next turn of the event loop, once for any number of changes.
+    if (m_fillPending)
+        return;
+    m_fillPending = true;
+    QMetaObject::invokeMethod(this, &ResultDocument::fill, Qt::QueuedConnection);
+}
+
+void ResultDocument::fill()
+{
+    m_fillPending = false;
+    QTextDocument *doc = textDocument();
+    if (!doc)
+        return;
+    m_filling = true;
+    doc->clear();
+    QTextCursor cursor(doc);
+    QTextBlockFormat block;
+    block.setLineHeight(m_lineHeight, QTextBlockFormat::FixedHeight);
+    cursor.setBlockFormat(block);
+    QTextCharFormat plain;
+    QTextCharFormat added;
+    added.setFontWeight(QFont::Bold);
+    added.setProperty(addedProperty, true);
+    for (const QVariant &v : m_runs) {
+        const QVariantMap run = v.toMap();
+        const QTextCharFormat &format = run.value(QStringLiteral("added")).toBool() ? added : plain;
+        const QStringList lines = run.value(QStringLiteral("text")).toString().split(QLatin1Char('\n'));
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            if (i > 0)
+                cursor.insertBlock(block, plain);
+            cursor.insertText(lines[i], format);
+        }
+    }
+    doc->clearUndoRedoStacks();
+    m_filling = false;
+    updateMarks();
+}
+
+QString ResultDocument::plainText() const
+{
+    const QTextDocument *doc = textDocument();
+    if (!doc)
+        return QString();
+    QString text = doc->toRawText();
+    text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    text.replace(QChar::LineSeparator, QLatin1Char('\n'));
+    return text;
+}
+
+void ResultDocument::updateMarks()
+{
+    QVariantList marks;
+    if (QTextDocument *doc = textDocument()) {
+        QAbstractTextDocumentLayout *layout = doc->documentLayout();
+        for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
+            const QTextLayout *lines = block.layout();
+            if (!lines)
+                continue;
+            const QPointF origin = layout->blockBoundingRect(block).topLeft();
+            for (auto it = block.begin(); !it.atEnd(); ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid() || !fragment.charFormat().property(addedProperty).toBool())
+                    continue;
+                const int start = fragment.position() - block.position();
+                const int end = start + fragment.length();
+                for (int i = 0; i < lines->lineCount(); ++i) {
+                    const QTextLine line = lines->lineAt(i);
+                    const int from = std::max(start, line.textStart());
+                    const int to = std::min(end, line.textStart() + line.textLength());
+                    if (from >= to)
+                        continue;
+                    const qreal x1 = line.cursorToX(from);
+                    const qreal x2 = line.cursorToX(to);
+                    marks.append(QVariantMap{{QStringLiteral("x"), origin.x() + std::min(x1, x2)},
+                                             {QStringLiteral("y"), origin.y() + line.y() + line.ascent()},
+                                             {QStringLiteral("width"), std::abs(x2 - x1)}});
+                }
+            }
+        }
+    }
+    if (marks == m_marks)
+        return;
+    m_marks = marks;
+    Q_EMIT marksChanged();
+}
+
+} // namespace wl

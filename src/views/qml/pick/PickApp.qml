@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Window
+import Wordlark
+
+// Root view of the pick window: the pop-up next to the pointer that shows the translation or
+// the polished form of the selected text, lets the user edit it, and copies it (Esc) or types
+// it back (Enter). The rules live in PickController; this file lays them out.
+Item {
+    id: app
+    objectName: "pickApp"
+
+    // This window's front end (stores `global`, `setting`, `pick`).
+    required property QtObject frontEnd
+    readonly property alias controller: controller
+    readonly property string fontFamily: "Noto Sans CJK SC"
+
+    PickController {
+        id: controller
+        frontEnd: app.frontEnd
+        onResizeRequested: Qt.callLater(app.fitWindow)
+        onFocusResultRequested: body.focusResult()
+    }
+
+    // Resize step: the content area's size; a notice keeps the smallest size. The window also
+    // follows the content while it is on screen (the result filling in, the user's edits).
+    function fitWindow() {
+        if (body.hasContentArea)
+            app.frontEnd.pick.resize({ width: body.contentWidth, height: body.contentHeight })
+    }
+    Connections {
+        target: body
+        enabled: controller.isShow && !app.frontEnd.pick.loading
+        function onContentWidthChanged() { Qt.callLater(app.fitWindow) }
+        function onContentHeightChanged() { Qt.callLater(app.fitWindow) }
+    }
+
+    // The result area's text as it now stands, or null while none is on screen.
+    function resultText() {
+        return body.resultText()
+    }
+
+    // Esc copies, Enter types back; both are taken here, never by the text area.
+    function handleKey(event) {
+        if (event.key === Qt.Key_Escape) {
+            event.accepted = true
+            controller.copyResult(app.resultText())
+        } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+            event.accepted = true
+            controller.pasteResult(app.resultText())
+        }
+    }
+    focus: true
+    Keys.onPressed: event => app.handleKey(event)
+
+    // Focus loss hides the pop-up unless pinned.
+    Connections {
+        target: app.Window.window
+        function onActiveChanged() {
+            if (!app.Window.window.active)
+                controller.focusLost()
+        }
+    }
+
+    Rectangle {
+        id: panel
+        objectName: "pickPanel"
+        anchors.fill: parent
+        anchors.margins: 10
+        radius: 7
+        color: "#ffffff"
+        border.color: "#e2e2e6"
+        border.width: 1
+        clip: true
+        // 0.25 s fade; the window itself is shown before it and hidden after it.
+        opacity: controller.isShow ? 1 : 0
+        Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+
+        WindowDrag {
+            anchors.fill: parent
+        }
+
+        PickHeader {
+            id: header
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            anchors.margins: 1
+            controller: controller
+            frontEnd: app.frontEnd
+            fontFamily: app.fontFamily
+            onCopyClicked: controller.copyResult(app.resultText())
+            onPasteClicked: controller.pasteResult(app.resultText())
+        }
+
+        LoadingStripe {
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: header.bottom
+            anchors.leftMargin: 1
+            anchors.rightMargin: 1
+            running: app.frontEnd.pick.loading
+        }
+
+        PickBody {
+            id: body
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: header.bottom
+            anchors.bottom: parent.bottom
+            anchors.margins: 1
+            controller: controller
+            frontEnd: app.frontEnd
+            fontFamily: app.fontFamily
+            onSubmit: event => app.handleKey(event)
+        }
+
+        PickNotice {
+            anchors.horizontalCenter: parent.horizontalCenter
+            anchors.top: parent.top
+            anchors.topMargin: 30
+            fontFamily: app.fontFamily
+            shown: app.frontEnd.global.notification.show
+            text: app.frontEnd.global.notification.text
+        }
+    }
+}

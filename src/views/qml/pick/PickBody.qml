@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Wordlark
+
+// Body of the pop-up: the content area (explanations, the editable result, or the failure
+// line), or one of the notices (nothing selected, capture not possible here).
+Item {
+    id: body
+    required property PickController controller
+    required property QtObject frontEnd
+    property string fontFamily: ""
+    // Enter and Esc from inside the result area.
+    signal submit(var event)
+
+    readonly property string state_: controller.body
+    readonly property bool hasContentArea: controller.trusted && !controller.empty
+    readonly property real contentWidth: content.implicitWidth
+    readonly property real contentHeight: content.implicitHeight
+    // The widest a line of the content may be, so the window stays within its largest size.
+    readonly property real maxLineWidth: 384
+
+    // The result area's text as it now stands, or null while none is on screen.
+    function resultText() {
+        return resultLoader.item ? resultLoader.item.plainText() : null
+    }
+    function focusResult() {
+        if (resultLoader.item)
+            resultLoader.item.takeFocus()
+    }
+
+    // The content area: as wide as what it holds.
+    Column {
+        id: content
+        objectName: "pickContent"
+        visible: body.hasContentArea
+        x: 2
+        padding: 8
+        topPadding: 7
+        bottomPadding: 8
+
+        Loader {
+            id: explanationsLoader
+            active: body.state_ === "explanations"
+            sourceComponent: PickExplanations {
+                explanations: body.controller.explanations
+                frontEnd: body.frontEnd
+                controller: body.controller
+                fontFamily: body.fontFamily
+                maxWidth: body.maxLineWidth
+            }
+        }
+        Loader {
+            id: resultLoader
+            active: body.state_ === "result"
+            sourceComponent: PickResultArea {
+                runs: body.controller.resultRuns
+                fontFamily: body.fontFamily
+                maxWidth: body.maxLineWidth
+                onSubmit: event => body.submit(event)
+            }
+        }
+        Text {
+            objectName: "pickFailure"
+            visible: body.state_ === "failure"
+            width: Math.min(implicitWidth, body.maxLineWidth)
+            text: "🥱 " + body.controller.error
+            wrapMode: Text.Wrap
+            font.family: body.fontFamily
+            font.pixelSize: 12
+            lineHeight: 18
+            lineHeightMode: Text.FixedHeight
+            color: "#6b6b75"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+    }
+
+    // Nothing was selected.
+    Text {
+        objectName: "pickEmpty"
+        visible: body.state_ === "empty"
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -4
+        text: "🥱" + " 选中任意文本以" + (body.frontEnd.pick.model === "polish" ? "润色" : "翻译")
+        font.family: body.fontFamily
+        font.pixelSize: 12
+        color: "#6b6b75"
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
+    }
+
+    PickPermission {
+        visible: body.state_ === "permission"
+        anchors.centerIn: parent
+        anchors.verticalCenterOffset: -2
+        fontFamily: body.fontFamily
+        onOpenSettings: body.controller.openSettings()
+    }
+}

@@ -1,0 +1,69 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Wordlark
+
+// A word's explanations: one line per entry, its part of speech dimmed, then its definitions
+// separated by "/"; clicking a definition copies it.
+Column {
+    id: list
+    objectName: "pickExplanations"
+    required property var explanations
+    required property QtObject frontEnd
+    required property PickController controller
+    property string fontFamily: ""
+    property real maxWidth: 384
+    spacing: 3
+
+    Repeater {
+        model: list.explanations
+        delegate: Flow {
+            id: entry
+            required property var modelData
+            width: Math.min(naturalWidth, list.maxWidth)
+            spacing: 4
+            // Flow has no natural width of its own: the sum of its pieces on one line.
+            readonly property real naturalWidth: {
+                let w = 0
+                for (let i = 0; i < children.length; ++i)
+                    if (children[i].visible)
+                        w += children[i].implicitWidth + spacing
+                return Math.max(0, w - spacing)
+            }
+
+            Text {
+                visible: entry.modelData.partOfSpeech !== ""
+                text: entry.modelData.partOfSpeech
+                font.family: list.fontFamily
+                font.pixelSize: 12
+                font.bold: true
+                opacity: 0.5
+                color: "#202028"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            Repeater {
+                model: entry.modelData.definitions
+                delegate: Row {
+                    id: piece
+                    required property string modelData
+                    required property int index
+                    spacing: 4
+                    Text {
+                        visible: piece.index > 0
+                        text: "/"
+                        font.family: list.fontFamily
+                        font.pixelSize: 12
+                        color: "#b0b0b8"
+                    }
+                    PickCopyable {
+                        text: piece.modelData
+                        frontEnd: list.frontEnd
+                        controller: list.controller
+                        fontFamily: list.fontFamily
+                        maxWidth: list.maxWidth
+                    }
+                }
+            }
+        }
+    }
+}

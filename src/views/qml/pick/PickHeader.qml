@@ -1,0 +1,194 @@
+import QtQuick
+import QtQuick.Controls.Basic
+import Wordlark
+
+// Header bar of the pop-up: the mark (double click pins), the mode buttons, and the copy and
+// type-back icons. Its empty parts and the mark drag the window.
+Rectangle {
+    id: header
+    required property PickController controller
+    required property QtObject frontEnd
+    property string fontFamily: ""
+    signal copyClicked()
+    signal pasteClicked()
+
+    readonly property string model: frontEnd.pick.model
+    height: 28
+    radius: 6
+    color: "#f3f3f5"
+
+    // Square lower corners under the rounded top ones, and the line under the bar.
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: parent.radius
+        color: parent.color
+    }
+    Rectangle {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: 1
+        color: "#e8e8ec"
+    }
+
+    WindowDrag {
+        anchors.fill: parent
+    }
+
+    component ModeButton: Text {
+        id: mode
+        property string mode
+        signal chosen()
+        text: ""
+        font.family: header.fontFamily
+        font.pixelSize: 12
+        font.weight: Font.DemiBold
+        color: "#303038"
+        opacity: header.model === mode.mode ? 1 : 0.5
+        Accessible.role: Accessible.Button
+        Accessible.name: mode.text
+        Accessible.onPressAction: mode.chosen()
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -4
+            cursorShape: Qt.PointingHandCursor
+            onClicked: mode.chosen()
+        }
+    }
+
+    component IconButton: Item {
+        id: icon
+        property url source
+        property string tip
+        signal clicked()
+        width: 22
+        height: 22
+        Accessible.role: Accessible.Button
+        Accessible.name: icon.tip
+        Accessible.onPressAction: icon.clicked()
+        Rectangle {
+            anchors.fill: parent
+            radius: 5
+            color: area.containsMouse ? "#e4e4e9" : "transparent"
+        }
+        Image {
+            anchors.centerIn: parent
+            source: icon.source
+            sourceSize: Qt.size(15, 15)
+            opacity: area.containsMouse ? 1 : 0.75
+        }
+        MouseArea {
+            id: area
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: icon.clicked()
+        }
+        ToolTip {
+            visible: area.containsMouse
+            delay: 1000
+            y: icon.height + 6
+            x: Math.min(0, -(implicitWidth - icon.width))
+            text: icon.tip
+            font.family: header.fontFamily
+            font.pixelSize: 11
+            padding: 6
+            contentItem: Text {
+                text: icon.tip
+                font.family: header.fontFamily
+                font.pixelSize: 11
+                color: "#ffffff"
+            }
+            background: Rectangle {
+                radius: 4
+                color: "#303036"
+            }
+        }
+    }
+
+    Row {
+        anchors.left: parent.left
+        anchors.leftMargin: 8
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 10
+
+        // The mark: red, blue while pinned; a double click toggles pinning.
+        Item {
+            objectName: "pickMark"
+            width: 17
+            height: 17
+            anchors.verticalCenter: parent.verticalCenter
+            Accessible.role: Accessible.Button
+            Accessible.name: header.controller.pinned ? qsTr("取消固定") : qsTr("固定")
+            Accessible.onPressAction: header.controller.togglePinned()
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: header.controller.pinned ? "#2f7cf6" : "#f2554f"
+                Behavior on color { ColorAnimation { duration: 150 } }
+                Rectangle {
+                    anchors.centerIn: parent
+                    width: 7
+                    height: 7
+                    radius: 3.5
+                    color: "#ffffff"
+                    opacity: 0.9
+                }
+            }
+            WindowDrag {
+                anchors.fill: parent
+                onDoubleClicked: header.controller.togglePinned()
+            }
+        }
+
+        Text {
+            visible: header.controller.mini
+            anchors.verticalCenter: parent.verticalCenter
+            text: qsTr("翻译")
+            font.family: header.fontFamily
+            font.pixelSize: 12
+            font.weight: Font.DemiBold
+            color: "#303038"
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
+        ModeButton {
+            objectName: "pickModeTranslation"
+            visible: !header.controller.mini
+            anchors.verticalCenter: parent.verticalCenter
+            mode: "translation"
+            text: header.frontEnd.setting.defaultUseAI ? qsTr("AI 翻译") : qsTr("翻译")
+            onChosen: header.controller.switchMode("translation")
+        }
+        ModeButton {
+            objectName: "pickModePolish"
+            visible: !header.controller.mini && !header.frontEnd.pick.isWord
+            anchors.verticalCenter: parent.verticalCenter
+            mode: "polish"
+            text: qsTr("润色")
+            onChosen: header.controller.switchMode("polish")
+        }
+    }
+
+    Row {
+        anchors.right: parent.right
+        anchors.rightMargin: 5
+        anchors.verticalCenter: parent.verticalCenter
+        spacing: 2
+        visible: !header.controller.mini && header.controller.actionsShown
+        IconButton {
+            objectName: "pickCopyIcon"
+            source: "qrc:/Wordlark/views/images/pick-copy.svg"
+            tip: qsTr("复制 (Esc)")
+            onClicked: header.copyClicked()
+        }
+        IconButton {
+            objectName: "pickPasteIcon"
+            source: "qrc:/Wordlark/views/images/pick-type.svg"
+            tip: qsTr("键入到输入框 (Enter)")
+            onClicked: header.pasteClicked()
+        }
+    }
+}

@@ -1,0 +1,269 @@
+// The pick pop-up in the whole application on a real X server: text selected in another
+// application (a Qt text field in its own process), the pick shortcuts typed with XTEST, the
+// answers from a loopback lookup service named in the settings file, the result typed back
+// into the field or put on the clipboard.
+#include "app/Application.h"
+#include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "assistant/HostChannel.h"
+#include "assistant/SettingShortcuts.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/ReceiverProcess.h"
+#include "support/TempHome.h"
+#include "support/X11Checks.h"
+#include "views/PickController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrlQuery>
+#include <QtConcurrent>
+
+#include <memory>
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// Canned answers of the lookup service: one word with explanations, translations of
+// sentences, and a polish that changes two words.
+CannedReply answer(const SeenRequest &r)
+{
+    const QUrl url(QString::fromUtf8(r.target));
+    const QString query = QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
+    const bool polish = url.path().endsWith(QLatin1String("/polish"));
+    CannedReply reply;
+    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    if (query == QLatin1String("apple")) {
+        reply.body = json({{"word", QJsonObject{{"phonetics", QJsonArray()},
+                                                {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
+                                                                                    {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
+    } else if (polish) {
+        QString better = query;
+        better.replace(QLatin1String("has"), QLatin1String("have")).replace(QLatin1String(" a apple"), QLatin1String(" an apple"));
+        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", better}}}}});
+    } else {
+        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("这是一个测试句子。")}}}}});
+    }
+    return reply;
+}
+
+template <class F>
+auto offThread(F f)
+{
+    auto future = QtConcurrent::run(std::move(f));
+    while (!future.isFinished())
+        QTest::qWait(5);
+    return future.result();
+}
+
+} // namespace
+
+class TestX11Pick : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<LoopbackHttpServer> service;
+    std::unique_ptr<Application> app;
+    std::unique_ptr<ReceiverProcess> field;
+
+    QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
+    PickController *controller() const { return item("pickApp")->property("controller").value<PickController *>(); }
+    QQuickItem *item(const char *name) const { return pick()->contentItem()->findChild<QQuickItem *>(QLatin1String(name)); }
+    bool key(const QString &keys) { return xdotool({QStringLiteral("key"), keys}); }
+    QString resultText() const
+    {
+        QVariant text;
+        QMetaObject::invokeMethod(item("pickApp"), "resultText", Q_RETURN_ARG(QVariant, text));
+        return text.toString();
+    }
+
+    // The field holds `text` with all of it selected (or none when `select` is false), and
+    // has the keyboard.
+    bool prepareField(const QString &text, bool select = true)
+    {
+        if (field->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())) != QLatin1String("ok"))
+            return false;
+        if (field->request(QStringLiteral("select 0 %1").arg(select ? text.size() : 0)) != QLatin1String("ok"))
+            return false;
+        return field->activate();
+    }
+
+    // Presses `keys` with the pointer at `at` until the pop-up is up with its content settled.
+    bool summon(const QString &keys, QPoint at = QPoint(420, 300))
+    {
+        if (!xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}))
+            return false;
+        if (!key(keys))
+            return false;
+        return QTest::qWaitFor([this] { return viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading(); }, 10000);
+    }
+
+    void shot(const QString &name)
+    {
+        QTest::qWait(350); // the fade-in is over
+        screenshot(name);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        home = std::make_unique<TempHome>();
+        service = std::make_unique<LoopbackHttpServer>(&answer);
+        const QString dir = home->configDir() + QStringLiteral("/com.vintral.translator");
+        QVERIFY(QDir().mkpath(dir));
+        QFile settings(dir + QStringLiteral("/.settings"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(json({{"setting.service.url", service->url(QStringLiteral("/api/v1"))}}));
+        settings.close();
+
+        app = std::make_unique<Application>();
+        QVERIFY(app->start());
+        field = std::make_unique<ReceiverProcess>(ReceiverProcess::Kind::QtTextField);
+        QVERIFY(field->start());
+        QTRY_VERIFY_WITH_TIMEOUT(!app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickPolish).isEmpty(), 10000);
+        QVERIFY(!pick()->isVisible());
+    }
+
+    void init()
+    {
+        if (controller()->pinned())
+            controller()->togglePinned();
+        if (controller()->isShow())
+            app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!viewable(pick()));
+    }
+
+    void cleanupTestCase()
+    {
+        field.reset();
+        app.reset();
+    }
+
+    // A selected word: its explanations next to the pointer, without copy or paste icons, and
+    // the field keeps the keyboard until the pop-up takes it.
+    void wordShowsExplanationsNextToThePointer()
+    {
+        QVERIFY(prepareField(QStringLiteral("apple")));
+        QVERIFY(summon(QStringLiteral("shift+ctrl+c"), QPoint(420, 300)));
+        QCOMPARE(pick()->position(), QPoint(425, 305));
+        QCOMPARE(controller()->body(), QStringLiteral("explanations"));
+        QVERIFY(item("pickExplanations")->isVisible());
+        QVERIFY(!item("pickCopyIcon")->isVisible());
+        shot(QStringLiteral("pick-word"));
+        // Enter with no result area: the keyboard goes back, nothing is typed.
+        QTRY_VERIFY(focusIn(pick()));
+        QVERIFY(key(QStringLiteral("Return")));
+        QTRY_VERIFY(!viewable(pick()));
+        QTRY_VERIFY(activeWindow() == field->windowId());
+        QCOMPARE(field->text(), QByteArray("apple"));
+    }
+
+    // A sentence: translated, edited in the pop-up, typed back into the field with Enter.
+    void editedResultTypedBackWithEnter()
+    {
+        const QString sentence = QStringLiteral("This is a test sentence.");
+        QVERIFY(prepareField(sentence));
+        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QTRY_VERIFY(focusIn(pick()));
+        QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" OK")}));
+        const QString edited = QStringLiteral("这是一个测试句子。 OK");
+        QTRY_COMPARE(resultText(), edited);
+        shot(QStringLiteral("pick-sentence-edited"));
+        QVERIFY(key(QStringLiteral("Return")));
+        QTRY_VERIFY(!viewable(pick()));
+        // The selection was replaced by exactly the edited text, typed into the field.
+        QCOMPARE(QString::fromUtf8(field->waitForText(edited.toUtf8())), edited);
+        QCOMPARE(activeWindow(), field->windowId());
+    }
+
+    // Esc puts the edited text on the clipboard and hides the pop-up.
+    void escapeCopiesTheEditedText()
+    {
+        QVERIFY(prepareField(QStringLiteral("Copy this sentence please.")));
+        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("BackSpace")}));
+        const QString edited = QStringLiteral("这是一个测试句子");
+        QTRY_COMPARE(resultText(), edited);
+        QVERIFY(key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!viewable(pick()));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); })), edited, 5000);
+        QTRY_COMPARE(activeWindow(), field->windowId());
+    }
+
+    // Shift+Ctrl+V polishes: the added words are marked.
+    void polishMarksTheChanges()
+    {
+        QVERIFY(prepareField(QStringLiteral("She has a apple and he has a pear.")));
+        QVERIFY(summon(QStringLiteral("shift+ctrl+v")));
+        QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->model(), QStringLiteral("polish"));
+        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(resultText(), QStringLiteral("She have an apple and he have a pear."));
+        QStringList added;
+        for (const QVariant &r : controller()->resultRuns())
+            if (r.toMap().value(QStringLiteral("added")).toBool())
+                added << r.toMap().value(QStringLiteral("text")).toString().trimmed();
+        QCOMPARE(added, (QStringList{QStringLiteral("have an"), QStringLiteral("have")}));
+        shot(QStringLiteral("pick-polish"));
+        QVERIFY(key(QStringLiteral("shift+ctrl+v"))); // pressed again: hides
+        QTRY_VERIFY(!viewable(pick()));
+    }
+
+    // Nothing selected: the empty notice at the smallest size.
+    void nothingSelectedShowsTheNotice()
+    {
+        QVERIFY(prepareField(QStringLiteral("nothing selected"), false));
+        offThread([] { clearSelection("PRIMARY"); return 0; });
+        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QCOMPARE(controller()->body(), QStringLiteral("empty"));
+        QCOMPARE(pick()->size(), QSize(205, 165));
+        shot(QStringLiteral("pick-empty"));
+    }
+
+    // A click into another window hides an unpinned pop-up and keeps a pinned one.
+    void clickElsewhereHidesUnlessPinned()
+    {
+        for (bool pinned : {false, true}) {
+            QVERIFY(prepareField(QStringLiteral("Click elsewhere now.")));
+            QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+            QTRY_VERIFY(focusIn(pick()));
+            if (pinned) {
+                const QPoint mark = item("pickMark")->mapToGlobal(QPointF(8, 8)).toPoint();
+                QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(mark.x()), QString::number(mark.y()),
+                                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
+                QTRY_VERIFY(controller()->pinned());
+                shot(QStringLiteral("pick-pinned"));
+            }
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(field->windowId()),
+                             QStringLiteral("40"), QStringLiteral("40"), QStringLiteral("click"), QStringLiteral("1")}));
+            QTRY_COMPARE(activeWindow(), field->windowId());
+            if (pinned) {
+                QTest::qWait(400);
+                QVERIFY(viewable(pick()));
+            } else {
+                QTRY_VERIFY(!viewable(pick()));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestX11Pick)
+#include "tst_x11_pick.moc"

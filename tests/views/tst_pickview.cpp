@@ -1,0 +1,515 @@
+// The pick window's view in-process: the real QML module and stores over a scripted host.
+// Each case drives the view as the bus and the user do (events, keys, clicks) and checks what
+// is on screen and which host commands went out, in which order.
+#include "app/AppConfig.h"
+#include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "support/FakeHostChannel.h"
+#include "views/PickController.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QQuickTextDocument>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrlQuery>
+
+using namespace wl;
+using wl::test::FakeHostChannel;
+
+namespace {
+
+const QJsonObject wordAnswer{
+    {QStringLiteral("word"),
+     QJsonObject{{QStringLiteral("phonetics"), QJsonArray()},
+                 {QStringLiteral("explains"),
+                  QJsonArray{QJsonObject{{QStringLiteral("part_of_speech"), QStringLiteral("n.")},
+                                         {QStringLiteral("definitions"), QJsonArray{QStringLiteral("苹果"), QStringLiteral("苹果树")}}},
+                             QJsonObject{{QStringLiteral("part_of_speech"), QStringLiteral("")},
+                                         {QStringLiteral("definitions"), QJsonArray{QStringLiteral("纽约")}}}}}}}};
+
+QJsonObject translation(const QStringList &lines)
+{
+    QJsonArray out;
+    for (const QString &l : lines)
+        out.append(QJsonObject{{QStringLiteral("translation"), l}});
+    return QJsonObject{{QStringLiteral("translations"), out}};
+}
+
+QString body(const QJsonObject &o)
+{
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+QString queryOf(const QString &url)
+{
+    const QUrlQuery q(QUrl(url).query());
+    return q.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
+}
+
+// The pick window as the app builds it, with its own front end over a fake host.
+struct PickWindow {
+    FakeHostChannel host{QStringLiteral("pick")};
+    FrontEnd fe{host};
+    WindowShell shell;
+    QQuickWindow *window = nullptr;
+
+    PickWindow()
+    {
+        QHash<QString, QObject *> fes{{QStringLiteral("pick"), &fe}};
+        if (!shell.createWindows(appConfig(), fes))
+            return;
+        window = shell.window(QStringLiteral("pick"));
+        window->resize(300, 200);
+        window->show();
+        window->requestActivate();
+        (void)QTest::qWaitForWindowExposed(window);
+    }
+
+    // Items by object name, through the visual tree (a Loader's item is not its QObject child).
+    // Flows started but not awaited (the settings reload) still run on the fake host's answers:
+    // let them finish before the stores go.
+    ~PickWindow()
+    {
+        qsizetype seen = -1;
+        QTest::qWaitFor([&] {
+            const bool quiet = seen == host.calls.size();
+            seen = host.calls.size();
+            QTest::qWait(20);
+            return quiet && seen == host.calls.size();
+        }, 3000);
+    }
+
+    // The last call of host command `name`.
+    QJsonObject lastArgs(const QString &name) const
+    {
+        for (auto it = host.calls.crbegin(); it != host.calls.crend(); ++it)
+            if (it->name == name)
+                return it->args;
+        return {};
+    }
+    QString lastQuery() const { return queryOf(lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()); }
+
+    template <class T = QQuickItem>
+    T *find(const char *name) const
+    {
+        return findIn<T>(window->contentItem(), QLatin1String(name));
+    }
+    template <class T>
+    static T *findIn(QQuickItem *under, QLatin1String name)
+    {
+        for (QQuickItem *child : under->childItems()) {
+            if (child->objectName() == name)
+                if (auto *hit = qobject_cast<T *>(child))
+                    return hit;
+            if (T *hit = findIn<T>(child, name))
+                return hit;
+        }
+        return nullptr;
+    }
+    PickController *controller() const
+    {
+        QQuickItem *app = find("pickApp");
+        return app ? app->property("controller").value<PickController *>() : nullptr;
+    }
+    QString state() const { return controller()->body(); }
+    bool shown(const char *name) const
+    {
+        QQuickItem *item = find(name);
+        return item && item->isVisible();
+    }
+
+    void selection(const QString &text) { host.script(QStringLiteral("copy"), [text](const QJsonObject &) { return Result<QJsonValue>(text); }); }
+    void answer(const QJsonObject &o)
+    {
+        const QString b = body(o);
+        host.script(QStringLiteral("request"), [b](const QJsonObject &) { return Result<QJsonValue>(b); });
+    }
+    int count(const QString &name) const { return int(host.invokeNames().count(name)); }
+    // Emits "global_pick_show" and waits until the flow has handed over to the view.
+    bool show(const QJsonValue &payload = QJsonValue(QJsonValue::Undefined))
+    {
+        QSignalSpy resized(controller(), &PickController::resizeRequested);
+        host.emitEvent(QStringLiteral("global_pick_show"), payload);
+        return resized.wait(5000);
+    }
+    QString resultText() const
+    {
+        QVariant text;
+        QMetaObject::invokeMethod(find("pickApp"), "resultText", Q_RETURN_ARG(QVariant, text));
+        return text.toString();
+    }
+    // The whole window once the fade-in is over, as <build>/screenshots/pick-inproc-NAME.png.
+    void shot(QString name) const
+    {
+        QQuickItem *panel = find("pickPanel");
+        QTest::qWaitFor([panel] { return panel->opacity() == 1.0; }, 2000);
+        name.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
+        window->grabWindow().save(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/pick-inproc-%1.png").arg(name));
+    }
+    QTextDocument *document() const
+    {
+        QQuickItem *edit = find("pickResultArea");
+        auto *doc = edit ? edit->property("textDocument").value<QQuickTextDocument *>() : nullptr;
+        return doc ? doc->textDocument() : nullptr;
+    }
+    void click(QQuickItem *item, Qt::KeyboardModifiers mods = {})
+    {
+        QTest::mouseClick(window, Qt::LeftButton, mods, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+    }
+};
+
+} // namespace
+
+class TestPickView : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
+        QDir().mkpath(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots"));
+    }
+
+    // What the body shows for each kind of capture and answer, with the icons' conditions and
+    // the window's size.
+    void bodyStates_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("selected");  // "!" = the capture is refused
+        QTest::addColumn<QString>("answer");    // JSON body; "!" = the lookup fails
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("icons");
+        QTest::addColumn<bool>("polishButton");
+        QTest::addColumn<QString>("line");      // text of the failure line or empty notice
+        const QString sentence = body(translation({QStringLiteral("你好，世界。")}));
+        QTest::newRow("word") << "" << "apple" << body(wordAnswer) << "explanations" << false << false << "";
+        QTest::newRow("sentence") << "" << "Hello, world." << sentence << "result" << true << true << "";
+        QTest::newRow("nothing selected, translate") << "" << "" << sentence << "empty" << true << true
+                                                     << "🥱 选中任意文本以翻译";
+        QTest::newRow("nothing selected, polish") << "polish" << "" << sentence << "empty" << true << true
+                                                  << "🥱 选中任意文本以润色";
+        QTest::newRow("capture refused") << "" << "!" << sentence << "permission" << false << true << "";
+        QTest::newRow("lookup fails") << "" << "hello" << "!" << "failure" << true << true
+                                      << "🥱 文本: hello, err: Error: request: connection refused";
+        QTest::newRow("answer without content") << "" << "hello" << "{}" << "failure" << true << true << "🥱 文本hello";
+    }
+    void bodyStates()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, selected);
+        QFETCH(QString, answer);
+        QFETCH(QString, state);
+        QFETCH(bool, icons);
+        QFETCH(bool, polishButton);
+        QFETCH(QString, line);
+        PickWindow w;
+        QVERIFY(w.window);
+        if (selected == QLatin1String("!"))
+            w.host.fail(QStringLiteral("copy"), QStringLiteral("app is not trusted"));
+        else
+            w.selection(selected);
+        if (answer == QLatin1String("!"))
+            w.host.fail(QStringLiteral("request"), QStringLiteral("request: connection refused"));
+        else
+            w.host.script(QStringLiteral("request"), [answer](const QJsonObject &) { return Result<QJsonValue>(answer); });
+
+        QJsonObject payload;
+        if (!action.isEmpty())
+            payload.insert(QStringLiteral("action"), action);
+        QVERIFY(w.show(payload));
+        QCOMPARE(w.state(), state);
+        QCOMPARE(w.shown("pickCopyIcon"), icons);
+        QCOMPARE(w.shown("pickPasteIcon"), icons);
+        QCOMPARE(w.shown("pickModePolish"), polishButton);
+        QCOMPARE(w.shown("pickExplanations"), state == QLatin1String("explanations"));
+        QCOMPARE(w.shown("pickResultArea"), state == QLatin1String("result"));
+        QCOMPARE(w.shown("pickPermission"), state == QLatin1String("permission"));
+        if (state == QLatin1String("failure"))
+            QCOMPARE(w.find("pickFailure")->property("text").toString(), line);
+        if (state == QLatin1String("empty"))
+            QCOMPARE(w.find("pickEmpty")->property("text").toString(), line);
+        // Nothing is looked up without a captured text.
+        const bool lookedUp = !selected.isEmpty() && selected != QLatin1String("!");
+        QCOMPARE(w.count(QStringLiteral("request")), lookedUp ? 1 : 0);
+        if (lookedUp)
+            QCOMPARE(w.lastQuery(), selected);
+        // Show order: smallest size, window placed and shown, then the capture.
+        const QStringList names = w.host.invokeNames();
+        const auto panelSteps = [&w] {
+            QStringList steps;
+            for (const QString &n : w.host.invokeNames())
+                if (n == QLatin1String("set_pick_pos") || n == QLatin1String("show_spotlight_pick"))
+                    steps << n;
+            return steps;
+        };
+        QTRY_COMPARE(panelSteps(), (QStringList{QStringLiteral("set_pick_pos"), QStringLiteral("show_spotlight_pick"), QStringLiteral("set_pick_pos")}));
+        if (action != QLatin1String("copy"))
+            QVERIFY(names.indexOf(QStringLiteral("copy")) > names.indexOf(QStringLiteral("set_pick_pos")));
+        // A notice keeps the smallest size; content fits the window to itself.
+        QTRY_VERIFY(!w.host.calls.isEmpty());
+        if (state == QLatin1String("empty") || state == QLatin1String("permission"))
+            QCOMPARE(w.host.size, QSizeF(205, 165));
+        else
+            QTRY_VERIFY(w.host.size.width() >= 205 && w.host.size.width() <= 425);
+        w.shot(QString::fromUtf8(QTest::currentDataTag()));
+    }
+
+    // Esc copies and Enter types back the result as edited, never markup; with no result area
+    // on screen Esc does nothing and Enter only hands the keyboard back and hides.
+    void escapeAndEnter_data()
+    {
+        QTest::addColumn<bool>("word");
+        QTest::addColumn<int>("key");
+        QTest::newRow("result, Esc") << false << int(Qt::Key_Escape);
+        QTest::newRow("result, Enter") << false << int(Qt::Key_Return);
+        QTest::newRow("result, keypad Enter") << false << int(Qt::Key_Enter);
+        QTest::newRow("explanations, Esc") << true << int(Qt::Key_Escape);
+        QTest::newRow("explanations, Enter") << true << int(Qt::Key_Return);
+    }
+    void escapeAndEnter()
+    {
+        QFETCH(bool, word);
+        QFETCH(int, key);
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(word ? QStringLiteral("apple") : QStringLiteral("Good morning"));
+        w.answer(word ? wordAnswer : translation({QStringLiteral("早上好"), QStringLiteral("<b>a & b</b>")}));
+        QVERIFY(w.show());
+        // The focus step ran: the result area has the keyboard with the caret at the end.
+        QTRY_COMPARE(w.count(QStringLiteral("focus_spotlight_pick")), 1);
+        const bool escape = key == Qt::Key_Escape;
+        QString expected;
+        if (!word) {
+            QQuickItem *edit = w.find("pickResultArea");
+            QTRY_VERIFY(edit->hasActiveFocus());
+            QCOMPARE(edit->property("cursorPosition").toInt(), edit->property("length").toInt());
+            QTRY_COMPARE(w.resultText(), QStringLiteral("早上好\n<b>a & b</b>"));
+            QTest::keyClick(w.window, Qt::Key_Exclam, Qt::ShiftModifier);
+            QTest::keyClick(w.window, Qt::Key_Exclam, Qt::ShiftModifier);
+            expected = QStringLiteral("早上好\n<b>a & b</b>!!");
+            QCOMPARE(w.resultText(), expected);
+        }
+        w.host.calls.clear();
+        QTest::keyClick(w.window, Qt::Key(key));
+        if (escape) {
+            if (word) {
+                QTest::qWait(100);
+                QVERIFY(w.host.calls.isEmpty());
+                QCOMPARE(w.host.state().clipboard, QString());
+                return;
+            }
+            QTRY_COMPARE(w.host.state().clipboard, expected);
+            QTRY_VERIFY(w.host.callNames().contains(QStringLiteral("emit global_pick_hide")));
+            QCOMPARE(w.fe.global()->notificationText(), QStringLiteral("已复制"));
+            QVERIFY(w.fe.global()->notificationShown());
+            QCOMPARE(w.count(QStringLiteral("paste")), 0);
+        } else {
+            QTRY_VERIFY(w.host.callNames().contains(QStringLiteral("emit global_pick_hide")));
+            if (!word)
+                QTRY_COMPARE(w.count(QStringLiteral("paste")), 1);
+            const QStringList names = w.host.callNames();
+            const int blur = int(names.indexOf(QStringLiteral("blur_spotlight_pick")));
+            const int hide = int(names.indexOf(QStringLiteral("emit global_pick_hide")));
+            QVERIFY(blur >= 0 && blur < hide);
+            if (word) {
+                QTest::qWait(100);
+                QCOMPARE(w.count(QStringLiteral("paste")), 0);
+            } else {
+                QVERIFY(hide < names.indexOf(QStringLiteral("paste")));
+                const auto paste = std::find_if(w.host.calls.cbegin(), w.host.calls.cend(), [](const auto &c) { return c.name == QLatin1String("paste"); });
+                QCOMPARE(paste->args.value(QStringLiteral("text")).toString(), expected);
+                // Enter typed no line break into the result.
+                QCOMPARE(w.resultText(), expected);
+            }
+            QCOMPARE(w.host.state().clipboard, QString());
+        }
+        // The hide reaches the view: it fades out, then the window is hidden.
+        QTRY_VERIFY(!w.controller()->isShow());
+        QTRY_COMPARE(w.count(QStringLiteral("hide_spotlight_pick")), 1);
+    }
+
+    // A click on a mode button looks the captured text up again in that mode; with nothing
+    // captured it shows the empty notice of that mode and looks nothing up.
+    void modeSwitch()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QString());
+        QVERIFY(w.show());
+        QCOMPARE(w.state(), QStringLiteral("empty"));
+        QSignalSpy resized(w.controller(), &PickController::resizeRequested);
+        w.click(w.find("pickModePolish"));
+        QTRY_COMPARE(resized.count(), 1);
+        QCOMPARE(w.fe.pick()->model(), QStringLiteral("polish"));
+        QCOMPARE(w.find("pickEmpty")->property("text").toString(), QStringLiteral("🥱 选中任意文本以润色"));
+        QCOMPARE(w.count(QStringLiteral("request")), 0);
+
+        w.selection(QStringLiteral("I has a apple"));
+        w.answer(translation({QStringLiteral("I have an apple")}));
+        QVERIFY(w.show());
+        QCOMPARE(w.state(), QStringLiteral("result"));
+        QVERIFY(QUrl(w.lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()).path().endsWith(QLatin1String("/translation")));
+        resized.clear();
+        w.click(w.find("pickModePolish"));
+        QTRY_COMPARE(resized.count(), 1);
+        QTRY_VERIFY(!w.fe.pick()->loading());
+        QCOMPARE(w.count(QStringLiteral("request")), 2);
+        const auto request = std::find_if(w.host.calls.crbegin(), w.host.calls.crend(), [](const auto &c) { return c.name == QLatin1String("request"); });
+        QVERIFY(QUrl(request->args.value(QStringLiteral("url")).toString()).path().endsWith(QLatin1String("/polish")));
+        QCOMPARE(queryOf(request->args.value(QStringLiteral("url")).toString()), QStringLiteral("I has a apple"));
+        QCOMPARE(w.find("pickModePolish")->opacity(), 1.0);
+        QCOMPARE(w.find("pickModeTranslation")->opacity(), 0.5);
+        // Added words are tagged and underlined; removed ones are not drawn.
+        QTRY_COMPARE(w.resultText(), QStringLiteral("I have an apple"));
+        QVariantList runs = w.controller()->resultRuns();
+        QStringList added;
+        for (const QVariant &r : runs)
+            if (r.toMap().value(QStringLiteral("added")).toBool())
+                added << r.toMap().value(QStringLiteral("text")).toString();
+        QCOMPARE(added.join(QLatin1Char('|')).remove(QLatin1Char(' ')), QStringLiteral("have|an"));
+        QTRY_COMPARE(w.find("pickResultArea")->parentItem()->findChildren<QQuickItem *>().size() > 0, true);
+        w.shot(QStringLiteral("polish"));
+    }
+
+    // Polish of a Chinese sentence compares by character; service text is shown as text.
+    void polishMarks()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QStringLiteral("我今天去了商店买东西"));
+        w.answer(translation({QStringLiteral("我今天去商店买了<i>些</i>东西")}));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("polish")}}));
+        QCOMPARE(w.state(), QStringLiteral("result"));
+        QTRY_COMPARE(w.resultText(), QStringLiteral("我今天去商店买了<i>些</i>东西"));
+        QTextDocument *doc = w.document();
+        QVERIFY(doc);
+        // Bold exactly where characters were added.
+        QString bold;
+        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
+            for (auto it = b.begin(); !it.atEnd(); ++it)
+                if (it.fragment().charFormat().fontWeight() == QFont::Bold)
+                    bold += it.fragment().text();
+        QCOMPARE(bold, QStringLiteral("了<i>些</i>"));
+        QQuickItem *area = w.find("pickResultArea")->parentItem();
+        QTRY_VERIFY(area->property("implicitHeight").toReal() > 0);
+        w.shot(QStringLiteral("polish-zh"));
+    }
+
+    // A double click on the mark pins the pop-up: losing the focus then keeps it; unpinned it hides.
+    void pinAndFocusLoss()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QStringLiteral("Hello"));
+        w.answer(translation({QStringLiteral("你好")}));
+        QVERIFY(w.show());
+        QQuickItem *mark = w.find("pickMark");
+        QTest::mouseDClick(w.window, Qt::LeftButton, {}, mark->mapToScene(QPointF(8, 8)).toPoint());
+        QTRY_VERIFY(w.controller()->pinned());
+        w.controller()->focusLost();
+        QTest::qWait(50);
+        QVERIFY(!w.host.callNames().contains(QStringLiteral("emit global_pick_hide")));
+        // Pinning survives hiding; other hides still work.
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!w.controller()->isShow());
+        QVERIFY(w.controller()->pinned());
+        QTest::mouseDClick(w.window, Qt::LeftButton, {}, mark->mapToScene(QPointF(8, 8)).toPoint());
+        QTRY_VERIFY(!w.controller()->pinned());
+        QVERIFY(w.show());
+        w.controller()->focusLost();
+        QTRY_VERIFY(w.host.callNames().contains(QStringLiteral("emit global_pick_hide")));
+        QTRY_VERIFY(!w.controller()->isShow());
+    }
+
+    // Copy mode: only the label "翻译", the given text looked up, no capture; `noFocus` skips
+    // the focus step. A second show while shown changes the content without moving the window.
+    void copyModeAndNoFocus()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.answer(translation({QStringLiteral("早上好")}));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
+                                   {QStringLiteral("text"), QStringLiteral("good morning")},
+                                   {QStringLiteral("noFocus"), true}}));
+        QVERIFY(w.controller()->mini());
+        QVERIFY(!w.shown("pickModeTranslation"));
+        QVERIFY(!w.shown("pickModePolish"));
+        QVERIFY(!w.shown("pickCopyIcon"));
+        QCOMPARE(w.count(QStringLiteral("copy")), 0);
+        QCOMPARE(w.lastQuery(), QStringLiteral("good morning"));
+        QTest::qWait(300);
+        QCOMPARE(w.count(QStringLiteral("focus_spotlight_pick")), 0);
+        QCOMPARE(w.count(QStringLiteral("show_spotlight_pick")), 1);
+
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
+                                   {QStringLiteral("text"), QStringLiteral("good night")}}));
+        QCOMPARE(w.count(QStringLiteral("show_spotlight_pick")), 1);
+        QCOMPARE(w.count(QStringLiteral("set_pick_pos")), 2);
+        QTRY_COMPARE(w.count(QStringLiteral("focus_spotlight_pick")), 1);
+    }
+
+    // `error` lives across shows: it changes only in the capture, after a failed lookup and in
+    // the mode switch; a failed copy-mode lookup names the text it looked up.
+    void errorPersists()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QStringLiteral("hello"));
+        w.answer(QJsonObject());
+        QVERIFY(w.show());
+        QCOMPARE(w.controller()->error(), QStringLiteral("文本hello"));
+        // Copy mode sets no error of its own: an answer without content shows the old one.
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")}, {QStringLiteral("text"), QStringLiteral("world")}}));
+        QCOMPARE(w.state(), QStringLiteral("failure"));
+        QCOMPARE(w.controller()->error(), QStringLiteral("文本hello"));
+        w.host.fail(QStringLiteral("request"), QStringLiteral("request: timed out"));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")}, {QStringLiteral("text"), QStringLiteral("world")}}));
+        QCOMPARE(w.find("pickFailure")->property("text").toString(), QStringLiteral("🥱 文本: world, err: Error: request: timed out"));
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!w.controller()->isShow());
+        QCOMPARE(w.controller()->error(), QStringLiteral("文本: world, err: Error: request: timed out"));
+    }
+
+    // Each show reads the settings file afresh: the first mode button follows `defaultUseAI`.
+    void aiLabelFollowsTheSettingsFile()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QStringLiteral("Hello there"));
+        w.answer(translation({QStringLiteral("你好")}));
+        QVERIFY(w.show());
+        QCOMPARE(w.find("pickModeTranslation")->property("text").toString(), QStringLiteral("翻译"));
+        w.host.state().stores[QStringLiteral(".settings")].insert(QStringLiteral("setting.default_use_ai"), true);
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QVERIFY(w.show());
+        QTRY_COMPARE(w.find("pickModeTranslation")->property("text").toString(), QStringLiteral("AI 翻译"));
+    }
+
+    // "打开设置" of the permission notice asks the host for the help on capture.
+    void openSettingsButton()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.host.fail(QStringLiteral("copy"), QStringLiteral("app is not trusted"));
+        QVERIFY(w.show());
+        QCOMPARE(w.state(), QStringLiteral("permission"));
+        w.click(w.find("pickOpenSettings"));
+        QTRY_COMPARE(w.count(QStringLiteral("open_accessibility")), 1);
+        // The next show starts trusted again.
+        w.selection(QStringLiteral("hi"));
+        w.answer(translation({QStringLiteral("嗨")}));
+        QVERIFY(w.show());
+        QCOMPARE(w.state(), QStringLiteral("result"));
+    }
+};
+
+QTEST_MAIN(TestPickView)
+#include "tst_pickview.moc"
