@@ -14,6 +14,7 @@
 #include "assistant/SettingShortcuts.h"
 #include "assistant/SettingStore.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
 #include "views/PickController.h"
@@ -125,7 +126,7 @@ int main(int argc, char **argv)
     }
     FrontEnd *fe = app.frontEnd(QStringLiteral("pick"));
     QQuickWindow *pick = app.shell().window(QStringLiteral("pick"));
-    auto *controller = pick->contentItem()->findChild<QQuickItem *>(QStringLiteral("pickApp"))->property("controller").value<PickController *>();
+    auto *controller = findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
     if (!QTest::qWaitFor([&] { return !app.frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickTranslate).isEmpty(); }, 20000)) {
         std::fprintf(stderr, "the pick shortcut was not registered\n");
         return 1;

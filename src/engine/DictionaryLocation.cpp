@@ -9,8 +9,21 @@ namespace wl {
 
 QStringList dictionaryCandidates(const QString &executableDir)
 {
+    return dataFileCandidates(executableDir, QLatin1String(kDictionaryFileName));
+}
+
+QString findDataFile(const QString &fileName, const QString &executableDir)
+{
+    const QString dir = executableDir.isEmpty() ? QCoreApplication::applicationDirPath() : executableDir;
+    for (const QString &c : dataFileCandidates(dir, fileName))
+        if (QFileInfo(c).isFile())
+            return c;
+    return QString();
+}
+
+QStringList dataFileCandidates(const QString &executableDir, const QString &name)
+{
     const QDir dir(executableDir);
-    const QString name = QLatin1String(kDictionaryFileName);
     QStringList out{
         QDir::cleanPath(dir.filePath(QStringLiteral("../share/wordlark/") + name)),
         QDir::cleanPath(dir.filePath(name)),

@@ -16,6 +16,11 @@ inline constexpr const char kDictionaryFileName[] = "wordlark-dict.sqlite";
 //   4. wordlark/ in each XDG data folder     (~/.local/share, /usr/local/share, /usr/share)
 QStringList dictionaryCandidates(const QString &executableDir);
 
+// The same places for any data file installed beside the dictionary (e.g. "about.html").
+QStringList dataFileCandidates(const QString &executableDir, const QString &fileName);
+// The first of them that exists, or "" (needs a QCoreApplication when `executableDir` is empty).
+QString findDataFile(const QString &fileName, const QString &executableDir = QString());
+
 // The first candidate that exists, or the first candidate when none does (so that the error
 // names the expected place). Needs a QCoreApplication when `executableDir` is empty.
 QString defaultDictionaryPath(const QString &executableDir = QString());

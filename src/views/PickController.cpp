@@ -15,17 +15,14 @@ namespace wl {
 
 namespace {
 
-QJsonArray explainsOf(const QJsonObject &remote)
+QList<WordExplain> explainsOf(const QJsonObject &remote)
 {
-    return LookupResult{remote}.word().value(QStringLiteral("explains")).toArray();
+    return LookupResult(remote).explains;
 }
 
 QStringList translationsOf(const QJsonObject &remote)
 {
-    QStringList out;
-    for (const QJsonValue &t : LookupResult{remote}.translations())
-        out.append(t.toObject().value(QStringLiteral("translation")).toString());
-    return out;
+    return LookupResult(remote).translations;
 }
 
 QVariantMap run(const QString &text, bool added)
@@ -109,23 +106,6 @@ QString PickController::body() const
     return QStringLiteral("failure");
 }
 
-QVariantList PickController::explanations() const
-{
-    QVariantList out;
-    if (!m_frontEnd)
-        return out;
-    for (const QJsonValue &v : explainsOf(m_frontEnd->pick()->remote())) {
-        const QJsonObject entry = v.toObject();
-        QStringList definitions;
-        for (const QJsonValue &d : entry.value(QStringLiteral("definitions")).toArray())
-            if (d.isString())
-                definitions.append(d.toString());
-        out.append(QVariantMap{{QStringLiteral("partOfSpeech"), entry.value(QStringLiteral("part_of_speech")).toString()},
-                               {QStringLiteral("definitions"), definitions}});
-    }
-    return out;
-}
-
 QVariantList PickController::resultRuns() const
 {
     QVariantList out;
@@ -178,7 +158,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     pick->setLoading(true);
     // 5, 6.
     QString looked;
-    Result<void> lookup;
+    ServiceResult<void> lookup;
     if (action == QLatin1String("copy")) {
         setEmpty(false);
         looked = p.value(QStringLiteral("text")).toString();
@@ -202,7 +182,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     if (!self || !fe)
         co_return;
     if (!lookup)
-        setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error());
+        setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
     // 7.
     pick->setLoading(false);
     // 8.
@@ -225,11 +205,11 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     if (!m_source.isEmpty()) {
         setEmpty(false);
         const QString looked = m_source;
-        const Result<void> lookup = co_await pick->query(looked);
+        const ServiceResult<void> lookup = co_await pick->query(looked);
         if (!self || !fe)
             co_return;
         if (!lookup)
-            setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error());
+            setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
     } else {
         setEmpty(true);
     }
@@ -293,8 +273,17 @@ QCoro::Task<void> PickController::pasteFlow(QVariant text)
     fe->host().invoke(QStringLiteral("paste"), QJsonObject{{QStringLiteral("text"), text.toString()}});
 }
 
+void PickController::focusGained()
+{
+    if (m_isShow)
+        m_focusedThisShow = true;
+}
+
 void PickController::focusLost()
 {
+    if (!m_focusedThisShow)
+        return;
+    m_focusedThisShow = false;
     if (m_frontEnd && m_isShow && !m_pinned)
         m_frontEnd->host().emitEvent(events::pickHide);
 }
@@ -326,6 +315,7 @@ void PickController::setIsShow(bool v)
     if (m_isShow == v)
         return;
     m_isShow = v;
+    m_focusedThisShow = false;
     if (v) {
         m_hideTimer.stop();
         showWindowFlow();

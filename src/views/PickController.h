@@ -38,8 +38,6 @@ class PickController : public QObject
     // What the body shows: "explanations", "result", "loading", "failure", "empty" or
     // "permission".
     Q_PROPERTY(QString body READ body NOTIFY bodyUpdated)
-    // The explanations of a word answer: [{partOfSpeech: string, definitions: [string]}].
-    Q_PROPERTY(QVariantList explanations READ explanations NOTIFY bodyUpdated)
     // The result area's content as runs of text: [{text: string, added: bool}]; a "\n" inside
     // a run starts a new paragraph. Removed runs of a polish are not in it.
     Q_PROPERTY(QVariantList resultRuns READ resultRuns NOTIFY bodyUpdated)
@@ -67,7 +65,6 @@ public:
     bool mini() const { return m_mini; }
     QString error() const { return m_error; }
     QString body() const;
-    QVariantList explanations() const;
     QVariantList resultRuns() const;
     bool actionsShown() const;
 
@@ -84,7 +81,9 @@ public:
     // application that had the focus; with no result area (undefined/null) it only hands the
     // keyboard back and hides.
     Q_INVOKABLE void pasteResult(const QVariant &text);
-    // The pick window lost the keyboard focus.
+    // The pick window got / lost the keyboard focus. Only a loss after a gain within the same
+    // show counts: the window system may report the loss of an earlier show late.
+    Q_INVOKABLE void focusGained();
     Q_INVOKABLE void focusLost();
     // A click on a definition: copies it and marks every text equal to it for 2 s.
     Q_INVOKABLE void copyDefinition(const QString &text);
@@ -132,6 +131,7 @@ private:
     bool m_pinned = false;
     bool m_empty = false;
     bool m_mini = false;
+    bool m_focusedThisShow = false;
     QString m_error = QStringLiteral("");
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;

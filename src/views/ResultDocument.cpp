@@ -1,6 +1,7 @@
 #include "ResultDocument.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QQuickTextDocument>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -85,8 +86,12 @@ void ResultDocument::fill()
     m_filling = true;
     doc->clear();
     QTextCursor cursor(doc);
+    // Lines `lineHeight` apart, the text at the top of each line's box (a fixed height would
+    // push it to the bottom).
     QTextBlockFormat block;
-    block.setLineHeight(m_lineHeight, QTextBlockFormat::FixedHeight);
+    const qreal natural = QFontMetricsF(doc->defaultFont()).height();
+    if (m_lineHeight > natural)
+        block.setLineHeight(m_lineHeight - natural, QTextBlockFormat::LineDistanceHeight);
     cursor.setBlockFormat(block);
     QTextCharFormat plain;
     QTextCharFormat added;

@@ -173,8 +173,9 @@ private slots:
         QTRY_COMPARE(receiver->typed(), QStringLiteral("ok"));
     }
 
-    // The pick shortcuts show the pick window next to the pointer without taking the keyboard,
-    // above the launcher when both are up; pressed again, they hide it.
+    // The pick shortcuts show the pick window next to the pointer, above the launcher when both
+    // are up; once its content is in, it takes the keyboard (nothing is selected here: the
+    // empty notice); pressed again, they hide it and the keyboard goes back.
     void pickShortcutsShowNextToThePointer_data()
     {
         QTest::addColumn<QString>("keys");
@@ -188,12 +189,13 @@ private slots:
         QVERIFY(xdotool({QStringLiteral("key"), keys}));
         QTRY_VERIFY(viewable(pick()));
         QTRY_COMPARE(pick()->position(), QPoint(1105, 155));
-        QVERIFY(receiver->hasFocus());
-        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("hi")}));
-        QTRY_COMPARE(receiver->typed(), QStringLiteral("hi"));
+        QTRY_VERIFY(focusIn(pick()));
+        QVERIFY(receiver->typed().isEmpty()); // the shortcut itself did not reach it
         QVERIFY(xdotool({QStringLiteral("key"), keys}));
         QTRY_VERIFY(!viewable(pick()));
-        QVERIFY(receiver->hasFocus());
+        QTRY_VERIFY(receiver->hasFocus());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("hi")}));
+        QTRY_COMPARE(receiver->typed(), QStringLiteral("hi"));
     }
 
     void pickAboveLauncher()
@@ -205,14 +207,11 @@ private slots:
         QVERIFY(key("shift+ctrl+c"));
         QTRY_VERIFY(viewable(pick()));
         QTRY_VERIFY(stackIndex(idOf(pick())) > stackIndex(topLevelOf(idOf(launcher()))));
-        // Showing the pick window did not take the keyboard from the launcher.
-        QVERIFY(focusIn(launcher()));
         screenshot(QStringLiteral("app-pick-above-launcher"));
         // The launcher shortcut with the launcher visible hides the launcher; the pick window
         // stays until its own shortcut.
         QVERIFY(key("shift+ctrl+space"));
         QTRY_VERIFY(!viewable(launcher()));
-        QTRY_VERIFY(receiver->hasFocus());
         QVERIFY(viewable(pick()));
     }
 

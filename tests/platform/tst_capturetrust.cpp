@@ -16,27 +16,22 @@ private Q_SLOTS:
         QTest::addColumn<bool>("connected");
         QTest::addColumn<bool>("xtest");
         QTest::addColumn<bool>("xfixes");
-        QTest::addColumn<QString>("session");
-        QTest::addColumn<bool>("waylandDisplay");
+        QTest::addColumn<bool>("wayland");
         QTest::addColumn<bool>("trusted");
-        QTest::newRow("X11 session") << true << true << true << "x11" << false << true;
-        QTest::newRow("no session type (Xvfb, ssh -X)") << true << true << true << "" << false << true;
-        QTest::newRow("no X server") << false << false << false << "x11" << false << false;
-        QTest::newRow("no XTEST") << true << false << true << "x11" << false << false;
-        QTest::newRow("no XFIXES") << true << true << false << "x11" << false << false;
-        QTest::newRow("Wayland session through XWayland") << true << true << true << "wayland" << false << false;
-        QTest::newRow("Wayland session type in capitals") << true << true << true << "Wayland" << false << false;
-        QTest::newRow("Wayland display beside X") << true << true << true << "" << true << false;
+        QTest::newRow("X server with both extensions") << true << true << true << false << true;
+        QTest::newRow("no X server") << false << false << false << false << false;
+        QTest::newRow("no XTEST") << true << false << true << false << false;
+        QTest::newRow("no XFIXES") << true << true << false << false << false;
+        QTest::newRow("Wayland session through XWayland") << true << true << true << true << false;
     }
     void trustedIn()
     {
         QFETCH(bool, connected);
         QFETCH(bool, xtest);
         QFETCH(bool, xfixes);
-        QFETCH(QString, session);
-        QFETCH(bool, waylandDisplay);
+        QFETCH(bool, wayland);
         QFETCH(bool, trusted);
-        QCOMPARE(X11SelectionBackend::trustedIn({connected, xtest, xfixes, session, waylandDisplay}), trusted);
+        QCOMPARE(X11SelectionBackend::trustedIn({connected, xtest, xfixes, wayland}), trusted);
     }
 };
 

@@ -5,6 +5,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "support/FakeHostChannel.h"
+#include "support/QuickItems.h"
 #include "views/PickController.h"
 
 #include <QDir>
@@ -99,19 +100,7 @@ struct PickWindow {
     template <class T = QQuickItem>
     T *find(const char *name) const
     {
-        return findIn<T>(window->contentItem(), QLatin1String(name));
-    }
-    template <class T>
-    static T *findIn(QQuickItem *under, QLatin1String name)
-    {
-        for (QQuickItem *child : under->childItems()) {
-            if (child->objectName() == name)
-                if (auto *hit = qobject_cast<T *>(child))
-                    return hit;
-            if (T *hit = findIn<T>(child, name))
-                return hit;
-        }
-        return nullptr;
+        return wl::test::findItem<T>(window->contentItem(), QLatin1String(name));
     }
     PickController *controller() const
     {
@@ -414,6 +403,7 @@ private Q_SLOTS:
         QQuickItem *mark = w.find("pickMark");
         QTest::mouseDClick(w.window, Qt::LeftButton, {}, mark->mapToScene(QPointF(8, 8)).toPoint());
         QTRY_VERIFY(w.controller()->pinned());
+        w.controller()->focusGained();
         w.controller()->focusLost();
         QTest::qWait(50);
         QVERIFY(!w.host.callNames().contains(QStringLiteral("emit global_pick_hide")));
@@ -424,6 +414,12 @@ private Q_SLOTS:
         QTest::mouseDClick(w.window, Qt::LeftButton, {}, mark->mapToScene(QPointF(8, 8)).toPoint());
         QTRY_VERIFY(!w.controller()->pinned());
         QVERIFY(w.show());
+        w.host.calls.clear();
+        // A loss reported late for an earlier show does not hide this one.
+        w.controller()->focusLost();
+        QTest::qWait(50);
+        QVERIFY(!w.host.callNames().contains(QStringLiteral("emit global_pick_hide")));
+        w.controller()->focusGained();
         w.controller()->focusLost();
         QTRY_VERIFY(w.host.callNames().contains(QStringLiteral("emit global_pick_hide")));
         QTRY_VERIFY(!w.controller()->isShow());

@@ -1,4 +1,5 @@
 #include "platform/SystemBackends.h"
+#include "engine/DictionaryLocation.h"
 #include "platform/x11/X11KeyTyper.h"
 #include "platform/x11/X11SelectionBackend.h"
 
@@ -6,7 +7,16 @@ namespace wl {
 
 std::unique_ptr<SelectionBackend> createSelectionBackend()
 {
-    return std::make_unique<X11SelectionBackend>();
+    auto backend = std::make_unique<X11SelectionBackend>();
+    // The help on capture under Linux: a section of the About page installed beside the
+    // dictionary.
+    const QString about = findDataFile(QStringLiteral("about.html"));
+    if (!about.isEmpty()) {
+        QUrl page = QUrl::fromLocalFile(about);
+        page.setFragment(QStringLiteral("capture-on-linux"));
+        backend->setPermissionHelp(page);
+    }
+    return backend;
 }
 
 std::unique_ptr<KeyTyper> createKeyTyper()

@@ -1,8 +1,11 @@
 #include "platform/x11/X11SelectionBackend.h"
 
+#include "platform/DesktopSession.h"
 #include "platform/x11/TerminalCopyKeys.h"
 #include "platform/x11/X11Keyboard.h"
 #include "platform/x11/X11SelectionTransfer.h"
+
+#include <QProcess>
 
 #include <xcb/xfixes.h>
 
@@ -95,7 +98,7 @@ X11SelectionBackend::X11SelectionBackend(Timing timing)
 
 bool X11SelectionBackend::trustedIn(const Environment &env)
 {
-    if (env.waylandDisplay || env.sessionType.compare(QLatin1String("wayland"), Qt::CaseInsensitive) == 0)
+    if (env.wayland)
         return false;
     // Any client of the X server may read every selection and send keys through XTEST.
     return env.connected && env.xtest && env.xfixes;
@@ -104,8 +107,7 @@ bool X11SelectionBackend::trustedIn(const Environment &env)
 bool X11SelectionBackend::isTrusted()
 {
     Environment env;
-    env.sessionType = qEnvironmentVariable("XDG_SESSION_TYPE");
-    env.waylandDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    env.wayland = isWaylandSession();
     if (auto x = X11Connection::open()) {
         env.connected = true;
         env.xtest = (*x)->hasXTest();
@@ -215,7 +217,8 @@ Result<QString> X11SelectionBackend::copySelectedText(const QString &)
 
 void X11SelectionBackend::openPermissionSettings()
 {
-    // X11 has no permission to grant and no page to show.
+    if (m_help.isValid())
+        QProcess::startDetached(QStringLiteral("xdg-open"), {m_help.toString(QUrl::FullyEncoded)});
 }
 
 } // namespace wl

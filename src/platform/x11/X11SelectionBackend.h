@@ -3,6 +3,8 @@
 #include "platform/SelectionBackend.h"
 #include "platform/x11/X11ClipboardKeeper.h"
 
+#include <QUrl>
+
 #include <chrono>
 
 namespace wl {
@@ -36,8 +38,7 @@ public:
         bool connected = false;
         bool xtest = false;
         bool xfixes = false;
-        QString sessionType;   // $XDG_SESSION_TYPE
-        bool waylandDisplay = false; // $WAYLAND_DISPLAY is set
+        bool wayland = false; // isWaylandSession()
     };
     static bool trustedIn(const Environment &env);
 
@@ -45,10 +46,15 @@ public:
     Result<QString> frontmostApplication() override;
     Result<QString> readSelectedText(const QString &app) override;
     Result<QString> copySelectedText(const QString &app) override;
+    // There is no permission to grant on X11: the page shown is the help on what this desktop
+    // allows (the About page's section on capture), opened with the desktop's default handler
+    // without waiting for the browser. Nothing is opened while none is set.
     void openPermissionSettings() override;
+    void setPermissionHelp(const QUrl &page) { m_help = page; }
 
 private:
     Timing m_timing;
+    QUrl m_help;
     X11ClipboardKeeper m_keeper;
 };
 

@@ -56,9 +56,18 @@ Item {
     Connections {
         target: app.Window.window
         function onActiveChanged() {
-            if (!app.Window.window.active)
+            if (app.Window.window.active)
+                controller.focusGained()
+            else
                 controller.focusLost()
         }
+    }
+
+    // Without a compositing manager the window is cut to the panel's shape.
+    WindowShape {
+        id: shape
+        target: panel
+        radius: panel.radius
     }
 
     Rectangle {
@@ -71,9 +80,13 @@ Item {
         border.color: "#e2e2e6"
         border.width: 1
         clip: true
-        // 0.25 s fade; the window itself is shown before it and hidden after it.
-        opacity: controller.isShow ? 1 : 0
-        Behavior on opacity { NumberAnimation { duration: 250; easing.type: Easing.OutCubic } }
+        // 0.25 s fade; the window itself is shown before it and hidden after it. Without a
+        // compositing manager a fade would only darken the panel: it is shown as it is.
+        opacity: controller.isShow || shape.active ? 1 : 0
+        Behavior on opacity {
+            enabled: !shape.active
+            NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
+        }
 
         WindowDrag {
             anchors.fill: parent

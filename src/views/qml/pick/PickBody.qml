@@ -42,7 +42,7 @@ Item {
             id: explanationsLoader
             active: body.state_ === "explanations"
             sourceComponent: PickExplanations {
-                explanations: body.controller.explanations
+                explanations: body.frontEnd.pick.explanations
                 frontEnd: body.frontEnd
                 controller: body.controller
                 fontFamily: body.fontFamily

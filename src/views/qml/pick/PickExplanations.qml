@@ -18,7 +18,8 @@ Column {
         model: list.explanations
         delegate: Flow {
             id: entry
-            required property var modelData
+            required property string partOfSpeech
+            required property var definitions
             width: Math.min(naturalWidth, list.maxWidth)
             spacing: 4
             // Flow has no natural width of its own: the sum of its pieces on one line.
@@ -31,8 +32,8 @@ Column {
             }
 
             Text {
-                visible: entry.modelData.partOfSpeech !== ""
-                text: entry.modelData.partOfSpeech
+                visible: entry.partOfSpeech !== ""
+                text: entry.partOfSpeech
                 font.family: list.fontFamily
                 font.pixelSize: 12
                 font.bold: true
@@ -42,7 +43,7 @@ Column {
                 Accessible.name: text
             }
             Repeater {
-                model: entry.modelData.definitions
+                model: entry.definitions
                 delegate: Row {
                     id: piece
                     required property string modelData

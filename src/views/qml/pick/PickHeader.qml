@@ -13,7 +13,8 @@ Rectangle {
     signal pasteClicked()
 
     readonly property string model: frontEnd.pick.model
-    height: 28
+    // With the panel's two borders this is what the window adds above the content.
+    height: 23
     radius: 6
     color: "#f3f3f5"
 
