@@ -105,7 +105,7 @@ Item {
             onPasteClicked: controller.pasteResult(app.resultText())
         }
 
-        LoadingStripe {
+        PickLoadingStripe {
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.top: header.bottom
