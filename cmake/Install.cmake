@@ -33,6 +33,11 @@ install(FILES ${PROJECT_SOURCE_DIR}/data/package/copyright
 file(GLOB WORDLARK_ABOUT_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/about/*.html)
 if(WORDLARK_ABOUT_PAGES)
   install(FILES ${WORDLARK_ABOUT_PAGES} DESTINATION ${CMAKE_INSTALL_DATADIR}/wordlark)
+  # The build tree finds them where the installed programs do: <bin>/../share/wordlark.
+  foreach(page IN LISTS WORDLARK_ABOUT_PAGES)
+    get_filename_component(name ${page} NAME)
+    configure_file(${page} ${PROJECT_BINARY_DIR}/share/wordlark/${name} COPYONLY)
+  endforeach()
 endif()
 
 # The unit names wordlarkd by its installed path, which is known only at install time

@@ -3,19 +3,35 @@
 #include "platform/x11/X11KeyTyper.h"
 #include "platform/x11/X11SelectionBackend.h"
 
+#include <QFile>
+
 namespace wl {
+
+namespace {
+
+// The help on capture under Linux, installed beside the dictionary: the About page's section
+// when the About page has one, else the page of its own. Empty when neither is installed.
+QUrl captureHelpPage()
+{
+    const QString section = QStringLiteral("capture-on-linux");
+    const QString about = findDataFile(QStringLiteral("about.html"));
+    QFile file(about);
+    if (!about.isEmpty() && file.open(QIODevice::ReadOnly)
+        && file.readAll().contains(QByteArray("id=\"") + section.toLatin1() + '"')) {
+        QUrl page = QUrl::fromLocalFile(about);
+        page.setFragment(section);
+        return page;
+    }
+    const QString own = findDataFile(section + QStringLiteral(".html"));
+    return own.isEmpty() ? QUrl() : QUrl::fromLocalFile(own);
+}
+
+} // namespace
 
 std::unique_ptr<SelectionBackend> createSelectionBackend()
 {
     auto backend = std::make_unique<X11SelectionBackend>();
-    // The help on capture under Linux: a section of the About page installed beside the
-    // dictionary.
-    const QString about = findDataFile(QStringLiteral("about.html"));
-    if (!about.isEmpty()) {
-        QUrl page = QUrl::fromLocalFile(about);
-        page.setFragment(QStringLiteral("capture-on-linux"));
-        backend->setPermissionHelp(page);
-    }
+    backend->setPermissionHelp(captureHelpPage());
     return backend;
 }
 
