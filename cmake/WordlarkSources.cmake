@@ -2,7 +2,8 @@
 # the core library, except:
 #   - files named main.cpp (they belong to an executable),
 #   - platform backends other than the chosen one and "fake" (always built),
-#   - anything under src/views/qml (QML, handled by the QML module).
+#   - anything under src/views/qml (QML, handled by the QML module),
+#   - src/core and src/engine, which are libraries of their own (their CMakeLists.txt).
 function(wordlark_core_sources out_var)
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
@@ -19,8 +20,8 @@ function(wordlark_core_sources out_var)
         continue()
       endif()
     endif()
-    if(rel MATCHES "^tools/")
-      continue()
+    if(rel MATCHES "^(tools|core|engine)/")
+      continue() # tools: executables; core, engine: targets of their own folders
     endif()
     list(APPEND _keep ${f})
   endforeach()

@@ -11,13 +11,10 @@ add_executable(dictc
   tools/dictc/EnglishBuilder.cpp
   tools/dictc/ChineseBuilder.cpp
   tools/dictc/ChineseRelations.cpp
-  tools/dictc/DictionaryWriter.cpp
-  engine/PackedEntry.cpp
-  engine/LookupKey.cpp
-  engine/JsonText.cpp
-  engine/SpellingKeys.cpp)
+  tools/dictc/DictionaryWriter.cpp)
 target_include_directories(dictc PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(dictc PRIVATE Qt6::Core SQLite::SQLite3)
+# The engine's own formats (packed entries, lookup keys, spelling keys): one definition.
+target_link_libraries(dictc PRIVATE wordlark_engine Qt6::Core SQLite::SQLite3)
 
 option(WORDLARK_BUILD_DICTIONARY "Fetch the dictionary sources and compile the dictionary" ON)
 if(DEFINED ENV{XDG_CACHE_HOME} AND NOT "$ENV{XDG_CACHE_HOME}" STREQUAL "")
