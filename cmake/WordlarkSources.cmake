@@ -2,8 +2,9 @@
 # the core library, except:
 #   - files named main.cpp (they belong to an executable),
 #   - platform backends other than the chosen one and "fake" (always built),
-#   - anything under src/views/qml (QML, handled by the QML module),
-#   - src/core and src/engine, which are libraries of their own (their CMakeLists.txt).
+#   - src/core and src/engine, which are libraries of their own (their CMakeLists.txt),
+#   - src/views (the wordlark_ui library, src/views/CMakeLists.txt) and src/app apart from
+#     its compiled-in configuration (the wordlark_app library, which loads the views).
 function(wordlark_core_sources out_var)
   file(GLOB_RECURSE _all CONFIGURE_DEPENDS
        ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
@@ -20,10 +21,20 @@ function(wordlark_core_sources out_var)
         continue()
       endif()
     endif()
-    if(rel MATCHES "^(tools|core|engine)/")
-      continue() # tools: executables; core, engine: targets of their own folders
+    if(rel MATCHES "^(tools|core|engine|views)/")
+      continue() # tools: executables; core, engine, views: targets of their own folders
+    endif()
+    if(rel MATCHES "^app/" AND NOT rel MATCHES "^app/AppConfig\\.")
+      continue()
     endif()
     list(APPEND _keep ${f})
   endforeach()
   set(${out_var} ${_keep} PARENT_SCOPE)
+endfunction()
+
+# The application library's sources: src/app without its configuration and entry point.
+function(wordlark_app_sources out_var)
+  file(GLOB _all CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/app/*.cpp ${PROJECT_SOURCE_DIR}/src/app/*.h)
+  list(FILTER _all EXCLUDE REGEX "/(main\\.cpp|AppConfig\\.(cpp|h))$")
+  set(${out_var} ${_all} PARENT_SCOPE)
 endfunction()

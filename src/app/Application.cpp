@@ -27,6 +27,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QJsonObject>
+#include <QQuickStyle>
 #include <QQuickWindow>
 
 namespace wl {
@@ -50,6 +51,8 @@ bool Application::start()
     // Two small panels: the software scene graph draws them with a fraction of the memory a
     // GL context costs, and needs no GPU.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The panels look the same on every desktop.
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
     // The app lives in the tray: hiding the last window must not end it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 

@@ -23,6 +23,8 @@ WindowShell::WindowShell(QObject *parent)
         return true;
     }();
     Q_UNUSED(registered);
+    // `import Wordlark` finds the module's qmldir at qrc:/Wordlark/.
+    m_engine->addImportPath(QStringLiteral("qrc:/"));
 }
 
 WindowShell::~WindowShell()

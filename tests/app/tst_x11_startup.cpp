@@ -4,6 +4,8 @@
 #include "app/AppConfig.h"
 #include "app/Application.h"
 #include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "support/FakeHostChannel.h"
 #include "support/TempHome.h"
 #include "support/X11Probe.h"
 
@@ -145,8 +147,16 @@ private slots:
         QFETCH(QString, label);
         QFETCH(QString, rootName);
         wl::test::TempHome home;
+        // Each window's views run on a front end of their own, here over a fake host.
+        wl::EventBus bus;
+        wl::test::FakeHostState state;
+        wl::test::FakeHostChannel mainHost(QStringLiteral("main"), &bus, &state);
+        wl::test::FakeHostChannel pickHost(QStringLiteral("pick"), &bus, &state);
+        wl::FrontEnd mainFrontEnd(mainHost);
+        wl::FrontEnd pickFrontEnd(pickHost);
         wl::WindowShell shell;
-        QVERIFY(shell.createWindows(wl::appConfig()));
+        QVERIFY(shell.createWindows(wl::appConfig(), {{QStringLiteral("main"), &mainFrontEnd},
+                                                      {QStringLiteral("pick"), &pickFrontEnd}}));
         QQuickWindow *w = shell.window(label);
         QVERIFY(w);
         QVERIFY(!w->isVisible());
@@ -155,12 +165,14 @@ private slots:
         QVERIFY(findByObjectName(w->contentItem(), rootName));
         const QString other = rootName == "pickRoot" ? "launcherRoot" : "pickRoot";
         QVERIFY(!findByObjectName(w->contentItem(), other));
+        // The launcher's panel appears on "global_show" only (fading in); the pick stand-in at
+        // once. Then the root view has drawn something opaque near the top middle.
+        if (label == QLatin1String("main"))
+            bus.post(QStringLiteral("global_show"));
+        QTRY_COMPARE(qAlpha(w->grabWindow().pixel(w->width() / 2, 30)), 255);
         const QImage shot = w->grabWindow();
-        QVERIFY(!shot.isNull());
         QDir().mkpath(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots"));
         QVERIFY(shot.save(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/startup-%1.png").arg(label)));
-        // The root view drew something opaque in the middle of the window.
-        QCOMPARE(qAlpha(shot.pixel(shot.width() / 2, shot.height() / 4)), 255);
         w->hide();
     }
 };

@@ -86,6 +86,9 @@ public:
     void release(int i, Result<QJsonValue> answer);
 
     void setVisible(bool visible);
+    // The global-shortcut facility this channel offers (none by default); not owned.
+    void setGlobalShortcuts(ShortcutFacility *facility) { m_shortcuts = facility; }
+    ShortcutFacility *globalShortcuts() const override { return m_shortcuts; }
 
     // HostChannel
     QString windowLabel() const override { return m_label; }
@@ -117,6 +120,7 @@ private:
     QHash<QString, Handler> m_scripts;
     bool m_hold = false;
     QList<std::shared_ptr<HeldAnswer>> m_held;
+    ShortcutFacility *m_shortcuts = nullptr;
 };
 
 } // namespace wl::test

@@ -98,7 +98,7 @@ public:
         window = std::make_unique<QQuickWindow>();
         window->setColor(Qt::white);
         window->resize(550, 120);
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Wordlark/TranslationPage.qml")));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Wordlark/launcher/TranslationPage.qml")));
         if (!component.isReady()) {
             qWarning().noquote() << component.errorString();
             return false;

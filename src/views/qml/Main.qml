@@ -1,29 +1,36 @@
 import QtQuick
+import Wordlark
 
 // UI entry of both windows. The mount rule: a window whose address ends with "#pick" shows
-// the pick view, every other window the launcher view.
+// the pick view, every other window the launcher view. Both get the window's front end.
 Window {
     id: root
     required property string address
     required property string label
-    // This window's front end (stores `global`, `setting`, ...); null in tests that load the
-    // UI without one.
-    property QtObject frontEnd: null
+    // This window's front end (its `global`, `setting`, `translate` and `pick` stores).
+    property FrontEnd frontEnd: null
     readonly property bool isPick: address.endsWith("#pick")
 
     visible: false
     color: "transparent"
 
     Loader {
-        id: view
         anchors.fill: parent
         // The loaded view gets the keyboard whenever the window has it.
         focus: true
-        Component.onCompleted: {
-            if (root.isPick && root.frontEnd)
-                setSource("PickApp.qml", { frontEnd: root.frontEnd })
-            else
-                source = "LauncherRoot.qml"
+        active: root.frontEnd !== null
+        sourceComponent: root.isPick ? pickView : launcherView
+    }
+    Component {
+        id: launcherView
+        LauncherApp {
+            frontEnd: root.frontEnd
+        }
+    }
+    Component {
+        id: pickView
+        PickApp {
+            frontEnd: root.frontEnd
         }
     }
 }

@@ -181,13 +181,13 @@ Rectangle {
         visible: !header.controller.mini && header.controller.actionsShown
         IconButton {
             objectName: "pickCopyIcon"
-            source: "qrc:/Wordlark/views/images/pick-copy.svg"
+            source: "qrc:/Wordlark/images/pick-copy.svg"
             tip: qsTr("复制 (Esc)")
             onClicked: header.copyClicked()
         }
         IconButton {
             objectName: "pickPasteIcon"
-            source: "qrc:/Wordlark/views/images/pick-type.svg"
+            source: "qrc:/Wordlark/images/pick-type.svg"
             tip: qsTr("键入到输入框 (Enter)")
             onClicked: header.pasteClicked()
         }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QRectF>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+
+namespace wl {
+
+// Window-wide questions and steps the views share, answered from the item tree.
+// Text inputs are TextInput and TextEdit items (Controls' TextField and TextArea are both).
+// Thread: UI thread.
+class ViewTools : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    // Whether windows can have see-through parts (a compositing manager runs); read once.
+    Q_PROPERTY(bool translucentWindows READ translucentWindows CONSTANT)
+public:
+    explicit ViewTools(QObject *parent = nullptr);
+
+    bool translucentWindows() const { return m_translucent; }
+
+    // Cuts `window` to the rounded rectangle `rect` (window coordinates) with corner `radius`,
+    // for window systems that cannot show transparent pixels; an empty rect removes the cut.
+    Q_INVOKABLE static void setWindowShape(QQuickWindow *window, const QRectF &rect, qreal radius);
+
+    // The text selected in the window: the selection of the text item that has the active
+    // focus ("" when none has).
+    Q_INVOKABLE static QString selectedText(QQuickWindow *window);
+    // Whether a text input of the window has the active focus.
+    Q_INVOKABLE static bool textInputFocused(QQuickWindow *window);
+
+    // The launcher's focus rule, run after layout by the caller: with a translation on
+    // screen nothing happens; with a selected text or a focused text input nothing happens;
+    // otherwise every visible text input under `root` that declares `firstFocus: true` gets the
+    // focus on a 0 ms timer. Returns whether focus was scheduled.
+    Q_INVOKABLE static bool runFocusRule(QQuickItem *root, bool hasTranslation);
+
+    // Lays out every item under `root` now (positioners and layouts otherwise wait for the
+    // next frame, which a hidden window never draws), so sizes read after it are final.
+    Q_INVOKABLE static void layoutNow(QQuickItem *root);
+
+private:
+    bool m_translucent = false;
+};
+
+} // namespace wl

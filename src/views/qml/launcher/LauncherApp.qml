@@ -1,0 +1,189 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Wordlark
+
+// Root view of the launcher window: the rounded panel (navigation, the page on show, the
+// error strip, the notice above them) inside a 15 px margin, its fade in and out, the window
+// size that follows the panel, the focus rule, and the hand-over of a double-clicked
+// selection to the pick window.
+Item {
+    id: app
+    objectName: "launcherRoot"
+    required property FrontEnd frontEnd
+    property bool isShow: false
+    readonly property bool sketch: frontEnd.global.sketchStyle
+    readonly property string nav: frontEnd.global.nav
+    // Room around the panel for its shadow; the window is the panel's size plus 40 in height.
+    readonly property int margin: 15
+    // The panel is drawn while shown and while it fades out.
+    readonly property bool panelExists: isShow || fadeOut.running
+    readonly property alias panel: panel
+    readonly property string selection: {
+        const item = Window.activeFocusItem
+        return item && item.selectedText !== undefined ? String(item.selectedText) : ""
+    }
+    readonly property bool windowActive: Window.active
+
+    // Panel shown or hidden: the host's panel is shown before the fade-in and hidden only
+    // after the fade-out. Setting the current value again does nothing.
+    function setShow(value: bool) {
+        if (app.isShow === value)
+            return
+        app.isShow = value
+        if (value) {
+            fadeOut.stop()
+            controller.showWindow()
+            fadeIn.start()
+        } else {
+            fadeIn.stop()
+            fadeOut.start()
+        }
+    }
+    function focusRule() {
+        if (app.frontEnd.translate.translation.length > 0)
+            return
+        Qt.callLater(() => ViewTools.runFocusRule(panel, app.frontEnd.translate.translation.length > 0))
+    }
+    function refreshed() {
+        ViewTools.layoutNow(panel)
+        if (app.panelExists)
+            app.frontEnd.translate.resize({ width: panel.width, height: panel.height })
+        app.focusRule()
+    }
+
+    Component.onCompleted: {
+        controller.initPanel()
+        app.focusRule()
+    }
+    onWindowActiveChanged: controller.emitEvent("global_pick_hide")
+    onSelectionChanged: if (app.selection.trim().length === 0) controller.emitEvent("global_pick_hide")
+
+    FrontEndController {
+        id: controller
+        frontEnd: app.frontEnd
+        onBusEvent: (name, payload) => {
+            if (name === "global_show") {
+                app.setShow(true)
+                app.focusRule()
+            } else if (name === "global_hide") {
+                app.setShow(false)
+            }
+        }
+    }
+    Connections {
+        target: app.frontEnd.global
+        function onRefreshUpdated() { Qt.callLater(app.refreshed) }
+    }
+    NumberAnimation {
+        id: fadeIn
+        target: frame
+        property: "opacity"
+        to: 1
+        duration: 250
+    }
+    NumberAnimation {
+        id: fadeOut
+        target: frame
+        property: "opacity"
+        to: 0
+        duration: 250
+        onStopped: if (!app.isShow) controller.hideWindow()
+    }
+    Timer {
+        id: handOver
+        interval: 0
+        onTriggered: controller.handOverSelection(ViewTools.selectedText(app.Window.window))
+    }
+
+    Item {
+        id: frame
+        anchors.fill: parent
+        opacity: 0
+
+        // Soft shadow: stacked translucent outlines, darker near the panel.
+        Repeater {
+            model: app.sketch || !ViewTools.translucentWindows ? 0 : 6
+            Rectangle {
+                required property int index
+                readonly property int spread: index * 2 + 2
+                x: panel.x - spread
+                y: panel.y - spread + 3
+                width: panel.width + spread * 2
+                height: panel.height + spread * 2
+                radius: panel.radius + spread
+                color: "transparent"
+                border.width: 2
+                border.color: Qt.rgba(0, 0, 0, 0.045 - index * 0.007)
+            }
+        }
+
+        Rectangle {
+            id: panel
+            objectName: "panel"
+            x: app.margin
+            y: app.margin
+            width: app.width - 2 * app.margin
+            height: content.height
+            radius: 15
+            color: app.sketch ? Theme.sketchPanel : Theme.panel
+            border.width: app.sketch ? 3 : 1
+            border.color: app.sketch ? Theme.sketchBorder : Theme.border
+            Accessible.role: Accessible.Pane
+            Accessible.name: qsTr("Wordlark 启动器")
+
+            PointerWatcher {
+                anchors.fill: parent
+                onMoved: controller.emitEvent("global_pick_hide")
+                onDoubleClicked: handOver.restart()
+            }
+
+            Item {
+                id: content
+                width: parent.width
+                height: navigation.height + pages.height + errorStrip.height + (errorStrip.visible ? 12 : 0)
+
+                Navigation {
+                    id: navigation
+                    frontEnd: app.frontEnd
+                    width: parent.width
+                }
+                Item {
+                    id: pages
+                    y: navigation.height
+                    width: parent.width
+                    height: app.nav === "glossary" ? glossary.height
+                            : app.nav === "setting" ? setting.height : translation.height
+
+                    TranslationPage {
+                        id: translation
+                        frontEnd: app.frontEnd
+                        width: parent.width
+                        visible: app.nav === "translation" || app.nav === "polish"
+                    }
+                    Glossary {
+                        id: glossary
+                        width: parent.width
+                        visible: app.nav === "glossary"
+                    }
+                    Setting {
+                        id: setting
+                        frontEnd: app.frontEnd
+                        width: parent.width
+                        visible: app.nav === "setting"
+                    }
+                }
+                ErrorStrip {
+                    id: errorStrip
+                    frontEnd: app.frontEnd
+                    x: 12
+                    y: pages.y + pages.height
+                    width: parent.width - 24
+                }
+            }
+
+            Notification {
+                frontEnd: app.frontEnd
+            }
+        }
+    }
+}

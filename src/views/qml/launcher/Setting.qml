@@ -1,0 +1,334 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls.Basic
+import Wordlark
+
+// The settings page. Created with the launcher and never destroyed: its creation loads the
+// settings and registers the global shortcuts. Shows and writes `setting`'s fields.
+Item {
+    id: page
+    required property FrontEnd frontEnd
+    readonly property SettingStore setting: frontEnd.setting
+    readonly property alias controller: settings
+
+    implicitHeight: column.implicitHeight + 20
+    height: implicitHeight
+
+    SettingController {
+        id: settings
+        frontEnd: page.frontEnd
+        Component.onCompleted: settings.init()
+    }
+    FrontEndController {
+        id: actions
+        frontEnd: page.frontEnd
+    }
+
+    function openAbout() {
+        if (!actions.openAbout(""))
+            page.frontEnd.global.notify(true, qsTr("找不到关于页面"))
+    }
+
+    component SectionTitle: Text {
+        width: 64
+        color: Theme.text
+        font.family: Theme.fontFamily
+        font.pixelSize: 14
+        font.bold: true
+        anchors.verticalCenter: parent ? parent.verticalCenter : undefined
+    }
+
+    Column {
+        id: column
+        x: 24
+        y: 8
+        width: parent.width - 48
+        spacing: 18
+
+        // Picture button and logo.
+        Column {
+            width: parent.width
+            spacing: 8
+            Rectangle {
+                id: picture
+                objectName: "pictureButton"
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: 75
+                height: 75
+                radius: 37.5
+                color: "#fff8ec"
+                border.width: 3
+                border.color: "#333333"
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("关于 Wordlark")
+                Accessible.onPressAction: page.openAbout()
+                Image {
+                    anchors.centerIn: parent
+                    width: 48
+                    height: 48
+                    source: "qrc:/Wordlark/images/mark.svg"
+                    sourceSize: Qt.size(96, 96)
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: page.openAbout()
+                }
+            }
+            Row {
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: 8
+                Text {
+                    text: "Wordlark"
+                    color: Theme.text
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 20
+                    font.bold: true
+                    font.letterSpacing: 0.5
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Rectangle {
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: version.implicitWidth + 12
+                    height: 18
+                    radius: 9
+                    color: "#f0f0f2"
+                    Text {
+                        id: version
+                        anchors.centerIn: parent
+                        text: qsTr("版本 v%1").arg(Qt.application.version)
+                        color: Theme.textMuted
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 10
+                        font.bold: true
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
+                }
+            }
+        }
+
+        // 界面
+        Row {
+            spacing: 0
+            SectionTitle { text: qsTr("界面") }
+            Row {
+                spacing: 18
+                Checkbox {
+                    objectName: "autoLaunch"
+                    name: qsTr("自动启动")
+                    checked: page.setting.autoLaunch
+                    onUpdateChecked: value => page.setting.autoLaunch = value
+                    onChange: value => settings.switchAutoLaunch(value)
+                    Tip { text: qsTr("开机自动启动应用"); placement: "top"; distance: 10 }
+                }
+                Checkbox {
+                    objectName: "defaultUseAI"
+                    name: qsTr("默认 AI 翻译")
+                    checked: page.setting.defaultUseAI
+                    onUpdateChecked: value => page.setting.defaultUseAI = value
+                    onChange: value => settings.switchDefaultUseAI(value)
+                    Tip { text: qsTr("长句默认使用 AI 翻译，译文质量高但响应更慢"); placement: "top"; distance: 10 }
+                }
+                Checkbox {
+                    objectName: "sketchStyle"
+                    name: qsTr("素描边线")
+                    checked: page.setting.sketchStyle
+                    onUpdateChecked: value => page.setting.sketchStyle = value
+                    onChange: value => settings.switchSketchStyle(value)
+                    Tip { text: qsTr("界面开启素描边线风格"); placement: "top"; distance: 10 }
+                }
+            }
+        }
+
+        // 快捷键
+        Column {
+            spacing: 6
+            Row {
+                SectionTitle { text: qsTr("快捷键") }
+                Row {
+                    spacing: 16
+                    ShortcutButton {
+                        objectName: "translateShortcut"
+                        accelerator: page.setting.translateShortcut
+                        showSpace: true
+                        name: qsTr("界面")
+                        tip: qsTr("显示或隐藏界面")
+                        onClicked: settings.switchTranslateShortcut()
+                    }
+                    ShortcutButton {
+                        objectName: "pickTranslateShortcut"
+                        accelerator: page.setting.pickTranslateShortcut
+                        letter: "C"
+                        name: qsTr("取词翻译")
+                        tip: qsTr("选中文本后，显示翻译")
+                        tipClosesOnClickAway: false
+                        onClicked: settings.switchPickTranslateShortcut()
+                    }
+                    ShortcutButton {
+                        objectName: "pickPolishShortcut"
+                        accelerator: page.setting.pickPolishShortcut
+                        letter: "V"
+                        name: qsTr("取词润色")
+                        tip: qsTr("选中文本后，显示润色")
+                        tipClosesOnClickAway: false
+                        onClicked: settings.switchPickPolishShortcut()
+                    }
+                }
+            }
+            Text {
+                objectName: "shortcutError"
+                x: 64
+                visible: settings.error === "shortcut"
+                text: qsTr("快捷键注册失败：可能已被其他程序占用")
+                color: Theme.danger
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: text
+            }
+            // SLOT (desktop): one line about global shortcuts under Wayland may go here.
+        }
+
+        // 网络代理
+        Row {
+            width: parent.width
+            SectionTitle { text: qsTr("网络代理") }
+            Checkbox {
+                id: proxySwitch
+                objectName: "proxyEnabled"
+                anchors.verticalCenter: parent.verticalCenter
+                name: qsTr("启用")
+                checked: page.setting.proxyEnabled
+                onUpdateChecked: value => page.setting.proxyEnabled = value
+                onChange: value => settings.switchProxyEnabled(value)
+            }
+            Item { width: 12; height: 1 }
+            TextField {
+                id: proxyField
+                objectName: "proxyURL"
+                width: parent.width - 64 - proxySwitch.width - 12
+                height: 28
+                anchors.verticalCenter: parent.verticalCenter
+                text: page.setting.proxyURL
+                placeholderText: qsTr("网络代理地址")
+                opacity: text.length === 0 ? 0.5 : 1
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                color: Theme.text
+                leftPadding: 10
+                selectByMouse: true
+                Accessible.name: qsTr("网络代理地址")
+                background: Rectangle {
+                    radius: 8
+                    color: "#f6f6f8"
+                    border.color: proxyField.activeFocus ? "#a0a0a8" : Theme.border
+                }
+                onTextEdited: settings.saveProxyURL(text)
+                Connections {
+                    target: page.setting
+                    function onProxyURLUpdated() {
+                        if (proxyField.text !== page.setting.proxyURL)
+                            proxyField.text = page.setting.proxyURL
+                    }
+                }
+                Tip {
+                    text: qsTr("例如 http://127.0.0.1:8080 或 socks5://127.0.0.1:1080")
+                    placement: "top"
+                    distance: 10
+                }
+            }
+        }
+
+        // SLOT (ai): the "AI 服务" section.
+        AiServiceSection {
+            frontEnd: page.frontEnd
+            width: parent.width
+        }
+
+        Text {
+            objectName: "storeError"
+            visible: settings.error === "store"
+            text: qsTr("设置保存失败")
+            color: Theme.danger
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+
+        // Footer.
+        Item {
+            width: parent.width
+            height: 30
+            Rectangle {
+                width: parent.width
+                height: 1
+                color: Theme.border
+                y: -8
+            }
+            Row {
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                Icon { name: "translate-muted"; width: 14; height: 14; anchors.verticalCenter: parent.verticalCenter }
+                Text {
+                    text: qsTr("开放数据集 & AI 驱动")
+                    color: Theme.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    anchors.verticalCenter: parent.verticalCenter
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+            }
+            Row {
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                component FooterButton: Rectangle {
+                    id: fb
+                    property string label
+                    property color base: "#f0f0f2"
+                    property color ink: Theme.text
+                    signal clicked
+                    width: fbText.implicitWidth + 22
+                    height: 26
+                    radius: 8
+                    color: fbMouse.pressed ? Qt.darker(base, 1.12) : fbMouse.containsMouse ? Qt.darker(base, 1.05) : base
+                    Accessible.role: Accessible.Button
+                    Accessible.name: fb.label
+                    Accessible.onPressAction: fb.clicked()
+                    Text {
+                        id: fbText
+                        anchors.centerIn: parent
+                        text: fb.label
+                        color: fb.ink
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 12
+                        font.bold: true
+                    }
+                    MouseArea {
+                        id: fbMouse
+                        anchors.fill: parent
+                        hoverEnabled: true
+                        cursorShape: Qt.PointingHandCursor
+                        onClicked: fb.clicked()
+                    }
+                }
+                FooterButton {
+                    objectName: "website"
+                    label: qsTr("官方网站")
+                    onClicked: page.openAbout()
+                }
+                FooterButton {
+                    objectName: "quit"
+                    label: qsTr("退出应用")
+                    base: Theme.danger
+                    ink: "white"
+                    onClicked: actions.exit()
+                }
+            }
+        }
+    }
+}
