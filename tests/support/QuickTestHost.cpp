@@ -89,6 +89,12 @@ QJsonValue QuickTestHost::saved(const QString &key) const
     return m_state.saved.value(SettingStore::storePath).value(key);
 }
 
+QSizeF QuickTestHost::windowSize(QObject *frontEnd) const
+{
+    Window *w = find(frontEnd);
+    return w ? w->channel->size : QSizeF();
+}
+
 QStringList QuickTestHost::grabs() const
 {
     QStringList out;

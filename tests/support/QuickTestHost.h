@@ -45,6 +45,8 @@ public:
     Q_INVOKABLE QJsonValue setting(const QString &key) const;
     Q_INVOKABLE QJsonValue saved(const QString &key) const;
     Q_INVOKABLE QStringList grabs() const;
+    // The window size the front end last asked its host for.
+    Q_INVOKABLE QSizeF windowSize(QObject *frontEnd) const;
     // Makes host command `name` fail with `error` on this front end's channel.
     Q_INVOKABLE void fail(QObject *frontEnd, const QString &name, const QString &error);
     // An event from the host (as the tray sends "open_setting").

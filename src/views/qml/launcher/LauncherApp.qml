@@ -18,6 +18,8 @@ Item {
     // The panel is drawn while shown and while it fades out.
     readonly property bool panelExists: isShow || fadeOut.running
     readonly property alias panel: panel
+    // 0 hidden … 1 shown, following the fade.
+    readonly property real fadeLevel: frame.opacity
     readonly property string selection: {
         const item = Window.activeFocusItem
         return item && item.selectedText !== undefined ? String(item.selectedText) : ""

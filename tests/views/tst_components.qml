@@ -1,0 +1,166 @@
+import QtQuick
+import QtTest
+import Wordlark
+import WordlarkTest
+
+// The shared components on their own: Checkbox, Copyable, Tip, Notification, ErrorStrip.
+Item {
+    id: root
+    width: 400
+    height: 300
+
+    Component {
+        id: checkbox
+        Checkbox { x: 20; y: 20; name: "启用" }
+    }
+    Component {
+        id: copyable
+        Column {
+            x: 20
+            y: 100
+            spacing: 4
+            property alias first: a
+            property alias second: b
+            property alias other: c
+            required property FrontEnd frontEnd
+            Copyable { id: a; frontEnd: parent.frontEnd; text: "apple" }
+            Copyable { id: b; frontEnd: parent.frontEnd; text: "apple" }
+            Copyable { id: c; frontEnd: parent.frontEnd; text: "pear"; nopopup: true }
+        }
+    }
+    Component {
+        id: tipped
+        Rectangle {
+            x: 150
+            y: 150
+            width: 60
+            height: 24
+            property alias tip: tipItem
+            Tip { id: tipItem; text: "提示"; placement: "bottom"; closeOnClickAway: true }
+        }
+    }
+    Component {
+        id: notice
+        Item {
+            width: 300
+            height: 100
+            required property FrontEnd frontEnd
+            property alias pill: n
+            property alias strip: e
+            Notification { id: n; frontEnd: parent.frontEnd }
+            ErrorStrip { id: e; frontEnd: parent.frontEnd; y: 60; width: 300 }
+        }
+    }
+
+    TestCase {
+        name: "Components"
+        when: windowShown
+
+        function test_checkboxEmitsUpdateThenChange() {
+            const box = createTemporaryObject(checkbox, root)
+            const order = []
+            box.updateChecked.connect(v => order.push("update:" + v))
+            box.change.connect(v => order.push("change:" + v))
+            mouseClick(box)
+            compare(order, ["update:true", "change:true"])
+            compare(box.checked, false, "the owner sets checked, not the box")
+            box.checked = true
+            mouseClick(box)
+            compare(order, ["update:true", "change:true", "update:false", "change:false"])
+            box.disabled = true
+            mouseClick(box)
+            compare(order.length, 4, "a disabled box does nothing")
+        }
+
+        function test_copyableMarksEveryCopyOfItsTextFor2s() {
+            const fe = TestHost.frontEnd("main")
+            const col = createTemporaryObject(copyable, root, { frontEnd: fe })
+            TestHost.clearCalls(fe)
+            mouseClick(col.first)
+            tryVerify(() => col.first.marked && col.second.marked)
+            verify(!col.other.marked)
+            compare(col.first.opacity, 1)
+            // 0 ms pop-up timer: the pick window shows the word without the focus.
+            tryVerify(() => col.first.popuped)
+            const show = TestHost.calls(fe).find(c => c.name === "emit global_pick_show")
+            compare(show.args.payload, { action: "copy", text: "apple", noFocus: true })
+            compare(col.first.color, "#2b8ad2")
+            // Unmarked 2 s after the click.
+            tryVerify(() => !col.first.marked, 4000)
+            compare(fe.global.copyable, "")
+        }
+
+        function test_copyableLeaveTakesThePopupDown() {
+            const fe = TestHost.frontEnd("main")
+            const col = createTemporaryObject(copyable, root, { frontEnd: fe })
+            mouseMove(col.first, 2, 2)
+            mouseClick(col.first)
+            tryVerify(() => col.first.popuped)
+            TestHost.clearCalls(fe)
+            mouseMove(root, 390, 290)
+            tryVerify(() => !col.first.popuped)
+            tryVerify(() => TestHost.callNames(fe).indexOf("emit global_pick_hide") >= 0)
+        }
+
+        function test_copyableClickThenLeaveBeforeTheTimer() {
+            // Leaving in the same turn as the click cancels the pending pop-up.
+            const fe = TestHost.frontEnd("main")
+            const col = createTemporaryObject(copyable, root, { frontEnd: fe })
+            TestHost.clearCalls(fe)
+            col.first.copy(false)
+            mouseMove(col.first, 2, 2)
+            mouseMove(root, 390, 290)
+            wait(20)
+            compare(TestHost.callNames(fe).indexOf("emit global_pick_show"), -1)
+        }
+
+        function test_copyableDoubleClickHides() {
+            const fe = TestHost.frontEnd("main")
+            const col = createTemporaryObject(copyable, root, { frontEnd: fe })
+            TestHost.clearCalls(fe)
+            mouseDoubleClickSequence(col.other)
+            tryVerify(() => TestHost.callNames(fe).indexOf("emit global_hide") >= 0)
+            compare(TestHost.callNames(fe).filter(n => n === "clipboard").length, 3)
+            compare(TestHost.callNames(fe).indexOf("emit global_pick_show"), -1, "nopopup")
+        }
+
+        function test_tipHoverClickAndClickAway() {
+            const r = createTemporaryObject(tipped, root)
+            mouseMove(r, 10, 10)
+            tryVerify(() => r.tip.opened)
+            mouseClick(r)
+            tryVerify(() => !r.tip.opened)
+            mouseClick(r)
+            tryVerify(() => r.tip.opened)
+            mouseClick(root, 5, 5)
+            tryVerify(() => !r.tip.opened)
+
+            r.tip.closeOnClickAway = false
+            mouseMove(r, 10, 10)
+            mouseClick(r)
+            tryVerify(() => r.tip.opened)
+            mouseClick(root, 5, 5)
+            wait(20)
+            verify(r.tip.opened, "stays open on a click elsewhere")
+            r.tip.close()
+        }
+
+        function test_noticeAndErrorFollowTheStore() {
+            const fe = TestHost.frontEnd("main")
+            const item = createTemporaryObject(notice, root, { frontEnd: fe })
+            compare(item.pill.visible, false)
+            compare(item.strip.visible, false)
+            compare(item.strip.implicitHeight, 0)
+            fe.global.notify(true, "已复制")
+            tryCompare(item.pill, "opacity", 1)
+            compare(item.pill.Accessible.name, "已复制")
+            tryCompare(item.pill, "visible", false, 3000) // the store clears it after 1 s
+            fe.global.error = "服务请求失败：timeout"
+            verify(item.strip.visible)
+            verify(item.strip.implicitHeight > 0)
+            compare(item.strip.Accessible.name, "服务请求失败：timeout")
+            fe.global.error = ""
+            compare(item.strip.visible, false)
+        }
+    }
+}
