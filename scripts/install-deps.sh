@@ -14,7 +14,7 @@ PKGS=(
   qt6-speech-dev qt6-tools-dev qt6-tools-dev-tools qt6-svg-dev qt6-l10n-tools
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtqml-workerscript
-  qml6-module-qtqml qml6-module-qttexttospeech qml6-module-qtquick-shapes
+  qml6-module-qtqml qml6-module-qtqml-models qml6-module-qttexttospeech qml6-module-qtquick-shapes
   qcoro-qt6-dev
   # libraries
   libcurl4-openssl-dev libicu-dev libsqlite3-dev libcpp-httplib-dev libssl-dev

@@ -1,5 +1,6 @@
 #include "PointerWatcher.h"
 
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QQuickWindow>
 
@@ -26,11 +27,13 @@ void PointerWatcher::watch(QQuickWindow *window)
 {
     if (m_window == window)
         return;
+    // On the application, not the window: an open popup's overlay filters the window's
+    // events itself and may take them before a window filter installed earlier sees them.
     if (m_window)
-        m_window->removeEventFilter(this);
+        qApp->removeEventFilter(this);
     m_window = window;
     if (m_window)
-        m_window->installEventFilter(this);
+        qApp->installEventFilter(this);
 }
 
 bool PointerWatcher::eventFilter(QObject *watched, QEvent *event)
@@ -38,15 +41,28 @@ bool PointerWatcher::eventFilter(QObject *watched, QEvent *event)
     if (watched != m_window || !isVisible())
         return false;
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseMove && type != QEvent::MouseButtonDblClick)
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonDblClick && type != QEvent::MouseButtonPress
+        && type != QEvent::MouseButtonRelease)
         return false;
-    const QPointF at = mapFromScene(static_cast<QMouseEvent *>(event)->scenePosition());
-    if (!contains(at))
-        return false;
-    if (type == QEvent::MouseMove)
-        Q_EMIT moved();
-    else
-        Q_EMIT doubleClicked();
+    const bool inside = contains(mapFromScene(static_cast<QMouseEvent *>(event)->scenePosition()));
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        m_pressedInside = inside;
+        break;
+    case QEvent::MouseButtonRelease:
+        if (m_pressedInside && inside)
+            Q_EMIT clicked();
+        m_pressedInside = false;
+        break;
+    case QEvent::MouseMove:
+        if (inside)
+            Q_EMIT moved();
+        break;
+    default:
+        if (inside)
+            Q_EMIT doubleClicked();
+        break;
+    }
     return false;
 }
 

@@ -8,9 +8,9 @@ class QQuickWindow;
 
 namespace wl {
 
-// Reports the mouse moves and double clicks of its window that fall inside this item,
-// before any item handles them and without taking them: a child that handles the click
-// (a text selecting a word) still gets it.
+// Reports the mouse moves, clicks (press and release inside) and double clicks of its window
+// that fall inside this item, before any item handles them and without taking them: the
+// items under the pointer (a button, a text selecting a word) still get them.
 // Thread: UI thread.
 class PointerWatcher : public QQuickItem
 {
@@ -22,6 +22,7 @@ public:
 
 Q_SIGNALS:
     void moved();
+    void clicked();
     void doubleClicked();
 
 protected:
@@ -32,6 +33,7 @@ private:
     void watch(QQuickWindow *window);
 
     QPointer<QQuickWindow> m_window;
+    bool m_pressedInside = false;
 };
 
 } // namespace wl

@@ -42,6 +42,7 @@ private Q_SLOTS:
         QQmlEngine engine;
         QQmlComponent component(&engine);
         component.setData(qml, QUrl());
+        QVERIFY2(component.isReady(), qPrintable(component.errorString()));
         std::unique_ptr<QObject> view(component.createWithInitialProperties({{QStringLiteral("frontEnd"), QVariant::fromValue<QObject *>(&fe)}}));
         QVERIFY2(view, qPrintable(component.errorString()));
         QCOMPARE(view->property("label").toString(), QStringLiteral("pick"));

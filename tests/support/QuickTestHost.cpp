@@ -84,6 +84,13 @@ QJsonValue QuickTestHost::setting(const QString &key) const
     return m_state.stores.value(SettingStore::storePath).value(key);
 }
 
+void QuickTestHost::resetSettings()
+{
+    m_state.stores.clear();
+    m_state.saved.clear();
+    m_state.autostart = false;
+}
+
 QJsonValue QuickTestHost::saved(const QString &key) const
 {
     return m_state.saved.value(SettingStore::storePath).value(key);

@@ -43,6 +43,8 @@ public:
     Q_INVOKABLE QStringList callNames(QObject *frontEnd) const;
     Q_INVOKABLE void clearCalls(QObject *frontEnd);
     Q_INVOKABLE QJsonValue setting(const QString &key) const;
+    // Empties the settings file and launch at login (for the front ends made after it).
+    Q_INVOKABLE void resetSettings();
     Q_INVOKABLE QJsonValue saved(const QString &key) const;
     Q_INVOKABLE QStringList grabs() const;
     // The window size the front end last asked its host for.

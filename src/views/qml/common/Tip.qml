@@ -14,36 +14,53 @@ Item {
     property int delay: 0
     property bool closeOnClickAway: true
     readonly property bool opened: popup.opened
+    // Closed by a click while hovered: stays closed until the pointer leaves.
+    property bool dismissed: false
 
-    function open() { popup.open() }
-    function close() { openTimer.stop(); popup.close() }
+    // Whether the tip is (being) shown, transitions aside.
+    property bool isOpen: false
+
+    function open() {
+        if (tip.text.length === 0)
+            return
+        tip.isOpen = true
+        popup.open()
+    }
+    function close() {
+        openTimer.stop()
+        tip.isOpen = false
+        popup.close()
+    }
 
     anchors.fill: parent
 
     HoverHandler {
         id: hover
         onHoveredChanged: {
-            if (hovered)
-                openTimer.restart()
-            else
+            if (hovered) {
+                if (!tip.dismissed && !tip.isOpen)
+                    openTimer.restart()
+            } else {
+                tip.dismissed = false
                 tip.close()
+            }
         }
     }
-    TapHandler {
-        gesturePolicy: TapHandler.DragThreshold
-        grabPermissions: PointerHandler.ApprovesTakeOverByAnything
-        onTapped: {
-            openTimer.stop()
-            if (popup.opened)
-                popup.close()
+    // Watches clicks without taking them from the element.
+    PointerWatcher {
+        anchors.fill: parent
+        onClicked: {
+            tip.dismissed = tip.isOpen
+            if (tip.isOpen)
+                tip.close()
             else
-                popup.open()
+                tip.open()
         }
     }
     Timer {
         id: openTimer
         interval: tip.delay
-        onTriggered: if (tip.text.length > 0) popup.open()
+        onTriggered: tip.open()
     }
 
     Popup {
@@ -58,6 +75,7 @@ Item {
         rightPadding: 8
         focus: false
         modal: false
+        onClosed: tip.isOpen = false
         closePolicy: tip.closeOnClickAway ? (Popup.CloseOnPressOutsideParent | Popup.CloseOnEscape) : Popup.NoAutoClose
         enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 } }
         exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 80 } }

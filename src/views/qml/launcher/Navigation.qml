@@ -46,6 +46,7 @@ Item {
         property string label
         property alias hotkey: badgeSlot.data
         readonly property bool selected: bar.nav === tab.page
+        objectName: "tab-" + tab.page
         implicitWidth: tabRow.implicitWidth
         implicitHeight: 24
         opacity: selected ? 1 : 0.4

@@ -1,0 +1,165 @@
+import QtQuick
+import QtTest
+import Wordlark
+import WordlarkTest
+
+// The launcher frame over real stores and the fake host: show/hide with its fade and host
+// commands, the refresh reaction, the focus rule, and the pick window hand-over.
+Item {
+    id: root
+    width: 550
+    height: 600
+
+    Component {
+        id: launcher
+        LauncherApp {
+            width: 550
+            height: 600
+        }
+    }
+
+    TestCase {
+        id: test
+        name: "LauncherApp"
+        when: windowShown
+
+        property var fe
+        property var app
+
+        function find(item, pred) {
+            if (pred(item))
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const hit = find(item.children[i], pred)
+                if (hit)
+                    return hit
+            }
+            return null
+        }
+        function input() { return find(app, i => i.firstFocus === true) }
+        function count(name) { return TestHost.callNames(fe).filter(n => n === name).length }
+        function show() {
+            TestHost.post("global_show")
+            tryVerify(() => app.isShow)
+        }
+
+        function init() {
+            TestHost.resetSettings()
+            fe = TestHost.frontEnd("main")
+            app = createTemporaryObject(launcher, root, { frontEnd: fe })
+            verify(app)
+            tryVerify(() => count("init_spotlight_main") === 1)
+            // The focus rule runs at start: the input bar has the focus.
+            tryVerify(() => input().activeFocus)
+        }
+
+        function test_startsHiddenAndSendsNoShow() {
+            wait(0)
+            compare(app.isShow, false)
+            compare(count("show_spotlight_main"), 0)
+        }
+
+        function test_showThenHideAfterTheFade() {
+            show()
+            tryVerify(() => count("show_spotlight_main") === 1)
+            tryCompare(app, "fadeLevel", 1)
+            TestHost.post("global_hide")
+            tryVerify(() => !app.isShow)
+            compare(count("hide_spotlight_main"), 0, "the host panel stays until the fade-out ends")
+            tryVerify(() => count("hide_spotlight_main") === 1)
+        }
+
+        function test_secondShowSendsNothingAndRefocuses() {
+            show()
+            tryVerify(() => count("show_spotlight_main") === 1)
+            tryVerify(() => input().activeFocus)
+            app.forceActiveFocus() // focus away from the input, nothing selected
+            verify(!input().activeFocus)
+            TestHost.post("global_show")
+            tryVerify(() => input().activeFocus)
+            compare(count("show_spotlight_main"), 1)
+        }
+
+        function test_refreshFitsTheWindowToThePanel() {
+            show()
+            // show_spotlight_main is followed by a refresh: 550 × (panel height + 40).
+            tryVerify(() => TestHost.windowSize(fe).height > 40)
+            compare(TestHost.windowSize(fe).width, 550)
+            compare(TestHost.windowSize(fe).height, app.panel.height + 40)
+            fe.global.nav = "glossary"
+            TestHost.post("global_refresh")
+            tryVerify(() => TestHost.windowSize(fe).height === app.panel.height + 40)
+            verify(app.panel.height > 200)
+        }
+
+        function test_focusRule_data() {
+            return [
+                { tag: "plain: the input gets the focus", translation: false, otherFocus: false, focused: true },
+                { tag: "a translation on screen", translation: true, otherFocus: false, focused: false },
+                { tag: "another text input has the focus", translation: false, otherFocus: true, focused: false },
+            ]
+        }
+        function test_focusRule(data) {
+            app.forceActiveFocus() // nothing focused, nothing selected
+            const other = createTemporaryQmlObject("import QtQuick; TextInput { width: 50; height: 20; text: 'x' }", app)
+            if (data.translation)
+                fe.translate.after({ translations: [{ translation: "这是一个完整的句子。" }] })
+            if (data.otherFocus)
+                other.forceActiveFocus()
+            show()
+            tryVerify(() => count("show_spotlight_main") === 1)
+            TestHost.post("global_refresh")
+            wait(50) // room for a wrongly scheduled focus change to happen
+            compare(input().activeFocus, data.focused)
+            compare(other.activeFocus, data.otherFocus)
+        }
+
+        function test_aSelectionKeepsTheFocusWhereItIs() {
+            const text = createTemporaryQmlObject("import QtQuick; TextEdit { width: 200; height: 20; text: 'hello world'; readOnly: true }", app)
+            text.forceActiveFocus()
+            text.selectAll()
+            show()
+            TestHost.post("global_refresh")
+            wait(50)
+            verify(text.activeFocus)
+            verify(!input().activeFocus)
+        }
+
+        function test_doubleClickHandsTheSelectionToThePick() {
+            show()
+            tryCompare(app, "fadeLevel", 1)
+            const text = createTemporaryQmlObject(
+                "import QtQuick; TextEdit { x: 40; y: 60; width: 300; height: 24; text: 'hello world'; readOnly: true; selectByMouse: true; font.pixelSize: 16 }",
+                app.panel)
+            TestHost.clearCalls(fe)
+            mouseDoubleClickSequence(text, 10, 10)
+            tryVerify(() => TestHost.calls(fe).some(c => c.name === "emit global_pick_show"))
+            const call = TestHost.calls(fe).find(c => c.name === "emit global_pick_show")
+            compare(call.args.payload, { action: "copy", text: "hello", noFocus: true })
+
+            // Any move over the panel takes it down again.
+            TestHost.clearCalls(fe)
+            mouseMove(app.panel, 60, 60)
+            tryVerify(() => count("emit global_pick_hide") >= 1)
+        }
+
+        function test_doubleClickOnEmptySpaceHidesThePick() {
+            show()
+            tryCompare(app, "fadeLevel", 1)
+            app.forceActiveFocus()
+            TestHost.clearCalls(fe)
+            mouseDoubleClickSequence(app.panel, app.panel.width / 2, app.panel.height - 4)
+            tryVerify(() => count("emit global_pick_hide") >= 1)
+            compare(count("emit global_pick_show"), 0)
+        }
+
+        function test_sketchStyleFollowsTheSetting() {
+            compare(app.panel.border.width, 1)
+            fe.setting.sketchStyle = true
+            compare(app.panel.border.width, 3)
+            compare(app.panel.color, "#fffcf8")
+            fe.setting.sketchStyle = false
+            compare(app.panel.border.width, 1)
+        }
+    }
+}
