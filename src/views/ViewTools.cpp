@@ -21,7 +21,7 @@ void collectMarked(QQuickItem *item, QList<QPointer<QQuickItem>> &out)
 {
     if (!item || !item->isVisible())
         return;
-    if (isTextInput(item) && item->property("firstFocus").toBool())
+    if (isTextInput(item) && (item->objectName() == QLatin1String("first-focus") || item->property("firstFocus").toBool()))
         out.append(item);
     for (QQuickItem *child : item->childItems())
         collectMarked(child, out);

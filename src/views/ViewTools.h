@@ -37,8 +37,8 @@ public:
 
     // The launcher's focus rule, run after layout by the caller: with a translation on
     // screen nothing happens; with a selected text or a focused text input nothing happens;
-    // otherwise every visible text input under `root` that declares `firstFocus: true` gets the
-    // focus on a 0 ms timer. Returns whether focus was scheduled.
+    // otherwise every visible text input under `root` marked "first-focus" (its objectName, or
+    // a `firstFocus: true` property) gets the focus on a 0 ms timer. Returns whether focus was scheduled.
     Q_INVOKABLE static bool runFocusRule(QQuickItem *root, bool hasTranslation);
 
     // Lays out every item under `root` now (positioners and layouts otherwise wait for the

@@ -22,6 +22,8 @@
 #include <functional>
 #include <memory>
 
+void qml_register_types_Wordlark();
+
 namespace wl::test {
 
 struct PageRequest
@@ -85,6 +87,13 @@ public:
             return true;
         }();
         Q_UNUSED(software);
+        // The app's QML module, as the window shell loads it.
+        static const bool registered = [] {
+            qml_register_types_Wordlark();
+            return true;
+        }();
+        Q_UNUSED(registered);
+        engine.addImportPath(QStringLiteral("qrc:/"));
     }
 
     ~PageHarness()

@@ -10,6 +10,8 @@
 #include <QQuickWindow>
 #include <QtQuickTest>
 
+#include <memory>
+
 void qml_register_types_Wordlark();
 
 class Setup : public QObject
@@ -27,11 +29,16 @@ public slots:
     {
         qml_register_types_Wordlark();
         engine->addImportPath(QStringLiteral("qrc:/"));
-        qmlRegisterSingletonInstance("WordlarkTest", 1, 0, "TestHost", &m_host);
+        // Once: every engine of the run shares the one fake host.
+        if (!m_host) {
+            m_host = new wl::test::QuickTestHost;
+            qmlRegisterSingletonInstance("WordlarkTest", 1, 0, "TestHost", m_host);
+        }
     }
-
 private:
-    wl::test::QuickTestHost m_host;
+    // Lives until the process ends: views of the last test may still reach its front ends
+    // while the engine and the application are torn down.
+    wl::test::QuickTestHost *m_host = nullptr;
 };
 
 QUICK_TEST_MAIN_WITH_SETUP(wordlark_views, Setup)

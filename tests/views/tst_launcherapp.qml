@@ -36,7 +36,7 @@ Item {
             }
             return null
         }
-        function input() { return find(app, i => i.firstFocus === true) }
+        function input() { return find(app, i => i.objectName === "first-focus") }
         function count(name) { return TestHost.callNames(fe).filter(n => n === name).length }
         function show() {
             TestHost.post("global_show")
@@ -47,6 +47,7 @@ Item {
             TestHost.resetSettings()
             fe = TestHost.frontEnd("main")
             app = createTemporaryObject(launcher, root, { frontEnd: fe })
+            tryVerify(() => app.settingsReady)
             verify(app)
             tryVerify(() => count("init_spotlight_main") === 1)
             // The focus rule runs at start: the input bar has the focus.

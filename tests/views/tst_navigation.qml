@@ -46,6 +46,7 @@ Item {
             TestHost.resetSettings()
             fe = TestHost.frontEnd("main")
             app = createTemporaryObject(launcher, root, { frontEnd: fe })
+            tryVerify(() => app.settingsReady)
             TestHost.post("global_show")
             tryCompare(app, "fadeLevel", 1)
             TestHost.clearCalls(fe)
@@ -65,7 +66,10 @@ Item {
             keyClick(Qt.Key_1, Qt.ControlModifier)
             compare(fe.global.nav, "translation")
             compare(fe.translate.model, "translation")
-            compare(events(), ["emit global_query", "emit global_refresh"])
+            // The query, then the refresh last (the page may refresh more as it resizes).
+            compare(events()[0], "emit global_query")
+            compare(events()[events().length - 1], "emit global_refresh")
+            compare(events().filter(e => e === "emit global_query").length, 1)
         }
 
         function test_polishOnAWordChangesTheModelOnly_data() {
@@ -84,7 +88,7 @@ Item {
         }
 
         function test_pressOnATabKeepsTheInputFocused() {
-            const input = find(app, i => i.firstFocus === true)
+            const input = find(app, i => i.objectName === "first-focus")
             tryVerify(() => input.activeFocus)
             mouseClick(tab("润色"))
             verify(input.activeFocus)

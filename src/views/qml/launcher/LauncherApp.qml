@@ -18,6 +18,8 @@ Item {
     // The panel is drawn while shown and while it fades out.
     readonly property bool panelExists: isShow || fadeOut.running
     readonly property alias panel: panel
+    // The settings page has loaded the settings and registered the shortcuts.
+    readonly property bool settingsReady: setting.controller.ready
     // 0 hidden … 1 shown, following the fade.
     readonly property real fadeLevel: frame.opacity
     readonly property string selection: {
