@@ -160,6 +160,7 @@ Item {
 
                     TranslationPage {
                         id: translation
+                        objectName: "translationPage"
                         frontEnd: app.frontEnd
                         width: parent.width
                         visible: app.nav === "translation" || app.nav === "polish"
