@@ -140,7 +140,7 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("rootName");
         QTest::newRow("launcher") << "main" << "launcherRoot";
-        QTest::newRow("pick") << "pick" << "pickRoot";
+        QTest::newRow("pick") << "pick" << "pickApp";
     }
     void eachWindowRendersItsRootView()
     {
@@ -163,7 +163,7 @@ private slots:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         QVERIFY(findByObjectName(w->contentItem(), rootName));
-        const QString other = rootName == "pickRoot" ? "launcherRoot" : "pickRoot";
+        const QString other = rootName == "pickApp" ? "launcherRoot" : "pickApp";
         QVERIFY(!findByObjectName(w->contentItem(), other));
         // The launcher's panel appears on "global_show" only (fading in); the pick stand-in at
         // once. Then the root view has drawn something opaque near the top middle.
