@@ -1,0 +1,77 @@
+import QtQuick
+import QtTest
+import Wordlark
+import WordlarkTest
+
+// The "AI 服务" section over a real settings store and the fake host: a preset fills the
+// address and model and stores them; edits are stored at once; "测试" against a provider that
+// is not there shows the Chinese error; the page says where the text goes.
+Item {
+    id: root
+    width: 550
+    height: 400
+
+    Component {
+        id: sectionComponent
+        AiServiceSection {
+            width: 500
+        }
+    }
+
+    TestCase {
+        name: "AiServiceSection"
+        when: windowShown
+
+        property var fe
+        property var section
+
+        function find(item, pred) {
+            if (pred(item))
+                return item
+            for (let i = 0; i < item.children.length; ++i) {
+                const hit = find(item.children[i], pred)
+                if (hit)
+                    return hit
+            }
+            return null
+        }
+        function named(name) { return find(section, i => i.objectName === name) }
+
+        function init() {
+            fe = TestHost.frontEnd("main")
+            section = createTemporaryObject(sectionComponent, root, { frontEnd: fe })
+            verify(section)
+        }
+
+        function test_presetFillsAddressAndModel() {
+            const preset = named("aiPreset")
+            const ids = preset.model.map(p => p.id)
+            verify(ids.indexOf("ollama") >= 0 && ids.indexOf("custom") >= 0 && ids.indexOf("deepseek") >= 0)
+            preset.currentIndex = ids.indexOf("ollama")
+            preset.activated(preset.currentIndex)
+            tryCompare(named("aiBaseUrl"), "text", "http://127.0.0.1:11434/v1")
+            compare(named("aiModel").text, "qwen2.5:7b")
+            tryVerify(() => TestHost.setting("setting.ai.url") === "http://127.0.0.1:11434/v1")
+            tryVerify(() => TestHost.setting("setting.ai.provider") === "ollama")
+        }
+
+        function test_editsAreStoredAndTestShowsTheError() {
+            // As typing does: the field's text, then its edit signal.
+            const url = named("aiBaseUrl")
+            url.text = "http://127.0.0.1:9/v1"
+            url.textEdited()
+            const model = named("aiModel")
+            model.text = "m1"
+            model.textEdited()
+            tryVerify(() => TestHost.setting("setting.ai.url") === "http://127.0.0.1:9/v1")
+            tryVerify(() => TestHost.setting("setting.ai.model") === "m1")
+            mouseClick(named("aiTest"))
+            tryVerify(() => named("aiTestResult").visible, 20000)
+            verify(named("aiTestResult").text.indexOf("无法连接 AI 服务 127.0.0.1") === 0, named("aiTestResult").text)
+            verify(named("aiPrivacy").text.indexOf("发送给所选的服务商") > 0)
+            const shot = section.grabToImage(r => r.saveToFile(TestHost.screenshotDir + "/aiservice-section.png"))
+            verify(shot)
+            wait(200)
+        }
+    }
+}
