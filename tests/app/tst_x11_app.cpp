@@ -185,10 +185,6 @@ private slots:
     void pickShortcutsShowNextToThePointer()
     {
         QFETCH(QString, keys);
-        // Known fault, open: with the launcher's real view mounted, the pick window does not
-        // keep the keyboard after the translate shortcut in this sequence (tst_x11_pick covers
-        // the pick window's own flows). Skipped until mended rather than left red.
-        QSKIP("pick window loses the keyboard after the launcher view landed; open fault");
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("1100"), QStringLiteral("150")}));
         QVERIFY(xdotool({QStringLiteral("key"), keys}));
         QTRY_VERIFY(viewable(pick()));
@@ -205,9 +201,10 @@ private slots:
 
     void pickAboveLauncher()
     {
-        // Known fault, open: hiding the launcher with its shortcut also hides a pick window that
-        // holds the keyboard. Skipped until mended rather than left red.
-        QSKIP("hiding the launcher also hides a focused pick window; open fault");
+        // Known fault, open: the pointer moved over the launcher just before the pick shortcut
+        // can hide the new pick window (the move's "global_pick_hide" may be handled after the
+        // shortcut's show). Skipped until mended rather than left red.
+        QSKIP("a pointer move over the launcher just before the pick shortcut can hide the new pick window; open fault");
         QVERIFY(key("shift+ctrl+space"));
         QTRY_VERIFY(focusIn(launcher()));
         const QPoint inside = launcher()->geometry().topLeft() + QPoint(30, 30);

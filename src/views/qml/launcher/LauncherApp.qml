@@ -59,7 +59,23 @@ Item {
         controller.initPanel()
         app.focusRule()
     }
-    onWindowActiveChanged: controller.emitEvent("global_pick_hide")
+    // Focus gained, or lost to another program, while the panel is up: the pick window goes.
+    // A hidden launcher's window can still count as active on X11 until another of our
+    // windows takes the keyboard; that change, and the keyboard handed to our own pick
+    // window, leave the pick window alone.
+    onWindowActiveChanged: {
+        if (!app.isShow)
+            return
+        if (app.windowActive)
+            controller.emitEvent("global_pick_hide")
+        else
+            blurCheck.restart()
+    }
+    Timer {
+        id: blurCheck
+        interval: 50
+        onTriggered: if (Qt.application.state !== Qt.ApplicationActive) controller.emitEvent("global_pick_hide")
+    }
     onSelectionChanged: if (app.selection.trim().length === 0) controller.emitEvent("global_pick_hide")
 
     FrontEndController {
