@@ -19,40 +19,15 @@ NAME=lucide-static
 VERSION=1.87.0
 WANT="sha512-PqBn/aXv1MQLE18HqRO9iBzaH7nehke0Yu9B1Js/PFv0penav2j7LcyHr7lf30ssB1cNjW13OkuYmFfOwYGj+g=="
 
-integrity_of() {
-  echo "sha512-$(openssl dgst -sha512 -binary "$1" | base64 -w0)"
-}
+. "$(dirname "$0")/lib/npm-pinned.sh"
+NPM_PINNED_TAG=fetch-icons
 
-mkdir -p "$CACHE/npm" "$CACHE/sources" "$OUT"
+mkdir -p "$CACHE" "$OUT"
 exec 9>"$CACHE/.lock"
 flock 9
 
-archive="$CACHE/npm/$NAME-$VERSION.tgz"
-if [ ! -f "$archive" ] || [ "$(integrity_of "$archive")" != "$WANT" ]; then
-  rm -f "$archive"
-  if ! command -v npm >/dev/null 2>&1; then
-    echo "fetch-icons: npm is needed to fetch $NAME@$VERSION (install Node.js and npm)" >&2
-    exit 1
-  fi
-  echo "fetch-icons: fetching $NAME@$VERSION" >&2
-  (cd "$CACHE/npm" && npm pack "$NAME@$VERSION" --ignore-scripts --silent >/dev/null)
-  got="$( [ -f "$archive" ] && integrity_of "$archive" || echo none)"
-  if [ "$got" != "$WANT" ]; then
-    rm -f "$archive"
-    echo "fetch-icons: $NAME@$VERSION has integrity $got, expected $WANT" >&2
-    exit 1
-  fi
-fi
+npm_pinned_unpack "$CACHE" "$NAME" "$VERSION" "$WANT" package/icons package/LICENSE
 src="$CACHE/sources/$NAME"
-if [ ! -f "$src/.integrity" ] || [ "$(cat "$src/.integrity")" != "$WANT" ]; then
-  tmp="$(mktemp -d "$CACHE/sources/.unpack.XXXXXX")"
-  tar -xzf "$archive" -C "$tmp" --no-same-owner --no-same-permissions package/icons package/LICENSE
-  chmod -R u+rwX,go+rX "$tmp"
-  rm -rf "$src"
-  mv "$tmp/package" "$src"
-  rm -rf "$tmp"
-  echo "$WANT" >"$src/.integrity"
-fi
 
 while read -r icon file colour _; do
   case "$icon" in ''|'#'*) continue ;; esac

@@ -36,7 +36,8 @@ if(WORDLARK_BUILD_DICTIONARY)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${WORDLARK_DICT_DIR}
     COMMAND $<TARGET_FILE:dictc> --sources ${WORDLARK_DICT_CACHE}/sources --out ${WORDLARK_DICT_FILE}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/data/dictionary/NOTICE ${WORDLARK_DICT_DIR}/NOTICE
-    DEPENDS dictc ${PROJECT_SOURCE_DIR}/scripts/fetch-dict-data.sh ${PROJECT_SOURCE_DIR}/data/dictionary/NOTICE
+    DEPENDS dictc ${PROJECT_SOURCE_DIR}/scripts/fetch-dict-data.sh ${PROJECT_SOURCE_DIR}/scripts/lib/npm-pinned.sh
+            ${PROJECT_SOURCE_DIR}/data/dictionary/NOTICE
     COMMENT "Compiling the dictionary database"
     USES_TERMINAL
     VERBATIM)
