@@ -201,10 +201,9 @@ private slots:
 
     void pickAboveLauncher()
     {
-        // Known fault, open: the pointer moved over the launcher just before the pick shortcut
-        // can hide the new pick window (the move's "global_pick_hide" may be handled after the
-        // shortcut's show). Skipped until mended rather than left red.
-        QSKIP("a pointer move over the launcher just before the pick shortcut can hide the new pick window; open fault");
+        // A move over the launcher hides the pick window; made just before the pick shortcut,
+        // it must be handled before the shortcut's show, never after it (which hid the new
+        // pick window).
         QVERIFY(key("shift+ctrl+space"));
         QTRY_VERIFY(focusIn(launcher()));
         const QPoint inside = launcher()->geometry().topLeft() + QPoint(30, 30);
@@ -212,6 +211,7 @@ private slots:
         QVERIFY(key("shift+ctrl+c"));
         QTRY_VERIFY(viewable(pick()));
         QTRY_VERIFY(stackIndex(idOf(pick())) > stackIndex(topLevelOf(idOf(launcher()))));
+        QTRY_VERIFY(focusIn(pick()));
         screenshot(QStringLiteral("app-pick-above-launcher"));
         // The launcher shortcut with the launcher visible hides the launcher; the pick window
         // stays until its own shortcut.

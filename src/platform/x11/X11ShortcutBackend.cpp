@@ -267,8 +267,12 @@ bool X11ShortcutBackend::nativeEventFilter(const QByteArray &eventType, void *me
         if (m_down.contains(key->detail))
             return true; // auto-repeat of a held shortcut
         m_down.insert(key->detail);
+        // Reported from the event loop, not from inside the filter: Qt hands the pointer and
+        // focus events read in the same batch as this press to the windows only after the
+        // batch, so a handler run now would see the state before input the user gave
+        // earlier (a move over a panel just before the shortcut would be handled after it).
         const Accelerator acc = it.key();
-        Q_EMIT pressed(acc);
+        QMetaObject::invokeMethod(this, [this, acc] { Q_EMIT pressed(acc); }, Qt::QueuedConnection);
         return true;
     }
     return false;

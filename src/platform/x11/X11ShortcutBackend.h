@@ -20,6 +20,8 @@ namespace wl {
 // follow a press, until its key is up, all go to the root window (not to this process's own
 // focused window), so a held key's auto-repeat is told from a new press. When the keyboard
 // mapping changes, every grab whose key codes or modifier bits changed is made again.
+// pressed() is emitted from the event loop once the input events the X server sent before the
+// press have reached the windows, never from inside the native event filter.
 // Thread: UI thread only; events arrive through Qt's native event filter.
 class X11ShortcutBackend : public ShortcutBackend, public QAbstractNativeEventFilter
 {
