@@ -146,8 +146,11 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
 
     // 1. Smallest size.
     pick->resize(0, 0);
-    // 2. This window's copy of the settings, read afresh; not awaited.
-    fe->setting()->load();
+    // 2. This window's copy of the settings, read afresh. Started now and awaited only before
+    // the lookup, so the window shows and the capture runs while it reads, yet the lookup
+    // goes to the service, engine and tone stored at this moment. (A failed read keeps the
+    // values this window already holds.)
+    QCoro::Task<Result<void>> settingsRead = fe->setting()->load();
     // 3.
     pick->setModel(action == QLatin1String("polish") ? QStringLiteral("polish") : QStringLiteral("translation"));
     setMini(action == QLatin1String("copy"));
@@ -162,6 +165,9 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     if (action == QLatin1String("copy")) {
         setEmpty(false);
         looked = p.value(QStringLiteral("text")).toString();
+        co_await std::move(settingsRead);
+        if (!self || !fe)
+            co_return;
         lookup = co_await pick->query(looked);
     } else {
         const Result<QJsonValue> captured = co_await fe->host().invoke(QStringLiteral("copy"), {});
@@ -174,6 +180,9 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         if (!looked.isEmpty()) {
             setSource(looked);
             setEmpty(false);
+            co_await std::move(settingsRead);
+            if (!self || !fe)
+                co_return;
             lookup = co_await pick->query(looked);
         } else {
             setEmpty(true);

@@ -6,6 +6,8 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
+#include "assistant/LookupResult.h"
+#include "assistant/PickStore.h"
 #include "assistant/SettingShortcuts.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QuickItems.h"
@@ -26,6 +28,8 @@
 #include <QTest>
 #include <QUrlQuery>
 #include <QtConcurrent>
+
+#include <QCoro/QCoroTask>
 
 #include <memory>
 
@@ -60,6 +64,17 @@ CannedReply answer(const SeenRequest &r)
         reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("这是一个测试句子。")}}}}});
     }
     return reply;
+}
+
+// Whether `server` was asked to look `text` up.
+bool askedFor(const LoopbackHttpServer &server, const QString &text)
+{
+    for (const SeenRequest &r : server.requests()) {
+        const QUrl url(QString::fromUtf8(r.target));
+        if (QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded) == text)
+            return true;
+    }
+    return false;
 }
 
 template <class F>
@@ -169,6 +184,11 @@ private Q_SLOTS:
         QVERIFY(summon(QStringLiteral("shift+ctrl+c"), QPoint(420, 300)));
         QCOMPARE(pick()->position(), QPoint(425, 305));
         QCOMPARE(controller()->body(), QStringLiteral("explanations"));
+        // The very first pop-up already asks the service the settings name, not the built-in
+        // dictionary.
+        QVERIFY(askedFor(*service, QStringLiteral("apple")));
+        QCOMPARE(LookupResult(app->frontEnd(QStringLiteral("pick"))->pick()->remote()).explains.value(0).definitions,
+                 QStringList({QStringLiteral("苹果"), QStringLiteral("苹果树")}));
         QVERIFY(item("pickExplanations")->isVisible());
         QVERIFY(!item("pickCopyIcon")->isVisible());
         shot(QStringLiteral("pick-word"));
@@ -198,6 +218,37 @@ private Q_SLOTS:
         // The selection was replaced by exactly the edited text, typed into the field.
         QCOMPARE(QString::fromUtf8(field->waitForText(edited.toUtf8())), edited);
         QCOMPARE(activeWindow(), field->windowId());
+    }
+
+    // The service address changed in the stored settings (as the settings page writes them):
+    // the next pop-up asks the new service at once.
+    void serviceChangeTakesEffectOnTheNextShow()
+    {
+        LoopbackHttpServer other([](const SeenRequest &) {
+            CannedReply reply;
+            reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+            reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("另一个服务的回答")}}}}});
+            return reply;
+        });
+        HostChannel &host = app->frontEnd(QStringLiteral("main"))->host();
+        const auto point = [&](const QString &url) {
+            return QCoro::waitFor(host.storeSet(QStringLiteral(".settings"), QStringLiteral("setting.service.url"), url)).has_value()
+                && QCoro::waitFor(host.storeSave(QStringLiteral(".settings"))).has_value();
+        };
+        QVERIFY(point(other.url(QStringLiteral("/api/v2"))));
+        QVERIFY(prepareField(QStringLiteral("Ask the other service.")));
+        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(askedFor(other, QStringLiteral("Ask the other service.")));
+        QVERIFY(!askedFor(*service, QStringLiteral("Ask the other service.")));
+        QTRY_COMPARE(resultText(), QStringLiteral("另一个服务的回答"));
+        QVERIFY(key(QStringLiteral("shift+ctrl+c")));
+        QTRY_VERIFY(!viewable(pick()));
+        // And back: the next pop-up follows again.
+        QVERIFY(point(service->url(QStringLiteral("/api/v1"))));
+        QVERIFY(prepareField(QStringLiteral("Back to the first.")));
+        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(askedFor(*service, QStringLiteral("Back to the first.")));
+        QTRY_COMPARE(resultText(), QStringLiteral("这是一个测试句子。"));
     }
 
     // Esc puts the edited text on the clipboard and hides the pop-up.

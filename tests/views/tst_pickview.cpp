@@ -474,7 +474,9 @@ private Q_SLOTS:
         QCOMPARE(w.controller()->error(), QStringLiteral("文本: world, err: Error: request: timed out"));
     }
 
-    // Each show reads the settings file afresh: the first mode button follows `defaultUseAI`.
+    // Each show reads the stored settings afresh, and its lookup waits for them: the first
+    // show after a change already asks the new service with the new engine, and the first mode
+    // button follows `defaultUseAI`.
     void aiLabelFollowsTheSettingsFile()
     {
         PickWindow w;
@@ -483,10 +485,16 @@ private Q_SLOTS:
         w.answer(translation({QStringLiteral("你好")}));
         QVERIFY(w.show());
         QCOMPARE(w.find("pickModeTranslation")->property("text").toString(), QStringLiteral("翻译"));
-        w.host.state().stores[QStringLiteral(".settings")].insert(QStringLiteral("setting.default_use_ai"), true);
+        QJsonObject &stored = w.host.state().stores[QStringLiteral(".settings")];
+        stored.insert(QStringLiteral("setting.default_use_ai"), true);
+        stored.insert(QStringLiteral("setting.service.url"), QStringLiteral("http://127.0.0.1:9/changed"));
         w.host.emitEvent(QStringLiteral("global_pick_hide"));
         QVERIFY(w.show());
-        QTRY_COMPARE(w.find("pickModeTranslation")->property("text").toString(), QStringLiteral("AI 翻译"));
+        QCOMPARE(w.find("pickModeTranslation")->property("text").toString(), QStringLiteral("AI 翻译"));
+        const QUrl asked(w.lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString());
+        QCOMPARE(asked.path(), QStringLiteral("/changed/translation"));
+        QCOMPARE(QUrlQuery(asked).queryItemValue(QStringLiteral("engine")), QStringLiteral("ai"));
+        QCOMPARE(w.state(), QStringLiteral("result"));
     }
 
     // "打开设置" of the permission notice asks the host for the help on capture.
