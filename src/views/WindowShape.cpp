@@ -62,6 +62,15 @@ void WindowShape::setRadius(qreal radius)
     Q_EMIT radiusChanged();
 }
 
+void WindowShape::setEdgeColor(const QColor &color)
+{
+    if (m_edgeColor == color)
+        return;
+    m_edgeColor = color;
+    update();
+    Q_EMIT edgeColorChanged();
+}
+
 void WindowShape::update()
 {
     QQuickWindow *window = m_target ? m_target->window() : nullptr;
@@ -81,6 +90,8 @@ void WindowShape::update()
     // A hard edge: cut a little inside the panel's soft corners so no dark pixel shows.
     path.addRoundedRect(rect, m_radius + 1, m_radius + 1);
     window->setMask(QRegion(path.toFillPolygon().toPolygon()));
+    if (m_edgeColor.alpha() > 0 && window->color() != m_edgeColor)
+        window->setColor(m_edgeColor);
 }
 
 } // namespace wl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QObject>
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
@@ -12,6 +13,8 @@ namespace wl {
 // composites the screen: without a compositing manager the window's transparent margin and
 // corners would be drawn black around the panel. With one, the window keeps its full shape
 // (its transparent parts show what is behind) and nothing is cut.
+// While cutting, the window is cleared with `edgeColor` (when not transparent) instead of
+// black, so the panel's anti-aliased rim blends into its own border colour at the corners.
 // Thread: UI thread.
 class WindowShape : public QObject
 {
@@ -19,6 +22,7 @@ class WindowShape : public QObject
     QML_ELEMENT
     Q_PROPERTY(QQuickItem *target READ target WRITE setTarget NOTIFY targetChanged)
     Q_PROPERTY(qreal radius READ radius WRITE setRadius NOTIFY radiusChanged)
+    Q_PROPERTY(QColor edgeColor READ edgeColor WRITE setEdgeColor NOTIFY edgeColorChanged)
     // Whether the window is being cut (no compositing manager).
     Q_PROPERTY(bool active READ active NOTIFY activeChanged)
 
@@ -29,6 +33,8 @@ public:
     void setTarget(QQuickItem *item);
     qreal radius() const { return m_radius; }
     void setRadius(qreal radius);
+    QColor edgeColor() const { return m_edgeColor; }
+    void setEdgeColor(const QColor &color);
     bool active() const { return m_active; }
 
     // True when a compositing manager runs on this X screen (or the platform is not X11).
@@ -37,6 +43,7 @@ public:
 Q_SIGNALS:
     void targetChanged();
     void radiusChanged();
+    void edgeColorChanged();
     void activeChanged();
 
 private:
@@ -44,6 +51,7 @@ private:
 
     QPointer<QQuickItem> m_target;
     qreal m_radius = 0;
+    QColor m_edgeColor = Qt::transparent;
     bool m_active = false;
 };
 

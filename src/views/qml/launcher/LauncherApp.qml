@@ -94,19 +94,30 @@ Item {
         target: app.frontEnd.global
         function onRefreshUpdated() { Qt.callLater(app.refreshed) }
     }
+    // Without a compositing manager the window is cut to the panel's rounded shape (its
+    // margin and corners would draw black), and the cut follows the panel as it resizes.
+    WindowShape {
+        id: shape
+        target: panel
+        radius: panel.radius
+        edgeColor: panel.border.color
+    }
+    // With nothing to blend the panel with, a fade would only darken it: it is shown and
+    // hidden at once, the host's show and hide keeping their order.
+    readonly property int fadeDuration: shape.active ? 0 : 250
     NumberAnimation {
         id: fadeIn
         target: frame
         property: "opacity"
         to: 1
-        duration: 250
+        duration: app.fadeDuration
     }
     NumberAnimation {
         id: fadeOut
         target: frame
         property: "opacity"
         to: 0
-        duration: 250
+        duration: app.fadeDuration
         onStopped: if (!app.isShow) controller.hideWindow()
     }
     Timer {
