@@ -128,15 +128,16 @@ Item {
             }
         }
 
-        // The calendar-like grid: two rows of six blocks of 30 days (6 × 5 cells each). One
-        // shared hover title follows the pointer from cell to cell.
+        // The calendar-like grid: two rows of six blocks of 30 days (6 × 5 cells each), the
+        // blocks set well apart (several times the gap between days) so each reads as one
+        // month. One shared hover title follows the pointer from cell to cell.
         Grid {
             id: grid
             objectName: "reviewGrid"
             columns: 6
-            rowSpacing: 10
-            columnSpacing: (parent.width - 6 * block.width) / 5
-            readonly property int cell: 11
+            rowSpacing: 16
+            columnSpacing: Math.floor((parent.width - 6 * block.width) / 5)
+            readonly property int cell: 10
             readonly property int gap: 2
             QtObject {
                 id: block
@@ -167,7 +168,7 @@ Item {
                                 visible: cell.cellData.level === 2
                                 text: "×"
                                 color: "white"
-                                font.pixelSize: 9
+                                font.pixelSize: 8
                                 font.bold: true
                             }
                         }
