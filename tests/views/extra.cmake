@@ -7,5 +7,12 @@ file(GLOB WORDLARK_QUICK_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*
 foreach(qml IN LISTS WORDLARK_QUICK_TESTS)
   get_filename_component(name ${qml} NAME_WE)
   add_test(NAME ${name} COMMAND wordlark_quicktest -input ${qml})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+  set(env "QT_QPA_PLATFORM=offscreen")
+  # tst_*_wayland.qml: the views as a Wayland desktop session shows them.
+  if(name MATCHES "_wayland$")
+    list(APPEND env "XDG_SESSION_TYPE=wayland")
+  else()
+    list(APPEND env "XDG_SESSION_TYPE=x11")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
 endforeach()

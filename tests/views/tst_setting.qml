@@ -55,6 +55,9 @@ Item {
             compare(fe.setting.translateShortcut, "Shift+CommandOrControl+Space")
             compare(named("translateShortcut").keysText, "Ctrl+Shift+Space")
             compare(named("pickTranslateShortcut").keysText, "Ctrl+Shift+C")
+            // On X11 the key grabs work: no word about binding them elsewhere.
+            verify(!DesktopSession.wayland)
+            verify(!named("waylandNote").visible)
         }
 
         function test_checkboxSetsTheFieldBeforeTheOperation_data() {

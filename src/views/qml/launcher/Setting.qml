@@ -150,6 +150,7 @@ Item {
                 Row {
                     spacing: 16
                     ShortcutButton {
+                        id: translateKeys
                         objectName: "translateShortcut"
                         accelerator: page.setting.translateShortcut
                         showSpace: true
@@ -158,6 +159,7 @@ Item {
                         onClicked: settings.switchTranslateShortcut()
                     }
                     ShortcutButton {
+                        id: pickTranslateKeys
                         objectName: "pickTranslateShortcut"
                         accelerator: page.setting.pickTranslateShortcut
                         letter: "C"
@@ -167,6 +169,7 @@ Item {
                         onClicked: settings.switchPickTranslateShortcut()
                     }
                     ShortcutButton {
+                        id: pickPolishKeys
                         objectName: "pickPolishShortcut"
                         accelerator: page.setting.pickPolishShortcut
                         letter: "V"
@@ -188,7 +191,57 @@ Item {
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
-            // SLOT (desktop): one line about global shortcuts under Wayland may go here.
+            // In a Wayland session the X11 key grabs only see keys typed into X11 windows:
+            // the desktop's own keyboard settings must run the wordlark-cli commands.
+            Column {
+                id: waylandNote
+                objectName: "waylandNote"
+                x: 64
+                width: column.width - 64
+                visible: DesktopSession.wayland
+                spacing: 4
+                Text {
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: qsTr("Wayland 会话中这些快捷键只在 Wordlark 的窗口内有效。请在桌面系统的键盘设置中添加全局快捷键，运行以下命令（点击复制）：")
+                    color: Theme.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    lineHeight: 1.15
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Repeater {
+                    model: [
+                        { name: qsTr("界面"), keys: translateKeys.keysText, command: "wordlark-cli toggle" },
+                        { name: qsTr("取词翻译"), keys: pickTranslateKeys.keysText, command: "wordlark-cli pick-translate" },
+                        { name: qsTr("取词润色"), keys: pickPolishKeys.keysText, command: "wordlark-cli pick-polish" }
+                    ]
+                    Row {
+                        id: commandRow
+                        required property var modelData
+                        spacing: 8
+                        Text {
+                            width: 150
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: commandRow.modelData.name + "  " + commandRow.modelData.keys
+                            color: Theme.textMuted
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 11
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                        Copyable {
+                            objectName: "command-" + commandRow.modelData.command.split(" ")[1]
+                            frontEnd: page.frontEnd
+                            text: commandRow.modelData.command
+                            nopopup: true
+                            font.family: "monospace"
+                            font.pixelSize: 11
+                        }
+                    }
+                }
+            }
         }
 
         // 网络代理
