@@ -41,12 +41,6 @@ PickController::PickController(QObject *parent)
         if (m_frontEnd && !m_isShow)
             m_frontEnd->global()->hidePickWindow();
     });
-    m_unmarkTimer.setSingleShot(true);
-    m_unmarkTimer.setInterval(markMs);
-    connect(&m_unmarkTimer, &QTimer::timeout, this, [this] {
-        if (m_frontEnd)
-            m_frontEnd->global()->setCopyable(QStringLiteral(""));
-    });
 }
 
 QObject *PickController::frontEnd() const
@@ -295,15 +289,6 @@ void PickController::focusLost()
     m_focusedThisShow = false;
     if (m_frontEnd && m_isShow && !m_pinned)
         m_frontEnd->host().emitEvent(events::pickHide);
-}
-
-void PickController::copyDefinition(const QString &text)
-{
-    if (!m_frontEnd)
-        return;
-    m_unmarkTimer.stop();
-    m_frontEnd->global()->copy(text, false, false); // not awaited: a failed write shows nothing
-    m_unmarkTimer.start();
 }
 
 void PickController::openSettings()

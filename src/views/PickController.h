@@ -49,8 +49,6 @@ public:
     static constexpr int focusDelayMs = 100;
     // Length of the fade-out, after which the window is really hidden.
     static constexpr int fadeMs = 250;
-    // How long a copied definition stays marked.
-    static constexpr int markMs = 2000;
 
     explicit PickController(QObject *parent = nullptr);
 
@@ -85,8 +83,6 @@ public:
     // show counts: the window system may report the loss of an earlier show late.
     Q_INVOKABLE void focusGained();
     Q_INVOKABLE void focusLost();
-    // A click on a definition: copies it and marks every text equal to it for 2 s.
-    Q_INVOKABLE void copyDefinition(const QString &text);
     // "打开设置" of the permission notice.
     Q_INVOKABLE void openSettings();
 
@@ -135,7 +131,6 @@ private:
     QString m_error = QStringLiteral("");
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
-    QTimer m_unmarkTimer;
 };
 
 } // namespace wl

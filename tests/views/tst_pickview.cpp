@@ -9,6 +9,7 @@
 #include "views/PickController.h"
 
 #include <QDir>
+#include <QFont>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -52,6 +53,21 @@ QString queryOf(const QString &url)
 {
     const QUrlQuery q(QUrl(url).query());
     return q.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
+}
+
+// The first visible text item under `root` (visual tree, popups' overlay included) that reads
+// `text`.
+QQuickItem *textItem(QQuickItem *root, const QString &text)
+{
+    if (!root)
+        return nullptr;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->isVisible() && child->inherits("QQuickText") && child->property("text").toString() == text)
+            return child;
+        if (QQuickItem *hit = textItem(child, text))
+            return hit;
+    }
+    return nullptr;
 }
 
 // The pick window as the app builds it, with its own front end over a fake host.
@@ -495,6 +511,52 @@ private Q_SLOTS:
         QCOMPARE(asked.path(), QStringLiteral("/changed/translation"));
         QCOMPARE(QUrlQuery(asked).queryItemValue(QStringLiteral("engine")), QStringLiteral("ai"));
         QCOMPARE(w.state(), QStringLiteral("result"));
+    }
+
+    // A definition copies itself on a click, is marked and says "已复制" in the pop-up, and
+    // opens no other pop-up (this is the pop-up); the icons' tips open below them after a
+    // second of hovering.
+    void definitionsCopyAndIconTips()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QStringLiteral("apple"));
+        w.answer(wordAnswer);
+        QVERIFY(w.show());
+        QQuickItem *definition = textItem(w.find("pickExplanations"), QStringLiteral("苹果树"));
+        QVERIFY(definition);
+        QCOMPARE(definition->property("font").value<QFont>().bold(), true);
+        w.host.calls.clear();
+        w.click(definition);
+        QTRY_COMPARE(w.host.state().clipboard, QStringLiteral("苹果树"));
+        QTRY_VERIFY(definition->property("marked").toBool());
+        QVERIFY(w.fe.global()->notificationShown());
+        QCOMPARE(w.fe.global()->notificationText(), QStringLiteral("已复制"));
+        // Shown in the pop-up itself.
+        QTRY_VERIFY(textItem(w.find("pickPanel"), QStringLiteral("已复制")));
+        QTest::mouseMove(w.window, QPoint(1, 1)); // leaving it
+        QTest::qWait(50);
+        QVERIFY(!w.host.callNames().contains(QStringLiteral("emit global_pick_show")));
+        QVERIFY(!w.host.callNames().contains(QStringLiteral("emit global_pick_hide")));
+        QVERIFY(w.controller()->isShow());
+
+        w.selection(QStringLiteral("Hello"));
+        w.answer(translation({QStringLiteral("你好")}));
+        QVERIFY(w.show());
+        for (const char *name : {"pickCopyIcon", "pickPasteIcon"}) {
+            QQuickItem *icon = w.find(name);
+            QVERIFY(icon && icon->isVisible());
+            const QString tip = icon->property("tip").toString();
+            QTest::mouseMove(w.window, icon->mapToScene(QPointF(icon->width() / 2, icon->height() / 2)).toPoint());
+            QQuickItem *shown = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((shown = textItem(w.window->contentItem(), tip)) && shown->isVisible(), 5000);
+            const QRectF at = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
+            QVERIFY2(at.top() >= icon->mapToScene(QPointF(0, icon->height())).y() + 6, qPrintable(tip));
+            QVERIFY(w.window->contentItem()->contains(at.bottomRight()));
+            w.shot(QStringLiteral("tip %1").arg(QLatin1String(name)));
+            QTest::mouseMove(w.window, QPoint(15, 120));
+            QTRY_VERIFY(!shown->isVisible() || !shown->window());
+        }
     }
 
     // "打开设置" of the permission notice asks the host for the help on capture.

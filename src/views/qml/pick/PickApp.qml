@@ -127,13 +127,10 @@ Item {
             onSubmit: event => app.handleKey(event)
         }
 
-        PickNotice {
-            anchors.horizontalCenter: parent.horizontalCenter
-            anchors.top: parent.top
-            anchors.topMargin: 30
-            fontFamily: app.fontFamily
-            shown: app.frontEnd.global.notification.show
-            text: app.frontEnd.global.notification.text
+        // "已复制" and the like, in the pop-up's small form.
+        Notification {
+            frontEnd: app.frontEnd
+            mini: true
         }
     }
 }

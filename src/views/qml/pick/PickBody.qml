@@ -44,7 +44,6 @@ Item {
             sourceComponent: PickExplanations {
                 explanations: body.frontEnd.pick.explanations
                 frontEnd: body.frontEnd
-                controller: body.controller
                 fontFamily: body.fontFamily
                 maxWidth: body.maxLineWidth
             }

@@ -8,8 +8,7 @@ Column {
     id: list
     objectName: "pickExplanations"
     required property var explanations
-    required property QtObject frontEnd
-    required property PickController controller
+    required property FrontEnd frontEnd
     property string fontFamily: ""
     property real maxWidth: 384
     spacing: 3
@@ -56,12 +55,16 @@ Column {
                         font.pixelSize: 12
                         color: "#b0b0b8"
                     }
-                    PickCopyable {
+                    // Copies itself on a click; this is the pop-up, so it opens none.
+                    Copyable {
                         text: piece.modelData
                         frontEnd: list.frontEnd
-                        controller: list.controller
-                        fontFamily: list.fontFamily
-                        maxWidth: list.maxWidth
+                        nopopup: true
+                        width: Math.min(implicitWidth, list.maxWidth)
+                        wrapMode: Text.Wrap
+                        font.family: list.fontFamily
+                        font.pixelSize: 12
+                        font.bold: true
                     }
                 }
             }

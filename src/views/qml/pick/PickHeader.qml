@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Wordlark
 
 // Header bar of the pop-up: the mark (double click pins), the mode buttons, and the copy and
@@ -61,7 +60,7 @@ Rectangle {
 
     component IconButton: Item {
         id: icon
-        property url source
+        property string name
         property string tip
         signal clicked()
         width: 22
@@ -74,10 +73,11 @@ Rectangle {
             radius: 5
             color: area.containsMouse ? "#e4e4e9" : "transparent"
         }
-        Image {
+        Icon {
             anchors.centerIn: parent
-            source: icon.source
-            sourceSize: Qt.size(15, 15)
+            name: icon.name
+            width: 15
+            height: 15
             opacity: area.containsMouse ? 1 : 0.75
         }
         MouseArea {
@@ -87,25 +87,11 @@ Rectangle {
             cursorShape: Qt.PointingHandCursor
             onClicked: icon.clicked()
         }
-        ToolTip {
-            visible: area.containsMouse
-            delay: 1000
-            y: icon.height + 6
-            x: Math.min(0, -(implicitWidth - icon.width))
+        Tip {
             text: icon.tip
-            font.family: header.fontFamily
-            font.pixelSize: 11
-            padding: 6
-            contentItem: Text {
-                text: icon.tip
-                font.family: header.fontFamily
-                font.pixelSize: 11
-                color: "#ffffff"
-            }
-            background: Rectangle {
-                radius: 4
-                color: "#303036"
-            }
+            placement: "bottom"
+            distance: 6
+            delay: 1000
         }
     }
 
@@ -181,13 +167,13 @@ Rectangle {
         visible: !header.controller.mini && header.controller.actionsShown
         IconButton {
             objectName: "pickCopyIcon"
-            source: "qrc:/Wordlark/images/pick-copy.svg"
+            name: "copy"
             tip: qsTr("复制 (Esc)")
             onClicked: header.copyClicked()
         }
         IconButton {
             objectName: "pickPasteIcon"
-            source: "qrc:/Wordlark/images/pick-type.svg"
+            name: "enter"
             tip: qsTr("键入到输入框 (Enter)")
             onClicked: header.pasteClicked()
         }
