@@ -40,6 +40,7 @@ TranslateStore::TranslateStore(HostChannel &host, LookupClient &client, GlobalSt
     m_debounce.setInterval(0);
     connect(&m_debounce, &QTimer::timeout, this, &TranslateStore::runPendingLookup);
     connect(&m_settings, &SettingStore::defaultUseAIUpdated, this, &TranslateStore::updateDerived);
+    connect(&m_global, &GlobalStore::errorUpdated, this, &TranslateStore::updateDerived);
     updateDerived();
 }
 
@@ -125,6 +126,14 @@ void TranslateStore::updateDerived()
     assign(this, m_isAI, m_kind != kindPrefix || (!hasWord && m_settings.defaultUseAI()),
            &TranslateStore::isAIUpdated);
     assign(this, m_isWord, hasWord, &TranslateStore::isWordUpdated);
+    assign(this, m_answerStale, !m_global.error().isEmpty() && !m_remote.isEmpty() && m_answerInput != m_input,
+           &TranslateStore::answerStaleUpdated);
+}
+
+void TranslateStore::setAnswerInput(const QString &text)
+{
+    assign(this, m_answerInput, text, &TranslateStore::answerInputUpdated);
+    updateDerived();
 }
 
 void TranslateStore::update(const QString &text)
@@ -190,6 +199,7 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     m_host.log(QStringLiteral("[REMOTE] ")
                + QString::fromUtf8(QJsonDocument(answer->json).toJson(QJsonDocument::Compact)));
     applyRemote(std::move(*answer), std::move(entries));
+    setAnswerInput(text);
     finishLookup(QString(), ServiceError());
     if (onAnswer && self)
         onAnswer();
@@ -204,8 +214,10 @@ void TranslateStore::before()
 
 void TranslateStore::after(const QJsonValue &result, const QString &error)
 {
-    if (result.isObject())
+    if (result.isObject()) {
         setRemote(result.toObject());
+        setAnswerInput(m_remote.isEmpty() ? QString() : m_input);
+    }
     finishLookup(error, ServiceError());
 }
 
@@ -234,6 +246,7 @@ void TranslateStore::finishLookup(const QString &error, const ServiceError &kind
 void TranslateStore::clear()
 {
     setRemote(QJsonObject());
+    setAnswerInput(QString());
     setSelected(-1);
     setLoading(false);
     m_host.emitEvent(events::refresh);

@@ -68,6 +68,11 @@ class TranslateStore : public QObject
     Q_PROPERTY(bool isZH READ isZH NOTIFY isZHUpdated)
     Q_PROPERTY(bool isAI READ isAI NOTIFY isAIUpdated)
     Q_PROPERTY(bool isWord READ isWord NOTIFY isWordUpdated)
+    // The text whose answer `remote` holds ("" when it holds none), and whether that answer
+    // is left over from an earlier text because the lookup of the current one failed (the
+    // answer is kept; the views show it as the earlier text's).
+    Q_PROPERTY(QString answerInput READ answerInput NOTIFY answerInputUpdated)
+    Q_PROPERTY(bool answerStale READ answerStale NOTIFY answerStaleUpdated)
 
 public:
     // Long-text thresholds of `update`, in UTF-16 code units.
@@ -122,6 +127,8 @@ public:
     bool isZH() const { return m_isZH; }
     bool isAI() const { return m_isAI; }
     bool isWord() const { return m_isWord; }
+    QString answerInput() const { return m_answerInput; }
+    bool answerStale() const { return m_answerStale; }
 
     // An edit in the input bar: kind back to "prefix", inputChanged, input, source and
     // long-text mode. Sends nothing.
@@ -171,6 +178,8 @@ Q_SIGNALS:
     void isWordUpdated();
     void phoneticUpdated();
     void errorKindUpdated();
+    void answerInputUpdated();
+    void answerStaleUpdated();
 
 private:
     // The debounced lookup step, run with the arguments of the last query before it.
@@ -182,6 +191,7 @@ private:
     // The end of a lookup (after): error text and kind, selected, loading, inputChanged, refresh.
     void finishLookup(const QString &error, const ServiceError &kind);
     void setErrorValue(const ServiceError &error);
+    void setAnswerInput(const QString &text);
     // Recomputes the read-only values and signals those that changed.
     void updateDerived();
 
@@ -219,6 +229,8 @@ private:
     bool m_isZH = false;
     bool m_isAI = false;
     bool m_isWord = false;
+    QString m_answerInput = QStringLiteral("");
+    bool m_answerStale = false;
 };
 
 } // namespace wl

@@ -357,6 +357,8 @@ private Q_SLOTS:
         r.host.release(0, body(wordAnswer(QStringLiteral("par"), {QStringLiteral("Paris")})));
         QTRY_VERIFY(r.store.isWord());
         const QJsonObject previous = r.store.remote();
+        QCOMPARE(r.store.answerInput(), QStringLiteral("par"));
+        QVERIFY(!r.store.answerStale());
 
         r.store.update(QStringLiteral("pari"));
         r.store.setSelected(0);
@@ -373,6 +375,9 @@ private Q_SLOTS:
         QVERIFY2(r.global.error().startsWith(expectedError), qPrintable(r.global.error()));
         QVERIFY(r.global.error().size() > QStringLiteral("服务请求失败：Error: ").size());
         QCOMPARE(r.store.errorKind(), kind);
+        // The kept answer is known to be the earlier text's.
+        QCOMPARE(r.store.answerInput(), QStringLiteral("par"));
+        QVERIFY(r.store.answerStale());
         QCOMPARE(r.refreshes(), refreshesBefore + 1);
         QCOMPARE(r.remoteLog().size(), 1);
         settle();
@@ -382,6 +387,10 @@ private Q_SLOTS:
         r.store.query(QStringLiteral("paris"));
         QCOMPARE(r.global.error(), QStringLiteral(""));
         QCOMPARE(r.store.errorKind(), ServiceError::Kind::None);
+        QVERIFY(!r.store.answerStale());
+        // An empty query empties the answer and what it belonged to.
+        r.store.query(QString());
+        QCOMPARE(r.store.answerInput(), QString());
     }
 
     // An edit alone supersedes nothing: the running lookup still lands.

@@ -44,6 +44,33 @@ QQuickItem *visibleText(QQuickItem *root, const QString &text)
     return nullptr;
 }
 
+// The visible item of that object name whose `text` is `text`.
+QQuickItem *named(QQuickItem *root, const char *objectName, const QString &text)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->objectName() == QLatin1String(objectName) && child->property("text").toString() == text)
+            return child;
+        if (QQuickItem *found = named(child, objectName, text))
+            return found;
+    }
+    return nullptr;
+}
+
+QPoint centreOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+const FakeHostChannel::Call *lastCall(const FakeHostChannel &host, const QString &name)
+{
+    for (auto it = host.calls.crbegin(); it != host.calls.crend(); ++it)
+        if (it->name == name)
+            return &*it;
+    return nullptr;
+}
+
 } // namespace
 
 class TestTranslationPage : public QObject
@@ -257,6 +284,126 @@ private Q_SLOTS:
         QCOMPARE(h.candidate()->property("shownCount").toInt(), shown);
     }
 
+    // A click on a candidate word, a definition or an expanded candidate's definition copies
+    // it, marks it for 2 s and pops the pick window up with it; leaving it takes the pop-up
+    // down again.
+    void clickCopies_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("expand");
+        QTest::addColumn<QString>("objectName");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("candidate word") << "hel" << false << "candidateWord" << "help";
+        QTest::newRow("definition") << "hello" << false << "definition" << "喂";
+        QTest::newRow("expanded candidate's definition") << "hel" << true << "candidateDefinition" << "帮助";
+    }
+    void clickCopies()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, expand);
+        QFETCH(QString, objectName);
+        QFETCH(QString, text);
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(typed);
+        QVERIFY(h.settled());
+        if (expand)
+            h.key(Qt::Key_Down);
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = named(h.page, qPrintable(objectName), text)));
+        h.host.calls.clear();
+        const QPoint at = centreOf(target);
+        QTest::mouseMove(h.window.get(), at);
+        QTest::mouseClick(h.window.get(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE(h.host.state().clipboard, text);
+        QCOMPARE(h.frontEnd.global()->copyable(), text);
+        QVERIFY(h.frontEnd.global()->notificationShown());
+        QCOMPARE(h.frontEnd.global()->notificationText(), QStringLiteral("已复制"));
+        QTRY_VERIFY(target->property("marked").toBool());
+        QTRY_VERIFY(lastCall(h.host, QStringLiteral("emit global_pick_show")));
+        const QJsonObject shown = lastCall(h.host, QStringLiteral("emit global_pick_show"))->args;
+        QCOMPARE(shown.value(QStringLiteral("payload")).toObject(),
+                 (QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
+                              {QStringLiteral("text"), text},
+                              {QStringLiteral("noFocus"), true}}));
+        QVERIFY(target->property("popuped").toBool());
+        QVERIFY(!lastCall(h.host, QStringLiteral("emit global_hide"))); // a single click hides nothing
+        // Off the word: the pop-up goes.
+        QTest::mouseMove(h.window.get(), QPoint(h.window->width() - 3, h.window->height() - 3));
+        QTRY_VERIFY(lastCall(h.host, QStringLiteral("emit global_pick_hide")));
+        QVERIFY(!target->property("popuped").toBool());
+        // Unmarked 2 s after the click; the clipboard keeps the text.
+        QTRY_VERIFY_WITH_TIMEOUT(!target->property("marked").toBool(), 5000);
+        QCOMPARE(h.frontEnd.global()->copyable(), QString());
+        QCOMPARE(h.host.state().clipboard, text);
+    }
+
+    void doubleClickCopiesAndHides()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hello"));
+        QVERIFY(h.settled());
+        QQuickItem *target = nullptr;
+        QTRY_VERIFY((target = named(h.page, "definition", QStringLiteral("你好"))));
+        h.host.calls.clear();
+        const QPoint at = centreOf(target);
+        QTest::mouseMove(h.window.get(), at);
+        QTest::mouseDClick(h.window.get(), Qt::LeftButton, {}, at);
+        QTRY_VERIFY(lastCall(h.host, QStringLiteral("emit global_hide")));
+        QCOMPARE(h.host.callNames().count(QStringLiteral("clipboard")), 3);
+        QCOMPARE(h.host.state().clipboard, QStringLiteral("你好"));
+    }
+
+    // A failed lookup keeps the last answer, shown faded under a line naming the text it
+    // belongs to; what the bar and the list draw for that answer (phonetic, typo marks,
+    // feature row, candidates) goes, since it says nothing about the new text.
+    void failedLookupMarksTheLastAnswerAsEarlier()
+    {
+        PageHarness h;
+        serveWords(h);
+        const QString sentence = QStringLiteral("how are you");
+        h.service = [&](const PageRequest &r) -> Result<QJsonValue> {
+            if (r.query == sentence)
+                return fail(QStringLiteral("timeout"));
+            return QJsonValue(QString::fromUtf8(QJsonDocument(h.answers.value(r.query)).toJson()));
+        };
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hello"));
+        QVERIFY(h.settled());
+        QQuickItem *note = h.find("staleNote");
+        QVERIFY(note);
+        QVERIFY(!note->isVisible());
+        QVERIFY(h.find("featureRow")->isVisible());
+        h.key(Qt::Key_A, Qt::ControlModifier);
+        QGuiApplication::clipboard()->setText(sentence);
+        h.key(Qt::Key_V, Qt::ControlModifier);
+        QVERIFY(h.settled());
+        QCOMPARE(h.requests.last().query, sentence);
+        QVERIFY(h.frontEnd.global()->error().startsWith(QStringLiteral("服务请求失败：")));
+        QVERIFY(h.translate().isWord()); // the answer is kept
+        QVERIFY(h.translate().answerStale());
+        QCOMPARE(h.translate().answerInput(), QStringLiteral("hello"));
+        QVERIFY(note->isVisible());
+        QVERIFY(visibleText(note, QStringLiteral("以下是上一次查询「hello」的结果")));
+        QVERIFY(!h.find("featureRow")->isVisible());
+        QVERIFY(!h.bar()->property("phoneticShown").toBool());
+        QVERIFY(!h.find("typoOverlay")->isVisible());
+        QCOMPARE(h.textArea()->property("color").value<QColor>(), QColor(0x1d, 0x1d, 0x1f));
+        // Tab finds no list to walk.
+        h.key(Qt::Key_Tab);
+        QCOMPARE(h.candidate()->property("selected").toInt(), -1);
+        // The next answer is the current text's again.
+        h.key(Qt::Key_A, Qt::ControlModifier);
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        QVERIFY(!h.translate().answerStale());
+        QVERIFY(!note->isVisible());
+        QCOMPARE(h.frontEnd.global()->error(), QString());
+    }
+
     void featureRow()
     {
         PageHarness h;
@@ -271,10 +418,16 @@ private Q_SLOTS:
         QTRY_COMPARE(h.requests.last().kind, QStringLiteral("form"));
         QCOMPARE(h.requests.last().engine, QString());
         QVERIFY(h.settled());
+        QCOMPARE(h.text(), QStringLiteral("hello")); // the digit never reached the text
         h.key(Qt::Key_A, Qt::ControlModifier);
         h.type(QStringLiteral("how are you"));
         QVERIFY(h.settled());
         QVERIFY(!row->isVisible()); // a sentence result has no feature row
+        const qsizetype sent = h.requests.size();
+        h.key(Qt::Key_7, Qt::ControlModifier); // ... and its keys do nothing
+        QTest::qWait(30);
+        QCOMPARE(h.requests.size(), sent);
+        QCOMPARE(h.translate().kind(), QStringLiteral("prefix"));
     }
 
     void polishMarksChanges_data()
@@ -379,7 +532,7 @@ private Q_SLOTS:
         QTRY_VERIFY(english && english->isVisible());
         QObject *speaker = english->property("speaker").value<QObject *>();
         speaker->setProperty("engine", QStringLiteral("no-such-engine"));
-        QMetaObject::invokeMethod(english, "activate");
+        h.key(Qt::Key_O, Qt::ControlModifier); // the badge's key
         QCOMPARE(speaker->property("speaking").toString(), QString());
         QCOMPARE(english->property("loading").toBool(), false);
         QVERIFY(h.frontEnd.global()->notificationShown());

@@ -28,6 +28,8 @@ Text {
         }
     }
 
+    // The text is shown as it is: markup in a word or definition is never interpreted.
+    textFormat: Text.PlainText
     color: popuped ? Theme.popuped : Theme.text
     opacity: hovered || marked ? 1 : 0.8
     font.family: Theme.fontFamily

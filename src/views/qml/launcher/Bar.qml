@@ -27,11 +27,13 @@ FocusScope {
         source: bar.translate.candidates
         hideEcho: false
     }
+    // An answer left over from an earlier text (its lookup failed) says nothing about this one.
+    readonly property bool answerStale: translate.answerStale
     readonly property bool overlayShown: !translate.isAI && allCandidates.count > 0 && !translate.loading
-                                         && !longMode
-    readonly property bool completionShown: !imeEnabled && completion !== "" && !longMode
+                                         && !longMode && !answerStale
+    readonly property bool completionShown: !imeEnabled && completion !== "" && !longMode && !answerStale
     readonly property string phonetic: translate.phonetic
-    readonly property bool phoneticShown: !longMode && phonetic !== ""
+    readonly property bool phoneticShown: !longMode && phonetic !== "" && !answerStale
 
     readonly property int textSize: longMode ? 14 : 24
     readonly property real areaHeight: Math.min(textArea.implicitHeight, 200)

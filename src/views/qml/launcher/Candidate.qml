@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Wordlark
 
 // The candidate list under the input bar: completions and related words in a compact row,
@@ -30,6 +29,8 @@ Item {
         }
     }
     readonly property int shownCount: shown.count
+    // The list the keys walk: none while the answer is an earlier text's (see Bar).
+    readonly property int walkable: translate.answerStale ? 0 : shown.count
     // Expanded, the explanations start in one column, right of the widest word.
     readonly property real wordColumn: {
         let widest = 0;
@@ -43,6 +44,7 @@ Item {
         font.family: "Noto Sans CJK SC"
     }
     readonly property bool featuresShown: translate.input !== "" && translate.isWord && !translate.miniInput
+                                          && !translate.answerStale
     readonly property real listLeft: translate.miniInput ? 10 : 66
 
     function wordAt(i) {
@@ -57,7 +59,7 @@ Item {
     }
     function next() {
         let s = selected + 1;
-        if (s >= shown.count) {
+        if (s >= walkable) {
             s = -1;
             expand = false;
         }
@@ -104,7 +106,7 @@ Item {
             switch (key) {
             case Qt.Key_Return:
             case Qt.Key_Enter:
-                if (candidate.selected >= 0 && candidate.selected < candidate.shown.count)
+                if (candidate.selected >= 0 && candidate.selected < candidate.walkable)
                     candidate.bus.emitEvent("global_input", candidate.wordAt(candidate.selected));
                 break;
             case Qt.Key_Escape:
@@ -136,7 +138,7 @@ Item {
         id: column
         width: parent.width
         topPadding: 0
-        bottomPadding: candidate.shown.count > 0 || candidate.featuresShown ? 10 : 0
+        bottomPadding: listBox.visible || candidate.featuresShown ? 10 : 0
         spacing: 6
 
         // Feature row: other kinds of answer for a word.
@@ -185,11 +187,16 @@ Item {
                         color: featureItem.current ? "#009543" : "#1d1d1f"
                         opacity: featureItem.current ? 1 : (featureMouse.containsMouse ? 0.7 : 0.4)
                     }
-                    KeyBadge {
-                        x: featureLabel.implicitWidth - 2
-                        y: 0
-                        key: featureItem.modelData.key
-                        more: featureItem.modelData.kind === "link"
+                    // Ctrl+digit does what a click does, while the row is shown.
+                    Hotkey {
+                        name: featureItem.modelData.key
+                        onTrigger: if (features.visible) featureItem.activate()
+                        Icon {
+                            visible: featureItem.modelData.kind === "link"
+                            name: "more-white"
+                            width: 8
+                            height: 8
+                        }
                     }
                     MouseArea {
                         id: featureMouse
@@ -198,11 +205,6 @@ Item {
                         cursorShape: Qt.PointingHandCursor
                         onClicked: featureItem.activate()
                     }
-                    Shortcut {
-                        sequence: "Ctrl+" + featureItem.modelData.key
-                        enabled: features.visible
-                        onActivated: featureItem.activate()
-                    }
                 }
             }
         }
@@ -210,7 +212,7 @@ Item {
         // The list itself.
         Item {
             id: listBox
-            visible: candidate.shown.count > 0
+            visible: candidate.walkable > 0
             x: candidate.listLeft
             width: column.width - x - 14
             height: candidate.expand ? lines.implicitHeight : flow.implicitHeight

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Wordlark
 
 // One entry of the candidate list: the word drawn against the typed text (a click copies
@@ -18,15 +17,15 @@ Item {
 
     readonly property bool isSelected: candidateView.selected === index
     readonly property bool isLast: index === candidateView.shown.count - 1
-    readonly property string explanation: {
-        const groups = item.explains || [];
-        const parts = [];
-        for (const g of groups) {
-            const defs = (g && g.definitions) ? g.definitions : [];
+    // The definitions of each explanation group (groups without any are left out).
+    readonly property var groups: {
+        const out = [];
+        for (const g of (item.explains || [])) {
+            const defs = (g && g.definitions) ? g.definitions.map(d => String(d)) : [];
             if (defs.length > 0)
-                parts.push(defs.join("；"));
+                out.push(defs);
         }
-        return parts.join(" / ");
+        return out;
     }
 
     implicitWidth: row.implicitWidth
@@ -45,11 +44,12 @@ Item {
             width: diff.implicitWidth + 6
             height: diff.implicitHeight + 6
 
+            // Selected: light green with a green underline; marked after a copy: the mark colour.
             Rectangle {
                 anchors.fill: parent
                 radius: 3
-                color: "#afffd3"
-                visible: item.isSelected
+                color: item.isSelected ? "#afffd3" : Theme.marked
+                visible: item.isSelected || wordCopy.marked
             }
             Rectangle {
                 anchors.left: parent.left
@@ -65,18 +65,21 @@ Item {
                 y: 3
                 font.pixelSize: 15
                 font.family: "Noto Sans CJK SC"
-                color: item.isSelected ? "#00622c" : "#1d1d1f"
+                color: item.isSelected ? "#00622c" : (wordCopy.popuped ? Theme.popuped : "#1d1d1f")
                 oldWord: item.candidateView.compared.toLowerCase()
                 newWordPrefix: item.prefix.toLowerCase()
                 newWordSuffix: item.suffix.toLowerCase()
                 ai: item.candidateView.translate.isAI
                 noBorder: item.isSelected
             }
-            CopyTarget {
+            // The whole word as delivered, invisible over the drawing: a click copies it.
+            Copyable {
+                id: wordCopy
+                objectName: "candidateWord"
                 anchors.fill: parent
                 frontEnd: item.candidateView.frontEnd
-                bus: item.candidateView.bus
                 text: item.word
+                opacity: 0
             }
         }
 
@@ -120,11 +123,10 @@ Item {
                     toggle();
                 }
             }
-            ToolTip {
-                visible: toggleMouse.containsMouse
-                y: -height - 10
-                text: "Tab 键" + (item.candidateView.expand ? "折叠" : "展开")
-                delay: 200
+            Tip {
+                text: qsTr("Tab 键") + (item.candidateView.expand ? qsTr("折叠") : qsTr("展开"))
+                placement: "top"
+                distance: 10
             }
         }
 
@@ -138,19 +140,48 @@ Item {
             rightPadding: 4
         }
 
-        Text {
-            visible: item.expanded && item.explanation !== ""
-            y: (wordBox.height - height) / 2
+        // Expanded: the explanations on the same line, each definition a copyable text,
+        // the groups separated by "/"; cut at the list's edge.
+        Row {
+            id: explanations
+            visible: item.expanded
             leftPadding: 10
-            text: item.explanation
-            textFormat: Text.PlainText
-            wrapMode: Text.NoWrap
-            elide: Text.ElideNone
-            font.pixelSize: 13
-            font.family: "Noto Sans CJK SC"
-            color: "#6d6d72"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
+            height: wordBox.height
+            Repeater {
+                model: item.expanded ? item.groups : []
+                delegate: Row {
+                    id: group
+                    required property var modelData
+                    required property int index
+                    height: wordBox.height
+                    Text {
+                        visible: group.index > 0
+                        text: "/"
+                        font.pixelSize: 13
+                        color: "#c0c0c6"
+                        leftPadding: 5
+                        rightPadding: 5
+                        anchors.verticalCenter: parent.verticalCenter
+                        Accessible.ignored: true
+                    }
+                    Row {
+                        spacing: 8
+                        height: wordBox.height
+                        Repeater {
+                            model: group.modelData
+                            delegate: Copyable {
+                                required property string modelData
+                                objectName: "candidateDefinition"
+                                frontEnd: item.candidateView.frontEnd
+                                text: modelData
+                                font.pixelSize: 13
+                                color: popuped ? Theme.popuped : "#6d6d72"
+                                y: Math.round((wordBox.height - implicitHeight) / 2)
+                            }
+                        }
+                    }
+                }
+            }
         }
     }
 }

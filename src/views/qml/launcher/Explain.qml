@@ -7,8 +7,7 @@ import Wordlark
 Column {
     id: explain
 
-    required property QtObject frontEnd
-    required property BusLink bus
+    required property FrontEnd frontEnd
 
     // Whether the answer has something for this section.
     readonly property bool hasContent: frontEnd.translate.isWord && frontEnd.translate.explanations.count > 0
@@ -47,25 +46,13 @@ Column {
                     id: definition
                     required property var modelData
                     required property int index
-                    Text {
-                        id: definitionText
+                    Copyable {
+                        objectName: "definition"
+                        frontEnd: explain.frontEnd
                         text: String(definition.modelData)
-                        textFormat: Text.PlainText
                         font.pixelSize: 15
-                        font.family: "Noto Sans CJK SC"
-                        color: "#1d1d1f"
-                        opacity: copy.containsMouse ? 1 : 0.8
                         height: 22
                         verticalAlignment: Text.AlignVCenter
-                        Accessible.role: Accessible.StaticText
-                        Accessible.name: text
-                        CopyTarget {
-                            id: copy
-                            anchors.fill: parent
-                            frontEnd: explain.frontEnd
-                            bus: explain.bus
-                            text: definitionText.text
-                        }
                     }
                     Text {
                         visible: definition.index < line.definitions.length - 1

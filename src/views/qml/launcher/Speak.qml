@@ -102,9 +102,9 @@ Item {
         cursorShape: Qt.PointingHandCursor
         onClicked: speak.activate()
     }
-    Shortcut {
-        sequence: "Ctrl+" + speak.hotkey.toUpperCase()
-        enabled: speak.visible && speak.message !== ""
-        onActivated: speak.activate()
+    // Ctrl+O / Ctrl+P: a click on the badge, while the badges are shown.
+    Hotkey {
+        name: speak.hotkey
+        onTrigger: if (speak.visible && speak.message !== "") speak.activate()
     }
 }

@@ -50,13 +50,36 @@ FocusScope {
             width: column.width
             height: 0
         }
+        // After a failed lookup the last answer stays; it is shown faded, under a line that
+        // names the text it belongs to.
+        Column {
+            id: staleNote
+            objectName: "staleNote"
+            visible: page.translate.answerStale && (explain.hasContent || translationSection.hasContent
+                                                    || exampleSection.hasContent)
+            width: column.width
+            DashedLine { width: staleNote.width }
+            Text {
+                x: 16
+                width: staleNote.width - 32
+                topPadding: 8
+                bottomPadding: 2
+                text: qsTr("以下是上一次查询「%1」的结果").arg(page.translate.answerInput)
+                textFormat: Text.PlainText
+                elide: Text.ElideMiddle
+                font.family: Theme.fontFamily
+                font.pixelSize: 12
+                color: Theme.textMuted
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+        }
         Section {
             shown: explain.hasContent
             Explain {
                 id: explain
                 width: column.width - 32
                 frontEnd: page.frontEnd
-                bus: bus
             }
         }
         Section {
@@ -93,6 +116,7 @@ FocusScope {
         property bool shown: true
         default property alias content: body.data
         visible: shown
+        opacity: page.translate.answerStale ? 0.45 : 1
         width: column.width
         DashedLine { width: section.width }
         Column {
