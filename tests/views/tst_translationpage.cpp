@@ -58,8 +58,14 @@ QQuickItem *named(QQuickItem *root, const char *objectName, const QString &text)
     return nullptr;
 }
 
+// Where the item stands once the window has laid it out and painted it.
 QPoint centreOf(QQuickItem *item)
 {
+    QQuickWindow *window = item->window();
+    QSignalSpy painted(window, &QQuickWindow::frameSwapped);
+    window->update();
+    if (!painted.wait(2000))
+        qWarning("no frame");
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
 }
 
