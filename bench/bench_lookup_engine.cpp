@@ -1,7 +1,10 @@
 // Latency of the built-in lookup engine, without HTTP: the word entry of each of the 10,000
 // benchmark words, and the completions of its first three letters; plus the resident memory
 // the engine adds (anonymous and file-backed, read from /proc/self/status).
-// Usage: bench_lookup_engine [DATABASE]   (default: the build's dictionary)
+// Usage: bench_lookup_engine [DATABASE] [--words N] [--only prefix]
+//   DATABASE: default the build's dictionary; --words: the first N benchmark words only;
+//   --only prefix: just the 3-letter completions (warmed once, then measured), for profiling:
+//   valgrind --tool=callgrind --toggle-collect='wl::LookupEngine::lookup*' bench_lookup_engine --only prefix
 #include "engine/LookupEngine.h"
 
 #include <QCoreApplication>
@@ -73,9 +76,21 @@ Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, co
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString db = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                : QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite");
-    const QStringList words = benchWords();
+    QString db = QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite");
+    qsizetype wordCount = -1;
+    bool onlyPrefixes = false;
+    const QStringList args = app.arguments().mid(1);
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--words") && i + 1 < args.size())
+            wordCount = args[++i].toLongLong();
+        else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
+            onlyPrefixes = args[++i] == QLatin1String("prefix");
+        else
+            db = args[i];
+    }
+    QStringList words = benchWords();
+    if (wordCount > 0)
+        words = words.mid(0, wordCount);
     if (words.isEmpty()) {
         std::fprintf(stderr, "no benchmark words\n");
         return 1;
@@ -95,6 +110,32 @@ int main(int argc, char **argv)
     if (auto opened = engine.ensureOpen(); !opened) {
         std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
         return 1;
+    }
+    if (onlyPrefixes) {
+        run(engine, prefixes, "prefix"); // warm the page cache
+        const Figures f = run(engine, prefixes, "prefix");
+        std::printf("prefix completion, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
+                    qlonglong(prefixes.size()), f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
+        // The costliest prefixes (CPU time of the thread, best of three), for profiling.
+        QList<QByteArray> distinct = prefixes;
+        std::sort(distinct.begin(), distinct.end());
+        distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+        std::vector<std::pair<double, QByteArray>> costs;
+        for (const QByteArray &q : distinct) {
+            double best = 1e18;
+            for (int i = 0; i < 3; ++i) {
+                const double start = threadCpuMicros();
+                engine.lookup({"translation", "prefix", "", "concise", q});
+                best = std::min(best, threadCpuMicros() - start);
+            }
+            costs.emplace_back(best, q);
+        }
+        std::sort(costs.rbegin(), costs.rend());
+        std::printf("costliest:");
+        for (size_t i = 0; i < std::min<size_t>(8, costs.size()); ++i)
+            std::printf(" %s %.0f us;", costs[i].second.constData(), costs[i].first);
+        std::printf("\n");
+        return 0;
     }
     run(engine, entries, "prefix"); // warm the page cache
     run(engine, prefixes, "prefix");

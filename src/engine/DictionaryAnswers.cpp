@@ -63,10 +63,8 @@ void DictionaryAnswers::appendCandidates(QByteArray &out, Language lang, const s
 {
     out.append("\"candidates\":[");
     bool first = true;
-    for (uint32_t id : ids) {
-        const auto row = m_db.wordById(lang, id);
-        if (!row)
-            continue;
+    for (const WordRow &word : m_db.wordsById(lang, ids)) {
+        const WordRow *row = &word;
         if (!first)
             out.append(',');
         first = false;
@@ -305,23 +303,19 @@ std::vector<uint32_t> DictionaryAnswers::corrections(const QString &key) const
 {
     if (!isCorrectable(key))
         return {};
-    std::set<uint32_t> ids;
-    for (const QString &d : queryDeletes(key, key.size() >= 5)) {
-        for (uint32_t id : m_db.fuzzyIds(d))
-            ids.insert(id);
-    }
+    const std::vector<uint32_t> ids = m_db.fuzzyIds(queryDeletes(key, key.size() >= 5));
     const double maxDistance = key.size() <= 3 ? 1.0 : 2.0;
     struct Scored { double score; int64_t rank; uint32_t id; };
     std::vector<Scored> scored;
-    for (uint32_t id : ids) {
-        const auto row = m_db.wordById(Language::English, id);
-        if (!row)
+    for (const WordKey &word : m_db.wordKeys(Language::English, ids)) {
+        // Each letter added or dropped costs 1: lengths further apart cannot be close enough.
+        if (std::abs(word.key.size() - key.size()) > qsizetype(maxDistance))
             continue;
-        const double distance = typingDistance(key, row->key);
+        const double distance = typingDistance(key, word.key);
         if (distance > maxDistance || distance == 0.0)
             continue;
         // Frequent words win close calls: "teh" → "the" before "ten".
-        scored.push_back({distance + 0.15 * std::log10(double(std::max<int64_t>(row->rank, 1))), row->rank, id});
+        scored.push_back({distance + 0.15 * std::log10(double(std::max<int64_t>(word.rank, 1))), word.rank, word.id});
     }
     std::sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
         return a.score != b.score ? a.score < b.score : a.id < b.id;

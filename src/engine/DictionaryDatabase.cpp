@@ -18,8 +18,10 @@ namespace {
 
 enum Stmt {
     EnWordByKey, EnWordById, ZhWordByKey, ZhWordById, ZhAlias, EnPrefix, ZhPrefix,
-    EnRange, ZhRange, EnFeature, ZhFeature, Fuzzy, PinyinExact, PinyinRange, StmtCount
+    EnRange, ZhRange, EnFeature, ZhFeature, Fuzzy, PinyinExact, PinyinRange, EnKeyById, ZhKeyById,
+    StmtCount
 };
+static_assert(StmtCount <= 32, "the used-statement mask of a connection is 32 bits");
 
 constexpr const char *kSql[StmtCount] = {
     "SELECT id, key, rank, base_id, spell, data FROM en_word WHERE key = ?1",
@@ -36,6 +38,9 @@ constexpr const char *kSql[StmtCount] = {
     "SELECT word_id FROM en_fuzzy WHERE del = ?1",
     "SELECT word_id FROM zh_pinyin WHERE key = ?1 ORDER BY rank LIMIT ?2",
     "SELECT word_id, rank FROM zh_pinyin WHERE key > ?1 AND key < ?2 LIMIT ?3",
+    // Key and rank only: the packed entry (often in overflow pages) is not read.
+    "SELECT key, rank FROM en_word WHERE id = ?1",
+    "SELECT key, rank FROM zh_word WHERE id = ?1",
 };
 
 QString columnText(sqlite3_stmt *st, int col)
@@ -54,6 +59,7 @@ QByteArray columnBlob(sqlite3_stmt *st, int col)
 struct DictionaryDatabase::Connection {
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmts[StmtCount] = {};
+    uint32_t used = 0; // statements stepped since the connection was leased
     ~Connection()
     {
         for (sqlite3_stmt *s : stmts)
@@ -63,8 +69,11 @@ struct DictionaryDatabase::Connection {
     // A statement ready to bind: reset from its last use.
     sqlite3_stmt *get(Stmt s)
     {
-        sqlite3_reset(stmts[s]);
-        sqlite3_clear_bindings(stmts[s]);
+        if (used & (1u << s)) {
+            sqlite3_reset(stmts[s]);
+            sqlite3_clear_bindings(stmts[s]);
+        }
+        used |= 1u << s;
         return stmts[s];
     }
 };
@@ -91,8 +100,14 @@ public:
     {
         if (!m_conn)
             return;
-        for (sqlite3_stmt *s : m_conn->stmts)
-            sqlite3_reset(s);
+        // Ends the read of every statement this lease ran (the others are already reset).
+        for (int s = 0; s < StmtCount; ++s) {
+            if (m_conn->used & (1u << s)) {
+                sqlite3_reset(m_conn->stmts[s]);
+                sqlite3_clear_bindings(m_conn->stmts[s]);
+            }
+        }
+        m_conn->used = 0;
         std::lock_guard lock(m_db.m_mutex);
         m_db.m_idle.push_back(std::move(m_conn));
     }
@@ -212,6 +227,23 @@ std::optional<WordRow> DictionaryDatabase::wordById(Language lang, uint32_t id) 
     return readWord(st);
 }
 
+std::vector<WordRow> DictionaryDatabase::wordsById(Language lang, const std::vector<uint32_t> &ids) const
+{
+    Lease c(*this);
+    std::vector<WordRow> out;
+    if (!c)
+        return out;
+    out.reserve(ids.size());
+    const Stmt stmt = lang == Language::English ? EnWordById : ZhWordById;
+    for (uint32_t id : ids) {
+        sqlite3_stmt *st = c->get(stmt);
+        sqlite3_bind_int64(st, 1, id);
+        if (auto row = readWord(st))
+            out.push_back(std::move(*row));
+    }
+    return out;
+}
+
 std::optional<WordRow> DictionaryDatabase::chineseAlias(const QString &key) const
 {
     Lease c(*this);
@@ -281,6 +313,40 @@ std::vector<uint32_t> DictionaryDatabase::fuzzyIds(const QString &deletion) cons
     bindText(st, 1, deletion.toUtf8());
     while (sqlite3_step(st) == SQLITE_ROW)
         out.push_back(uint32_t(sqlite3_column_int64(st, 0)));
+    return out;
+}
+
+std::vector<uint32_t> DictionaryDatabase::fuzzyIds(const QStringList &deletions) const
+{
+    Lease c(*this);
+    std::vector<uint32_t> out;
+    if (!c)
+        return out;
+    for (const QString &deletion : deletions) {
+        sqlite3_stmt *st = c->get(Fuzzy);
+        bindText(st, 1, deletion.toUtf8());
+        while (sqlite3_step(st) == SQLITE_ROW)
+            out.push_back(uint32_t(sqlite3_column_int64(st, 0)));
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+}
+
+std::vector<WordKey> DictionaryDatabase::wordKeys(Language lang, const std::vector<uint32_t> &ids) const
+{
+    Lease c(*this);
+    std::vector<WordKey> out;
+    if (!c)
+        return out;
+    out.reserve(ids.size());
+    const Stmt stmt = lang == Language::English ? EnKeyById : ZhKeyById;
+    for (uint32_t id : ids) {
+        sqlite3_stmt *st = c->get(stmt);
+        sqlite3_bind_int64(st, 1, id);
+        if (sqlite3_step(st) == SQLITE_ROW)
+            out.push_back({id, columnText(st, 0), sqlite3_column_int64(st, 1)});
+    }
     return out;
 }
 

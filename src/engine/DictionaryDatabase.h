@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -28,6 +29,13 @@ struct WordRow {
     QByteArray data;     // packed entry (PackedEntry.h)
 };
 
+// A headword's key and rank, without its entry.
+struct WordKey {
+    uint32_t id = 0;
+    QString key;
+    int64_t rank = 0;
+};
+
 // Read-only access to the compiled dictionary (DictionarySchema.h).
 // Thread: every method may be called from any thread at once; each call borrows one of a
 // small pool of SQLite connections for its duration. Open once; the file is never written.
@@ -49,6 +57,8 @@ public:
 
     std::optional<WordRow> word(Language lang, const QString &key) const;
     std::optional<WordRow> wordById(Language lang, uint32_t id) const;
+    // The rows of the ids that exist, in the order given (one connection).
+    std::vector<WordRow> wordsById(Language lang, const std::vector<uint32_t> &ids) const;
     // Chinese: the simplified headword of a traditional spelling.
     std::optional<WordRow> chineseAlias(const QString &key) const;
     // Completion ids for a prefix: the precomputed list, or a short ordered read of the key
@@ -57,6 +67,11 @@ public:
     // A word feature (dictschema::Feature); Chinese words have Related and Antonym only.
     std::optional<QByteArray> feature(Language lang, uint32_t wordId, int kind) const;
     std::vector<uint32_t> fuzzyIds(const QString &deletion) const;
+    // The ids of every deletion key given, each once, in ascending order (one connection).
+    std::vector<uint32_t> fuzzyIds(const QStringList &deletions) const;
+    // Key and rank of each id that exists, in the order given (one connection; the entries
+    // themselves are not read).
+    std::vector<WordKey> wordKeys(Language lang, const std::vector<uint32_t> &ids) const;
     // Chinese words for typed pinyin (pinyinKey): those spelt exactly so, most frequent first,
     // then the most frequent of the first kPinyinScanLimit keys that continue it.
     std::vector<uint32_t> pinyinMatches(const QString &key, size_t limit) const;

@@ -10,20 +10,29 @@ namespace {
 
 struct KeyPos { double x; int row; };
 
+// Where each letter a-z sits on a QWERTY keyboard (row -1: not a letter key).
+struct KeyTable {
+    KeyPos pos[26];
+    KeyTable()
+    {
+        static constexpr const char *rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
+        static constexpr double offsets[] = {0.0, 0.25, 0.75};
+        for (KeyPos &p : pos)
+            p = {0.0, -1};
+        for (int r = 0; r < 3; ++r)
+            for (int i = 0; rows[r][i]; ++i)
+                pos[rows[r][i] - 'a'] = {offsets[r] + i, r};
+    }
+};
+
 bool keyPos(QChar c, KeyPos &pos)
 {
-    static constexpr const char *rows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm"};
-    static constexpr double offsets[] = {0.0, 0.25, 0.75};
-    const char l = char(c.toLower().unicode());
-    for (int r = 0; r < 3; ++r) {
-        for (int i = 0; rows[r][i]; ++i) {
-            if (rows[r][i] == l) {
-                pos = {offsets[r] + i, r};
-                return true;
-            }
-        }
-    }
-    return false;
+    static const KeyTable table;
+    const char16_t l = c.toLower().unicode();
+    if (l < u'a' || l > u'z' || table.pos[l - u'a'].row < 0)
+        return false;
+    pos = table.pos[l - u'a'];
+    return true;
 }
 
 bool keysTouch(QChar a, QChar b)
