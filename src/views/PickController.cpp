@@ -312,6 +312,9 @@ void PickController::setIsShow(bool v)
     m_focusedThisShow = false;
     if (v) {
         m_hideTimer.stop();
+        // A notice of the last pop-up ("已复制" after Esc) does not greet the new one.
+        if (m_frontEnd && m_frontEnd->global()->notificationShown())
+            m_frontEnd->global()->notify(false, m_frontEnd->global()->notificationText());
         showWindowFlow();
     } else {
         m_hideTimer.start();

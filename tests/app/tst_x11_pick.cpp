@@ -52,7 +52,10 @@ CannedReply answer(const SeenRequest &r)
     const bool polish = url.path().endsWith(QLatin1String("/polish"));
     CannedReply reply;
     reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    if (query == QLatin1String("apple")) {
+    if (query == QLatin1String("The service fails on this.")) {
+        reply.status = 500;
+        reply.body = "overloaded";
+    } else if (query == QLatin1String("apple")) {
         reply.body = json({{"word", QJsonObject{{"phonetics", QJsonArray()},
                                                 {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
                                                                                     {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
@@ -118,6 +121,15 @@ private:
         if (field->request(QStringLiteral("select 0 %1").arg(select ? text.size() : 0)) != QLatin1String("ok"))
             return false;
         return field->activate();
+    }
+
+    // Whether the copy icon's tip is open.
+    bool copyTipOpen() const
+    {
+        for (QQuickItem *child : item("pickCopyIcon")->childItems())
+            if (child->property("opened").toBool())
+                return true;
+        return false;
     }
 
     // Presses `keys` with the pointer at `at` until the pop-up is up with its content settled.
@@ -251,6 +263,35 @@ private Q_SLOTS:
         QTRY_COMPARE(resultText(), QStringLiteral("这是一个测试句子。"));
     }
 
+    // A failing lookup: the failure line names the text and the error. A desktop that does not
+    // let us read the selection (a Wayland session): the permission notice, nothing looked up.
+    void failureLineAndPermissionNotice()
+    {
+        QVERIFY(prepareField(QStringLiteral("The service fails on this.")));
+        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QCOMPARE(controller()->body(), QStringLiteral("failure"));
+        QVERIFY(item("pickFailure")->property("text").toString().startsWith(QStringLiteral("🥱 文本: The service fails on this., err: Error: ")));
+        shot(QStringLiteral("pick-failure"));
+        QVERIFY(key(QStringLiteral("shift+ctrl+c")));
+        QTRY_VERIFY(!viewable(pick()));
+
+        const int asked = int(service->requests().size());
+        const QByteArray session = qgetenv("XDG_SESSION_TYPE");
+        const bool hadSession = qEnvironmentVariableIsSet("XDG_SESSION_TYPE");
+        qputenv("XDG_SESSION_TYPE", "wayland");
+        const bool summoned = summon(QStringLiteral("shift+ctrl+c"));
+        if (hadSession)
+            qputenv("XDG_SESSION_TYPE", session);
+        else
+            qunsetenv("XDG_SESSION_TYPE");
+        QVERIFY(summoned);
+        QCOMPARE(controller()->body(), QStringLiteral("permission"));
+        QVERIFY(item("pickPermission")->isVisible());
+        QCOMPARE(pick()->size(), QSize(205, 165));
+        QCOMPARE(int(service->requests().size()), asked);
+        shot(QStringLiteral("pick-permission"));
+    }
+
     // Esc puts the edited text on the clipboard and hides the pop-up.
     void escapeCopiesTheEditedText()
     {
@@ -260,6 +301,11 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("BackSpace")}));
         const QString edited = QStringLiteral("这是一个测试句子");
         QTRY_COMPARE(resultText(), edited);
+        // The copy icon's tip, a second after the pointer came to rest on it.
+        const QPoint icon = item("pickCopyIcon")->mapToGlobal(QPointF(11, 11)).toPoint();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y())}));
+        QTRY_VERIFY_WITH_TIMEOUT(copyTipOpen(), 5000);
+        shot(QStringLiteral("pick-copy-tip"));
         QVERIFY(key(QStringLiteral("Escape")));
         QTRY_VERIFY(!viewable(pick()));
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); })), edited, 5000);

@@ -339,6 +339,9 @@ private Q_SLOTS:
         // The hide reaches the view: it fades out, then the window is hidden.
         QTRY_VERIFY(!w.controller()->isShow());
         QTRY_COMPARE(w.count(QStringLiteral("hide_spotlight_pick")), 1);
+        // Summoned again at once, the pop-up does not still say "已复制".
+        QVERIFY(w.show());
+        QVERIFY(!w.fe.global()->notificationShown());
     }
 
     // A click on a mode button looks the captured text up again in that mode; with nothing
@@ -511,6 +514,38 @@ private Q_SLOTS:
         QCOMPARE(asked.path(), QStringLiteral("/changed/translation"));
         QCOMPARE(QUrlQuery(asked).queryItemValue(QStringLiteral("engine")), QStringLiteral("ai"));
         QCOMPARE(w.state(), QStringLiteral("result"));
+    }
+
+    // Whatever the previous pop-up held, the content starts right under the header and the
+    // window fits what is shown now.
+    void contentFitsAfterAnotherState()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        QQuickItem *content = w.find("pickContent");
+        const qreal top = content->property("topPadding").toReal();
+        const qreal bottom = content->property("bottomPadding").toReal();
+        w.selection(QStringLiteral("apple"));
+        w.answer(wordAnswer);
+        QVERIFY(w.show());
+        QCOMPARE(w.state(), QStringLiteral("explanations"));
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!w.controller()->isShow());
+
+        w.selection(QStringLiteral("Hello"));
+        w.answer(translation({QStringLiteral("你好")}));
+        QVERIFY(w.show());
+        QQuickItem *edit = w.find("pickResultArea");
+        QVERIFY(edit);
+        QTRY_COMPARE(edit->mapToItem(content, QPointF(0, 0)).y(), top);
+        QCOMPARE(content->implicitHeight(), top + edit->height() + bottom);
+
+        w.selection(QStringLiteral("apple"));
+        w.answer(wordAnswer);
+        QVERIFY(w.show());
+        QQuickItem *list = w.find("pickExplanations");
+        QTRY_COMPARE(list->mapToItem(content, QPointF(0, 0)).y(), top);
+        QCOMPARE(content->implicitHeight(), top + list->height() + bottom);
     }
 
     // A definition copies itself on a click, is marked and says "已复制" in the pop-up, and

@@ -38,9 +38,12 @@ Item {
         topPadding: 7
         bottomPadding: 8
 
+        // An inactive Loader keeps the size of the item it last held: hidden, the Column
+        // leaves no room for it.
         Loader {
             id: explanationsLoader
             active: body.state_ === "explanations"
+            visible: active
             sourceComponent: PickExplanations {
                 explanations: body.frontEnd.pick.explanations
                 frontEnd: body.frontEnd
@@ -51,6 +54,7 @@ Item {
         Loader {
             id: resultLoader
             active: body.state_ === "result"
+            visible: active
             sourceComponent: PickResultArea {
                 runs: body.controller.resultRuns
                 fontFamily: body.fontFamily
