@@ -124,6 +124,9 @@ struct HttpServer::Impl {
 
     std::mutex mutex;
     std::unordered_set<Connection *> connections;
+    // Closed while their work ran: freed by that work's answer, or by stop() once no work
+    // can answer any more.
+    std::unordered_set<Connection *> orphans;
     std::condition_variable reaperWake;
     std::condition_variable settled; // a request ended or a connection closed
     bool stopping = false;
@@ -156,9 +159,10 @@ struct HttpServer::Impl {
             {
                 std::lock_guard lock(self->mutex);
                 self->connections.erase(conn);
-                if (conn->phase == Connection::Working)
+                if (conn->phase == Connection::Working) {
                     conn->orphaned = true;
-                else
+                    self->orphans.insert(conn);
+                } else
                     delete conn;
             }
             self->settled.notify_all();
@@ -289,6 +293,7 @@ struct HttpServer::Impl {
                 return; // given up by stop(): the connection was answered there
             std::lock_guard lock(self->mutex);
             if (conn->orphaned) {
+                self->orphans.erase(conn);
                 delete conn;
                 return;
             }
@@ -445,6 +450,17 @@ void HttpServer::stop()
             }
             return true;
         });
+        // Then every connection left is closed from this side, and the I/O loop ends each one
+        // as it ends a connection whose client went away. The library's own shutdown then
+        // finds none left to close: closing there a connection that overran its header memory
+        // crashes libmicrohttpd 0.9.75.
+        for (Connection *conn : d->connections) {
+            if (!conn->shutDown && conn->fd >= 0) {
+                ::shutdown(conn->fd, SHUT_RDWR);
+                conn->shutDown = true;
+            }
+        }
+        d->settled.wait_for(lock, std::chrono::milliseconds(300), [this] { return d->connections.empty(); });
         d->stopping = true;
     }
     d->reaperWake.notify_all();
@@ -454,6 +470,13 @@ void HttpServer::stop()
     if (listener != MHD_INVALID_SOCKET)
         ::close(listener);
     d->daemon = nullptr;
+    {
+        // No work can answer any more (the gate is shut), so nobody else frees these.
+        std::lock_guard lock(d->mutex);
+        for (Connection *conn : d->orphans)
+            delete conn;
+        d->orphans.clear();
+    }
     d->pool.reset();
     d->port = 0;
 }

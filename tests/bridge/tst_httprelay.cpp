@@ -185,7 +185,7 @@ private slots:
         QFETCH(QByteArray, contentType);
 
         const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/seen"), method, body, headers));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(*r, QStringLiteral("ok"));
         const auto seen = m_server->requests();
         QCOMPARE(seen.size(), 1);
@@ -207,7 +207,7 @@ private slots:
     {
         const Headers headers{{"X-Custom-Thing", "Value Kept AS IS"}, {"X-Empty", ""}, {"x-utf8", "中"}};
         const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/"), "GET", {}, headers));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         const SeenRequest req = m_server->requests().value(0);
         QVERIFY2(req.head.contains("\r\nx-custom-thing: Value Kept AS IS"), req.head.constData());
         QVERIFY(!req.head.contains("X-Custom-Thing"));
@@ -229,7 +229,7 @@ private slots:
         QFETCH(QByteArray, body);
         m_server->setHandler([](const SeenRequest &) { return CannedReply{200, {}, "body the client must not wait for"}; });
         const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/"), "HEAD", body), std::chrono::seconds(10));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(*r, QString());
         const SeenRequest seen = m_server->requests().value(0);
         QCOMPARE(seen.method, QByteArray("HEAD"));
@@ -311,7 +311,7 @@ private slots:
     void tabInHeaderValueIsFine()
     {
         const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/"), "GET", {}, {{"X-Tab", "a\tb"}}));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(m_server->requests().value(0).header("x-tab"), QByteArray("a\tb"));
     }
 
@@ -419,7 +419,7 @@ private slots:
         });
         const Result<QString> r = fetch(
             m_relay, relayRequest(m_server->url("/first"), method, "payload", {{"Content-Type", "text/plain"}}));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(*r, QStringLiteral("second"));
         const auto seen = m_server->requests();
         QCOMPARE(seen.size(), 2);
@@ -450,7 +450,7 @@ private slots:
         const Headers headers{{"Authorization", "Bearer secret"}, {"Cookie", "s=1"}, {"X-Api-Key", "k"},
                               {"Accept", "text/plain"}, {"Content-Type", "text/plain"}};
         const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/first"), "GET", {}, headers));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         const SeenRequest second = m_server->requests().value(1);
         // Any caller header can hold a credential: only the content's description crosses.
         for (const char *name : {"authorization", "cookie", "x-api-key"})
@@ -566,7 +566,7 @@ private slots:
         QVERIFY(m_server->waitForRequests(kSlow, 10000)); // all fifty are waiting on the server
         const Result<QString> quick = fetch(m_relay, relayRequest(m_server->url("/quick")), std::chrono::seconds(10));
         slowDoneWhenQuickArrived = slowDone.load();
-        QVERIFY2(quick.has_value(), qPrintable(quick.error()));
+        QVERIFY2(quick.has_value(), quick ? "" : qPrintable(quick.error()));
         QCOMPARE(*quick, QStringLiteral("/quick"));
         QCOMPARE(slowDoneWhenQuickArrived.load(), 0);
 

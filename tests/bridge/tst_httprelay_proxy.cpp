@@ -189,7 +189,7 @@ private slots:
         QFETCH(QString, proxy);
         QFETCH(QByteArray, credentials);
         const Result<QString> r = fetch(m_relay, relayRequest(m_target->url("/p"), "GET", {}, {}, fill(proxy)));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(*r, QStringLiteral("from the recorder"));
         const SeenRequest seen = m_recorder->requests().value(0);
         QCOMPARE(seen.target, m_target->url("/p").toUtf8()); // absolute form: it was asked as a proxy
@@ -259,7 +259,7 @@ private slots:
         const Result<QString> r =
             fetch(m_relay, relayRequest(m_target->url("/logged"), "GET", {}, {},
                                         QStringLiteral("http://127.0.0.1:%1").arg(m_tinyproxy->port())));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QTRY_VERIFY_WITH_TIMEOUT(m_tinyproxy->log().contains(QLatin1String("/logged")), 5000);
         QVERIFY(!m_target->requests().value(0).header("via").isNull());
     }

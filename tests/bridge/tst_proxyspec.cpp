@@ -57,7 +57,7 @@ private slots:
             QVERIFY(p.error().contains(QLatin1String("proxy")));
             return;
         }
-        QVERIFY2(p.has_value(), qPrintable(p.error()));
+        QVERIFY2(p.has_value(), p ? "" : qPrintable(p.error()));
         QCOMPARE(p->address(), address);
         QCOMPARE(p->user, user);
         QCOMPARE(p->password, password);

@@ -86,7 +86,7 @@ private slots:
     void resolvesWithTheBodyText()
     {
         const Result<QJsonValue> r = call(args(QStringLiteral("/api/v1/translation?query=%E4%B8%AD")));
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QVERIFY(r->isString());
         QCOMPARE(r->toString(), QStringLiteral("/api/v1/translation?query=%E4%B8%AD"));
     }
@@ -146,7 +146,7 @@ private slots:
         a[QStringLiteral("responseType")] = QStringLiteral("text");
         a[QStringLiteral("query")] = QJsonObject{{"q", 1}};
         const Result<QJsonValue> r = call(a);
-        QVERIFY2(r.has_value(), qPrintable(r.error()));
+        QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(r->toString(), QStringLiteral("/extra"));
     }
 

@@ -118,7 +118,7 @@ private slots:
         X11SelectionBackend backend(patientTiming());
         SelectionCapture capture(backend);
         const Result<QString> direct = offThread([&] { return backend.readSelectedText(QString()); });
-        QVERIFY2(direct.has_value(), qPrintable(direct.error()));
+        QVERIFY2(direct.has_value(), direct ? "" : qPrintable(direct.error()));
         const Result<QString> got = offThread([&] { return capture.copy(); });
         QVERIFY(got.has_value());
         QCOMPARE(*got, selected);

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <future>
 #include <mutex>
+#include <random>
+#include <thread>
 
 using namespace wl;
 using wl::test::RawSocket;
@@ -62,6 +64,52 @@ QByteArray bodyOf(const QByteArray &response)
     return end < 0 ? QByteArray() : response.mid(end + 4);
 }
 
+
+// One client of the stop test, in one of its manners, until `over` is set; counts the
+// answers it read into `answered`.
+void misbehave(int port, int manner, unsigned seed, const std::atomic<bool> &over, std::atomic<int> &answered)
+{
+    std::mt19937 random(seed);
+    const auto ms = [&](int most) { return QByteArray::number(int(random() % unsigned(most + 1))); };
+    while (!over) {
+        RawSocket client(port);
+        if (!client.connected())
+            continue;
+        switch (manner) {
+        case 0: // pipelines answers made at once, by the work, and later on another thread
+            if (client.send(get("/echo?x=a") + get("/after?ms=" + ms(30)) + get("/fast") + get("/later")))
+                answered += RawSocket::countResponses(client.readResponses(4, 3000));
+            break;
+        case 1: // asks and goes away while the work runs
+            client.send(get("/after?ms=" + ms(20)));
+            if (random() % 2)
+                std::this_thread::sleep_for(std::chrono::milliseconds(random() % 10));
+            break;
+        case 2: // trickles its headers
+            client.send("GET /fast HTTP/1.1\r\n");
+            for (int i = 0; i < 5 && !over && client.send("X-Line: 1\r\n"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            break;
+        case 3: // asks for much and never reads
+            for (int i = 0; i < 20 && !over && client.send(get("/big")); ++i) {}
+            client.waitClosed(50);
+            break;
+        case 4: // a body nobody asked for, cut short
+            client.send("GET /echo?x=b HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc");
+            client.waitClosed(int(random() % 20));
+            break;
+        case 5: // headers without end, until the server refuses them
+            client.send("GET /fast HTTP/1.1\r\n");
+            for (int i = 0; i < 5000 && !over && client.send("X-Hostile: " + QByteArray(40, 'h') + "\r\n"); ++i) {}
+            break;
+        default: // one at a time on a kept-alive connection, work answering later
+            for (int i = 0; i < 5 && !over && client.send(get("/after?ms=" + ms(5))); ++i)
+                answered += RawSocket::countResponses(client.readResponses(1, 3000)) > 0;
+            break;
+        }
+    }
+}
+
 } // namespace
 
 class TestHttpServer : public QObject
@@ -93,11 +141,18 @@ class TestHttpServer : public QObject
                                 done({200, "text/plain", "later"});
                             }).detach();
                         }};
+            if (req.path() == "/after") // answered from another thread after `ms`
+                return {{}, [ms = req.queryValue("ms").toInt()](HttpRoute::Done done) {
+                            std::thread([done, ms] {
+                                std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+                                done({200, "text/plain", "after"});
+                            }).detach();
+                        }};
             return {page(404), {}};
         };
         m_server = std::make_unique<HttpServer>(router, &page, limits);
         const auto listening = m_server->listen(QStringLiteral("127.0.0.1"), 0);
-        QVERIFY2(listening, qPrintable(listening.error()));
+        QVERIFY2(listening, listening ? "" : qPrintable(listening.error()));
         QVERIFY(m_server->port() > 0);
     }
 
@@ -331,6 +386,43 @@ private slots:
         QCOMPARE(statusOf(running.readResponses(1)), 503);
         QVERIFY(running.waitClosed(2000));
         m_gate->open(); // the abandoned work ends now
+    }
+
+    // Stopping again and again while clients are in every state (work running, suspended
+    // until an answer from another thread, pipelined, trickling, endless headers, not reading,
+    // gone away): each stop returns, and nothing is used after it was freed (the sanitizer
+    // build runs this too). Every tenth round has work that outlives the stop's patience.
+    void stopUnderLoadRepeatedly()
+    {
+        for (int round = 0; round < 60; ++round) {
+            HttpServerLimits limits;
+            limits.workers = 2;
+            limits.maxQueued = 8;
+            startServer(limits);
+            const int port = m_server->port();
+            std::unique_ptr<RawSocket> stuck;
+            if (round % 10 == 9) { // holds one of the two workers until after the stop
+                stuck = std::make_unique<RawSocket>(port);
+                stuck->send(get("/slow"));
+                QTRY_COMPARE(m_gate->entered(), 1);
+            }
+            std::atomic<bool> over{false};
+            std::atomic<int> answered{0};
+            std::vector<std::thread> clients;
+            const auto joinClients = qScopeGuard([&] {
+                over = true;
+                for (std::thread &client : clients)
+                    client.join();
+            });
+            for (int manner = 0; manner < 7; ++manner)
+                clients.emplace_back(misbehave, port, manner, unsigned(round * 7 + manner), std::cref(over), std::ref(answered));
+            QTRY_VERIFY(answered >= 2 + round % 7);
+            m_server->stop();
+            if (stuck)
+                QCOMPARE(statusOf(stuck->readResponses(1)), 503);
+            m_gate->open();
+            m_server.reset();
+        }
     }
 };
 

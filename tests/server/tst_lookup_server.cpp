@@ -18,7 +18,10 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <future>
+#include <random>
+#include <thread>
 
 using namespace wl;
 using wl::test::DictionaryFixture;
@@ -63,6 +66,50 @@ Result<QString> relayGet(const QString &url)
     request.headers = {{QStringLiteral("Content-Type"), QStringLiteral("application/json")}};
     relay.send(request, [&](Result<QString> r) { answer.set_value(std::move(r)); });
     return answer.get_future().get();
+}
+
+
+// One client of the SIGTERM test, in one of its manners, until `over` is set; counts the
+// answers it read into `answered`.
+void loadWordlarkd(int port, int manner, unsigned seed, const std::atomic<bool> &over, std::atomic<int> &answered)
+{
+    using wl::test::RawSocket;
+    static const QByteArray lookups[] = {
+        "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hel HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /api/v1/translation?kind=suggestion&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=%E7%BE%8E%E4%B8%BD HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /api/v1/polish?kind=&engine=ai&tone=concise&query=a%20sentence HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n",
+    };
+    std::mt19937 random(seed);
+    const auto someLookup = [&] { return lookups[random() % std::size(lookups)]; };
+    while (!over) {
+        RawSocket client(port);
+        if (!client.connected())
+            continue;
+        switch (manner) {
+        case 0: // pipelined
+            if (client.send(someLookup() + someLookup() + someLookup()))
+                answered += RawSocket::countResponses(client.readResponses(3, 3000));
+            break;
+        case 1: // asks and goes away
+            client.send(someLookup());
+            break;
+        case 2: // trickles its headers
+            client.send("GET /healthz HTTP/1.1\r\n");
+            for (int i = 0; i < 5 && !over && client.send("X-Line: 1\r\n"); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            break;
+        case 3: // headers without end
+            client.send("GET /healthz HTTP/1.1\r\n");
+            for (int i = 0; i < 5000 && !over && client.send("X-Hostile: " + QByteArray(40, 'h') + "\r\n"); ++i) {}
+            break;
+        default: // asks for much and never reads
+            for (int i = 0; i < 50 && !over && client.send(someLookup()); ++i) {}
+            client.waitClosed(50);
+            break;
+        }
+    }
 }
 
 } // namespace
@@ -144,7 +191,7 @@ private slots:
     void throughTheRelay()
     {
         const Result<QString> body = relayGet(m_server->baseUrl() + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hel"));
-        QVERIFY2(body, qPrintable(body.error()));
+        QVERIFY2(body, body ? "" : qPrintable(body.error()));
         const QJsonObject json = QJsonDocument::fromJson(body->toUtf8()).object();
         QCOMPARE(json.value("candidates").toArray().at(0).toObject().value("spell").toString(), QString("help"));
     }
@@ -295,6 +342,38 @@ private slots:
         QCOMPARE(daemon.exitCode(), 0);
         for (auto &socket : held)
             QVERIFY(socket->waitClosed(2000));
+    }
+
+
+    // SIGTERM again and again while clients pipeline lookups, go away mid-request, trickle or
+    // flood headers and leave answers unread: every time the server exits normally with 0.
+    void wordlarkdExitsCleanlyOnSigtermUnderLoad()
+    {
+        for (int round = 0; round < 20; ++round) {
+            const int port = freePort();
+            QProcess daemon;
+            daemon.setProcessChannelMode(QProcess::ForwardedChannels);
+            daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
+                         {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--db", m_db, "--threads", "2"});
+            QVERIFY(daemon.waitForStarted());
+            httplib::Client probe("127.0.0.1", port);
+            QTRY_VERIFY_WITH_TIMEOUT(bool(probe.Get("/healthz")), 10000);
+            std::atomic<bool> over{false};
+            std::atomic<int> answered{0};
+            std::vector<std::thread> clients;
+            const auto joinClients = qScopeGuard([&] {
+                over = true;
+                for (std::thread &client : clients)
+                    client.join();
+            });
+            for (int manner = 0; manner < 5; ++manner)
+                clients.emplace_back(loadWordlarkd, port, manner, unsigned(round * 5 + manner), std::cref(over), std::ref(answered));
+            QTRY_VERIFY(answered >= 3 + round % 11);
+            daemon.terminate();
+            QVERIFY(daemon.waitForFinished(10000));
+            QCOMPARE(daemon.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(daemon.exitCode(), 0);
+        }
     }
 
     void wordlarkdRefusesAMissingDatabase()
