@@ -65,33 +65,47 @@ LookupReply LookupEngine::lookup(const LookupRequest &request) const
 
 void LookupEngine::lookupAsync(const LookupRequest &request, std::function<void(LookupReply)> done) const
 {
+    Step step = lookupStep(request);
+    if (step.reply)
+        return done(std::move(*step.reply));
+    step.rest(std::move(done));
+}
+
+LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
+{
+    const auto now = [](LookupReply reply) { return Step{std::move(reply), {}}; };
+    const auto later = [this](SentenceRequest sentence) {
+        return Step{std::nullopt, [sentences = m_sentences, sentence = std::move(sentence)](std::function<void(LookupReply)> done) {
+                        sentences->answer(sentence, std::move(done));
+                    }};
+    };
     if (request.model != u"translation" && request.model != u"polish")
-        return done(LookupReply::error(400, QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(request.model))));
+        return now(LookupReply::error(400, QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(request.model))));
     const auto kind = lookupKindFromName(request.kind);
     if (!kind)
-        return done(LookupReply::error(400, QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example")
-                                                .arg(shown(request.kind))));
+        return now(LookupReply::error(400, QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example")
+                                               .arg(shown(request.kind))));
     if (!request.engine.isEmpty() && request.engine != u"ai")
-        return done(LookupReply::error(400, QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(request.engine))));
+        return now(LookupReply::error(400, QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(request.engine))));
     static const QStringList tones = {QString(), "concise", "friendly", "professional"};
     if (!tones.contains(request.tone))
-        return done(LookupReply::error(400, QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional")
-                                                .arg(shown(request.tone))));
+        return now(LookupReply::error(400, QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional")
+                                               .arg(shown(request.tone))));
     auto text = checkedQuery(request.query);
     if (!text)
-        return done(LookupReply::error(text.error().status, text.error().message));
+        return now(LookupReply::error(text.error().status, text.error().message));
     if (text->isEmpty())
-        return done(LookupReply::json("{}"));
+        return now(LookupReply::json("{}"));
 
     SentenceRequest sentence{request.model, request.kind.isEmpty() ? QStringLiteral("prefix") : request.kind,
                              request.tone.isEmpty() ? QStringLiteral("concise") : request.tone, *text,
                              containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"), {}};
     if (request.model == u"polish")
-        return m_sentences->answer(sentence, std::move(done));
+        return later(std::move(sentence));
 
     auto db = database();
     if (!db)
-        return done(LookupReply::error(503, QStringLiteral("离线词典不可用：%1").arg(db.error())));
+        return now(LookupReply::error(503, QStringLiteral("离线词典不可用：%1").arg(db.error())));
     const QByteArray cacheKey = QByteArray::number(int(*kind)) + '\0' + text->toUtf8();
     std::optional<QByteArray> body = m_answers.find(cacheKey);
     if (!body) {
@@ -100,16 +114,16 @@ void LookupEngine::lookupAsync(const LookupRequest &request, std::function<void(
             m_answers.insert(cacheKey, *body);
     }
     if (!body)
-        return m_sentences->answer(sentence, std::move(done));
+        return later(std::move(sentence));
     // A word or phrase: AI word features only when asked for and a provider is set; "prefix"
     // and "form" never wait for the AI.
     const bool aiFeature = request.engine == u"ai"
         && (*kind == LookupKind::Suggestion || *kind == LookupKind::Antonym || *kind == LookupKind::Example);
     if (aiFeature && m_sentences->answersWordFeatures()) {
         sentence.dictionaryAnswer = std::move(*body);
-        return m_sentences->answer(sentence, std::move(done));
+        return later(std::move(sentence));
     }
-    done(LookupReply::json(std::move(*body)));
+    return now(LookupReply::json(std::move(*body)));
 }
 
 } // namespace wl

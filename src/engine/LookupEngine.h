@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace wl {
 
@@ -37,6 +38,15 @@ public:
     // polish requests and AI word features go to the sentence service, and `done` runs when it
     // replies (on its thread). `done` runs exactly once, possibly before lookupAsync returns.
     void lookupAsync(const LookupRequest &request, std::function<void(LookupReply)> done) const;
+    // The same in two steps, for servers that answer cheap requests where they read them:
+    // `reply` when the answer needs nothing but the dictionary (or the request is refused),
+    // made on the calling thread; otherwise `rest`, which asks the sentence service and calls
+    // its `done` exactly once, from any thread. `rest` keeps what it needs alive.
+    struct Step {
+        std::optional<LookupReply> reply;
+        std::function<void(std::function<void(LookupReply)> done)> rest;
+    };
+    Step lookupStep(const LookupRequest &request) const;
     // The same, waiting for the reply on the calling thread (which a slow AI provider can hold
     // for its whole timeout: servers with few threads should use lookupAsync).
     LookupReply lookup(const LookupRequest &request) const;

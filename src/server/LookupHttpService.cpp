@@ -67,10 +67,15 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
                               QString::fromUtf8(req.queryValue("engine")),
                               QString::fromUtf8(req.queryValue("tone")),
                               req.queryValue("query")};
-        // A dictionary answer comes at once; a sentence or AI answer later, from the AI
-        // client's own thread, holding no worker while it waits.
-        return {{}, [engine, request = std::move(request)](HttpRoute::Done done) {
-                    engine->lookupAsync(request, [done = std::move(done)](LookupReply reply) {
+        // A dictionary answer is made here, on the I/O thread that read the request: it waits
+        // on nothing but the dictionary, and a hand-off to a worker and back would cost more
+        // than the lookup. A sentence or AI answer goes to a worker and comes later, from
+        // the AI client's own thread, holding no worker while it waits.
+        LookupEngine::Step step = engine->lookupStep(request);
+        if (step.reply)
+            return {HttpReply{step.reply->status, std::move(step.reply->contentType), std::move(step.reply->body)}, {}};
+        return {{}, [rest = std::move(step.rest)](HttpRoute::Done done) {
+                    rest([done = std::move(done)](LookupReply reply) {
                         done(HttpReply{reply.status, std::move(reply.contentType), std::move(reply.body)});
                     });
                 }};
