@@ -3,6 +3,7 @@
 #include "assistant/HostChannel.h"
 
 #include <cmath>
+#include <vector>
 
 namespace wl {
 
@@ -69,58 +70,68 @@ WL_SETTER(const QString &, m_dictionaryURL, setDictionaryURL, dictionaryURLUpdat
 
 QCoro::Task<Result<void>> SettingStore::load()
 {
-    const Result<bool> launch = co_await m_host.autostartIsEnabled();
+    // Every answer is asked for at once: each is a trip to the host's workers and back, and
+    // taken one after another they add up to a delay the pick window would show (it awaits
+    // this before its lookup). The answers are applied in the order below, as if read one
+    // after another: the first failed one ends the load there.
+    QCoro::Task<Result<bool>> launchAsked = m_host.autostartIsEnabled();
+    std::vector<QCoro::Task<Result<QJsonValue>>> asked;
+    for (const QString &key : {sketchStyleKey, toneStyleKey, defaultUseAIKey, translateShortcutKey, pickTranslateShortcutKey,
+                               pickPolishShortcutKey, proxyEnabledKey, proxyURLKey, serviceURLKey, dictionaryURLKey})
+        asked.push_back(m_host.storeGet(storePath, key));
+    std::size_t next = 0;
+
+    const Result<bool> launch = co_await std::move(launchAsked);
     if (!launch)
         co_return fail(launch.error());
     setAutoLaunch(*launch);
 
-    // One read after another, each applied before the next is asked for.
-    Result<QJsonValue> v = co_await m_host.storeGet(storePath, sketchStyleKey);
+    Result<QJsonValue> v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setSketchStyle(truthy(*v));
 
-    v = co_await m_host.storeGet(storePath, toneStyleKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setToneStyle(textOr(*v, defaultToneStyle));
 
-    v = co_await m_host.storeGet(storePath, defaultUseAIKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setDefaultUseAI(truthy(*v));
 
-    v = co_await m_host.storeGet(storePath, translateShortcutKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setTranslateShortcut(textOr(*v, defaultTranslateShortcut));
 
-    v = co_await m_host.storeGet(storePath, pickTranslateShortcutKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setPickTranslateShortcut(textOr(*v, defaultPickTranslateShortcut));
 
-    v = co_await m_host.storeGet(storePath, pickPolishShortcutKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setPickPolishShortcut(textOr(*v, defaultPickPolishShortcut));
 
-    v = co_await m_host.storeGet(storePath, proxyEnabledKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setProxyEnabled(truthy(*v));
 
-    v = co_await m_host.storeGet(storePath, proxyURLKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setProxyURL(textOr(*v, QStringLiteral("")));
 
-    v = co_await m_host.storeGet(storePath, serviceURLKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setServiceURL(textOr(*v, QString()));
 
-    v = co_await m_host.storeGet(storePath, dictionaryURLKey);
+    v = co_await std::move(asked[next++]);
     if (!v)
         co_return fail(v.error());
     setDictionaryURL(textOr(*v, QString()));

@@ -100,8 +100,9 @@ public:
 
     // Fills every field: `autoLaunch` from the host, then one file read per field in the
     // order sketchStyle, toneStyle, defaultUseAI, translateShortcut, pickTranslateShortcut,
-    // pickPolishShortcut, proxyEnabled, proxyURL (then serviceURL, dictionaryURL). Stops at the first
-    // failing read; fields before it keep their new values.
+    // pickPolishShortcut, proxyEnabled, proxyURL (then serviceURL, dictionaryURL). All are
+    // asked for at once and applied in that order; the first failing one ends the load, fields
+    // before it keep their new values, those after it their old ones.
     QCoro::Task<Result<void>> load();
 
     // Store the value under its key, then save. The field itself is left alone (the caller

@@ -154,9 +154,8 @@ private Q_SLOTS:
         const Result<void> r = QCoro::waitFor(s.load());
         QVERIFY(!r.has_value());
         QCOMPARE(r.error(), QStringLiteral("disk full"));
-        QCOMPARE(s.sketchStyle(), true);   // read before the failure
-        QCOMPARE(s.defaultUseAI(), false); // never read
-        QCOMPARE(host.callNames().count(QStringLiteral("store.get")), 2);
+        QCOMPARE(s.sketchStyle(), true);   // applied before the failure
+        QCOMPARE(s.defaultUseAI(), false); // after it: not applied, though asked for
     }
 
     // Every switch operation: the host calls it makes, in order, where a failure stops it, and

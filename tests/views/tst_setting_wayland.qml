@@ -81,6 +81,8 @@ Item {
         function test_clickingACommandCopiesIt() {
             const command = named("command-pick-translate")
             verify(command.visible)
+            // The loaded settings lay the note out again: click where it stands once drawn.
+            waitForRendering(named("waylandNote"))
             TestHost.clearCalls(fe)
             mouseClick(command)
             tryVerify(() => TestHost.calls(fe).some(c => c.name === "clipboard"))
