@@ -592,6 +592,15 @@ private Q_SLOTS:
             QTest::mouseMove(w.window, QPoint(15, 120));
             QTRY_VERIFY(!shown->isVisible() || !shown->window());
         }
+        // A click on the copy icon copies and hides; the next pop-up opens with no tip up.
+        w.click(w.find("pickCopyIcon"));
+        QTRY_COMPARE(w.host.state().clipboard, QStringLiteral("你好"));
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!w.controller()->isShow());
+        QVERIFY(w.show());
+        QTest::qWait(300);
+        QQuickItem *tip = textItem(w.window->contentItem(), QStringLiteral("复制 (Esc)"));
+        QVERIFY2(!tip || tip->opacity() == 0, "a tip is up without the pointer on its icon");
     }
 
     // "打开设置" of the permission notice asks the host for the help on capture.

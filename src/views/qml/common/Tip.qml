@@ -5,7 +5,8 @@ import Wordlark
 // The hover tooltip of the element it is put in (it fills its parent): white 11 px text on a
 // dark rounded box, `placement` "top" or "bottom" of the element at `distance` px. Opens
 // `delay` ms after the pointer enters, closes when it leaves; a click on the element toggles
-// it; a click elsewhere closes it unless `closeOnClickAway` is false.
+// it (unless `toggleOnClick` is false: for a button whose click acts at once); a click
+// elsewhere closes it unless `closeOnClickAway` is false.
 Item {
     id: tip
     property string text
@@ -13,6 +14,7 @@ Item {
     property real distance: 12
     property int delay: 0
     property bool closeOnClickAway: true
+    property bool toggleOnClick: true
     readonly property bool opened: popup.opened
     // Closed by a click while hovered: stays closed until the pointer leaves.
     property bool dismissed: false
@@ -50,6 +52,8 @@ Item {
     PointerWatcher {
         anchors.fill: parent
         onClicked: {
+            if (!tip.toggleOnClick)
+                return
             tip.dismissed = tip.isOpen
             if (tip.isOpen)
                 tip.close()

@@ -88,10 +88,21 @@ Rectangle {
             onClicked: icon.clicked()
         }
         Tip {
+            id: iconTip
             text: icon.tip
             placement: "bottom"
             distance: 6
             delay: 1000
+            // The click copies or types back and the pop-up goes: no tip for it.
+            toggleOnClick: false
+        }
+        // A tip left up when the pop-up went would greet the next one.
+        Connections {
+            target: header.controller
+            function onIsShowUpdated() {
+                if (!header.controller.isShow)
+                    iconTip.close()
+            }
         }
     }
 
