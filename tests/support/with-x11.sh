@@ -45,11 +45,22 @@ unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
 openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
 wm_pid=$!
-# Wait until the window manager owns the screen.
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
+# Wait until the window manager owns the screen and has announced what it supports (tests
+# activate windows through _NET_ACTIVE_WINDOW). A loaded machine can take seconds for this.
+wm_ready=
+for _ in $(seq 1 400); do
+  if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
+     xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW'; then
+    wm_ready=1
+    break
+  fi
   sleep 0.05
 done
+if [ -z "$wm_ready" ]; then
+  echo "with-x11: the window manager did not start within 20 s" >&2
+  cat "$tmp/openbox.log" >&2
+  exit 1
+fi
 if [ -z "${WORDLARK_NO_TRAY:-}" ] && command -v trayer >/dev/null; then
   trayer --edge top --align right --widthtype pixel --width 120 --height 24 \
          --transparent false >"$tmp/trayer.log" 2>&1 &
