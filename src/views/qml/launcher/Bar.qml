@@ -307,7 +307,7 @@ FocusScope {
         clip: true
         spacing: 3
         Repeater {
-            model: Math.ceil(bar.width / 7)
+            model: Math.max(0, Math.ceil(bar.width / 7))
             Rectangle { width: 4; height: 1; color: "#d4d4d8" }
         }
     }

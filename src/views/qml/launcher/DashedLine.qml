@@ -9,7 +9,7 @@ Row {
     spacing: 3
     Accessible.ignored: true
     Repeater {
-        model: Math.ceil(line.width / 7)
+        model: Math.max(0, Math.ceil(line.width / 7))
         Rectangle { width: 4; height: 1; color: line.color }
     }
 }

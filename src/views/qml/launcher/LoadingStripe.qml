@@ -21,7 +21,7 @@ Item {
         height: parent.height
         x: -20
         Repeater {
-            model: Math.ceil(stripe.width / 20) + 2
+            model: Math.max(0, Math.ceil(stripe.width / 20) + 2)
             Rectangle {
                 width: 10
                 height: 8
