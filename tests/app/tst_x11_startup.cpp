@@ -174,6 +174,11 @@ private slots:
         QDir().mkpath(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots"));
         QVERIFY(shot.save(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/startup-%1.png").arg(label)));
         w->hide();
+        // The launcher's settings page reads the settings at start-up, through the front end
+        // and host made here: they must outlive the reading.
+        QQuickItem *launcherRoot = findByObjectName(shell.window(QStringLiteral("main"))->contentItem(), QStringLiteral("launcherRoot"));
+        QVERIFY(launcherRoot);
+        QTRY_VERIFY(launcherRoot->property("settingsReady").toBool());
     }
 };
 
