@@ -2,6 +2,7 @@
 
 #include "platform/WindowSystem.h"
 
+#include <QGuiApplication>
 #include <QPointer>
 #include <QRegion>
 #include <QQuickItem>
@@ -58,6 +59,11 @@ QString ViewTools::selectedText(QQuickWindow *window)
 {
     QQuickItem *item = window ? window->activeFocusItem() : nullptr;
     return isTextInput(item) ? item->property("selectedText").toString() : QString();
+}
+
+bool ViewTools::applicationActive()
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
 bool ViewTools::textInputFocused(QQuickWindow *window)

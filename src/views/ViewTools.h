@@ -32,6 +32,8 @@ public:
     // The text selected in the window: the selection of the text item that has the active
     // focus ("" when none has).
     Q_INVOKABLE static QString selectedText(QQuickWindow *window);
+    // Whether one of this application's windows has the keyboard (the application is active).
+    Q_INVOKABLE static bool applicationActive();
     // Whether a text input of the window has the active focus.
     Q_INVOKABLE static bool textInputFocused(QQuickWindow *window);
 

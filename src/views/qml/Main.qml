@@ -21,16 +21,18 @@ Window {
         active: root.frontEnd !== null
         sourceComponent: root.isPick ? pickView : launcherView
     }
+    // These components are not Bound (Qt 6.4 refuses to load a bound component through the
+    // Loader when the window is created from C++), so the linter is told that `root` is meant.
     Component {
         id: launcherView
         LauncherApp {
-            frontEnd: root.frontEnd
+            frontEnd: root.frontEnd // qmllint disable unqualified
         }
     }
     Component {
         id: pickView
         PickApp {
-            frontEnd: root.frontEnd
+            frontEnd: root.frontEnd // qmllint disable unqualified
         }
     }
 }

@@ -8,7 +8,9 @@ Rectangle {
     id: notice
     required property FrontEnd frontEnd
     property bool mini: false
-    readonly property bool shown: frontEnd.global.notification.show === true
+    // {show, text} as the global store keeps it.
+    readonly property var notification: frontEnd.global.notification
+    readonly property bool shown: notification.show === true
 
     anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
     y: mini ? 4 : 10
@@ -41,7 +43,7 @@ Rectangle {
         Text {
             id: label
             anchors.verticalCenter: parent.verticalCenter
-            text: String(notice.frontEnd.global.notification.text ?? "")
+            text: String(notice.notification.text ?? "")
             color: "white"
             font.family: Theme.fontFamily
             font.pixelSize: notice.mini ? 9 : 11

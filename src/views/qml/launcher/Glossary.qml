@@ -186,13 +186,20 @@ Item {
         height: grid.height
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
+        // The day under the pointer and its title ("" between days).
         property Item cell: null
+        property string title: ""
         onPositionChanged: mouse => {
             const b = grid.childAt(mouse.x, mouse.y)
             const inner = b ? b.childAt(mouse.x - b.x, mouse.y - b.y) : null
-            gridHover.cell = inner && inner.title !== undefined ? inner : null
+            const title = inner ? inner.Accessible.name : ""
+            gridHover.cell = title.length > 0 ? inner : null
+            gridHover.title = title
         }
-        onExited: gridHover.cell = null
+        onExited: {
+            gridHover.cell = null
+            gridHover.title = ""
+        }
     }
     Rectangle {
         id: hoverTitle
@@ -209,7 +216,7 @@ Item {
         Text {
             id: titleText
             anchors.centerIn: parent
-            text: hoverTitle.cell ? hoverTitle.cell.title : ""
+            text: gridHover.title
             color: "white"
             font.family: Theme.fontFamily
             font.pixelSize: 11

@@ -46,7 +46,19 @@ Item {
     function focusRule() {
         if (app.frontEnd.translate.translation.length > 0)
             return
-        Qt.callLater(() => ViewTools.runFocusRule(panel, app.frontEnd.translate.translation.length > 0))
+        focusLater.restart()
+    }
+    // The deferred steps run once the current changes are laid out (0 ms: the next turn of
+    // the event loop); several requests in one turn run the step once.
+    Timer {
+        id: focusLater
+        interval: 0
+        onTriggered: ViewTools.runFocusRule(panel, app.frontEnd.translate.translation.length > 0)
+    }
+    Timer {
+        id: refreshLater
+        interval: 0
+        onTriggered: app.refreshed()
     }
     function refreshed() {
         ViewTools.layoutNow(panel)
@@ -74,7 +86,7 @@ Item {
     Timer {
         id: blurCheck
         interval: 50
-        onTriggered: if (Qt.application.state !== Qt.ApplicationActive) controller.emitEvent("global_pick_hide")
+        onTriggered: if (!ViewTools.applicationActive()) controller.emitEvent("global_pick_hide")
     }
     onSelectionChanged: if (app.selection.trim().length === 0) controller.emitEvent("global_pick_hide")
 
@@ -92,7 +104,7 @@ Item {
     }
     Connections {
         target: app.frontEnd.global
-        function onRefreshUpdated() { Qt.callLater(app.refreshed) }
+        function onRefreshUpdated() { refreshLater.restart() }
     }
     // Without a compositing manager the window is cut to the panel's rounded shape (its
     // margin and corners would draw black), and the cut follows the panel as it resizes.

@@ -67,7 +67,8 @@ Item {
                     width: 48
                     height: 48
                     source: "qrc:/Wordlark/images/mark.svg"
-                    sourceSize: Qt.size(96, 96)
+                    sourceSize.width: 96
+                    sourceSize.height: 96
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -19,8 +19,16 @@ Item {
     readonly property bool hasAlt: accelerator.indexOf("Option") >= 0 || accelerator.indexOf("Alt") >= 0
     readonly property bool hasSpace: showSpace && accelerator.indexOf("Space") >= 0
     // What a screen reader says, e.g. "Ctrl+Shift+Space".
-    readonly property string keysText: [hasCtrl ? "Ctrl" : "", hasShift ? "Shift" : "", hasAlt ? "Alt" : "",
-                                        hasSpace ? "Space" : "", letter].filter(k => k.length > 0).join("+")
+    readonly property string keysText: {
+        let keys = ""
+        const add = (on, key) => { if (on) keys += (keys.length > 0 ? "+" : "") + key }
+        add(hasCtrl, "Ctrl")
+        add(hasShift, "Shift")
+        add(hasAlt, "Alt")
+        add(hasSpace, "Space")
+        add(letter.length > 0, letter)
+        return keys
+    }
 
     implicitWidth: row.implicitWidth
     implicitHeight: 22
