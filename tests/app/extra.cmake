@@ -6,3 +6,5 @@ set_tests_properties(tst_x11_notray PROPERTIES ENVIRONMENT "WORDLARK_NO_TRAY=1")
 # The pick pop-up against a real receiver in its own process.
 set_tests_properties(tst_x11_pick PROPERTIES RUN_SERIAL TRUE)
 add_dependencies(tst_x11_pick wordlark_qt_receiver)
+# The launcher end to end: real key presses and clicks, a restart of the real program.
+set_tests_properties(tst_x11_launcher PROPERTIES RUN_SERIAL TRUE)

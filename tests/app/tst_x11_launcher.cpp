@@ -1,0 +1,314 @@
+// The launcher as a user meets it, on a real X server without a compositing manager: the
+// global shortcut brings up the panel, drawn (read back from the screen's pixels) with its
+// content, its margin and corners showing the desktop behind; Ctrl+3 shows the review page and
+// the window's cut follows the taller panel; clicks on the settings page change the settings
+// file and survive a restart of the app; a shortcut switched there is really grabbed anew.
+// Keys and clicks are real X events (xdotool); waits are on conditions, never fixed sleeps.
+#include "app/Application.h"
+#include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "assistant/SettingShortcuts.h"
+#include "assistant/SettingStore.h"
+#include "platform/x11/X11QtConnection.h"
+#include "support/TempHome.h"
+#include "support/X11Checks.h"
+#include "support/X11Probe.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+// What the desktop shows where nothing covers it (set on the root window).
+constexpr QRgb desktop = 0xff3366cc;
+
+void paintDesktop()
+{
+    xcb_connection_t *c = x11::connection();
+    const uint32_t pixel = desktop & 0xffffff;
+    xcb_change_window_attributes(c, x11::rootWindow(), XCB_CW_BACK_PIXEL, &pixel);
+    xcb_clear_area(c, 0, x11::rootWindow(), 0, 0, 0, 0);
+    xcb_flush(c);
+}
+
+// The screen's pixels in `rect` (root coordinates), as the user sees them.
+QImage screen(const QRect &rect)
+{
+    xcb_connection_t *c = x11::connection();
+    auto *reply = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x11::rootWindow(),
+                                                       int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
+                                                       uint16_t(rect.height()), ~0u), nullptr);
+    if (!reply)
+        return {};
+    QImage image(rect.size(), QImage::Format_RGB32);
+    if (xcb_get_image_data_length(reply) >= int(image.sizeInBytes()))
+        memcpy(image.bits(), xcb_get_image_data(reply), image.sizeInBytes());
+    std::free(reply);
+    return image;
+}
+
+int countPixels(const QImage &image, const QRect &area, const std::function<bool(QRgb)> &pred)
+{
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += pred(image.pixel(x, y) | 0xff000000) ? 1 : 0;
+    return n;
+}
+
+bool dark(QRgb p) { return qRed(p) < 0x80 && qGreen(p) < 0x80 && qBlue(p) < 0x80; }
+bool green(QRgb p) { return qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 40; }
+
+QQuickItem *itemNamed(QQuickItem *from, const QString &name)
+{
+    for (QQuickItem *child : from->childItems()) {
+        if (child->objectName() == name)
+            return child;
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+bool key(const char *keys) { return xdotool({QStringLiteral("key"), QString::fromLatin1(keys)}); }
+
+// Whether the launcher window of process `pid` (this one when 0) is on screen, and where.
+QRect launcherOnScreen(qint64 pid)
+{
+    X11Probe probe;
+    xcb_connection_t *c = x11::connection();
+    for (const auto &w : probe.findByTitle(QStringLiteral("translator-app"), pid)) {
+        if (!w.mapped)
+            continue;
+        auto *t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w.id), x11::rootWindow(), 0, 0), nullptr);
+        const QRect onScreen = t ? QRect(QPoint(t->dst_x, t->dst_y), w.geometry.size()) : QRect();
+        std::free(t);
+        return onScreen;
+    }
+    return {};
+}
+
+// The launcher at `window` (root coordinates) is drawn as a panel with its content: white
+// inside, text in the navigation bar, the desktop in its margin and outside its corners.
+// `panelHeight` is the window's height less 40. Returns what is wrong, or "".
+QString panelPainted(const QRect &window, QRgb inside = 0xffffffff)
+{
+    const QImage shot = screen(window);
+    if (shot.isNull())
+        return QStringLiteral("no image");
+    const int panelBottom = window.height() - 25; // 15 px above, 25 px below the panel
+    const auto at = [&](int x, int y) { return shot.pixel(x, y) | 0xff000000; };
+    if (at(5, 5) != desktop || at(window.width() - 5, window.height() / 2) != desktop
+        || at(window.width() / 2, panelBottom + 10) != desktop)
+        return QStringLiteral("the margin does not show the desktop");
+    if (at(16, 16) != desktop || at(window.width() - 17, panelBottom - 2) != desktop)
+        return QStringLiteral("a corner is not cut round");
+    if (at(window.width() - 60, 20) != inside)
+        return QStringLiteral("the panel is not drawn: %1").arg(at(window.width() - 60, 20), 8, 16);
+    if (countPixels(shot, QRect(20, 18, window.width() - 40, 30), dark) < 40)
+        return QStringLiteral("no text in the navigation bar");
+    return {};
+}
+
+} // namespace
+
+class TestX11Launcher : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<Application> app;
+
+    QQuickWindow *launcher() const { return app->shell().window(QStringLiteral("main")); }
+    FrontEnd *main() const { return app->frontEnd(QStringLiteral("main")); }
+    QString settingsPath() const { return home->configDir() + QStringLiteral("/com.vintral.translator/.settings"); }
+    QJsonObject settingsFile() const
+    {
+        QFile f(settingsPath());
+        return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
+    }
+    QQuickItem *item(const QString &name) const { return itemNamed(launcher()->contentItem(), name); }
+    // A real click in the middle of the launcher's item `name`.
+    bool click(const QString &name) const
+    {
+        QQuickItem *it = item(name);
+        return it && it->isVisible()
+            && clickAt(it->mapToGlobal(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+    }
+    // A real click on the key pill of the settings page's shortcut button `name`.
+    bool clickKeys(const QString &name) const
+    {
+        QQuickItem *button = item(name);
+        QQuickItem *pill = button ? itemNamed(button, QStringLiteral("keys")) : nullptr;
+        return pill && pill->isVisible()
+            && clickAt(pill->mapToGlobal(QPointF(pill->width() / 2, pill->height() / 2)).toPoint());
+    }
+    QRect shownGeometry() const
+    {
+        return QRect(launcher()->position(), launcher()->size());
+    }
+    // Shows the settings page with a real click on its tab and waits until the window has
+    // grown to it (clicks before that would land outside).
+    void openSettingsPage()
+    {
+        if (main()->global()->nav() != QLatin1String("setting"))
+            QVERIFY(click(QStringLiteral("tab-setting")));
+        QTRY_COMPARE(main()->global()->nav(), QStringLiteral("setting"));
+        QQuickItem *panel = item(QStringLiteral("panel"));
+        QVERIFY(panel);
+        QTRY_VERIFY(panel->height() > 400 && launcher()->height() == int(panel->height()) + 40);
+        QTRY_VERIFY(panelPainted(shownGeometry()).isEmpty());
+    }
+    void hideLauncher()
+    {
+        if (viewable(launcher()))
+            QVERIFY(key("Escape"));
+        QTRY_VERIFY(!viewable(launcher()));
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        paintDesktop();
+        home = std::make_unique<TempHome>();
+        app = std::make_unique<Application>();
+        QVERIFY(app->start());
+        QTRY_VERIFY_WITH_TIMEOUT(!main()->shortcuts()->registered(SettingShortcuts::Launcher).isEmpty(), 10000);
+        QVERIFY(!launcher()->isVisible());
+    }
+
+    void init() { hideLauncher(); }
+
+    // Shift+Ctrl+Space: the panel is on screen with its content, and nothing around it but
+    // the desktop (no black margin or corners without a compositing manager).
+    void shortcutPaintsThePanel()
+    {
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        QString wrong = QStringLiteral("not checked");
+        QTRY_VERIFY2((wrong = panelPainted(shownGeometry())).isEmpty(), qPrintable(wrong));
+        screenshot(QStringLiteral("launcher-x11-translation"));
+    }
+
+    // Ctrl+3 shows the review page: its grid is drawn, the window grows with the panel and
+    // its cut follows (the desktop still shows in the new margin).
+    void ctrl3ShowsTheReviewPage()
+    {
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        QTRY_VERIFY(panelPainted(shownGeometry()).isEmpty());
+        const int before = launcher()->height();
+        QVERIFY(key("ctrl+3"));
+        QTRY_COMPARE(main()->global()->nav(), QStringLiteral("glossary"));
+        QTRY_VERIFY(launcher()->height() > before + 150);
+        QString wrong = QStringLiteral("not checked");
+        QTRY_VERIFY2((wrong = panelPainted(shownGeometry())).isEmpty(), qPrintable(wrong));
+        QTRY_VERIFY(countPixels(screen(shownGeometry()), QRect(QPoint(20, before), QSize(launcher()->width() - 40, launcher()->height() - before - 30)), green) > 2000);
+        screenshot(QStringLiteral("launcher-x11-review"));
+        // The page is kept across hiding.
+        hideLauncher();
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        QCOMPARE(main()->global()->nav(), QStringLiteral("glossary"));
+        QVERIFY(key("ctrl+1"));
+        QTRY_COMPARE(main()->global()->nav(), QStringLiteral("translation"));
+    }
+
+    // The launcher shortcut switched on the settings page: the new keys open the launcher,
+    // the old ones no longer do; switched back, the old ones work again.
+    void switchedShortcutIsGrabbedAnew()
+    {
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        openSettingsPage();
+        QVERIFY(clickKeys(QStringLiteral("translateShortcut")));
+        QTRY_COMPARE(main()->setting()->translateShortcut(), QStringLiteral("Shift+Space"));
+        QTRY_COMPARE(main()->shortcuts()->registered(SettingShortcuts::Launcher), QStringLiteral("Shift+Space"));
+        QTRY_COMPARE(settingsFile().value(SettingStore::translateShortcutKey).toString(), QStringLiteral("Shift+Space"));
+        hideLauncher();
+
+        // The old keys first, then the new ones: had the old ones still opened the launcher,
+        // the new ones would close it again.
+        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("shift+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        QVERIFY(key("shift+space"));
+        QTRY_VERIFY(!viewable(launcher()));
+
+        // Back to the default through the same button.
+        QVERIFY(key("shift+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        openSettingsPage();
+        QVERIFY(clickKeys(QStringLiteral("translateShortcut")));
+        QTRY_COMPARE(main()->shortcuts()->registered(SettingShortcuts::Launcher), QStringLiteral("Shift+CommandOrControl+Space"));
+        hideLauncher();
+        QVERIFY(key("shift+space"));
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(viewable(launcher()));
+    }
+
+    // Two checkboxes clicked on the settings page change the settings file; the sketch style
+    // redraws the panel at once; a restarted app (a new process) reads them back and draws its
+    // panel in the sketch style.
+    void settingsSurviveARestart()
+    {
+        QVERIFY(key("shift+ctrl+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        openSettingsPage();
+        QVERIFY(!main()->setting()->sketchStyle());
+        QVERIFY(!main()->setting()->defaultUseAI());
+        QVERIFY(click(QStringLiteral("sketchStyle")));
+        QVERIFY(click(QStringLiteral("defaultUseAI")));
+        QTRY_COMPARE(settingsFile().value(SettingStore::sketchStyleKey).toBool(), true);
+        QTRY_COMPARE(settingsFile().value(SettingStore::defaultUseAIKey).toBool(), true);
+        // The sketch panel: off-white inside a dark border, at once.
+        QString wrong = QStringLiteral("not checked");
+        QTRY_VERIFY2((wrong = panelPainted(shownGeometry(), 0xfffffcf8)).isEmpty(), qPrintable(wrong));
+        QTRY_VERIFY(dark(screen(shownGeometry()).pixel(16, launcher()->height() / 2)));
+        screenshot(QStringLiteral("launcher-x11-setting-sketch"));
+        hideLauncher();
+
+        // Restart: this app goes, the real program starts on the same settings.
+        app.reset();
+        QProcess wordlark;
+        wordlark.setProgram(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"));
+        wordlark.setProcessChannelMode(QProcess::ForwardedChannels);
+        wordlark.start();
+        QVERIFY(wordlark.waitForStarted());
+        // Its shortcuts are registered a moment after start-up: press until the launcher opens.
+        QRect shown;
+        QVERIFY(QTest::qWaitFor([&] {
+            key("shift+ctrl+space");
+            return QTest::qWaitFor([&] { return !(shown = launcherOnScreen(wordlark.processId())).isEmpty(); }, 1000);
+        }, 20000));
+        QTRY_VERIFY2((wrong = panelPainted(launcherOnScreen(wordlark.processId()), 0xfffffcf8)).isEmpty(), qPrintable(wrong));
+        shown = launcherOnScreen(wordlark.processId());
+        QVERIFY(dark(screen(shown).pixel(16, shown.height() / 2)));
+        screenshot(QStringLiteral("launcher-x11-restarted-sketch"));
+        QCOMPARE(settingsFile().value(SettingStore::defaultUseAIKey).toBool(), true);
+        wordlark.terminate();
+        QVERIFY(wordlark.waitForFinished(5000));
+    }
+};
+
+QTEST_MAIN(TestX11Launcher)
+#include "tst_x11_launcher.moc"
