@@ -2,8 +2,9 @@
 // real application on a real X server (run it under tests/support/with-x11.sh):
 //   tests/support/with-x11.sh build/bench/bench_shortcut_latency [rounds]
 // The key press is synthesised with XTest by this separate client; "on screen" is the launcher
-// window viewable (mapped with its frame). Each round hides the launcher again with the same
-// shortcut. Prints min / median / p95 / max in milliseconds.
+// window viewable (mapped with its frame); "painted" is the panel read back from the screen's
+// pixels with its content (white inside, the navigation bar's text drawn). Each round hides the
+// launcher again with the same shortcut. Prints min / median / p95 / max in milliseconds.
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -99,6 +100,46 @@ struct X {
 
 };
 
+// Whether the launcher `w` shows its panel with content on screen: white inside the panel
+// (15 px margin) and dark text pixels in its navigation bar.
+bool painted(X &x, xcb_window_t w)
+{
+    auto *t = xcb_translate_coordinates_reply(x.c, xcb_translate_coordinates(x.c, w, x.root, 0, 0), nullptr);
+    auto *g = xcb_get_geometry_reply(x.c, xcb_get_geometry(x.c, w), nullptr);
+    bool ok = false;
+    if (t && g && g->width > 100 && g->height > 60) {
+        const int width = g->width, height = 40;
+        auto *img = xcb_get_image_reply(x.c, xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root, t->dst_x,
+                                                           int16_t(t->dst_y + 15), uint16_t(width), uint16_t(height), ~0u), nullptr);
+        if (img && xcb_get_image_data_length(img) >= width * height * 4) {
+            const auto *px = reinterpret_cast<const uint32_t *>(xcb_get_image_data(img));
+            const bool white = (px[5 * width + width - 60] & 0xffffff) == 0xffffff;
+            int darkPixels = 0;
+            for (int y = 3; y < height; ++y)
+                for (int xx = 20; xx < width - 20; ++xx) {
+                    const uint32_t p = px[y * width + xx];
+                    darkPixels += ((p >> 16 & 0xff) < 0x80 && (p >> 8 & 0xff) < 0x80 && (p & 0xff) < 0x80) ? 1 : 0;
+                }
+            ok = white && darkPixels >= 40;
+        }
+        std::free(img);
+    }
+    std::free(t);
+    std::free(g);
+    return ok;
+}
+
+bool waitPainted(X &x, xcb_window_t w, int ms)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline) {
+        if (x.viewable(w) && painted(x, w))
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
 // Waits until `w` is viewable (or not), up to `ms`; returns whether it happened.
 bool waitViewable(X &x, xcb_window_t w, bool want, int ms)
 {
@@ -182,7 +223,7 @@ int main(int argc, char **argv)
     waitViewable(x, launcher, false, 5000);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
-    std::vector<double> ms;
+    std::vector<double> ms, paintedMs;
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = Clock::now();
         press();
@@ -191,6 +232,11 @@ int main(int argc, char **argv)
             break;
         }
         ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+        if (!waitPainted(x, launcher, 5000)) {
+            std::fprintf(stderr, "round %d: the launcher's panel was not painted\n", i);
+            break;
+        }
+        paintedMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
         press();
         if (!waitViewable(x, launcher, false, 5000)) {
@@ -201,11 +247,15 @@ int main(int argc, char **argv)
     }
     wordlark.kill();
     wordlark.waitForFinished(3000);
-    if (ms.empty())
+    if (ms.empty() || paintedMs.empty())
         return 1;
-    std::sort(ms.begin(), ms.end());
-    const auto at = [&ms](double q) { return ms[std::min(ms.size() - 1, size_t(q * double(ms.size() - 1) + 0.5))]; };
-    std::printf("shortcut press -> launcher on screen, %zu rounds: min %.1f ms, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-                ms.size(), ms.front(), at(0.5), at(0.95), ms.back());
+    const auto report = [](const char *what, std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        const auto at = [&v](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))]; };
+        std::printf("shortcut press -> %s, %zu rounds: min %.1f ms, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
+                    what, v.size(), v.front(), at(0.5), at(0.95), v.back());
+    };
+    report("launcher on screen", ms);
+    report("panel painted with content", paintedMs);
     return 0;
 }
