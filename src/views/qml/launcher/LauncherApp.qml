@@ -225,6 +225,17 @@ Item {
                 }
             }
 
+            // The border again, over the content: lines a page draws from edge to edge (the
+            // dashed separators) must not cut through it.
+            Rectangle {
+                anchors.fill: parent
+                z: 50
+                radius: panel.radius
+                color: "transparent"
+                border.width: panel.border.width
+                border.color: panel.border.color
+            }
+
             Notification {
                 frontEnd: app.frontEnd
             }
