@@ -4,7 +4,8 @@
 // the same lean client: CLIENTS threads, each on one persistent connection read line by line
 // (a general HTTP client library would spend more of the shared CPU than the server does).
 // dictd runs on its own free loopback port with its own configuration in a temporary folder.
-// Usage: bench_wordlarkd_vs_dictd [CLIENTS]   (default 4)
+// Usage: bench_wordlarkd_vs_dictd [CLIENTS [WORDLARKD]]   (default 4, and the wordlarkd built
+// beside it; another build's wordlarkd compares two versions against the same dictd run)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -276,7 +277,7 @@ int main(int argc, char **argv)
     const int httpPort = freePort();
     QProcess daemon;
     daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
+    daemon.start(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
                  {"--listen", QStringLiteral("127.0.0.1:%1").arg(httpPort), "--threads", QString::number(clients + 2)});
     if (!dictd.waitForStarted() || !daemon.waitForStarted() || !waitForPort(dictPort) || !waitForPort(httpPort)) {
         std::fprintf(stderr, "servers did not start (dictd and dict-wn installed? wordlarkd built?)\n");
