@@ -4,7 +4,9 @@
 // time runs from the key event until the window has swapped a frame showing the answer to
 // that very text (candidates and explanation applied). Then the resident memory is compared
 // before and after 1,000 more lookups typed through the page.
-// Run on an X server:  tests/support/with-x11.sh build/bench/bench_translation_page [every-nth-word]
+// Run on an X server:  tests/support/with-x11.sh build/bench/bench_translation_page [every-nth-word] [lookups]
+// (lookups: how many for the memory figure, default 1000; 0 leaves it out). Under callgrind
+// (--collect-atstart=no) only the measured typing is counted.
 #include "views/PageHarness.h"
 
 #include "assistant/EngineLookupService.h"
@@ -18,6 +20,13 @@
 #include <QTextStream>
 
 #include <algorithm>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_START_INSTRUMENTATION
+#define CALLGRIND_STOP_INSTRUMENTATION
+#endif
 
 using namespace wl;
 using namespace wl::test;
@@ -51,6 +60,7 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QTextStream out(stdout);
     const int every = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
+    const int memoryLookups = argc > 2 ? std::max(0, atoi(argv[2])) : 1000;
 
     QFile list(QStringLiteral(WORDLARK_BENCH_DATA "/words-10k.txt"));
     if (!list.open(QIODevice::ReadOnly)) {
@@ -113,12 +123,14 @@ int main(int argc, char **argv)
 
     QList<double> ms;
     int typedWords = 0;
+    CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < words.size(); i += every) {
         for (QChar c : words.at(i))
             ms << typeLetter(c);
         clear();
         ++typedWords;
     }
+    CALLGRIND_STOP_INSTRUMENTATION;
     out << "keystroke -> frame with the answer, " << ms.size() << " keystrokes (" << typedWords
         << " words, every " << every << "th of the list):\n";
     out << QStringLiteral("  median %1 ms, p90 %2 ms, p99 %3 ms, max %4 ms\n")
@@ -127,11 +139,13 @@ int main(int argc, char **argv)
                .arg(percentile(ms, 0.99), 0, 'f', 2)
                .arg(percentile(ms, 1.0), 0, 'f', 2);
     out.flush();
+    if (memoryLookups == 0)
+        return 0;
 
     // Memory: 1,000 lookups typed through the page (whole words, one lookup each).
     const qint64 before = rssKiB();
     int lookups = 0;
-    for (int i = 1; lookups < 1000; i += 7) {
+    for (int i = 1; lookups < memoryLookups; i += 7) {
         // A whole word typed in one go is one lookup (queries of one turn are merged).
         PageHarness::typeInto(window, words.at(i % words.size()));
         while (h.translate().loading() || h.translate().inputChanged())

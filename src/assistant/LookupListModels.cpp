@@ -53,13 +53,10 @@ QHash<int, QByteArray> CandidateListModel::roleNames() const
 
 bool CandidateListModel::setRows(QList<CandidateEntry> rows)
 {
-    if (m_rows == rows)
+    const qsizetype before = m_rows.size();
+    if (!replaceRows(m_rows, std::move(rows)))
         return false;
-    const bool countDiffers = m_rows.size() != rows.size();
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    if (countDiffers)
+    if (m_rows.size() != before)
         Q_EMIT countChanged();
     return true;
 }
@@ -91,13 +88,10 @@ QHash<int, QByteArray> ExplanationListModel::roleNames() const
 
 bool ExplanationListModel::setRows(QList<WordExplain> rows)
 {
-    if (m_rows == rows)
+    const qsizetype before = m_rows.size();
+    if (!replaceRows(m_rows, std::move(rows)))
         return false;
-    const bool countDiffers = m_rows.size() != rows.size();
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    if (countDiffers)
+    if (m_rows.size() != before)
         Q_EMIT countChanged();
     return true;
 }
@@ -129,13 +123,10 @@ QHash<int, QByteArray> ExampleListModel::roleNames() const
 
 bool ExampleListModel::setRows(QList<WordExample> rows)
 {
-    if (m_rows == rows)
+    const qsizetype before = m_rows.size();
+    if (!replaceRows(m_rows, std::move(rows)))
         return false;
-    const bool countDiffers = m_rows.size() != rows.size();
-    beginResetModel();
-    m_rows = std::move(rows);
-    endResetModel();
-    if (countDiffers)
+    if (m_rows.size() != before)
         Q_EMIT countChanged();
     return true;
 }

@@ -6,12 +6,62 @@
 #include <QAbstractListModel>
 #include <QList>
 
+#include <algorithm>
+
 namespace wl {
 
+// A list model whose rows are replaced as a whole, but signalled row by row, so that views
+// keep (and update) the delegates of rows that stay: rows that differ at the same index
+// signal dataChanged, rows beyond the shorter list are inserted or removed. `replaced` fires
+// once after a replacement that changed something. Thread: the owner's (UI) thread.
+class RowListModel : public QAbstractListModel
+{
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+Q_SIGNALS:
+    void replaced();
+
+protected:
+    // Replaces `rows` by `next` as described above; returns whether anything changed.
+    template <typename Row>
+    bool replaceRows(QList<Row> &rows, QList<Row> next)
+    {
+        if (rows == next)
+            return false;
+        const qsizetype common = std::min(rows.size(), next.size());
+        if (rows.size() > common) {
+            beginRemoveRows(QModelIndex(), int(common), int(rows.size() - 1));
+            rows.resize(common);
+            endRemoveRows();
+        }
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < common; ++i) {
+            if (rows.at(i) == next.at(i))
+                continue;
+            rows[i] = std::move(next[i]);
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        if (first >= 0)
+            Q_EMIT dataChanged(index(int(first)), index(int(last)));
+        if (next.size() > common) {
+            beginInsertRows(QModelIndex(), int(common), int(next.size() - 1));
+            for (qsizetype i = common; i < next.size(); ++i)
+                rows.append(std::move(next[i]));
+            endInsertRows();
+        }
+        Q_EMIT replaced();
+        return true;
+    }
+};
+
 // List models over the parts of a lookup answer, for the views' ListView/Repeater. Each is
-// owned by its store, lives as long as it, and is replaced wholesale when an answer is
-// applied (modelReset; nothing when the new rows equal the old). `count` is the number of
-// rows. Thread: the store's (UI) thread.
+// owned by its store, lives as long as it, and has its rows replaced when an answer is
+// applied (see RowListModel; nothing when the new rows equal the old). `count` is the number
+// of rows. Thread: the store's (UI) thread.
 
 // The launcher's candidate list (one CandidateEntry a row). Roles:
 //   suggestion (bool)  true for a related word, false for a completion of the typed text
@@ -19,13 +69,13 @@ namespace wl {
 //   word               prefix + suffix
 //   explains           the service's `explains` as received (list of {definitions: [...]})
 //   definitions        every definition of every entry of `explains`, in order (list of strings)
-class CandidateListModel : public QAbstractListModel
+class CandidateListModel : public RowListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { SuggestionRole = Qt::UserRole + 1, PrefixRole, SuffixRole, WordRole, ExplainsRole, DefinitionsRole };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -44,13 +94,13 @@ private:
 
 // A word's sense groups (LookupResult::explains). Roles:
 //   partOfSpeech (string, may be "")   definitions (list of strings)
-class ExplanationListModel : public QAbstractListModel
+class ExplanationListModel : public RowListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { PartOfSpeechRole = Qt::UserRole + 1, DefinitionsRole };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -67,13 +117,13 @@ private:
 };
 
 // Example sentences (LookupResult::examples). Roles: source, translation (strings).
-class ExampleListModel : public QAbstractListModel
+class ExampleListModel : public RowListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { SourceRole = Qt::UserRole + 1, TranslationRole };
-    using QAbstractListModel::QAbstractListModel;
+    using RowListModel::RowListModel;
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role) const override;

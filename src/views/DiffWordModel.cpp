@@ -3,7 +3,7 @@
 namespace wl {
 
 DiffWordModel::DiffWordModel(QObject *parent)
-    : QAbstractListModel(parent)
+    : RowListModel(parent)
 {
 }
 
@@ -26,12 +26,8 @@ void DiffWordModel::setForInput(bool v) { set(m_forInput, v); }
 void DiffWordModel::recompute()
 {
     TextRuns runs = textruns::candidateWord(m_old, m_prefix, m_suffix, m_ai, m_first, m_forInput);
-    if (runs == m_runs)
-        return;
-    beginResetModel();
-    m_runs = std::move(runs);
-    endResetModel();
-    Q_EMIT runsChanged();
+    if (replaceRows(m_runs, std::move(runs)))
+        Q_EMIT runsChanged();
 }
 
 QString DiffWordModel::text() const

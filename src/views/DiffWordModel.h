@@ -1,5 +1,6 @@
 #pragma once
 
+#include "assistant/LookupListModels.h"
 #include "views/TextRuns.h"
 
 #include <QAbstractListModel>
@@ -9,10 +10,10 @@ namespace wl {
 
 // The runs of a candidate word drawn against the typed text (see textruns::candidateWord),
 // for `DiffWord` to draw. Roles: `text`, and `kind`, one of "common", "added", "removed",
-// "prefix", "suffix". The rows are recomputed whenever an input changes; a change that leaves
-// the runs as they were does not reset the model.
+// "prefix", "suffix". The rows are recomputed whenever an input changes and replaced row by
+// row (RowListModel), so a drawing keeps the items of the runs that stay.
 // Thread: UI thread.
-class DiffWordModel : public QAbstractListModel
+class DiffWordModel : public RowListModel
 {
     Q_OBJECT
     QML_ELEMENT

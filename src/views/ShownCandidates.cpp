@@ -5,7 +5,7 @@
 namespace wl {
 
 ShownCandidates::ShownCandidates(QObject *parent)
-    : QAbstractListModel(parent)
+    : RowListModel(parent)
 {
 }
 
@@ -24,7 +24,7 @@ void ShownCandidates::setSource(QAbstractListModel *model)
     m_source = source;
     if (m_source) {
         connect(m_source, &QAbstractItemModel::modelReset, this, &ShownCandidates::recompute);
-        connect(m_source, &QAbstractItemModel::dataChanged, this, &ShownCandidates::recompute);
+        connect(m_source, &RowListModel::replaced, this, &ShownCandidates::recompute);
         connect(m_source, &QObject::destroyed, this, &ShownCandidates::recompute);
     }
     Q_EMIT sourceChanged();
@@ -60,11 +60,7 @@ void ShownCandidates::recompute()
 {
     const QList<CandidateEntry> all = m_source ? m_source->rows() : QList<CandidateEntry>();
     QList<CandidateEntry> rows = m_hideEcho ? shown(all, m_input) : all;
-    if (rows != m_rows) {
-        beginResetModel();
-        m_rows = std::move(rows);
-        endResetModel();
-    }
+    replaceRows(m_rows, std::move(rows));
     Q_EMIT recomputed();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/Candidates.h"
+#include "assistant/LookupListModels.h"
 
 #include <QAbstractListModel>
 #include <QPointer>
@@ -8,16 +9,15 @@
 
 namespace wl {
 
-class CandidateListModel;
-
 // The candidate list as the launcher shows it: the `translate` store's candidates, except that
 // a list of exactly one entry whose whole word equals the typed text (trimmed, ignoring case)
 // shows as empty — it would only repeat the input (with `hideEcho` off the rows pass as they
 // are). Roles as the store's list: suggestion, prefix, suffix, word, explains, definitions.
 // `recomputed` fires every time the rows are worked out again because the source's rows or
-// the input changed, whether or not they differ.
+// the input changed, whether or not they differ. Rows that stay keep their delegates
+// (RowListModel).
 // Thread: UI thread. The source model must outlive this one or be cleared first.
-class ShownCandidates : public QAbstractListModel
+class ShownCandidates : public RowListModel
 {
     Q_OBJECT
     QML_ELEMENT

@@ -109,26 +109,46 @@ private Q_SLOTS:
         QCOMPARE(rows[1].value("definitions").toStringList(), QStringList());
     }
 
-    // Equal rows cause no reset (the view keeps its delegates and scroll position); other
-    // rows reset the model once, and `count` signals only when the number changes.
-    void resetsOnlyOnChange()
+    // Equal rows signal nothing; otherwise rows that stay signal dataChanged (the view keeps
+    // their delegates), the longer list inserts and the shorter removes rows at the end; the
+    // model is never reset, and `count` signals only when the number changes.
+    void replacesRowByRow()
     {
         ExplanationListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy resets(&model, &QAbstractItemModel::modelReset);
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
         QSignalSpy count(&model, &ExplanationListModel::countChanged);
-        const QList<WordExplain> rows{{"n.", {"one"}}};
+        QSignalSpy replaced(&model, &RowListModel::replaced);
+        const QList<WordExplain> rows{{"n.", {"one"}}, {"v.", {"two"}}};
         QVERIFY(model.setRows(rows));
         QVERIFY(!model.setRows(rows));
-        QCOMPARE(resets.count(), 1);
+        QCOMPARE(inserted.count(), 1);
+        QCOMPARE(replaced.count(), 1);
+        // Second row differs, a third comes: one change (row 1), one insertion (row 2).
+        QVERIFY(model.setRows({{"n.", {"one"}}, {"adj.", {"three"}}, {"adv.", {"four"}}}));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.last().at(0).toModelIndex().row(), 1);
+        QCOMPARE(changed.last().at(1).toModelIndex().row(), 1);
+        QCOMPARE(inserted.count(), 2);
+        QCOMPARE(inserted.last().at(1).toInt(), 2);
+        QCOMPARE(rowsOf(model).value(1).value("partOfSpeech").toString(), QStringLiteral("adj."));
+        QCOMPARE(rowsOf(model).value(2).value("definitions").toStringList(), QStringList{"four"});
+        // Shorter: the tail goes, what stays is updated.
         QVERIFY(model.setRows({{"v.", {"two"}}}));
-        QCOMPARE(resets.count(), 2);
-        QCOMPARE(count.count(), 1);
+        QCOMPARE(removed.count(), 1);
+        QCOMPARE(removed.last().at(1).toInt(), 1);
+        QCOMPARE(removed.last().at(2).toInt(), 2);
+        QCOMPARE(model.count(), 1);
         QCOMPARE(rowsOf(model).value(0).value("partOfSpeech").toString(), QStringLiteral("v."));
         QCOMPARE(rowsOf(model).value(0).value("definitions").toStringList(), QStringList{"two"});
         QVERIFY(model.setRows({}));
         QCOMPARE(model.count(), 0);
-        QCOMPARE(count.count(), 2);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(count.count(), 4); // 2, 3, 1, 0
+        QCOMPARE(replaced.count(), 4);
     }
 
     void exampleRoles()

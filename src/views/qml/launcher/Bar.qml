@@ -300,16 +300,9 @@ FocusScope {
     }
 
     // Long-text mode: a dashed top border, or the green stripe while loading.
-    Row {
+    DashedLine {
         visible: bar.longMode && !bar.translate.loading
         width: bar.width
-        height: 1
-        clip: true
-        spacing: 3
-        Repeater {
-            model: Math.max(0, Math.ceil(bar.width / 7))
-            Rectangle { width: 4; height: 1; color: "#d4d4d8" }
-        }
     }
     LoadingStripe {
         visible: bar.longMode && bar.translate.loading

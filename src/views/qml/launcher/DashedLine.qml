@@ -1,15 +1,13 @@
 import QtQuick
 
-// A 1 px dashed grey line across the page, between result sections.
-Row {
-    id: line
-    property color color: "#d4d4d8"
+// A 1 px dashed grey line (4 px dashes, 3 px apart) across its width, between result
+// sections: one tiled image, so the scene keeps one node however wide the line is.
+Image {
     height: 1
-    clip: true
-    spacing: 3
+    source: "qrc:/Wordlark/images/dash.svg"
+    sourceSize: Qt.size(7, 1)
+    fillMode: Image.TileHorizontally
+    horizontalAlignment: Image.AlignLeft
+    smooth: false
     Accessible.ignored: true
-    Repeater {
-        model: Math.max(0, Math.ceil(line.width / 7))
-        Rectangle { width: 4; height: 1; color: line.color }
-    }
 }
