@@ -81,12 +81,16 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QTRY_COMPARE(main->translate()->input(), QStringLiteral("hello"));
+        // The word's first definition (as the dictionary has it), a text that copies itself on
+        // a click, under "释义".
+        QTRY_VERIFY_WITH_TIMEOUT(main->translate()->explanations()->count() > 0, 10000);
+        const QString definition = main->translate()->explanations()->rows().first().definitions.value(0);
+        QVERIFY(!definition.isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT((tree.clear(), collect(QAccessible::queryAccessibleInterface(launcher), tree),
-                                  has(tree, QAccessible::StaticText, QStringLiteral("释义"))), 10000);
-        bool definition = false;
-        for (const auto &[role, name] : std::as_const(tree))
-            definition = definition || (role == QAccessible::StaticText && name.contains(QStringLiteral("你好")));
-        QVERIFY2(definition, "no definition of hello reads 你好");
+                                  has(tree, QAccessible::StaticText, QStringLiteral("释义"))
+                                      && has(tree, QAccessible::Button, definition)),
+                                 10000);
+        screenshot(QStringLiteral("translation-app-word"));
         QVERIFY(has(tree, QAccessible::Button, QStringLiteral("朗读英文")));
         // The window follows the answer's height.
         QQuickItem *page = itemNamed(launcher->contentItem(), QStringLiteral("translationPage"));
