@@ -105,8 +105,6 @@ struct Connection {
     bool orphaned = false;  // closed while its work ran: the work deletes it
 };
 
-struct HttpServer::Impl;
-
 // What a task reaches the server through: null once stop() gave up waiting for the task.
 struct Gate {
     std::mutex mutex;
