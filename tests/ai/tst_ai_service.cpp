@@ -252,7 +252,7 @@ private slots:
         AiSentenceService service(s);
         std::optional<LookupReply> reply;
         service.answer(sentence("I has a apple"), [&reply](LookupReply r) {
-            QMetaObject::invokeMethod(qApp, [&reply, r] { reply = r; });
+            QMetaObject::invokeMethod(QCoreApplication::instance(), [&reply, r] { reply = r; });
         });
         QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 15000); // the event loop runs the closer
         QCOMPARE(reply->status, replyStatus);
