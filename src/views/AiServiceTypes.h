@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ai/AiServiceController.h"
+#include "assistant/AiServiceController.h"
 
 #include <QtQml/qqml.h>
 

@@ -2,7 +2,7 @@
 // stored, read back, used, and never in the settings file or any output. First, with no
 // keyring on the bus, the key is kept for the run and the section says so.
 #include "ai/AiKeyring.h"
-#include "ai/AiServiceController.h"
+#include "assistant/AiServiceController.h"
 #include "assistant/SettingStore.h"
 #include "support/FakeHostChannel.h"
 #include "support/LoopbackHttpServer.h"

@@ -1,4 +1,4 @@
-#include "ai/AiServiceController.h"
+#include "assistant/AiServiceController.h"
 
 #include "ai/AiConfig.h"
 #include "ai/AiKeyring.h"
