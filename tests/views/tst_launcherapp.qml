@@ -54,6 +54,29 @@ Item {
             tryVerify(() => input().activeFocus)
         }
 
+        // The settings page is made on its first show, yet the settings load and the global
+        // shortcuts register at start. The page made later works through the launcher's own
+        // controller: it registers nothing again, and its shortcut button re-grabs.
+        function test_shortcutsRegisteredAtStartWithoutTheSettingsPage() {
+            const atStart = TestHost.grabs()
+            for (const key of ["Space", "C", "V"])
+                verify(atStart.some(g => g.startsWith("grab(") && g.indexOf(key) > 0), atStart + " lacks " + key)
+            compare(find(app, i => i.objectName === "translateShortcut"), null)
+
+            show()
+            fe.global.nav = "setting"
+            tryVerify(() => find(app, i => i.objectName === "translateShortcut") !== null)
+            const button = find(app, i => i.objectName === "translateShortcut")
+            tryVerify(() => button.visible && button.width > 0)
+            compare(TestHost.grabs(), atStart)
+
+            mouseClick(find(button, i => i.objectName === "keys"))
+            tryCompare(fe.setting, "translateShortcut", "Shift+Space")
+            const grabs = TestHost.grabs()
+            verify(grabs[grabs.length - 1].startsWith("grab("), grabs)
+            verify(grabs[grabs.length - 1].indexOf("Space") > 0, grabs)
+        }
+
         function test_startsHiddenAndSendsNoShow() {
             wait(0)
             compare(app.isShow, false)

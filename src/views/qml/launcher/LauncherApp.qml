@@ -18,8 +18,25 @@ Item {
     // The panel is drawn while shown and while it fades out.
     readonly property bool panelExists: isShow || fadeOut.running
     readonly property alias panel: panel
-    // The settings page has loaded the settings and registered the shortcuts.
-    readonly property bool settingsReady: setting.controller.ready
+    // The settings are loaded and the shortcuts registered (done at start, not on first show
+    // of the settings page).
+    readonly property bool settingsReady: settingsController.ready
+    // The review and settings pages are made on their first show and then kept.
+    property Item glossaryPage: null
+    property Item settingPage: null
+    function makeShownPage() {
+        if (app.nav === "glossary" && !app.glossaryPage)
+            app.glossaryPage = glossaryComponent.createObject(pages)
+        else if (app.nav === "setting" && !app.settingPage)
+            app.settingPage = settingComponent.createObject(pages)
+    }
+    onNavChanged: app.makeShownPage()
+
+    SettingController {
+        id: settingsController
+        frontEnd: app.frontEnd
+        Component.onCompleted: settingsController.init()
+    }
     // 0 hidden … 1 shown, following the fade.
     readonly property real fadeLevel: frame.opacity
     readonly property string selection: {
@@ -68,6 +85,7 @@ Item {
     }
 
     Component.onCompleted: {
+        app.makeShownPage()
         controller.initPanel()
         app.focusRule()
     }
@@ -194,8 +212,9 @@ Item {
                     id: pages
                     y: navigation.height
                     width: parent.width
-                    height: app.nav === "glossary" ? glossary.height
-                            : app.nav === "setting" ? setting.height : translation.height
+                    height: app.nav === "glossary" ? (app.glossaryPage ? app.glossaryPage.height : 0)
+                            : app.nav === "setting" ? (app.settingPage ? app.settingPage.height : 0)
+                            : translation.height
 
                     TranslationPage {
                         id: translation
@@ -204,16 +223,21 @@ Item {
                         width: parent.width
                         visible: app.nav === "translation" || app.nav === "polish"
                     }
-                    Glossary {
-                        id: glossary
-                        width: parent.width
-                        visible: app.nav === "glossary"
+                    Component {
+                        id: glossaryComponent
+                        Glossary {
+                            width: pages.width
+                            visible: app.nav === "glossary"
+                        }
                     }
-                    Setting {
-                        id: setting
-                        frontEnd: app.frontEnd
-                        width: parent.width
-                        visible: app.nav === "setting"
+                    Component {
+                        id: settingComponent
+                        Setting {
+                            frontEnd: app.frontEnd
+                            controller: settingsController
+                            width: pages.width
+                            visible: app.nav === "setting"
+                        }
                     }
                 }
                 ErrorStrip {

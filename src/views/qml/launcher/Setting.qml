@@ -3,21 +3,30 @@ import QtQuick
 import QtQuick.Controls.Basic
 import Wordlark
 
-// The settings page. Created with the launcher and never destroyed: its creation loads the
-// settings and registers the global shortcuts. Shows and writes `setting`'s fields.
+// The settings page. Shows and writes `setting`'s fields through `controller`. The launcher
+// hands in the controller it made at start (that one loaded the settings and registered the
+// global shortcuts before the page is first shown); a page built without one makes and
+// initialises its own. Never destroyed once made.
 Item {
     id: page
     required property FrontEnd frontEnd
     readonly property SettingStore setting: frontEnd.setting
-    readonly property alias controller: settings
+    property SettingController controller: null
+    // Guards the bindings against the moment before a controller of its own exists.
+    readonly property string controllerError: controller ? controller.error : ""
 
     implicitHeight: column.implicitHeight + 20
     height: implicitHeight
 
-    SettingController {
-        id: settings
-        frontEnd: page.frontEnd
-        Component.onCompleted: settings.init()
+    Component {
+        id: ownController
+        SettingController {}
+    }
+    Component.onCompleted: {
+        if (page.controller)
+            return
+        page.controller = ownController.createObject(page, { frontEnd: page.frontEnd })
+        page.controller.init()
     }
     FrontEndController {
         id: actions
@@ -121,7 +130,7 @@ Item {
                     name: qsTr("自动启动")
                     checked: page.setting.autoLaunch
                     onUpdateChecked: value => page.setting.autoLaunch = value
-                    onChange: value => settings.switchAutoLaunch(value)
+                    onChange: value => page.controller.switchAutoLaunch(value)
                     Tip { text: qsTr("开机自动启动应用"); placement: "top"; distance: 10 }
                 }
                 Checkbox {
@@ -129,7 +138,7 @@ Item {
                     name: qsTr("默认 AI 翻译")
                     checked: page.setting.defaultUseAI
                     onUpdateChecked: value => page.setting.defaultUseAI = value
-                    onChange: value => settings.switchDefaultUseAI(value)
+                    onChange: value => page.controller.switchDefaultUseAI(value)
                     Tip { text: qsTr("长句默认使用 AI 翻译，译文质量高但响应更慢"); placement: "top"; distance: 10 }
                 }
                 Checkbox {
@@ -137,7 +146,7 @@ Item {
                     name: qsTr("素描边线")
                     checked: page.setting.sketchStyle
                     onUpdateChecked: value => page.setting.sketchStyle = value
-                    onChange: value => settings.switchSketchStyle(value)
+                    onChange: value => page.controller.switchSketchStyle(value)
                     Tip { text: qsTr("界面开启素描边线风格"); placement: "top"; distance: 10 }
                 }
             }
@@ -157,7 +166,7 @@ Item {
                         showSpace: true
                         name: qsTr("界面")
                         tip: qsTr("显示或隐藏界面")
-                        onClicked: settings.switchTranslateShortcut()
+                        onClicked: page.controller.switchTranslateShortcut()
                     }
                     ShortcutButton {
                         id: pickTranslateKeys
@@ -167,7 +176,7 @@ Item {
                         name: qsTr("取词翻译")
                         tip: qsTr("选中文本后，显示翻译")
                         tipClosesOnClickAway: false
-                        onClicked: settings.switchPickTranslateShortcut()
+                        onClicked: page.controller.switchPickTranslateShortcut()
                     }
                     ShortcutButton {
                         id: pickPolishKeys
@@ -177,14 +186,14 @@ Item {
                         name: qsTr("取词润色")
                         tip: qsTr("选中文本后，显示润色")
                         tipClosesOnClickAway: false
-                        onClicked: settings.switchPickPolishShortcut()
+                        onClicked: page.controller.switchPickPolishShortcut()
                     }
                 }
             }
             Text {
                 objectName: "shortcutError"
                 x: 64
-                visible: settings.error === "shortcut"
+                visible: page.controllerError === "shortcut"
                 text: qsTr("快捷键注册失败：可能已被其他程序占用")
                 color: Theme.danger
                 font.family: Theme.fontFamily
@@ -256,7 +265,7 @@ Item {
                 name: qsTr("启用")
                 checked: page.setting.proxyEnabled
                 onUpdateChecked: value => page.setting.proxyEnabled = value
-                onChange: value => settings.switchProxyEnabled(value)
+                onChange: value => page.controller.switchProxyEnabled(value)
             }
             Item { width: 12; height: 1 }
             TextField {
@@ -279,7 +288,7 @@ Item {
                     color: "#f6f6f8"
                     border.color: proxyField.activeFocus ? "#a0a0a8" : Theme.border
                 }
-                onTextEdited: settings.saveProxyURL(text)
+                onTextEdited: page.controller.saveProxyURL(text)
                 Connections {
                     target: page.setting
                     function onProxyURLUpdated() {
@@ -303,7 +312,7 @@ Item {
 
         Text {
             objectName: "storeError"
-            visible: settings.error === "store"
+            visible: page.controllerError === "store"
             text: qsTr("设置保存失败")
             color: Theme.danger
             font.family: Theme.fontFamily
