@@ -162,8 +162,16 @@ struct ChatClient::Loop {
     std::deque<std::unique_ptr<Transfer>> queued; // guarded by mutex
     bool stopping = false;                         // guarded by mutex
     std::atomic<qsizetype> inFlight{0};
+    // libcurl (loaded on demand), the multi handle and the thread come with the first call.
+    std::once_flag started;
     std::thread thread;
 
+    void start()
+    {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        multi = curl_multi_init();
+        thread = std::thread([this] { run(); });
+    }
     void run();
     void finish(std::unique_ptr<Transfer> t, ChatOutcome outcome)
     {
@@ -238,13 +246,12 @@ void ChatClient::Loop::run()
 ChatClient::ChatClient()
     : m_loop(std::make_unique<Loop>())
 {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
-    m_loop->multi = curl_multi_init();
-    m_loop->thread = std::thread([loop = m_loop.get()] { loop->run(); });
 }
 
 ChatClient::~ChatClient()
 {
+    if (!m_loop->thread.joinable())
+        return; // never used
     {
         std::lock_guard lock(m_loop->mutex);
         m_loop->stopping = true;
@@ -256,6 +263,7 @@ ChatClient::~ChatClient()
 
 void ChatClient::post(ChatCall call, Done done)
 {
+    std::call_once(m_loop->started, [loop = m_loop.get()] { loop->start(); });
     auto t = std::make_unique<Transfer>();
     t->call = std::move(call);
     t->done = std::move(done);

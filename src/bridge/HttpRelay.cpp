@@ -38,10 +38,14 @@ struct HttpRelay::Impl {
     std::deque<std::unique_ptr<RelayCall>> incoming; // sent, not yet seen by the I/O thread
     bool stopping = false;
 
+    // libcurl, the multi handle and the I/O thread come with the first call: a relay that
+    // is never used costs neither the library (loaded on demand) nor a thread.
+    std::once_flag started;
     std::thread io;
 
     std::unordered_map<RelayCall *, std::unique_ptr<RelayCall>> active; // I/O thread only
 
+    void start();
     void run();
     void startCalls();
     void collectFinished();
@@ -50,16 +54,13 @@ struct HttpRelay::Impl {
 HttpRelay::HttpRelay(std::chrono::milliseconds totalTimeout)
     : d(std::make_unique<Impl>())
 {
-    // Thread-safe since libcurl 7.84; the library stays initialised for the process.
-    static const CURLcode globalInit = curl_global_init(CURL_GLOBAL_DEFAULT);
-    Q_UNUSED(globalInit);
     d->timeout = totalTimeout;
-    d->multi = curl_multi_init();
-    d->io = std::thread([impl = d.get()] { impl->run(); });
 }
 
 HttpRelay::~HttpRelay()
 {
+    if (!d->io.joinable())
+        return; // never used
     {
         std::lock_guard lock(d->mutex);
         d->stopping = true;
@@ -67,6 +68,14 @@ HttpRelay::~HttpRelay()
     curl_multi_wakeup(d->multi);
     d->io.join();
     curl_multi_cleanup(d->multi);
+}
+
+void HttpRelay::Impl::start()
+{
+    // Thread-safe since libcurl 7.84; the library stays initialised for the process.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi = curl_multi_init();
+    io = std::thread([this] { run(); });
 }
 
 void HttpRelay::send(RelayRequest request, std::function<void(Result<QString>)> done)
@@ -81,6 +90,7 @@ void HttpRelay::send(RelayRequest request, std::function<void(Result<QString>)> 
 
 void HttpRelay::sendTyped(RelayRequest request, TypedDone done)
 {
+    std::call_once(d->started, [this] { d->start(); });
     auto call = std::make_unique<RelayCall>(std::move(request), std::move(done), d->timeout);
     {
         std::lock_guard lock(d->mutex);
