@@ -8,6 +8,8 @@ here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
 bash "$here/scripts/build.sh"
 build=${BUILD_DIR:-$here/build}
+# The views' QML must lint clean (qmllint exits non-zero on any warning).
+cmake --build "$build" --target all_qmllint
 # No proxy from the caller's environment may leak into the relay tests.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
 (cd "$build" && ctest --output-on-failure -j 2 --timeout 900)

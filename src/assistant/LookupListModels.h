@@ -69,7 +69,7 @@ protected:
 //   word               prefix + suffix
 //   explains           the service's `explains` as received (list of {definitions: [...]})
 //   definitions        every definition of every entry of `explains`, in order (list of strings)
-class CandidateListModel : public RowListModel
+class CandidateListModel : public wl::RowListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -94,7 +94,7 @@ private:
 
 // A word's sense groups (LookupResult::explains). Roles:
 //   partOfSpeech (string, may be "")   definitions (list of strings)
-class ExplanationListModel : public RowListModel
+class ExplanationListModel : public wl::RowListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -117,7 +117,7 @@ private:
 };
 
 // Example sentences (LookupResult::examples). Roles: source, translation (strings).
-class ExampleListModel : public RowListModel
+class ExampleListModel : public wl::RowListModel
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -88,6 +88,7 @@ void TranslateStore::applyRemote(LookupResult answer, QList<CandidateEntry> entr
     Q_EMIT remoteUpdated();
     assign(this, m_phonetic, answer.phonetic(), &TranslateStore::phoneticUpdated);
     assign(this, m_translation, answer.translation(), &TranslateStore::translationUpdated);
+    assign(this, m_translations, answer.translations, &TranslateStore::translationsUpdated);
     updateDerived();
 }
 

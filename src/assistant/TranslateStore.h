@@ -64,6 +64,8 @@ class TranslateStore : public QObject
     Q_PROPERTY(QString firstCandidate READ firstCandidate NOTIFY firstCandidateUpdated)
     Q_PROPERTY(QString selectedCandidate READ selectedCandidate NOTIFY selectedCandidateUpdated)
     Q_PROPERTY(QString translation READ translation NOTIFY translationUpdated)
+    // The pieces of the last answer's `translations`, in order (`translation` joins them).
+    Q_PROPERTY(QStringList translations READ translations NOTIFY translationsUpdated)
     Q_PROPERTY(bool longText READ longText NOTIFY longTextUpdated)
     Q_PROPERTY(bool isZH READ isZH NOTIFY isZHUpdated)
     Q_PROPERTY(bool isAI READ isAI NOTIFY isAIUpdated)
@@ -123,6 +125,7 @@ public:
     QString firstCandidate() const { return m_firstCandidate; }
     QString selectedCandidate() const { return m_selectedCandidate; }
     QString translation() const { return m_translation; }
+    QStringList translations() const { return m_translations; }
     bool longText() const { return m_longText; }
     bool isZH() const { return m_isZH; }
     bool isAI() const { return m_isAI; }
@@ -172,6 +175,7 @@ Q_SIGNALS:
     void firstCandidateUpdated();
     void selectedCandidateUpdated();
     void translationUpdated();
+    void translationsUpdated();
     void longTextUpdated();
     void isZHUpdated();
     void isAIUpdated();
@@ -225,6 +229,7 @@ private:
     QString m_firstCandidate = QStringLiteral("");
     QString m_selectedCandidate = QStringLiteral("");
     QString m_translation = QStringLiteral("");
+    QStringList m_translations;
     bool m_longText = false;
     bool m_isZH = false;
     bool m_isAI = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/FrontEnd.h"
+#include "assistant/LookupListModels.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -42,6 +43,32 @@ struct PickStoreType {
     QML_FOREIGN(wl::PickStore)
     QML_NAMED_ELEMENT(PickStore)
     QML_UNCREATABLE("part of a FrontEnd")
+};
+
+// The stores' list models, known to QML by their properties only (views use them as models
+// and read `count`); never named in QML.
+struct RowListModelType {
+    Q_GADGET
+    QML_FOREIGN(wl::RowListModel)
+    QML_ANONYMOUS
+};
+
+struct CandidateListModelType {
+    Q_GADGET
+    QML_FOREIGN(wl::CandidateListModel)
+    QML_ANONYMOUS
+};
+
+struct ExplanationListModelType {
+    Q_GADGET
+    QML_FOREIGN(wl::ExplanationListModel)
+    QML_ANONYMOUS
+};
+
+struct ExampleListModelType {
+    Q_GADGET
+    QML_FOREIGN(wl::ExampleListModel)
+    QML_ANONYMOUS
 };
 
 } // namespace wl::qml

@@ -179,7 +179,9 @@ private Q_SLOTS:
                                  {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
                                                                      {"definitions", QJsonArray{"苹果"}}}}}}},
             {"candidates", QJsonArray{candidate("apple"), candidate("applet")}},
-            {"examples", QJsonArray{QJsonObject{{"source", "An apple a day."}, {"translation", "一天一苹果。"}}}}};
+            {"examples", QJsonArray{QJsonObject{{"source", "An apple a day."}, {"translation", "一天一苹果。"}}}},
+            // A piece that is not an object is skipped.
+            {"translations", QJsonArray{QJsonObject{{"translation", "苹果，"}}, "stray", QJsonObject{{"translation", "一种水果"}}}}};
         QSignalSpy phonetic(&r.store, &TranslateStore::phoneticUpdated);
         r.store.query(QStringLiteral("app"));
         settle();
@@ -193,6 +195,8 @@ private Q_SLOTS:
         QCOMPARE(cands->data(cands->index(1, 0), CandidateListModel::SuffixRole).toString(), QStringLiteral("let"));
         QCOMPARE(r.store.explanations()->rows(), (QList<WordExplain>{{"n.", {"苹果"}}}));
         QCOMPARE(r.store.examples()->rows(), (QList<WordExample>{{"An apple a day.", "一天一苹果。"}}));
+        QCOMPARE(r.store.translations(), (QStringList{"苹果，", "一种水果"}));
+        QCOMPARE(r.store.translation(), QStringLiteral("苹果，一种水果"));
 
         r.store.query(QStringLiteral("appl"));
         settle();
@@ -206,6 +210,7 @@ private Q_SLOTS:
         QCOMPARE(r.store.explanations()->count(), 0);
         QCOMPARE(r.store.examples()->count(), 0);
         QCOMPARE(r.store.phonetic(), QString());
+        QCOMPARE(r.store.translations(), QStringList());
     }
 
     void sameTurnQueriesAreMerged()

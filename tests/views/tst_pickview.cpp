@@ -537,15 +537,18 @@ private Q_SLOTS:
         QVERIFY(w.show());
         QQuickItem *edit = w.find("pickResultArea");
         QVERIFY(edit);
+        // The answer lands on a later turn: wait until it is drawn before measuring.
+        QTRY_VERIFY(edit->height() > 0);
         QTRY_COMPARE(edit->mapToItem(content, QPointF(0, 0)).y(), top);
-        QCOMPARE(content->implicitHeight(), top + edit->height() + bottom);
+        QTRY_COMPARE(content->implicitHeight(), top + edit->height() + bottom);
 
         w.selection(QStringLiteral("apple"));
         w.answer(wordAnswer);
         QVERIFY(w.show());
-        QQuickItem *list = w.find("pickExplanations");
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = w.find("pickExplanations")) && list->height() > 0);
         QTRY_COMPARE(list->mapToItem(content, QPointF(0, 0)).y(), top);
-        QCOMPARE(content->implicitHeight(), top + list->height() + bottom);
+        QTRY_COMPARE(content->implicitHeight(), top + list->height() + bottom);
     }
 
     // A definition copies itself on a click, is marked and says "已复制" in the pop-up, and

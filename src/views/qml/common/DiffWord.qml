@@ -20,14 +20,13 @@ Row {
     property color color: "#1d1d1f"
 
     // What the drawing shows, for tests and screen readers.
-    readonly property string shownText: model.text
+    readonly property string shownText: runs.text
 
     spacing: 0
     Accessible.role: Accessible.StaticText
     Accessible.name: newWordPrefix + newWordSuffix
 
-    DiffWordModel {
-        id: model
+    readonly property DiffWordModel runs: DiffWordModel {
         oldWord: diffWord.oldWord
         newWordPrefix: diffWord.newWordPrefix
         newWordSuffix: diffWord.newWordSuffix
@@ -37,7 +36,7 @@ Row {
     }
 
     Repeater {
-        model: model
+        model: diffWord.runs
         delegate: Item {
             id: run
             required property string text

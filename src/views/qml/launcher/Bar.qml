@@ -9,9 +9,9 @@ import Wordlark
 FocusScope {
     id: bar
 
-    required property QtObject frontEnd
+    required property FrontEnd frontEnd
     required property BusLink bus
-    readonly property QtObject translate: frontEnd.translate
+    readonly property TranslateStore translate: frontEnd.translate
 
     // The text in the text area (leading white space removed).
     property string input: ""
@@ -77,7 +77,7 @@ FocusScope {
         bar.query();
     }
 
-    onAreaHeightChanged: Qt.callLater(refresh)
+    onAreaHeightChanged: Qt.callLater(bar.refresh) // qmllint disable type
 
     FontMetrics {
         id: lineMetrics
@@ -256,7 +256,7 @@ FocusScope {
                 }
 
                 onTextChanged: bar.edited()
-                onActiveFocusChanged: Qt.callLater(bar.refresh)
+                onActiveFocusChanged: Qt.callLater(bar.refresh) // qmllint disable type
 
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {

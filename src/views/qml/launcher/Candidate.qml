@@ -9,9 +9,9 @@ import Wordlark
 Item {
     id: candidate
 
-    required property QtObject frontEnd
+    required property FrontEnd frontEnd
     required property BusLink bus
-    readonly property QtObject translate: frontEnd.translate
+    readonly property TranslateStore translate: frontEnd.translate
 
     property int selected: -1
     property bool expand: false
@@ -83,12 +83,16 @@ Item {
         translate.selected = -1;
         refresh();
     }
+    function toggle() {
+        expand = !expand;
+        refresh();
+    }
     function feature(kind) {
         translate.kind = kind;
         bus.emitEvent("global_query");
     }
 
-    onExpandChanged: Qt.callLater(refresh)
+    onExpandChanged: Qt.callLater(candidate.refresh) // qmllint disable type
 
     Binding {
         when: !candidate.translate.loading
@@ -226,8 +230,15 @@ Item {
                 Repeater {
                     model: candidate.expand ? null : candidate.shown
                     delegate: CandidateItem {
-                        candidateView: candidate
+                        frontEnd: candidate.frontEnd
+                        selectedIndex: candidate.selected
+                        lastIndex: candidate.shownCount - 1
+                        compared: candidate.compared
+                        ai: candidate.translate.isAI
+                        wordColumn: candidate.wordColumn
+                        listExpanded: candidate.expand
                         expanded: false
+                        onToggled: candidate.toggle()
                     }
                 }
             }
@@ -239,8 +250,15 @@ Item {
                 Repeater {
                     model: candidate.expand ? candidate.shown : null
                     delegate: CandidateItem {
-                        candidateView: candidate
+                        frontEnd: candidate.frontEnd
+                        selectedIndex: candidate.selected
+                        lastIndex: candidate.shownCount - 1
+                        compared: candidate.compared
+                        ai: candidate.translate.isAI
+                        wordColumn: candidate.wordColumn
+                        listExpanded: candidate.expand
                         expanded: true
+                        onToggled: candidate.toggle()
                         width: lines.width
                     }
                 }

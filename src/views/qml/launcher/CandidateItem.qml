@@ -12,11 +12,23 @@ Item {
     required property string word
     required property var explains
     required property int index
-    required property Item candidateView
+    required property FrontEnd frontEnd
+    // Index of the list's highlighted entry (-1 for none) and of its last entry.
+    required property int selectedIndex
+    required property int lastIndex
+    // The typed text the word is drawn against; AI answers draw no difference.
+    required property string compared
+    required property bool ai
+    // Expanded: where the explanations start (the widest word's width).
+    required property real wordColumn
+    // Whether the list is expanded (the toggle's arrow and tip); a click on the toggle
+    // emits `toggled`.
+    required property bool listExpanded
     property bool expanded: false
+    signal toggled()
 
-    readonly property bool isSelected: candidateView.selected === index
-    readonly property bool isLast: index === candidateView.shown.count - 1
+    readonly property bool isSelected: selectedIndex === index
+    readonly property bool isLast: index === lastIndex
     // The definitions of each explanation group (groups without any are left out).
     readonly property var groups: {
         const out = [];
@@ -66,10 +78,10 @@ Item {
                 font.pixelSize: 15
                 font.family: "Noto Sans CJK SC"
                 color: item.isSelected ? "#00622c" : (wordCopy.popuped ? Theme.popuped : "#1d1d1f")
-                oldWord: item.candidateView.compared.toLowerCase()
+                oldWord: item.compared.toLowerCase()
                 newWordPrefix: item.prefix.toLowerCase()
                 newWordSuffix: item.suffix.toLowerCase()
-                ai: item.candidateView.translate.isAI
+                ai: item.ai
                 noBorder: item.isSelected
             }
             // The whole word as delivered, invisible over the drawing: a click copies it.
@@ -77,7 +89,7 @@ Item {
                 id: wordCopy
                 objectName: "candidateWord"
                 anchors.fill: parent
-                frontEnd: item.candidateView.frontEnd
+                frontEnd: item.frontEnd
                 text: item.word
                 opacity: 0
             }
@@ -86,7 +98,7 @@ Item {
         // Expanded: room up to the column where the explanations start.
         Item {
             visible: item.expanded
-            width: Math.max(0, item.candidateView.wordColumn - wordBox.width)
+            width: Math.max(0, item.wordColumn - wordBox.width)
             height: 1
         }
 
@@ -99,14 +111,14 @@ Item {
             width: 24
             height: wordBox.height
             Accessible.role: Accessible.Button
-            Accessible.name: item.candidateView.expand ? qsTr("折叠") : qsTr("展开")
+            Accessible.name: item.listExpanded ? qsTr("折叠") : qsTr("展开")
             Accessible.onPressAction: toggleMouse.toggle()
             Text {
                 anchors.centerIn: parent
                 text: "⌄"
                 font.pixelSize: 16
                 color: toggleMouse.containsMouse ? "#1d1d1f" : "#8a8a90"
-                rotation: item.candidateView.expand ? 180 : 0
+                rotation: item.listExpanded ? 180 : 0
                 Behavior on rotation { NumberAnimation { duration: 150 } }
             }
             MouseArea {
@@ -115,8 +127,7 @@ Item {
                 hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 function toggle() {
-                    item.candidateView.expand = !item.candidateView.expand;
-                    item.candidateView.refresh();
+                    item.toggled();
                 }
                 onClicked: mouse => {
                     mouse.accepted = true;
@@ -124,7 +135,7 @@ Item {
                 }
             }
             Tip {
-                text: qsTr("Tab 键") + (item.candidateView.expand ? qsTr("折叠") : qsTr("展开"))
+                text: qsTr("Tab 键") + (item.listExpanded ? qsTr("折叠") : qsTr("展开"))
                 placement: "top"
                 distance: 10
             }
@@ -172,7 +183,7 @@ Item {
                             delegate: Copyable {
                                 required property string modelData
                                 objectName: "candidateDefinition"
-                                frontEnd: item.candidateView.frontEnd
+                                frontEnd: item.frontEnd
                                 text: modelData
                                 font.pixelSize: 13
                                 color: popuped ? Theme.popuped : "#6d6d72"

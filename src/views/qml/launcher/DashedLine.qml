@@ -5,7 +5,8 @@ import QtQuick
 Image {
     height: 1
     source: "qrc:/Wordlark/images/dash.svg"
-    sourceSize: Qt.size(7, 1)
+    sourceSize.width: 7
+    sourceSize.height: 1
     fillMode: Image.TileHorizontally
     horizontalAlignment: Image.AlignLeft
     smooth: false

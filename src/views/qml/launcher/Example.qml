@@ -7,7 +7,7 @@ import Wordlark
 Column {
     id: example
 
-    required property QtObject frontEnd
+    required property FrontEnd frontEnd
 
     // Whether the answer has something for this section.
     readonly property bool hasContent: frontEnd.translate.examples.count > 0

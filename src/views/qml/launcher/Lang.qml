@@ -6,8 +6,8 @@ import Wordlark
 Item {
     id: lang
 
-    required property QtObject frontEnd
-    readonly property QtObject translate: frontEnd.translate
+    required property FrontEnd frontEnd
+    readonly property TranslateStore translate: frontEnd.translate
     readonly property bool sourceZH: translate.source === "zh"
     readonly property string englishText: sourceZH ? translate.translation : translate.input
     readonly property string chineseText: sourceZH ? translate.input : translate.translation

@@ -19,7 +19,6 @@ Item {
         id: bands
         spacing: 10
         height: parent.height
-        x: -20
         Repeater {
             model: Math.max(0, Math.ceil(stripe.width / 20) + 2)
             Rectangle {

@@ -8,21 +8,12 @@ import Wordlark
 Item {
     id: translation
 
-    required property QtObject frontEnd
-    readonly property QtObject translate: frontEnd.translate
-    readonly property var pieces: Array.isArray(translate.remote.translations) ? translate.remote.translations : []
+    required property FrontEnd frontEnd
+    readonly property TranslateStore translate: frontEnd.translate
+    readonly property var pieces: translate.translations
     readonly property bool polish: translate.model === "polish"
     readonly property real maxHeight: 250
 
-    function pieceText(p) {
-        return p && p.translation !== undefined && p.translation !== null ? String(p.translation) : "";
-    }
-    readonly property string joined: {
-        let s = "";
-        for (const p of pieces)
-            s += pieceText(p);
-        return s;
-    }
 
     // Whether the answer has something for this section.
     readonly property bool hasContent: pieces.length > 0
@@ -49,10 +40,10 @@ Item {
             Repeater {
                 model: translation.polish ? [] : translation.pieces
                 delegate: LongText {
-                    required property var modelData
+                    required property string modelData
                     required property int index
                     width: content.width
-                    text: translation.pieceText(modelData)
+                    text: modelData
                     header: index === 0
                     byCharacter: translation.translate.isZH
                     ai: translation.translate.isAI
@@ -62,7 +53,7 @@ Item {
             LongText {
                 visible: translation.polish
                 width: content.width
-                text: translation.polish ? translation.joined : ""
+                text: translation.polish ? translation.translate.translation : ""
                 source: translation.polish ? translation.translate.input : ""
                 byCharacter: translation.translate.isZH
                 ai: translation.translate.isAI

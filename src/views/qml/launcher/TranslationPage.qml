@@ -8,8 +8,8 @@ import Wordlark
 FocusScope {
     id: page
 
-    required property QtObject frontEnd
-    readonly property QtObject translate: frontEnd.translate
+    required property FrontEnd frontEnd
+    readonly property TranslateStore translate: frontEnd.translate
     readonly property alias bar: bar
     readonly property alias candidate: candidate
     readonly property alias bus: bus
@@ -18,7 +18,7 @@ FocusScope {
     focus: true
 
     // Every change of the page's height lets the window follow, once per frame.
-    onImplicitHeightChanged: Qt.callLater(page.refresh)
+    onImplicitHeightChanged: Qt.callLater(page.refresh) // qmllint disable type
     function refresh() {
         bus.emitEvent("global_refresh");
     }

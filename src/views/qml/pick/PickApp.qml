@@ -10,14 +10,14 @@ Item {
     objectName: "pickApp"
 
     // This window's front end (stores `global`, `setting`, `pick`).
-    required property QtObject frontEnd
+    required property FrontEnd frontEnd
     readonly property alias controller: controller
     readonly property string fontFamily: "Noto Sans CJK SC"
 
     PickController {
         id: controller
         frontEnd: app.frontEnd
-        onResizeRequested: Qt.callLater(app.fitWindow)
+        onResizeRequested: Qt.callLater(app.fitWindow) // qmllint disable type
         onFocusResultRequested: body.focusResult()
     }
 
@@ -30,8 +30,8 @@ Item {
     Connections {
         target: body
         enabled: controller.isShow && !app.frontEnd.pick.loading
-        function onContentWidthChanged() { Qt.callLater(app.fitWindow) }
-        function onContentHeightChanged() { Qt.callLater(app.fitWindow) }
+        function onContentWidthChanged() { Qt.callLater(app.fitWindow) } // qmllint disable type
+        function onContentHeightChanged() { Qt.callLater(app.fitWindow) } // qmllint disable type
     }
 
     // The result area's text as it now stands, or null while none is on screen.

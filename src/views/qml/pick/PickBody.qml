@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Wordlark
 
 // Body of the pop-up: the content area (explanations, the editable result, or the failure
@@ -7,7 +6,7 @@ import Wordlark
 Item {
     id: body
     required property PickController controller
-    required property QtObject frontEnd
+    required property FrontEnd frontEnd
     property string fontFamily: ""
     // Enter and Esc from inside the result area.
     signal submit(var event)
@@ -20,12 +19,13 @@ Item {
     readonly property real maxLineWidth: 384
 
     // The result area's text as it now stands, or null while none is on screen.
+    readonly property PickResultArea resultArea: resultLoader.item as PickResultArea
     function resultText() {
-        return resultLoader.item ? resultLoader.item.plainText() : null
+        return body.resultArea ? body.resultArea.plainText() : null
     }
     function focusResult() {
-        if (resultLoader.item)
-            resultLoader.item.takeFocus()
+        if (body.resultArea)
+            body.resultArea.takeFocus()
     }
 
     // The content area: as wide as what it holds.
@@ -40,15 +40,18 @@ Item {
 
         // An inactive Loader keeps the size of the item it last held: hidden, the Column
         // leaves no room for it.
+        // The loaded components are not Bound (Qt 6.4 refuses to load a bound component
+        // through a Loader of a window created from C++), so the linter is told that `body`
+        // is meant.
         Loader {
             id: explanationsLoader
             active: body.state_ === "explanations"
             visible: active
             sourceComponent: PickExplanations {
-                explanations: body.frontEnd.pick.explanations
-                frontEnd: body.frontEnd
-                fontFamily: body.fontFamily
-                maxWidth: body.maxLineWidth
+                explanations: body.frontEnd.pick.explanations // qmllint disable unqualified
+                frontEnd: body.frontEnd // qmllint disable unqualified
+                fontFamily: body.fontFamily // qmllint disable unqualified
+                maxWidth: body.maxLineWidth // qmllint disable unqualified
             }
         }
         Loader {
@@ -56,10 +59,10 @@ Item {
             active: body.state_ === "result"
             visible: active
             sourceComponent: PickResultArea {
-                runs: body.controller.resultRuns
-                fontFamily: body.fontFamily
-                maxWidth: body.maxLineWidth
-                onSubmit: event => body.submit(event)
+                runs: body.controller.resultRuns // qmllint disable unqualified
+                fontFamily: body.fontFamily // qmllint disable unqualified
+                maxWidth: body.maxLineWidth // qmllint disable unqualified
+                onSubmit: event => body.submit(event) // qmllint disable unqualified
             }
         }
         Text {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Wordlark
 
@@ -6,7 +7,7 @@ import Wordlark
 Rectangle {
     id: header
     required property PickController controller
-    required property QtObject frontEnd
+    required property FrontEnd frontEnd
     property string fontFamily: ""
     signal copyClicked()
     signal pasteClicked()
