@@ -58,6 +58,18 @@ QQuickItem *named(QQuickItem *root, const char *objectName, const QString &text)
     return nullptr;
 }
 
+// Every item of that object name, visible or not.
+QList<QQuickItem *> allNamed(QQuickItem *root, const char *objectName)
+{
+    QList<QQuickItem *> out;
+    for (QQuickItem *child : root->childItems()) {
+        if (child->objectName() == QLatin1String(objectName))
+            out << child;
+        out << allNamed(child, objectName);
+    }
+    return out;
+}
+
 // Where the item stands once the window has laid it out and painted it.
 QPoint centreOf(QQuickItem *item)
 {
@@ -249,6 +261,68 @@ private Q_SLOTS:
         QTRY_COMPARE(h.requests.last().query, QStringLiteral("help"));
         QVERIFY(h.settled());
         QCOMPARE(list->property("selected").toInt(), -1);
+    }
+
+    // The list has one expand toggle, right of its last word (expanded: on the last line, in
+    // the column before the explanations); a click expands or collapses the list, and its tip
+    // says what Tab does next.
+    void expandToggle()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        QObject *list = h.candidate();
+        QCOMPARE(list->property("shownCount").toInt(), 3);
+        QQuickItem *toggle = h.find("expandToggle");
+        QVERIFY(toggle);
+        // Right of the last word, on its line.
+        const auto besideLastWord = [&](const QString &last) -> QPoint {
+            QQuickItem *lastWord = nullptr;
+            if (!QTest::qWaitFor([&] { return (lastWord = named(h.page, "candidateWord", last)); }))
+                return {};
+            const QPoint at = centreOf(toggle);
+            const QRectF word = lastWord->mapRectToScene(QRectF(0, 0, lastWord->width(), lastWord->height()));
+            const QRectF box = toggle->mapRectToScene(QRectF(0, 0, toggle->width(), toggle->height()));
+            if (!toggle->isVisible() || box.left() < word.right() || box.left() - word.right() >= 40
+                || qAbs(box.center().y() - word.center().y()) >= 1) {
+                qWarning() << "toggle" << box << "last word" << word << toggle->isVisible();
+                return {};
+            }
+            return at;
+        };
+        for (const bool expanded : {false, true}) {
+            QCOMPARE(list->property("expand").toBool(), expanded);
+            const QList<QQuickItem *> tips = allNamed(h.page, "expandTip");
+            QCOMPARE(tips.size(), 1); // one for the list, not one per row
+            const QPoint at = besideLastWord(QStringLiteral("helmet"));
+            QVERIFY(!at.isNull());
+
+            QTest::mouseMove(h.window.get(), at);
+            QTRY_VERIFY(tips.first()->property("opened").toBool());
+            QCOMPARE(tips.first()->property("text").toString(),
+                     expanded ? QStringLiteral("Tab 键折叠") : QStringLiteral("Tab 键展开"));
+            h.host.calls.clear();
+            QTest::mouseClick(h.window.get(), Qt::LeftButton, {}, at);
+            QTRY_COMPARE(list->property("expand").toBool(), !expanded);
+            QTRY_VERIFY(lastCall(h.host, QStringLiteral("emit global_refresh")));
+            // Away from it: the tip closes.
+            QTest::mouseMove(h.window.get(), QPoint(h.window->width() - 3, h.window->height() - 3));
+            QTRY_VERIFY(!tips.first()->property("opened").toBool());
+        }
+        QCOMPARE(list->property("selected").toInt(), -1); // the toggle selects nothing
+        // The list shrinks (rows that stay keep their delegates): the toggle follows the new
+        // last word; and after a list that was empty for a while.
+        h.answers.insert(QStringLiteral("helm"), json(R"({"candidates":[{"spell":"helmet"},{"spell":"helm"}]})"));
+        h.type(QStringLiteral("m"));
+        QVERIFY(h.settled());
+        QCOMPARE(list->property("shownCount").toInt(), 2);
+        QVERIFY(!besideLastWord(QStringLiteral("helm")).isNull());
+        h.key(Qt::Key_A, Qt::ControlModifier);
+        h.type(QStringLiteral("hwllo"));
+        QVERIFY(h.settled());
+        QVERIFY(!besideLastWord(QStringLiteral("hello")).isNull());
     }
 
     void keysActOnTheSettingsPage()

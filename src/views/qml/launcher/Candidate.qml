@@ -87,6 +87,24 @@ Item {
         expand = !expand;
         refresh();
     }
+    // The entry the expand toggle stands on: the last one of the repeater that draws the
+    // list. Set as entries come and go (rows cost no binding for it); the repeater that is
+    // being emptied still reports its old count, so it is not asked.
+    property CandidateItem lastEntry: null
+    function drawing(repeater: Repeater): bool {
+        return repeater === (expand ? lineEntries : flowEntries);
+    }
+    function entryAdded(repeater: Repeater, index: int, entry: Item) {
+        if (drawing(repeater) && index === repeater.count - 1)
+            lastEntry = entry as CandidateItem;
+    }
+    function entryRemoved(repeater: Repeater) {
+        if (!drawing(repeater) || repeater.count === 0)
+            return;
+        const last = repeater.itemAt(repeater.count - 1) as CandidateItem;
+        if (last)
+            lastEntry = last;
+    }
     function feature(kind) {
         translate.kind = kind;
         bus.emitEvent("global_query");
@@ -228,6 +246,7 @@ Item {
                 width: parent.width
                 spacing: 0
                 Repeater {
+                    id: flowEntries
                     model: candidate.expand ? null : candidate.shown
                     delegate: CandidateItem {
                         frontEnd: candidate.frontEnd
@@ -236,10 +255,10 @@ Item {
                         compared: candidate.compared
                         ai: candidate.translate.isAI
                         wordColumn: candidate.wordColumn
-                        listExpanded: candidate.expand
                         expanded: false
-                        onToggled: candidate.toggle()
                     }
+                    onItemAdded: (index, entry) => candidate.entryAdded(flowEntries, index, entry)
+                    onItemRemoved: candidate.entryRemoved(flowEntries)
                 }
             }
             Column {
@@ -248,6 +267,7 @@ Item {
                 width: parent.width
                 spacing: 2
                 Repeater {
+                    id: lineEntries
                     model: candidate.expand ? candidate.shown : null
                     delegate: CandidateItem {
                         frontEnd: candidate.frontEnd
@@ -256,11 +276,11 @@ Item {
                         compared: candidate.compared
                         ai: candidate.translate.isAI
                         wordColumn: candidate.wordColumn
-                        listExpanded: candidate.expand
                         expanded: true
-                        onToggled: candidate.toggle()
                         width: lines.width
                     }
+                    onItemAdded: (index, entry) => candidate.entryAdded(lineEntries, index, entry)
+                    onItemRemoved: candidate.entryRemoved(lineEntries)
                 }
             }
             // The right edge fades to white when expanded (explanations are cut there).
@@ -274,6 +294,44 @@ Item {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0) }
                     GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 1) }
+                }
+            }
+            // The one expand / collapse toggle of the list, right of the last entry's word.
+            Item {
+                id: toggle
+                objectName: "expandToggle"
+                readonly property CandidateItem entry: candidate.lastEntry
+                visible: entry !== null
+                x: entry ? entry.x + entry.toggleX : 0
+                y: entry ? entry.y : 0
+                width: 24
+                height: entry ? entry.height : 0
+                Accessible.role: Accessible.Button
+                Accessible.name: candidate.expand ? qsTr("折叠") : qsTr("展开")
+                Accessible.onPressAction: candidate.toggle()
+                Text {
+                    anchors.centerIn: parent
+                    text: "⌄"
+                    font.pixelSize: 16
+                    color: toggleMouse.containsMouse ? "#1d1d1f" : "#8a8a90"
+                    rotation: candidate.expand ? 180 : 0
+                    Behavior on rotation { NumberAnimation { duration: 150 } }
+                }
+                MouseArea {
+                    id: toggleMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: mouse => {
+                        mouse.accepted = true;
+                        candidate.toggle();
+                    }
+                }
+                Tip {
+                    objectName: "expandTip"
+                    text: qsTr("Tab 键") + (candidate.expand ? qsTr("折叠") : qsTr("展开"))
+                    placement: "top"
+                    distance: 10
                 }
             }
         }

@@ -3,7 +3,8 @@ import QtQuick
 import Wordlark
 
 // One entry of the candidate list: the word drawn against the typed text (a click copies
-// it), its short explanations when the list is expanded, and on the last entry the toggle.
+// it) and its short explanations when the list is expanded. The last entry keeps room for
+// the list's expand toggle (`toggleX`), which the list draws there.
 Item {
     id: item
 
@@ -21,14 +22,12 @@ Item {
     required property bool ai
     // Expanded: where the explanations start (the widest word's width).
     required property real wordColumn
-    // Whether the list is expanded (the toggle's arrow and tip); a click on the toggle
-    // emits `toggled`.
-    required property bool listExpanded
     property bool expanded: false
-    signal toggled()
 
     readonly property bool isSelected: selectedIndex === index
     readonly property bool isLast: index === lastIndex
+    // Where the list's toggle stands on this entry's line.
+    readonly property real toggleX: toggleRoom.x
     // The definitions of each explanation group (groups without any are left out).
     readonly property var groups: {
         const out = [];
@@ -102,43 +101,13 @@ Item {
             height: 1
         }
 
-        // Expand / collapse toggle, on the last entry (expanded, its room is kept on every
-        // line so that the explanations stay in one column).
+        // Room for the list's toggle: on the last entry, and expanded on every line so that
+        // the explanations stay in one column.
         Item {
+            id: toggleRoom
             visible: item.isLast || item.expanded
-            opacity: item.isLast ? 1 : 0
-            enabled: item.isLast
             width: 24
-            height: wordBox.height
-            Accessible.role: Accessible.Button
-            Accessible.name: item.listExpanded ? qsTr("折叠") : qsTr("展开")
-            Accessible.onPressAction: toggleMouse.toggle()
-            Text {
-                anchors.centerIn: parent
-                text: "⌄"
-                font.pixelSize: 16
-                color: toggleMouse.containsMouse ? "#1d1d1f" : "#8a8a90"
-                rotation: item.listExpanded ? 180 : 0
-                Behavior on rotation { NumberAnimation { duration: 150 } }
-            }
-            MouseArea {
-                id: toggleMouse
-                anchors.fill: parent
-                hoverEnabled: true
-                cursorShape: Qt.PointingHandCursor
-                function toggle() {
-                    item.toggled();
-                }
-                onClicked: mouse => {
-                    mouse.accepted = true;
-                    toggle();
-                }
-            }
-            Tip {
-                text: qsTr("Tab 键") + (item.listExpanded ? qsTr("折叠") : qsTr("展开"))
-                placement: "top"
-                distance: 10
-            }
+            height: 1
         }
 
         Text {
