@@ -27,7 +27,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QJsonObject>
-#include <QQuickStyle>
 #include <QQuickWindow>
 
 namespace wl {
@@ -51,8 +50,9 @@ bool Application::start()
     // Two small panels: the software scene graph draws them with a fraction of the memory a
     // GL context costs, and needs no GPU.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // The panels look the same on every desktop.
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    // The panels look the same on every desktop: the views import the Basic style's own
+    // module (QtQuick.Controls.Basic, checked when the build is configured), so no style is
+    // chosen here, and Qt Quick Controls is loaded only when a view first needs a control.
     // The app lives in the tray: hiding the last window must not end it.
     QGuiApplication::setQuitOnLastWindowClosed(false);
 

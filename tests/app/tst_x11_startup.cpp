@@ -115,7 +115,7 @@ private slots:
                      qPrintable(w.title));
         // Start-up work may run long on a loaded machine: first the process settles (a second
         // in which it uses at most one tick; one that spins never does), then, idle, it
-        // wakes only rarely (two I/O threads wait with a one-second poll).
+        // wakes only rarely.
         const auto settledSecond = [&app] {
             const qint64 before = cpuTicks(app.processId());
             QTest::qWait(1000);
@@ -128,6 +128,15 @@ private slots:
         QVERIFY(before >= 0 && after >= 0);
         QVERIFY2(after - before <= 20, qPrintable(QStringLiteral("woke %1 times in 2 s while idle").arg(after - before)));
         QCOMPARE(app.state(), QProcess::Running);
+
+        // What is loaded on first use is not loaded yet: libcurl (with its TLS libraries) on
+        // the first HTTP request, Qt Quick Controls when a tooltip or the settings page first
+        // shows. Either at start costs megabytes of resident memory for every user.
+        QFile maps(QStringLiteral("/proc/%1/maps").arg(app.processId()));
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        const QByteArray mapped = maps.readAll();
+        for (const char *lib : {"libcurl.so", "libQt6QuickTemplates2.so", "libqtquickcontrols2basicstyleplugin.so"})
+            QVERIFY2(!mapped.contains(lib), lib);
 
         app.terminate();
         QVERIFY(app.waitForFinished(5000));

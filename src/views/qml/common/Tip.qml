@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Basic
 import Wordlark
 
 // The hover tooltip of the element it is put in (it fills its parent): white 11 px text on a
@@ -15,7 +14,7 @@ Item {
     property int delay: 0
     property bool closeOnClickAway: true
     property bool toggleOnClick: true
-    readonly property bool opened: popup.opened
+    readonly property bool opened: tip.bubbleItem ? tip.bubbleItem.opened : false
     // Closed by a click while hovered: stays closed until the pointer leaves.
     property bool dismissed: false
 
@@ -26,12 +25,16 @@ Item {
         if (tip.text.length === 0)
             return
         tip.isOpen = true
-        popup.open()
+        if (tip.bubbleItem)
+            tip.bubbleItem.open()
+        else
+            bubble.setSource(Qt.resolvedUrl("TipBubble.qml"), { tip: tip })
     }
     function close() {
         openTimer.stop()
         tip.isOpen = false
-        popup.close()
+        if (tip.bubbleItem)
+            tip.bubbleItem.close()
     }
 
     anchors.fill: parent
@@ -67,33 +70,11 @@ Item {
         onTriggered: tip.open()
     }
 
-    Popup {
-        id: popup
-        x: Math.round((tip.width - width) / 2)
-        y: tip.placement === "bottom" ? tip.height + tip.distance : -height - tip.distance
-        margins: 2
-        padding: 0
-        topPadding: 4
-        bottomPadding: 4
-        leftPadding: 8
-        rightPadding: 8
-        focus: false
-        modal: false
-        onClosed: tip.isOpen = false
-        closePolicy: tip.closeOnClickAway ? (Popup.CloseOnPressOutsideParent | Popup.CloseOnEscape) : Popup.NoAutoClose
-        enter: Transition { NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 120 } }
-        exit: Transition { NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 80 } }
-        background: Rectangle {
-            color: Theme.tipBackground
-            radius: 4
-        }
-        contentItem: Text {
-            text: tip.text
-            color: "white"
-            font.family: Theme.fontFamily
-            font.pixelSize: 11
-            Accessible.role: Accessible.ToolTip
-            Accessible.name: tip.text
-        }
+    // The bubble, made on the first open and kept. Its type is named only by its file: a
+    // TipBubble named here would be loaded with every Tip, and Qt Quick Controls with it.
+    readonly property var bubbleItem: bubble.item
+    Loader {
+        id: bubble
+        onLoaded: if (tip.isOpen) tip.bubbleItem.open()
     }
 }

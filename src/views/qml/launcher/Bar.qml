@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Wordlark
 
 // The input bar: the mark, the text area with its completion, typo marks and phonetic, and
@@ -214,9 +213,8 @@ FocusScope {
             clip: textArea.implicitHeight > head.height
             boundsBehavior: Flickable.StopAtBounds
             interactive: contentHeight > height
-            ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
-            TextArea.flickable: TextArea {
+            TextEdit {
                 id: textArea
                 objectName: "first-focus"
                 focus: true
@@ -235,9 +233,6 @@ FocusScope {
                 selectByMouse: true
                 persistentSelection: false
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
-                placeholderText: qsTr("输入单词或句子")
-                placeholderTextColor: "#b0b0b6"
-                background: null
                 Accessible.role: Accessible.EditableText
                 Accessible.name: qsTr("查询")
                 Accessible.description: text
@@ -255,6 +250,14 @@ FocusScope {
                     }
                 }
 
+                // The caret stays in view as it moves through a long text.
+                onCursorRectangleChanged: {
+                    const r = textArea.cursorRectangle
+                    if (r.y < flick.contentY)
+                        flick.contentY = r.y
+                    else if (r.y + r.height > flick.contentY + flick.height)
+                        flick.contentY = r.y + r.height - flick.height
+                }
                 onTextChanged: bar.edited()
                 onActiveFocusChanged: Qt.callLater(bar.refresh) // qmllint disable type
 
@@ -279,6 +282,23 @@ FocusScope {
                     }
                 }
             }
+        }
+
+        ScrollHandle {
+            flickable: flick
+        }
+        // What to type, while nothing is typed.
+        Text {
+            objectName: "placeholder"
+            visible: textArea.length === 0 && textArea.preeditText === ""
+            x: textArea.leftPadding - flick.contentX
+            y: textArea.topPadding - flick.contentY
+            width: head.width - textArea.leftPadding - textArea.rightPadding
+            text: qsTr("输入单词或句子")
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: textArea.font
+            color: "#b0b0b6"
         }
 
         // Typing slips against the best candidate, over the text area's own (white) letters.

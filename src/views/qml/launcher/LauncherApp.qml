@@ -21,14 +21,27 @@ Item {
     // The settings are loaded and the shortcuts registered (done at start, not on first show
     // of the settings page).
     readonly property bool settingsReady: settingsController.ready
-    // The review and settings pages are made on their first show and then kept.
+    // The review and settings pages are made on their first show and then kept. They are
+    // named by file, not declared here, so that neither they nor what they import (Qt Quick
+    // Controls, for the settings) is loaded before then.
     property Item glossaryPage: null
     property Item settingPage: null
     function makeShownPage() {
         if (app.nav === "glossary" && !app.glossaryPage)
-            app.glossaryPage = glossaryComponent.createObject(pages)
+            app.glossaryPage = app.makePage("Glossary.qml", "glossary", {})
         else if (app.nav === "setting" && !app.settingPage)
-            app.settingPage = settingComponent.createObject(pages)
+            app.settingPage = app.makePage("Setting.qml", "setting",
+                                           { frontEnd: app.frontEnd, controller: settingsController })
+    }
+    function makePage(file: string, nav: string, properties: var): Item {
+        const component = Qt.createComponent(file)
+        if (component.status !== Component.Ready) {
+            console.error(component.errorString())
+            return null
+        }
+        properties.width = Qt.binding(() => pages.width)
+        properties.visible = Qt.binding(() => app.nav === nav)
+        return component.createObject(pages, properties) as Item
     }
     onNavChanged: app.makeShownPage()
 
@@ -222,22 +235,6 @@ Item {
                         frontEnd: app.frontEnd
                         width: parent.width
                         visible: app.nav === "translation" || app.nav === "polish"
-                    }
-                    Component {
-                        id: glossaryComponent
-                        Glossary {
-                            width: pages.width
-                            visible: app.nav === "glossary"
-                        }
-                    }
-                    Component {
-                        id: settingComponent
-                        Setting {
-                            frontEnd: app.frontEnd
-                            controller: settingsController
-                            width: pages.width
-                            visible: app.nav === "setting"
-                        }
                     }
                 }
                 ErrorStrip {

@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls.Basic
 import Wordlark
 
 // The translation, one paragraph per piece (the first with its chip); or in polish mode the
@@ -30,7 +29,6 @@ Item {
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         interactive: contentHeight > height
-        ScrollBar.vertical: ScrollBar { policy: flick.interactive ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff }
 
         Column {
             id: content
@@ -60,5 +58,8 @@ Item {
                 model: translation.translate.model
             }
         }
+    }
+    ScrollHandle {
+        flickable: flick
     }
 }
