@@ -69,7 +69,8 @@ Item {
             objectName: "pickFailure"
             visible: body.state_ === "failure"
             width: Math.min(implicitWidth, body.maxLineWidth)
-            text: "🥱 " + body.controller.error
+            // Set only while shown, as the empty notice's: see there.
+            text: visible ? "🥱 " + body.controller.error : ""
             wrapMode: Text.Wrap
             font.family: body.fontFamily
             font.pixelSize: 12
@@ -87,7 +88,9 @@ Item {
         visible: body.state_ === "empty"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -4
-        text: "🥱" + " 选中任意文本以" + (body.frontEnd.pick.model === "polish" ? "润色" : "翻译")
+        // Set only while shown: a hidden text is laid out all the same, and the emoji would
+        // load its font at start.
+        text: visible ? "🥱" + " 选中任意文本以" + (body.frontEnd.pick.model === "polish" ? "润色" : "翻译") : ""
         font.family: body.fontFamily
         font.pixelSize: 12
         color: "#6b6b75"
@@ -95,11 +98,14 @@ Item {
         Accessible.name: text
     }
 
-    PickPermission {
-        visible: body.state_ === "permission"
+    // Made only on a desktop that refuses the selection.
+    Loader {
+        active: body.state_ === "permission"
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -2
-        fontFamily: body.fontFamily
-        onOpenSettings: body.controller.openSettings()
+        sourceComponent: PickPermission {
+            fontFamily: body.fontFamily // qmllint disable unqualified
+            onOpenSettings: body.controller.openSettings() // qmllint disable unqualified
+        }
     }
 }
