@@ -50,20 +50,21 @@ FocusScope {
             width: column.width
             height: 0
         }
-        // After a failed lookup the last answer stays; it is shown faded, under a line that
-        // names the text it belongs to.
-        Column {
+        // After a failed lookup the last answer stays; it is shown faded, under a note that
+        // names the text it belongs to. The first section's dashed line runs under the note.
+        Item {
             id: staleNote
             objectName: "staleNote"
             visible: page.translate.answerStale && (explain.hasContent || translationSection.hasContent
                                                     || exampleSection.hasContent)
             width: column.width
-            DashedLine { width: staleNote.width }
+            implicitHeight: staleText.implicitHeight
             Text {
+                id: staleText
                 x: 16
                 width: staleNote.width - 32
-                topPadding: 8
-                bottomPadding: 2
+                topPadding: 4
+                bottomPadding: 8
                 text: qsTr("以下是上一次查询「%1」的结果").arg(page.translate.answerInput)
                 textFormat: Text.PlainText
                 elide: Text.ElideMiddle
