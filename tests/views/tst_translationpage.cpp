@@ -325,6 +325,29 @@ private Q_SLOTS:
         QVERIFY(!besideLastWord(QStringLiteral("hello")).isNull());
     }
 
+    // On show the whole text is selected, so that typing replaces it; keys typed after the
+    // show but before the selection is made (a busy first show) are kept, not selected.
+    void showSelectsTheText()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hello"));
+        QVERIFY(h.settled());
+        h.host.emitEvent(QStringLiteral("global_show"));
+        QTRY_COMPARE(h.textArea()->property("selectedText").toString(), QStringLiteral("hello"));
+        h.type(QStringLiteral("w"));
+        QCOMPARE(h.text(), QStringLiteral("w"));
+
+        h.host.emitEvent(QStringLiteral("global_show"));
+        QCoreApplication::sendPostedEvents(); // the show arrives; its selection is due in 10 ms
+        h.type(QStringLiteral("ord"));
+        QTest::qWait(60);
+        QCOMPARE(h.textArea()->property("selectedText").toString(), QString());
+        h.type(QStringLiteral("s"));
+        QCOMPARE(h.text(), QStringLiteral("words"));
+    }
+
     void keysActOnTheSettingsPage()
     {
         PageHarness h;

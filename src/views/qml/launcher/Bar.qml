@@ -93,6 +93,7 @@ FocusScope {
         target: bar.bus
         function onReceived(name, payload) {
             if (name === "global_show") {
+                bar.textAtShow = textArea.text;
                 selectAllLater.restart();
             } else if (name === "global_input") {
                 bar.take(String(payload ?? ""));
@@ -101,10 +102,17 @@ FocusScope {
             }
         }
     }
+    // On show the whole text is selected, so that typing replaces it; unless keys typed since
+    // the show have changed it already (a busy first show can run this timer after them):
+    // selecting those would let the next key replace what was just typed.
+    property string textAtShow: ""
     Timer {
         id: selectAllLater
         interval: 10
-        onTriggered: textArea.selectAll()
+        onTriggered: {
+            if (textArea.text === bar.textAtShow)
+                textArea.selectAll();
+        }
     }
 
     // The mark: a red disc that turns while a lookup runs; dragging it moves the window.
