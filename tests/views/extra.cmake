@@ -16,3 +16,13 @@ foreach(qml IN LISTS WORDLARK_QUICK_TESTS)
   endif()
   set_tests_properties(${name} PROPERTIES TIMEOUT 300 ENVIRONMENT "${env}")
 endforeach()
+
+# Pictures of the translation page on the real app (not a test): `cmake --build build
+# --target translation_screenshots` writes build/screenshots/shot-{normal,sketch}-*.png.
+add_executable(shoot_translation EXCLUDE_FROM_ALL ${CMAKE_CURRENT_LIST_DIR}/shoot_translation.cpp)
+target_link_libraries(shoot_translation PRIVATE wordlark_testsupport Qt6::Widgets)
+add_custom_target(translation_screenshots
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with-x11.sh $<TARGET_FILE:shoot_translation> normal
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with-x11.sh $<TARGET_FILE:shoot_translation> sketch
+  DEPENDS shoot_translation
+  USES_TERMINAL)
