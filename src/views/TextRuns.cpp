@@ -59,7 +59,20 @@ TextRuns rewrite(const QString &text, const QString &source, bool byCharacter)
     for (const DiffSegment &s : segments) {
         if (s.removed)
             continue;
-        append(runs, s.value, s.added ? TextRun::Style::Added : TextRun::Style::Plain);
+        if (!s.added) {
+            append(runs, s.value, TextRun::Style::Plain);
+            continue;
+        }
+        // The white space around added words is not part of the change: it stays plain, so
+        // the underline ends with the word.
+        qsizetype from = 0, to = s.value.size();
+        while (from < to && s.value.at(from).isSpace())
+            ++from;
+        while (to > from && s.value.at(to - 1).isSpace())
+            --to;
+        append(runs, s.value.left(from), TextRun::Style::Plain);
+        append(runs, s.value.mid(from, to - from), TextRun::Style::Added);
+        append(runs, s.value.mid(to), TextRun::Style::Plain);
     }
     return runs;
 }

@@ -92,8 +92,12 @@ private Q_SLOTS:
         QTest::newRow("no source: one plain run") << "Hello world." << "" << false << "Hello world.|p";
         QTest::newRow("same text") << "Hello" << "Hello" << false << "Hello|p";
         // Words dropped from the source appear nowhere; new words are marked whole.
+        // The white space around added words stays plain (the underline ends with the word).
         QTest::newRow("by word") << "I have a big dog." << "I has a dog." << false
-                                 << "I |p have|a  a |p big |a dog.|p";
+                                 << "I |p have|a  a |p big|a  dog.|p";
+        QTest::newRow("added at the end, after a space") << "I went home today" << "I went home" << false
+                                                         << "I went home |p today|a";
+        QTest::newRow("only white space added") << "a  b" << "a b" << false << "a  b|p";
         QTest::newRow("by word, nothing dropped shows")
             << "She walks." << "She walk very slowly." << false << "She |p walks|a .|p";
         // Chinese is compared character by character.
