@@ -283,8 +283,11 @@ Item {
                     onItemRemoved: candidate.entryRemoved(lineEntries)
                 }
             }
-            // The right edge fades to white when expanded (explanations are cut there).
+            // The right edge fades to the panel's colour when expanded (explanations are cut
+            // there): white, or the sketch style's paper.
             Rectangle {
+                id: fade
+                readonly property color paper: candidate.frontEnd.global.sketchStyle ? Theme.sketchPanel : Theme.panel
                 visible: candidate.expand
                 anchors.right: parent.right
                 anchors.top: parent.top
@@ -292,8 +295,8 @@ Item {
                 width: 70
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
-                    GradientStop { position: 0; color: Qt.rgba(1, 1, 1, 0) }
-                    GradientStop { position: 1; color: Qt.rgba(1, 1, 1, 1) }
+                    GradientStop { position: 0; color: Qt.rgba(fade.paper.r, fade.paper.g, fade.paper.b, 0) }
+                    GradientStop { position: 1; color: fade.paper }
                 }
             }
             // The one expand / collapse toggle of the list, right of the last entry's word.
