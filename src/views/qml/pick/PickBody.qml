@@ -17,6 +17,8 @@ Item {
     readonly property real contentHeight: content.implicitHeight
     // The widest a line of the content may be, so the window stays within its largest size.
     readonly property real maxLineWidth: 384
+    // The pop-up's window is on screen (it stays up through the fade-out).
+    readonly property bool onScreen: body.Window.window !== null && body.Window.window.visible
 
     // The result area's text as it now stands, or null while none is on screen.
     readonly property PickResultArea resultArea: resultLoader.item as PickResultArea
@@ -70,7 +72,7 @@ Item {
             visible: body.state_ === "failure"
             width: Math.min(implicitWidth, body.maxLineWidth)
             // Set only while shown, as the empty notice's: see there.
-            text: visible ? "🥱 " + body.controller.error : ""
+            text: visible && body.onScreen ? "🥱 " + body.controller.error : ""
             wrapMode: Text.Wrap
             font.family: body.fontFamily
             font.pixelSize: 12
@@ -89,8 +91,8 @@ Item {
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -4
         // Set only while shown: a hidden text is laid out all the same, and the emoji would
-        // load its font at start.
-        text: visible ? "🥱" + " 选中任意文本以" + (body.frontEnd.pick.model === "polish" ? "润色" : "翻译") : ""
+        // load its font at start (the pop-up starts in this state, in a hidden window).
+        text: visible && body.onScreen ? "🥱" + " 选中任意文本以" + (body.frontEnd.pick.model === "polish" ? "润色" : "翻译") : ""
         font.family: body.fontFamily
         font.pixelSize: 12
         color: "#6b6b75"
