@@ -312,11 +312,11 @@ Item {
                 Accessible.role: Accessible.Button
                 Accessible.name: candidate.expand ? qsTr("折叠") : qsTr("展开")
                 Accessible.onPressAction: candidate.toggle()
-                Text {
+                Icon {
                     anchors.centerIn: parent
-                    text: "⌄"
-                    font.pixelSize: 16
-                    color: toggleMouse.containsMouse ? "#1d1d1f" : "#8a8a90"
+                    name: toggleMouse.containsMouse ? "chevron-hover" : "chevron"
+                    width: 14
+                    height: 14
                     rotation: candidate.expand ? 180 : 0
                     Behavior on rotation { NumberAnimation { duration: 150 } }
                 }

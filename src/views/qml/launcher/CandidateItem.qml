@@ -113,11 +113,14 @@ Item {
         Text {
             visible: !item.expanded && !item.isLast
             text: "/"
+            // The words' family, so that the separator stands on their baseline.
+            font.family: Theme.fontFamily
             font.pixelSize: 15
             color: "#c0c0c6"
             y: 3
             leftPadding: 4
             rightPadding: 4
+            Accessible.ignored: true
         }
 
         // Expanded: the explanations on the same line, each definition a copyable text,
@@ -137,6 +140,7 @@ Item {
                     Text {
                         visible: group.index > 0
                         text: "/"
+                        font.family: Theme.fontFamily
                         font.pixelSize: 13
                         color: "#c0c0c6"
                         leftPadding: 5

@@ -57,6 +57,7 @@ Column {
                     Text {
                         visible: definition.index < line.definitions.length - 1
                         text: "/"
+                        font.family: Theme.fontFamily
                         font.pixelSize: 15
                         color: "#c0c0c6"
                         leftPadding: 5
