@@ -1,7 +1,9 @@
 // Pictures of the launcher's translation page as users see it, for people to look at: the
 // real app on the X server it is started on (run it through tests/support/with-x11.sh, or
 // build the target `translation_screenshots`), opened with its shortcut and driven with real
-// key presses; words are answered by the built-in dictionary, sentences and polish by a
+// key presses (a word, a typing slip, the expanded list, long text, a sentence, a translation
+// taller than its section, a failed lookup after a good one, a polish in each tone); words
+// are answered by the built-in dictionary, sentences and polish by a
 // loopback AI provider. Each scene is saved as the launcher window's part of the screen,
 // <build>/screenshots/shot-<style>-<scene>.png.
 //   shoot_translation normal|sketch
@@ -34,6 +36,7 @@ using namespace wl::test;
 namespace {
 
 const QString kRefused = QStringLiteral("This sentence is one the service refuses to answer.");
+const QString kLongStory = QStringLiteral("Tell me a long story about the sea, the wind and the old lighthouse keeper.");
 const QString kPolishInput = QStringLiteral("i has went to the store yesterday and buyed some apple");
 
 // The provider's rewrite of kPolishInput in each tone.
@@ -62,6 +65,11 @@ CannedReply provider(const SeenRequest &request)
             if (task.contains(QStringLiteral("Tone: ") + QLatin1String(t)))
                 tone = QLatin1String(t);
         answer = {{"polished", polishedIn(tone)}};
+    } else if (text.contains(kLongStory)) {
+        QString story;
+        for (int i = 1; i <= 12; ++i)
+            story += QStringLiteral("第%1段：海风吹过灯塔，老守塔人点亮了灯，望着远处归来的渔船，想起了年轻时出海的日子。\n").arg(i);
+        answer = {{"translation", story.trimmed()}};
     } else {
         answer = {{"translation", QStringLiteral("今天天气很好，我们出去散散步吧。下午如果下雨，就在咖啡馆里坐一会儿。")}};
     }
@@ -136,6 +144,10 @@ public:
         // The sentence's translation.
         if (!keys("Return") || !waitFor("the translation", [&] { return !t->loading() && !t->translation().isEmpty(); })
             || !shot("sentence"))
+            return false;
+        // A translation taller than its section: it scrolls inside it.
+        if (!enter(kLongStory, true) || !waitFor("the long translation", [&] { return t->translation().contains("第12段"); })
+            || !shot("long-translation"))
             return false;
         // A lookup that fails after a good one: the last answer stays, faded, under its note.
         if (!enter(QStringLiteral("hello"), false) || !waitFor("the word", [&] { return t->isWord(); })

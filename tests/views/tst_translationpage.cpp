@@ -622,6 +622,11 @@ private Q_SLOTS:
         QTRY_COMPARE(scroll->height(), 250.0);
         QVERIFY(scroll->property("contentHeight").toReal() > 250);
         QVERIFY(h.page->implicitHeight() < 250 + 200);
+        // The lines below the box fade out until the end is scrolled into view.
+        QQuickItem *more = h.find("translationMoreBelow");
+        QVERIFY(more && more->isVisible());
+        scroll->setProperty("contentY", scroll->property("contentHeight").toReal() - scroll->height());
+        QTRY_VERIFY(!more->isVisible());
     }
 
     void speechThatCannotStartShowsANotice()

@@ -59,6 +59,21 @@ Item {
             }
         }
     }
+    // More below: the last lines fade into the panel until the end is scrolled into view.
+    Rectangle {
+        id: moreBelow
+        objectName: "translationMoreBelow"
+        readonly property color paper: translation.frontEnd.global.sketchStyle ? Theme.sketchPanel : Theme.panel
+        visible: flick.interactive && !flick.atYEnd
+        anchors.left: flick.left
+        anchors.right: flick.right
+        anchors.bottom: flick.bottom
+        height: 28
+        gradient: Gradient {
+            GradientStop { position: 0; color: Qt.rgba(moreBelow.paper.r, moreBelow.paper.g, moreBelow.paper.b, 0) }
+            GradientStop { position: 1; color: moreBelow.paper }
+        }
+    }
     ScrollHandle {
         flickable: flick
     }
