@@ -199,6 +199,8 @@ private:
     // and the fades are over.
     bool shot(const QString &scene)
     {
+        // The pointer off the window (it would be drawn where it stands).
+        xdotool({QStringLiteral("mousemove"), QStringLiteral("0"), QStringLiteral("0")});
         QTest::qWait(600);
         const QRect g = m_window->geometry();
         const QString dir = QStringLiteral(WORDLARK_BINARY_DIR "/screenshots");
