@@ -20,6 +20,7 @@
 #include <QTextStream>
 
 #include <algorithm>
+#include <ctime>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -42,6 +43,14 @@ qint64 rssKiB()
         if (line.startsWith("VmRSS:"))
             return line.mid(6).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+
+// CPU time used by the calling thread, in ms.
+double threadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
 }
 
 double percentile(QList<double> v, double p)
@@ -88,23 +97,30 @@ int main(int argc, char **argv)
     }
     QQuickWindow *window = h.window.get();
     int swaps = 0;
+    QList<double> answerMs; // key event → answer applied (the rest is the frame)
+    QList<double> cpuMs; // CPU time of this (the UI) thread per keystroke, waits left out
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++swaps; });
 
     // Types one letter; returns ms from the key event to the swap of the frame that shows
     // the answer to the text now in the bar.
     const auto typeLetter = [&](QChar c) -> double {
         QElapsedTimer t;
+        const double cpuBefore = threadCpuMs();
         t.start();
         QTest::keyClick(window, c.toLatin1());
         const QString want = h.text();
         // The answer to this text is applied …
+        // (Waiting as the app does, asleep until an event comes: a busy wait would take a core
+        // from the lookup's worker thread.)
         while (h.translate().loading() || h.translate().input() != want || h.translate().inputChanged())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        answerMs << t.nsecsElapsed() / 1e6;
         // … and the next frame is on screen.
         const int seen = swaps;
         window->update();
         while (swaps == seen)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        cpuMs << threadCpuMs() - cpuBefore;
         return t.nsecsElapsed() / 1e6;
     };
     const auto clear = [&] {
@@ -122,6 +138,8 @@ int main(int argc, char **argv)
     }
 
     QList<double> ms;
+    answerMs.clear();
+    cpuMs.clear();
     int typedWords = 0;
     CALLGRIND_START_INSTRUMENTATION;
     for (int i = 0; i < words.size(); i += every) {
@@ -138,6 +156,12 @@ int main(int argc, char **argv)
                .arg(percentile(ms, 0.9), 0, 'f', 2)
                .arg(percentile(ms, 0.99), 0, 'f', 2)
                .arg(percentile(ms, 1.0), 0, 'f', 2);
+    out << QStringLiteral("  of which key -> answer applied: median %1 ms, p99 %2 ms\n")
+               .arg(percentile(answerMs, 0.5), 0, 'f', 2)
+               .arg(percentile(answerMs, 0.99), 0, 'f', 2);
+    out << QStringLiteral("  UI thread CPU per keystroke (less load-dependent): median %1 ms, p99 %2 ms\n")
+               .arg(percentile(cpuMs, 0.5), 0, 'f', 2)
+               .arg(percentile(cpuMs, 0.99), 0, 'f', 2);
     out.flush();
     if (memoryLookups == 0)
         return 0;

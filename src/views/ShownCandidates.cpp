@@ -2,6 +2,8 @@
 
 #include "assistant/LookupListModels.h"
 
+#include <algorithm>
+
 namespace wl {
 
 ShownCandidates::ShownCandidates(QObject *parent)
@@ -49,6 +51,15 @@ void ShownCandidates::setHideEcho(bool v)
     recompute();
 }
 
+void ShownCandidates::setKeepDelegates(bool v)
+{
+    if (v == m_keepDelegates)
+        return;
+    m_keepDelegates = v;
+    Q_EMIT keepDelegatesChanged();
+    recompute();
+}
+
 QList<CandidateEntry> ShownCandidates::shown(const QList<CandidateEntry> &all, const QString &input)
 {
     if (all.size() == 1 && candidates::lower(all.first().word()) == candidates::lower(input.trimmed()))
@@ -60,13 +71,23 @@ void ShownCandidates::recompute()
 {
     const QList<CandidateEntry> all = m_source ? m_source->rows() : QList<CandidateEntry>();
     QList<CandidateEntry> rows = m_hideEcho ? shown(all, m_input) : all;
+    const int before = m_count;
+    m_count = int(rows.size());
+    if (m_keepDelegates && rows.size() < m_rows.size())
+        rows.resize(m_rows.size()); // empty rows keep the delegates past the list
     replaceRows(m_rows, std::move(rows));
+    // Rows whose presence changed but whose data did not (an empty entry on both sides).
+    if (m_keepDelegates && before != m_count) {
+        const int first = std::min(before, m_count), last = std::min(int(m_rows.size()), std::max(before, m_count)) - 1;
+        if (first <= last)
+            Q_EMIT dataChanged(index(first), index(last), {PresentRole});
+    }
     Q_EMIT recomputed();
 }
 
 QString ShownCandidates::wordAt(int i) const
 {
-    return i >= 0 && i < m_rows.size() ? m_rows.at(i).word() : QString();
+    return i >= 0 && i < m_count ? m_rows.at(i).word() : QString();
 }
 
 int ShownCandidates::rowCount(const QModelIndex &parent) const
@@ -80,6 +101,8 @@ QVariant ShownCandidates::data(const QModelIndex &index, int role) const
         return {};
     const CandidateEntry &e = m_rows.at(index.row());
     switch (role) {
+    case PresentRole:
+        return index.row() < m_count;
     case CandidateListModel::SuggestionRole:
         return e.suggestion;
     case CandidateListModel::PrefixRole:
@@ -109,7 +132,8 @@ QHash<int, QByteArray> ShownCandidates::roleNames() const
             {CandidateListModel::SuffixRole, "suffix"},
             {CandidateListModel::WordRole, "word"},
             {CandidateListModel::ExplainsRole, "explains"},
-            {CandidateListModel::DefinitionsRole, "definitions"}};
+            {CandidateListModel::DefinitionsRole, "definitions"},
+            {PresentRole, "present"}};
 }
 
 } // namespace wl

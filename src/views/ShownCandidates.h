@@ -16,6 +16,10 @@ namespace wl {
 // `recomputed` fires every time the rows are worked out again because the source's rows or
 // the input changed, whether or not they differ. Rows that stay keep their delegates
 // (RowListModel).
+// With `keepDelegates`, rows that go away at the end stay as empty rows whose `present` role
+// is false, so that a view hides their delegates and fills them again with the next longer
+// list instead of destroying and creating them on every answer: the model then has as many
+// rows as the longest list shown so far, and `count` (like wordAt) is the real list's.
 // Thread: UI thread. The source model must outlive this one or be cleared first.
 class ShownCandidates : public RowListModel
 {
@@ -24,6 +28,7 @@ class ShownCandidates : public RowListModel
     Q_PROPERTY(QAbstractListModel *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(bool hideEcho READ hideEcho WRITE setHideEcho NOTIFY hideEchoChanged)
+    Q_PROPERTY(bool keepDelegates READ keepDelegates WRITE setKeepDelegates NOTIFY keepDelegatesChanged)
     Q_PROPERTY(int count READ count NOTIFY recomputed)
     // The first row's parts, "" without rows.
     Q_PROPERTY(QString firstPrefix READ firstPrefix NOTIFY recomputed)
@@ -38,10 +43,15 @@ public:
     void setInput(const QString &v);
     bool hideEcho() const { return m_hideEcho; }
     void setHideEcho(bool v);
+    bool keepDelegates() const { return m_keepDelegates; }
+    void setKeepDelegates(bool v);
 
-    int count() const { return int(m_rows.size()); }
-    QString firstPrefix() const { return m_rows.isEmpty() ? QString() : m_rows.first().prefix; }
-    QString firstSuffix() const { return m_rows.isEmpty() ? QString() : m_rows.first().suffix; }
+    // The `present` role: false for the kept empty rows past `count`.
+    enum { PresentRole = Qt::UserRole + 100 };
+
+    int count() const { return m_count; }
+    QString firstPrefix() const { return m_count == 0 ? QString() : m_rows.first().prefix; }
+    QString firstSuffix() const { return m_count == 0 ? QString() : m_rows.first().suffix; }
     // The whole word of row `i` as delivered; "" out of range.
     Q_INVOKABLE QString wordAt(int i) const;
 
@@ -56,6 +66,7 @@ Q_SIGNALS:
     void sourceChanged();
     void inputChanged();
     void hideEchoChanged();
+    void keepDelegatesChanged();
     void recomputed();
 
 private:
@@ -64,7 +75,10 @@ private:
     QPointer<CandidateListModel> m_source;
     QString m_input;
     bool m_hideEcho = true;
+    bool m_keepDelegates = false;
+    // The shown list, followed by the kept empty rows.
     QList<CandidateEntry> m_rows;
+    int m_count = 0;
 };
 
 } // namespace wl

@@ -115,4 +115,12 @@ void ViewTools::layoutNow(QQuickItem *root)
     polishTree(root);
 }
 
+void ViewTools::drawSoon(QQuickWindow *window)
+{
+    if (!window || !window->isExposed())
+        return;
+    // The window's own update request still arrives later; it finds nothing left to draw.
+    QCoreApplication::postEvent(window, new QEvent(QEvent::UpdateRequest));
+}
+
 } // namespace wl

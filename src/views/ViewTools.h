@@ -47,6 +47,12 @@ public:
     // next frame, which a hidden window never draws), so sizes read after it are final.
     Q_INVOKABLE static void layoutNow(QQuickItem *root);
 
+    // Draws `window`'s next frame as soon as the event loop is free, instead of after the
+    // short delay the window system otherwise waits to gather more changes into one frame.
+    // For a change the user waits for (a lookup's answer); a window that is not on screen
+    // is left alone.
+    Q_INVOKABLE static void drawSoon(QQuickWindow *window);
+
 private:
     bool m_translucent = false;
 };

@@ -40,10 +40,11 @@ FocusScope {
     implicitHeight: longMode ? areaHeight + 1 : Math.max(areaHeight, 40) + 44
 
     // Runs the store's lookup of the current text; when its answer has been applied, the
-    // window follows the new content after the next frame.
+    // window follows the new content, and the frame showing it is drawn without delay.
     function query() {
         bar.translate.query(bar.input, function () {
             Qt.callLater(bar.refresh);
+            ViewTools.drawSoon(bar.Window.window);
         });
     }
     function refresh() {

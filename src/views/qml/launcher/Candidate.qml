@@ -23,6 +23,8 @@ Item {
     readonly property ShownCandidates shown: ShownCandidates {
         source: candidate.translate.candidates
         input: candidate.translate.input
+        // Rows past a shorter list stay, hidden, so that the next answer refills them.
+        keepDelegates: true
         onRecomputed: {
             candidate.expand = false;
             candidate.selected = -1;
@@ -87,23 +89,13 @@ Item {
         expand = !expand;
         refresh();
     }
-    // The entry the expand toggle stands on: the last one of the repeater that draws the
-    // list. Set as entries come and go (rows cost no binding for it); the repeater that is
-    // being emptied still reports its old count, so it is not asked.
-    property CandidateItem lastEntry: null
-    function drawing(repeater: Repeater): bool {
-        return repeater === (expand ? lineEntries : flowEntries);
-    }
-    function entryAdded(repeater: Repeater, index: int, entry: Item) {
-        if (drawing(repeater) && index === repeater.count - 1)
-            lastEntry = entry as CandidateItem;
-    }
-    function entryRemoved(repeater: Repeater) {
-        if (!drawing(repeater) || repeater.count === 0)
-            return;
-        const last = repeater.itemAt(repeater.count - 1) as CandidateItem;
-        if (last)
-            lastEntry = last;
+    // The entry the expand toggle stands on: the last shown one of the repeater that draws
+    // the list (rows past it are kept hidden for the next answer, see ShownCandidates).
+    readonly property CandidateItem lastEntry: {
+        const entries = expand ? lineEntries : flowEntries;
+        if (shownCount === 0 || entries.count < shownCount)
+            return null;
+        return entries.itemAt(shownCount - 1) as CandidateItem;
     }
     function feature(kind) {
         translate.kind = kind;
@@ -257,8 +249,6 @@ Item {
                         wordColumn: candidate.wordColumn
                         expanded: false
                     }
-                    onItemAdded: (index, entry) => candidate.entryAdded(flowEntries, index, entry)
-                    onItemRemoved: candidate.entryRemoved(flowEntries)
                 }
             }
             Column {
@@ -279,8 +269,6 @@ Item {
                         expanded: true
                         width: lines.width
                     }
-                    onItemAdded: (index, entry) => candidate.entryAdded(lineEntries, index, entry)
-                    onItemRemoved: candidate.entryRemoved(lineEntries)
                 }
             }
             // The right edge fades to the panel's colour when expanded (explanations are cut

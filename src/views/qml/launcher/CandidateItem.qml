@@ -22,6 +22,8 @@ Item {
     required property bool ai
     // Expanded: where the explanations start (the widest word's width).
     required property real wordColumn
+    // False for a row kept past the end of a shorter list: hidden until it is refilled.
+    required property bool present
     property bool expanded: false
 
     readonly property bool isSelected: selectedIndex === index
@@ -30,6 +32,8 @@ Item {
     readonly property real toggleX: toggleRoom.x
     // The definitions of each explanation group (groups without any are left out).
     readonly property var groups: {
+        if (!item.expanded || !item.present)
+            return [];
         const out = [];
         for (const g of (item.explains || [])) {
             const defs = (g && g.definitions) ? g.definitions.map(d => String(d)) : [];
@@ -39,6 +43,7 @@ Item {
         return out;
     }
 
+    visible: present
     implicitWidth: row.implicitWidth
     implicitHeight: row.implicitHeight
     Accessible.role: Accessible.ListItem
