@@ -212,10 +212,25 @@ private Q_SLOTS:
         QVERIFY(overlay);
         QVERIFY(overlay->isVisible());
         QCOMPARE(overlay->property("shownText").toString(), QStringLiteral("hwllo"));
-        QQuickItem *w = visibleText(overlay, QStringLiteral("w"));
-        QVERIFY(w);
-        QCOMPARE(w->property("color").value<QColor>(), QColor(0xe1, 0x03, 0x00));
-        QVERIFY(!visibleText(overlay, QStringLiteral("e")));
+        QStringList runs;
+        for (const QVariant &run : overlay->property("runs").toList())
+            runs << run.toMap().value("text").toString() + '|' + run.toMap().value("kind").toString();
+        QCOMPARE(runs, (QStringList{"h|common", "w|removed", "llo|common"})); // no "e"
+        // The slip is drawn red, over the input's own "w".
+        const QFontMetricsF metrics(overlay->property("font").value<QFont>());
+        const QRectF slip(overlay->mapToScene(QPointF(metrics.horizontalAdvance(QStringLiteral("h")), 0)),
+                          QSizeF(metrics.horizontalAdvance(QStringLiteral("w")), overlay->height()));
+        const QImage shot = h.window->grabWindow();
+        const QRect word = overlay->mapRectToScene(overlay->boundingRect()).toAlignedRect();
+        int red = 0, elsewhere = 0; // in the drawn word
+        for (int y = word.top(); y <= word.bottom(); ++y)
+            for (int x = word.left(); x <= word.right(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (c.red() > 150 && c.green() < 90 && c.blue() < 90)
+                    ++(slip.contains(QPointF(x + 0.5, y + 0.5)) ? red : elsewhere);
+            }
+        QVERIFY2(red > 10, qPrintable(QString::number(red)));
+        QCOMPARE(elsewhere, 0);
         QVERIFY(!h.find("completion")->isVisible());
         // The text area's own letters are drawn white under the overlay.
         QCOMPARE(h.textArea()->property("color").value<QColor>(), QColor(Qt::white));
