@@ -137,6 +137,18 @@ int main(int argc, char **argv)
         clear();
     }
 
+    // Idle with the caret blinking: frames drawn in one second (only the caret's two changes
+    // need one).
+    {
+        QTest::qWait(500); // fades of the last keystrokes end
+        const int before = swaps;
+        QElapsedTimer idle;
+        idle.start();
+        while (idle.elapsed() < 1000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        out << "idle: " << swaps - before << " frames drawn in 1 s\n";
+    }
+
     QList<double> ms;
     answerMs.clear();
     cpuMs.clear();

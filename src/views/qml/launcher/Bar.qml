@@ -116,6 +116,26 @@ FocusScope {
         }
     }
 
+    // Whether to show that a lookup runs: once it has run for a moment, so that answers that
+    // come at once (the built-in dictionary's) don't flash the mark on every keystroke.
+    property bool busyShown: false
+    Timer {
+        id: busyDelay
+        interval: 150
+        onTriggered: bar.busyShown = bar.translate.loading
+    }
+    Connections {
+        target: bar.translate
+        function onLoadingUpdated() {
+            if (bar.translate.loading) {
+                busyDelay.restart();
+            } else {
+                busyDelay.stop();
+                bar.busyShown = false;
+            }
+        }
+    }
+
     // The mark: a red disc that turns while a lookup runs; dragging it moves the window.
     Item {
         id: mark
@@ -125,7 +145,7 @@ FocusScope {
         width: 40
         height: 40
         Accessible.role: Accessible.Graphic
-        Accessible.name: bar.translate.loading ? qsTr("正在查询") : qsTr("Wordlark")
+        Accessible.name: bar.busyShown ? qsTr("正在查询") : qsTr("Wordlark")
 
         Rectangle {
             anchors.centerIn: parent
@@ -133,7 +153,7 @@ FocusScope {
             height: 56
             radius: 28
             color: "#e10300"
-            opacity: bar.translate.loading ? 0.14 : 0
+            opacity: bar.busyShown ? 0.14 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
         Item {
@@ -159,10 +179,10 @@ FocusScope {
                 height: 5
                 radius: 2.5
                 color: "#ffb3b0"
-                visible: bar.translate.loading
+                visible: bar.busyShown
             }
             RotationAnimation on rotation {
-                running: bar.translate.loading
+                running: bar.busyShown
                 from: 0
                 to: 360
                 duration: 600
@@ -245,17 +265,28 @@ FocusScope {
                 Accessible.role: Accessible.EditableText
                 Accessible.name: qsTr("查询")
                 Accessible.description: text
+                // The caret blinks on a timer (an animation would keep the window drawing
+                // frames all the time), and stays lit while the user types or moves it.
                 cursorDelegate: Rectangle {
+                    id: caret
                     width: 2
                     color: "#3baaff"
                     visible: textArea.activeFocus && textArea.selectionStart === textArea.selectionEnd
-                    SequentialAnimation on opacity {
+                    Timer {
+                        id: blink
+                        interval: 530
+                        repeat: true
                         running: textArea.activeFocus
-                        loops: Animation.Infinite
-                        NumberAnimation { to: 1; duration: 0 }
-                        PauseAnimation { duration: 530 }
-                        NumberAnimation { to: 0; duration: 0 }
-                        PauseAnimation { duration: 530 }
+                        onTriggered: caret.opacity = caret.opacity > 0 ? 0 : 1
+                        onRunningChanged: caret.opacity = 1
+                    }
+                    Connections {
+                        target: textArea
+                        function onCursorPositionChanged() {
+                            caret.opacity = 1;
+                            if (blink.running)
+                                blink.restart();
+                        }
                     }
                 }
 

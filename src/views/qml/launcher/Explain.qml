@@ -3,7 +3,8 @@ import QtQuick
 import Wordlark
 
 // The dictionary explanations of a word: chip "释义", then one line per part of speech with
-// its definitions, each a text that copies itself on a click.
+// its definitions, each a text that copies itself on a click. The lines are one flow of
+// items whose delegates stay from answer to answer (see ExplainItems).
 Column {
     id: explain
 
@@ -17,45 +18,56 @@ Column {
 
     Chip { text: "释义" }
 
-    Repeater {
-        model: explain.frontEnd.translate.explanations
-        delegate: Flow {
-            id: line
-            required property string partOfSpeech
-            required property var definitions
-            readonly property string pos: partOfSpeech
-            width: explain.width
-            spacing: 0
+    Flow {
+        id: lines
+        width: explain.width
+        spacing: 0
 
-            Text {
-                visible: line.pos !== ""
-                text: line.pos
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                font.bold: true
-                color: "#009543"
-                rightPadding: 8
-                height: 22
-                verticalAlignment: Text.AlignVCenter
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+        Repeater {
+            model: ExplainItems {
+                source: explain.frontEnd.translate.explanations
             }
-            Repeater {
-                model: line.definitions
-                delegate: Row {
-                    id: definition
-                    required property var modelData
-                    required property int index
+            delegate: Item {
+                id: entry
+                required property string kind
+                required property string text
+                required property bool last
+                required property bool present
+                readonly property bool isBreak: kind === "break"
+                readonly property bool isDefinition: kind === "definition"
+
+                visible: present
+                // A break takes a line of its own: the gap between two parts of speech.
+                width: isBreak ? lines.width : row.implicitWidth
+                height: isBreak ? 6 : 22
+
+                Row {
+                    id: row
+                    visible: !entry.isBreak
+                    Text {
+                        visible: entry.kind === "pos"
+                        text: entry.kind === "pos" ? entry.text : ""
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        font.bold: true
+                        color: "#009543"
+                        rightPadding: 8
+                        height: 22
+                        verticalAlignment: Text.AlignVCenter
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
+                    }
                     Copyable {
                         objectName: "definition"
+                        visible: entry.isDefinition
                         frontEnd: explain.frontEnd
-                        text: String(definition.modelData)
+                        text: entry.isDefinition ? entry.text : ""
                         font.pixelSize: 15
                         height: 22
                         verticalAlignment: Text.AlignVCenter
                     }
                     Text {
-                        visible: definition.index < line.definitions.length - 1
+                        visible: entry.isDefinition && !entry.last
                         text: "/"
                         font.family: Theme.fontFamily
                         font.pixelSize: 15
@@ -64,6 +76,7 @@ Column {
                         rightPadding: 5
                         height: 22
                         verticalAlignment: Text.AlignVCenter
+                        Accessible.ignored: true
                     }
                 }
             }
