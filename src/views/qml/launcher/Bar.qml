@@ -266,11 +266,13 @@ FocusScope {
                 Accessible.name: qsTr("查询")
                 Accessible.description: text
                 // The caret blinks on a timer (an animation would keep the window drawing
-                // frames all the time), and stays lit while the user types or moves it.
-                cursorDelegate: Rectangle {
+                // frames all the time), and stays lit while the user types or moves it. It
+                // stands on whole pixels: the text edit places it at the text's fractional
+                // advance, and the software renderer's partial repaint then left a 1 px column
+                // beside it unpainted (black on a screen without compositing).
+                cursorDelegate: Item {
                     id: caret
                     width: 2
-                    color: "#3baaff"
                     visible: textArea.activeFocus && textArea.selectionStart === textArea.selectionEnd
                     Timer {
                         id: blink
@@ -287,6 +289,13 @@ FocusScope {
                             if (blink.running)
                                 blink.restart();
                         }
+                    }
+                    Rectangle {
+                        x: Math.round(caret.x) - caret.x
+                        y: Math.round(caret.y) - caret.y
+                        width: 2
+                        height: Math.round(caret.height)
+                        color: "#3baaff"
                     }
                 }
 

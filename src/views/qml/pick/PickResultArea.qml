@@ -49,10 +49,18 @@ Item {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Escape)
                 area.submit(event)
         }
-        cursorDelegate: Rectangle {
+        // On whole pixels (see the input bar's caret: a fractional one left a black column).
+        cursorDelegate: Item {
+            id: caret
             width: 2
-            color: "#3baaff"
             visible: edit.activeFocus && blink.on
+            Rectangle {
+                x: Math.round(caret.x) - caret.x
+                y: Math.round(caret.y) - caret.y
+                width: 2
+                height: Math.round(caret.height)
+                color: "#3baaff"
+            }
             Timer {
                 id: blink
                 property bool on: true
