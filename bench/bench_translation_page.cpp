@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <malloc.h>
 
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -34,15 +35,20 @@ using namespace wl::test;
 
 namespace {
 
-qint64 rssKiB()
+// A field of /proc/self/status in KiB (VmRSS, RssAnon, RssFile), -1 when unreadable.
+qint64 statusKiB(const QByteArray &field = QByteArrayLiteral("VmRSS"))
 {
     QFile f(QStringLiteral("/proc/self/status"));
     if (!f.open(QIODevice::ReadOnly))
         return -1;
     for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
     return -1;
+}
+qint64 rssKiB()
+{
+    return statusKiB();
 }
 
 // CPU time used by the calling thread, in ms.
@@ -180,6 +186,8 @@ int main(int argc, char **argv)
 
     // Memory: 1,000 lookups typed through the page (whole words, one lookup each).
     const qint64 before = rssKiB();
+    const qint64 anonBefore = statusKiB("RssAnon"), fileBefore = statusKiB("RssFile");
+    const struct mallinfo2 heapBefore = mallinfo2();
     int lookups = 0;
     for (int i = 1; lookups < memoryLookups; i += 7) {
         // A whole word typed in one go is one lookup (queries of one turn are merged).
@@ -188,13 +196,29 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ++lookups;
         clear();
+        // The scripted host keeps every call and log line for tests to read; the app's host
+        // keeps none, so neither counts here.
+        h.host.calls.clear();
+        h.host.logLines.clear();
     }
     QCoreApplication::processEvents();
     const qint64 after = rssKiB();
+    const qint64 anonAfter = statusKiB("RssAnon"), fileAfter = statusKiB("RssFile");
+    const struct mallinfo2 heapAfter = mallinfo2();
     out << QStringLiteral("resident memory: %1 MiB before, %2 MiB after %3 lookups (growth %4 MiB)\n")
                .arg(before / 1024.0, 0, 'f', 1)
                .arg(after / 1024.0, 0, 'f', 1)
                .arg(lookups)
                .arg((after - before) / 1024.0, 0, 'f', 2);
+    // Anonymous memory is the heaps (malloc's, the JavaScript engine's, caches); file-backed
+    // is the mapped libraries, fonts and dictionary pages the lookups touched.
+    out << QStringLiteral("  of which anonymous %1 MiB, file-backed %2 MiB\n")
+               .arg((anonAfter - anonBefore) / 1024.0, 0, 'f', 2)
+               .arg((fileAfter - fileBefore) / 1024.0, 0, 'f', 2);
+    out << QStringLiteral("  malloc: in use %1 -> %2 MiB, held from the system %3 -> %4 MiB\n")
+               .arg(heapBefore.uordblks / 1048576.0, 0, 'f', 1)
+               .arg(heapAfter.uordblks / 1048576.0, 0, 'f', 1)
+               .arg((heapBefore.arena + heapBefore.hblkhd) / 1048576.0, 0, 'f', 1)
+               .arg((heapAfter.arena + heapAfter.hblkhd) / 1048576.0, 0, 'f', 1);
     return 0;
 }
