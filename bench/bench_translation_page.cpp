@@ -134,6 +134,10 @@ int main(int argc, char **argv)
         QTest::keyClick(window, Qt::Key_Backspace);
         while (h.translate().loading())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The scripted host keeps every call and log line for tests to read; the app's host
+        // keeps none, so they are dropped after every word.
+        h.host.calls.clear();
+        h.host.logLines.clear();
     };
 
     // Warm up: fonts, glyph caches, the database's first pages.
@@ -196,10 +200,6 @@ int main(int argc, char **argv)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         ++lookups;
         clear();
-        // The scripted host keeps every call and log line for tests to read; the app's host
-        // keeps none, so neither counts here.
-        h.host.calls.clear();
-        h.host.logLines.clear();
     }
     QCoreApplication::processEvents();
     const qint64 after = rssKiB();
