@@ -90,6 +90,21 @@ QString ShownCandidates::wordAt(int i) const
     return i >= 0 && i < m_count ? m_rows.at(i).word() : QString();
 }
 
+QVariantList ShownCandidates::definitionGroupsAt(int i, const QString &word) const
+{
+    QVariantList out;
+    if (i < 0 || i >= m_count || m_rows.at(i).word() != word)
+        return out;
+    for (const QJsonValue &group : m_rows.at(i).explains) {
+        QStringList definitions;
+        for (const QJsonValue &d : group.toObject().value(QStringLiteral("definitions")).toArray())
+            definitions << d.toVariant().toString();
+        if (!definitions.isEmpty())
+            out << definitions;
+    }
+    return out;
+}
+
 int ShownCandidates::rowCount(const QModelIndex &parent) const
 {
     return parent.isValid() ? 0 : int(m_rows.size());

@@ -54,6 +54,10 @@ public:
     QString firstSuffix() const { return m_count == 0 ? QString() : m_rows.first().suffix; }
     // The whole word of row `i` as delivered; "" out of range.
     Q_INVOKABLE QString wordAt(int i) const;
+    // The definitions of row `i`'s explanation groups, a list of string lists (groups without
+    // definitions left out); empty out of range or when the row's word is not `word`. For the
+    // expanded list only: the collapsed one never converts explanations for the views.
+    Q_INVOKABLE QVariantList definitionGroupsAt(int i, const QString &word) const;
 
     // The rule itself, for any list.
     static QList<CandidateEntry> shown(const QList<CandidateEntry> &all, const QString &input);

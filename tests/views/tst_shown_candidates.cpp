@@ -3,6 +3,8 @@
 #include "assistant/LookupListModels.h"
 #include "views/ShownCandidates.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -111,6 +113,29 @@ private Q_SLOTS:
         shown.setKeepDelegates(false);
         QCOMPARE(rowsOf(shown), (QStringList{"b1"}));
         QCOMPARE(removed.count(), 1);
+    }
+
+    // An expanded entry's definitions by group: groups without definitions left out, and
+    // nothing for a row that is not (or no longer) the word the entry shows.
+    void definitionGroups()
+    {
+        CandidateListModel source;
+        const QJsonArray explains{
+            QJsonObject{{"definitions", QJsonArray{"帮助", "帮忙"}}},
+            QJsonObject{{"definitions", QJsonArray{}}},
+            QJsonObject{{"partOfSpeech", "n."}},
+            QJsonObject{{"definitions", QJsonArray{"援助"}}}};
+        source.setRows({CandidateEntry{false, "hel", "p", explains}, CandidateEntry{false, "hel", "lo", {}}});
+        ShownCandidates shown;
+        shown.setKeepDelegates(true);
+        shown.setSource(&source);
+        QCOMPARE(shown.definitionGroupsAt(0, "help"),
+                 (QVariantList{QStringList{"帮助", "帮忙"}, QStringList{"援助"}}));
+        QCOMPARE(shown.definitionGroupsAt(1, "hello"), QVariantList());
+        QCOMPARE(shown.definitionGroupsAt(0, "hello"), QVariantList()); // another word's row
+        QCOMPARE(shown.definitionGroupsAt(2, ""), QVariantList());
+        source.setRows({});
+        QCOMPARE(shown.definitionGroupsAt(0, "help"), QVariantList()); // a kept empty row
     }
 
     // A row that changes only its presence is signalled, so that a delegate bound to `present`

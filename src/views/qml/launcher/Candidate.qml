@@ -247,6 +247,7 @@ Item {
                         compared: candidate.compared
                         ai: candidate.translate.isAI
                         wordColumn: candidate.wordColumn
+                        rows: candidate.shown
                         expanded: false
                     }
                 }
@@ -266,6 +267,7 @@ Item {
                         compared: candidate.compared
                         ai: candidate.translate.isAI
                         wordColumn: candidate.wordColumn
+                        rows: candidate.shown
                         expanded: true
                         width: lines.width
                     }

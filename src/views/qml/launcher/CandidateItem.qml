@@ -11,7 +11,6 @@ Item {
     required property string prefix
     required property string suffix
     required property string word
-    required property var explains
     required property int index
     required property FrontEnd frontEnd
     // Index of the list's highlighted entry (-1 for none) and of its last entry.
@@ -24,24 +23,17 @@ Item {
     required property real wordColumn
     // False for a row kept past the end of a shorter list: hidden until it is refilled.
     required property bool present
+    // The list's rows, for the explanations of an expanded entry.
+    required property ShownCandidates rows
     property bool expanded: false
 
     readonly property bool isSelected: selectedIndex === index
     readonly property bool isLast: index === lastIndex
     // Where the list's toggle stands on this entry's line.
     readonly property real toggleX: toggleRoom.x
-    // The definitions of each explanation group (groups without any are left out).
-    readonly property var groups: {
-        if (!item.expanded || !item.present)
-            return [];
-        const out = [];
-        for (const g of (item.explains || [])) {
-            const defs = (g && g.definitions) ? g.definitions.map(d => String(d)) : [];
-            if (defs.length > 0)
-                out.push(defs);
-        }
-        return out;
-    }
+    // The definitions of each explanation group (groups without any are left out), asked for
+    // only when expanded.
+    readonly property var groups: expanded && present ? rows.definitionGroupsAt(index, word) : []
 
     visible: present
     implicitWidth: row.implicitWidth
