@@ -1,8 +1,10 @@
 // Keystroke → painted answer on the launcher's translation page, and the page's memory.
 // Words of shared/bench-data/words-10k.txt are typed letter by letter into the real page
 // (real stores, answers from the built-in dictionary in-process); for every keystroke the
-// time runs from the key event until the window has swapped a frame showing the answer to
-// that very text (candidates and explanation applied). Then the resident memory is compared
+// time runs from the key event until the window has swapped the first frame drawn after the
+// answer to that very text was applied (candidates and explanation). When the answer makes
+// the page taller, the window grows after that frame and draws once more at its new size.
+// Then the resident memory is compared
 // before and after 1,000 more lookups typed through the page.
 // Run on an X server:  tests/support/with-x11.sh build/bench/bench_translation_page [every-nth-word] [lookups]
 // (lookups: how many for the memory figure, default 1000; 0 leaves it out). Under callgrind
@@ -105,29 +107,46 @@ int main(int argc, char **argv)
     int swaps = 0;
     QList<double> answerMs; // key event → answer applied (the rest is the frame)
     QList<double> cpuMs; // CPU time of this (the UI) thread per keystroke, waits left out
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] { ++swaps; });
+    // The keystroke being measured: its clock, the text it makes, and when (ms after the key)
+    // its answer was applied and then first shown by a swapped frame (-1 until then).
+    QElapsedTimer keyClock;
+    QString want;
+    bool measuring = false;
+    double answeredAt = -1, shownAt = -1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, [&] {
+        ++swaps;
+        if (measuring && answeredAt >= 0 && shownAt < 0)
+            shownAt = keyClock.nsecsElapsed() / 1e6;
+    });
+    const auto checkAnswered = [&] {
+        TranslateStore &t = h.translate();
+        if (!measuring || answeredAt >= 0 || t.loading() || t.inputChanged() || t.input() != want)
+            return;
+        answeredAt = keyClock.nsecsElapsed() / 1e6;
+        window->update(); // a frame comes even if the answer changed nothing on screen
+    };
+    QObject::connect(&h.translate(), &TranslateStore::loadingUpdated, window, checkAnswered);
+    QObject::connect(&h.translate(), &TranslateStore::inputChangedUpdated, window, checkAnswered);
+    QObject::connect(&h.translate(), &TranslateStore::inputUpdated, window, checkAnswered);
 
-    // Types one letter; returns ms from the key event to the swap of the frame that shows
-    // the answer to the text now in the bar.
+    // Types one letter; returns ms from the key event to the swap of the first frame drawn
+    // after the answer to the text now in the bar was applied.
     const auto typeLetter = [&](QChar c) -> double {
-        QElapsedTimer t;
         const double cpuBefore = threadCpuMs();
-        t.start();
+        answeredAt = shownAt = -1;
+        want = h.text() + c;
+        measuring = true;
+        keyClock.start();
         QTest::keyClick(window, c.toLatin1());
-        const QString want = h.text();
-        // The answer to this text is applied …
-        // (Waiting as the app does, asleep until an event comes: a busy wait would take a core
-        // from the lookup's worker thread.)
-        while (h.translate().loading() || h.translate().input() != want || h.translate().inputChanged())
+        checkAnswered(); // (an answer that needs no lookup is there at once)
+        // Waiting as the app does, asleep until an event comes: a busy wait would take a core
+        // from the lookup's worker thread.
+        while (shownAt < 0)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        answerMs << t.nsecsElapsed() / 1e6;
-        // … and the next frame is on screen.
-        const int seen = swaps;
-        window->update();
-        while (swaps == seen)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        measuring = false;
+        answerMs << answeredAt;
         cpuMs << threadCpuMs() - cpuBefore;
-        return t.nsecsElapsed() / 1e6;
+        return shownAt;
     };
     const auto clear = [&] {
         QTest::keyClick(window, Qt::Key_A, Qt::ControlModifier);
