@@ -1,35 +1,6 @@
 #include "views/ExplainItems.h"
 
-#include <algorithm>
-
 namespace wl {
-
-ExplainItems::ExplainItems(QObject *parent)
-    : RowListModel(parent)
-{
-}
-
-QAbstractListModel *ExplainItems::source() const
-{
-    return m_source.data();
-}
-
-void ExplainItems::setSource(QAbstractListModel *model)
-{
-    auto *source = qobject_cast<ExplanationListModel *>(model);
-    if (source == m_source)
-        return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (m_source) {
-        connect(m_source, &QAbstractItemModel::modelReset, this, &ExplainItems::recompute);
-        connect(m_source, &RowListModel::replaced, this, &ExplainItems::recompute);
-        connect(m_source, &QObject::destroyed, this, &ExplainItems::recompute);
-    }
-    Q_EMIT sourceChanged();
-    recompute();
-}
 
 QList<ExplainItems::Item> ExplainItems::flatten(const QList<WordExplain> &explains)
 {
@@ -47,13 +18,12 @@ QList<ExplainItems::Item> ExplainItems::flatten(const QList<WordExplain> &explai
 
 void ExplainItems::recompute()
 {
-    QList<Item> rows = m_source ? flatten(m_source->rows()) : QList<Item>();
+    const auto *source = sourceAs<ExplanationListModel>();
+    QList<Item> rows = source ? flatten(source->rows()) : QList<Item>();
     m_count = int(rows.size());
-    // Empty rows keep the delegates past the items. (Presence follows the kind: a real item
-    // always has one, so a row that changes presence always changes data.)
-    if (rows.size() < m_rows.size())
-        rows.resize(m_rows.size());
-    replaceRows(m_rows, std::move(rows));
+    // (Presence follows the kind: a real item always has one, so a row that changes presence
+    // always changes data.)
+    replaceKeepingRows(m_rows, std::move(rows));
     Q_EMIT recomputed();
 }
 

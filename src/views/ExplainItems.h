@@ -1,8 +1,7 @@
 #pragma once
 
-#include "assistant/LookupListModels.h"
+#include "views/DerivedRowModel.h"
 
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace wl {
@@ -11,15 +10,14 @@ namespace wl {
 // a line break (before every line but the first), its label (when it has one) and its
 // definitions, the last of a line marked so that no "/" follows it. Roles: `kind` ("break",
 // "pos", "definition", or "" for a kept empty row), `text`, `last` (bool), `present` (bool).
-// Rows that go away at the end stay as empty rows (`present` false), so that the view hides
-// their delegates and fills them again with the next answer instead of destroying and
-// creating them on every keystroke; rows that stay keep their delegates (RowListModel).
-// Thread: UI thread. The source must outlive this model or be cleared first.
-class ExplainItems : public RowListModel
+// `source` is the store's ExplanationListModel. Rows that go away at the end stay as empty
+// rows (`present` false): the view hides their delegates and fills them again with the next
+// answer instead of destroying and creating them on every keystroke (DerivedRowModel).
+// Thread: UI thread.
+class ExplainItems : public wl::DerivedRowModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QAbstractListModel *source READ source WRITE setSource NOTIFY sourceChanged)
     // The number of present rows.
     Q_PROPERTY(int count READ count NOTIFY recomputed)
 
@@ -34,10 +32,8 @@ public:
         friend bool operator==(const Item &, const Item &) = default;
     };
 
-    explicit ExplainItems(QObject *parent = nullptr);
+    using DerivedRowModel::DerivedRowModel;
 
-    QAbstractListModel *source() const;
-    void setSource(QAbstractListModel *model);
     int count() const { return m_count; }
 
     // The flat items of `explains`.
@@ -48,13 +44,12 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
-    void sourceChanged();
     void recomputed();
 
-private:
-    void recompute();
+protected:
+    void recompute() override;
 
-    QPointer<ExplanationListModel> m_source;
+private:
     QList<Item> m_rows; // the items, then the kept empty rows
     int m_count = 0;
 };

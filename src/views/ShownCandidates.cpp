@@ -7,30 +7,8 @@
 namespace wl {
 
 ShownCandidates::ShownCandidates(QObject *parent)
-    : RowListModel(parent)
+    : DerivedRowModel(parent)
 {
-}
-
-QAbstractListModel *ShownCandidates::source() const
-{
-    return m_source.data();
-}
-
-void ShownCandidates::setSource(QAbstractListModel *model)
-{
-    auto *source = qobject_cast<CandidateListModel *>(model);
-    if (source == m_source)
-        return;
-    if (m_source)
-        disconnect(m_source, nullptr, this, nullptr);
-    m_source = source;
-    if (m_source) {
-        connect(m_source, &QAbstractItemModel::modelReset, this, &ShownCandidates::recompute);
-        connect(m_source, &RowListModel::replaced, this, &ShownCandidates::recompute);
-        connect(m_source, &QObject::destroyed, this, &ShownCandidates::recompute);
-    }
-    Q_EMIT sourceChanged();
-    recompute();
 }
 
 void ShownCandidates::setInput(const QString &v)
@@ -69,13 +47,15 @@ QList<CandidateEntry> ShownCandidates::shown(const QList<CandidateEntry> &all, c
 
 void ShownCandidates::recompute()
 {
-    const QList<CandidateEntry> all = m_source ? m_source->rows() : QList<CandidateEntry>();
+    const auto *source = sourceAs<CandidateListModel>();
+    const QList<CandidateEntry> all = source ? source->rows() : QList<CandidateEntry>();
     QList<CandidateEntry> rows = m_hideEcho ? shown(all, m_input) : all;
     const int before = m_count;
     m_count = int(rows.size());
-    if (m_keepDelegates && rows.size() < m_rows.size())
-        rows.resize(m_rows.size()); // empty rows keep the delegates past the list
-    replaceRows(m_rows, std::move(rows));
+    if (m_keepDelegates)
+        replaceKeepingRows(m_rows, std::move(rows));
+    else
+        replaceRows(m_rows, std::move(rows));
     // Rows whose presence changed but whose data did not (an empty entry on both sides).
     if (m_keepDelegates && before != m_count) {
         const int first = std::min(before, m_count), last = std::min(int(m_rows.size()), std::max(before, m_count)) - 1;

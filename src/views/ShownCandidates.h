@@ -1,10 +1,9 @@
 #pragma once
 
 #include "assistant/Candidates.h"
-#include "assistant/LookupListModels.h"
+#include "views/DerivedRowModel.h"
 
 #include <QAbstractListModel>
-#include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
 namespace wl {
@@ -20,12 +19,12 @@ namespace wl {
 // is false, so that a view hides their delegates and fills them again with the next longer
 // list instead of destroying and creating them on every answer: the model then has as many
 // rows as the longest list shown so far, and `count` (like wordAt) is the real list's.
-// Thread: UI thread. The source model must outlive this one or be cleared first.
-class ShownCandidates : public RowListModel
+// `source` is the store's CandidateListModel.
+// Thread: UI thread.
+class ShownCandidates : public wl::DerivedRowModel
 {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QAbstractListModel *source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputChanged)
     Q_PROPERTY(bool hideEcho READ hideEcho WRITE setHideEcho NOTIFY hideEchoChanged)
     Q_PROPERTY(bool keepDelegates READ keepDelegates WRITE setKeepDelegates NOTIFY keepDelegatesChanged)
@@ -37,8 +36,6 @@ class ShownCandidates : public RowListModel
 public:
     explicit ShownCandidates(QObject *parent = nullptr);
 
-    QAbstractListModel *source() const;
-    void setSource(QAbstractListModel *model);
     QString input() const { return m_input; }
     void setInput(const QString &v);
     bool hideEcho() const { return m_hideEcho; }
@@ -67,16 +64,15 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
 Q_SIGNALS:
-    void sourceChanged();
     void inputChanged();
     void hideEchoChanged();
     void keepDelegatesChanged();
     void recomputed();
 
-private:
-    void recompute();
+protected:
+    void recompute() override;
 
-    QPointer<CandidateListModel> m_source;
+private:
     QString m_input;
     bool m_hideEcho = true;
     bool m_keepDelegates = false;
