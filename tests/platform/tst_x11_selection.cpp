@@ -155,7 +155,8 @@ private slots:
         const Result<QString> app = offThread([&] { return backend.frontmostApplication(); });
         QCOMPARE(capture.reader().rememberedWay(*app), std::optional(SelectionWay::CopyKeystroke));
 
-        QCOMPARE(m_qt->request(QStringLiteral("clipboard-owner")), QStringLiteral("no"));
+        // The field learns that it lost the clipboard when its X client gets to the event.
+        QTRY_COMPARE(m_qt->request(QStringLiteral("clipboard-owner")), QStringLiteral("no"));
         verifyClipboardHolds("previous text", QByteArray("\x01\x02probe\x00bytes", 13));
         // The field kept its text: a copy, not a cut.
         QCOMPARE(m_qt->text(), QByteArray("x  hello world \n y"));
