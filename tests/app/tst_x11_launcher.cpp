@@ -10,6 +10,7 @@
 #include "assistant/SettingShortcuts.h"
 #include "assistant/SettingStore.h"
 #include "platform/x11/X11QtConnection.h"
+#include "support/QuickItems.h"
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
 #include "support/X11Probe.h"
@@ -76,17 +77,6 @@ int countPixels(const QImage &image, const QRect &area, const std::function<bool
 bool dark(QRgb p) { return qRed(p) < 0x80 && qGreen(p) < 0x80 && qBlue(p) < 0x80; }
 bool green(QRgb p) { return qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 40; }
 
-QQuickItem *itemNamed(QQuickItem *from, const QString &name)
-{
-    for (QQuickItem *child : from->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    }
-    return nullptr;
-}
-
 bool key(const char *keys) { return xdotool({QStringLiteral("key"), QString::fromLatin1(keys)}); }
 
 // Whether the launcher window of process `pid` (this one when 0) is on screen, and where.
@@ -145,7 +135,10 @@ private:
         QFile f(settingsPath());
         return f.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(f.readAll()).object() : QJsonObject();
     }
-    QQuickItem *item(const QString &name) const { return itemNamed(launcher()->contentItem(), name); }
+    QQuickItem *item(const QString &name) const
+    {
+        return findItem(launcher()->contentItem(), QLatin1String(name.toLatin1()));
+    }
     // A real click in the middle of the launcher's item `name`.
     bool click(const QString &name) const
     {
@@ -157,7 +150,7 @@ private:
     bool clickKeys(const QString &name) const
     {
         QQuickItem *button = item(name);
-        QQuickItem *pill = button ? itemNamed(button, QStringLiteral("keys")) : nullptr;
+        QQuickItem *pill = button ? findItem(button, QLatin1String("keys")) : nullptr;
         return pill && pill->isVisible()
             && clickAt(pill->mapToGlobal(QPointF(pill->width() / 2, pill->height() / 2)).toPoint());
     }

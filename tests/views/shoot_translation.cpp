@@ -37,6 +37,7 @@ namespace {
 
 const QString kRefused = QStringLiteral("This sentence is one the service refuses to answer.");
 const QString kLongStory = QStringLiteral("Tell me a long story about the sea, the wind and the old lighthouse keeper.");
+const QString kSlow = QStringLiteral("This sentence takes the service a few seconds to translate, so the page shows it loading.");
 const QString kPolishInput = QStringLiteral("i has went to the store yesterday and buyed some apple");
 
 // The provider's rewrite of kPolishInput in each tone.
@@ -73,9 +74,12 @@ CannedReply provider(const SeenRequest &request)
     } else {
         answer = {{"translation", QStringLiteral("今天天气很好，我们出去散散步吧。下午如果下雨，就在咖啡馆里坐一会儿。")}};
     }
+    const int delayMs = text.contains(kSlow) ? 4000 : 0;
     const QJsonObject message{{"role", "assistant"}, {"content", QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))}};
     const QJsonObject body{{"choices", QJsonArray{QJsonObject{{"message", message}}}}};
-    return {200, {{"Content-Type", "application/json"}}, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    CannedReply reply{200, {{"Content-Type", "application/json"}}, QJsonDocument(body).toJson(QJsonDocument::Compact)};
+    reply.delayMs = delayMs;
+    return reply;
 }
 
 bool waitFor(const char *what, const std::function<bool()> &done, int ms = 15000)
@@ -144,6 +148,11 @@ public:
         // The sentence's translation.
         if (!keys("Return") || !waitFor("the translation", [&] { return !t->loading() && !t->translation().isEmpty(); })
             || !shot("sentence"))
+            return false;
+        // A slow answer: the page while it loads (the mark turning, the stripes running).
+        if (!keys(QStringLiteral("ctrl+a")) || !type(kSlow) || !waitFor("the slow text", [&] { return t->input() == kSlow; })
+            || !keys("Return") || !waitFor("the slow lookup", [&] { return t->loading(); }) || !shot("loading")
+            || !waitFor("the slow answer", [&] { return !t->loading(); }))
             return false;
         // A translation taller than its section: it scrolls inside it.
         if (!enter(kLongStory, true) || !waitFor("the long translation", [&] { return t->translation().contains("第12段"); })

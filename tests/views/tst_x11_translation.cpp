@@ -5,6 +5,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/SettingShortcuts.h"
+#include "support/QuickItems.h"
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
 
@@ -35,17 +36,6 @@ bool has(const QList<QPair<QAccessible::Role, QString>> &tree, QAccessible::Role
         if (r == role && n == name)
             return true;
     return false;
-}
-
-QQuickItem *itemNamed(QQuickItem *from, const QString &name)
-{
-    for (QQuickItem *child : from->childItems()) {
-        if (child->objectName() == name)
-            return child;
-        if (QQuickItem *found = itemNamed(child, name))
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -93,7 +83,7 @@ private Q_SLOTS:
         screenshot(QStringLiteral("translation-app-word"));
         QVERIFY(has(tree, QAccessible::Button, QStringLiteral("朗读英文")));
         // The window follows the answer's height.
-        QQuickItem *page = itemNamed(launcher->contentItem(), QStringLiteral("translationPage"));
+        QQuickItem *page = findItem(launcher->contentItem(), QLatin1String("translationPage"));
         QVERIFY(page);
         QTRY_VERIFY(launcher->height() >= page->implicitHeight() + 20);
         QTest::qWait(300);
