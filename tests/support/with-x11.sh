@@ -43,12 +43,25 @@ if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-daemon >/dev/null; 
 fi
 unset WAYLAND_DISPLAY
 export QT_QPA_PLATFORM=xcb
+# The server may not take connections yet when it has told its display number (seen with
+# two servers starting side by side): wait until a client can open the display.
+for _ in $(seq 1 200); do
+  xprop -root >/dev/null 2>&1 && break
+  sleep 0.05
+done
 openbox --sm-disable >"$tmp/openbox.log" 2>&1 &
 wm_pid=$!
 # Wait until the window manager owns the screen and has announced what it supports (tests
 # activate windows through _NET_ACTIVE_WINDOW). A loaded machine can take seconds for this.
+# A window manager that gave up at once (it could not open the display) is started again.
 wm_ready=
+wm_starts=1
 for _ in $(seq 1 400); do
+  if ! kill -0 "$wm_pid" 2>/dev/null && [ "$wm_starts" -lt 5 ]; then
+    openbox --sm-disable >>"$tmp/openbox.log" 2>&1 &
+    wm_pid=$!
+    wm_starts=$((wm_starts + 1))
+  fi
   if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' &&
      xprop -root _NET_SUPPORTED 2>/dev/null | grep -q '_NET_ACTIVE_WINDOW'; then
     wm_ready=1
@@ -57,7 +70,7 @@ for _ in $(seq 1 400); do
   sleep 0.05
 done
 if [ -z "$wm_ready" ]; then
-  echo "with-x11: the window manager did not start within 20 s" >&2
+  echo "with-x11: the window manager did not start within 20 s ($wm_starts tries)" >&2
   cat "$tmp/openbox.log" >&2
   exit 1
 fi
