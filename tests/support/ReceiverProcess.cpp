@@ -105,7 +105,10 @@ bool activateWaylandApp(const QString &appId)
 {
     QDeadlineTimer deadline(15000);
     while (!deadline.hasExpired()) {
-        QProcess::execute(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=\"%1\"] focus").arg(appId)});
+        QProcess swaymsg;
+        swaymsg.setStandardOutputFile(QProcess::nullDevice());
+        swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=\"%1\"] focus").arg(appId)});
+        swaymsg.waitForFinished(5000);
         for (int i = 0; i < 25; ++i) {
             if (auto c = WaylandClient::open()) {
                 if ((*c)->activeAppId().value_or(QString()) == appId)

@@ -106,7 +106,7 @@ default_border none
 exec sh -c 'echo "\$DISPLAY" > $tmp/run/display.tmp && mv $tmp/run/display.tmp $tmp/run/display'
 EOF
 chmod 644 "$tmp/sway.config"
-(start_as sway -c "$tmp/sway.config") >"$tmp/sway.log" 2>&1 &
+(start_as sway ${WORDLARK_SWAY_DEBUG:+-d} -c "$tmp/sway.config") >"$tmp/sway.log" 2>&1 &
 sway_pid=$!
 for _ in $(seq 1 400); do
   [ -s "$tmp/run/display" ] && break
