@@ -4,6 +4,8 @@
 #include "assistant/HostChannel.h"
 #include "assistant/LookupResult.h"
 #include "assistant/diff/TextDiff.h"
+#include "bridge/Graphemes.h"
+#include "engine/QueryText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -158,7 +160,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     ServiceResult<void> lookup;
     if (action == QLatin1String("copy")) {
         setEmpty(false);
-        looked = p.value(QStringLiteral("text")).toString();
+        looked = servicePart(p.value(QStringLiteral("text")).toString());
         co_await std::move(settingsRead);
         if (!self || !fe)
             co_return;
@@ -169,7 +171,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
             co_return;
         if (!captured)
             setTrusted(false);
-        looked = captured ? captured->toString() : QString();
+        looked = servicePart(captured ? captured->toString() : QString());
         setError(QStringLiteral("文本") + looked);
         if (!looked.isEmpty()) {
             setSource(looked);
@@ -193,6 +195,21 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         QTimer::singleShot(focusDelayMs, this, [this] { focusStep(); });
     // 9.
     Q_EMIT resizeRequested();
+}
+
+QString PickController::servicePart(const QString &text)
+{
+    const qsizetype length = graphemePrefixLength(text, kMaxQueryLength);
+    setCut(length < text.size());
+    return text.left(length);
+}
+
+void PickController::setCut(bool v)
+{
+    if (m_cut == v)
+        return;
+    m_cut = v;
+    Q_EMIT cutUpdated();
 }
 
 QCoro::Task<void> PickController::modeFlow(QString mode)

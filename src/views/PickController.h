@@ -35,6 +35,9 @@ class PickController : public QObject
     Q_PROPERTY(bool empty READ empty NOTIFY emptyUpdated)
     Q_PROPERTY(bool mini READ mini NOTIFY miniUpdated)
     Q_PROPERTY(QString error READ error NOTIFY errorUpdated)
+    // The text looked up is the first 5,000 characters (what the service takes) of a longer
+    // selection or text: the view says so.
+    Q_PROPERTY(bool cut READ cut NOTIFY cutUpdated)
     // What the body shows: "explanations", "result", "loading", "failure", "empty" or
     // "permission".
     Q_PROPERTY(QString body READ body NOTIFY bodyUpdated)
@@ -62,6 +65,7 @@ public:
     bool empty() const { return m_empty; }
     bool mini() const { return m_mini; }
     QString error() const { return m_error; }
+    bool cut() const { return m_cut; }
     QString body() const;
     QVariantList resultRuns() const;
     bool actionsShown() const;
@@ -95,6 +99,7 @@ Q_SIGNALS:
     void emptyUpdated();
     void miniUpdated();
     void errorUpdated();
+    void cutUpdated();
     void bodyUpdated();
     // The view measures its content after the next layout and calls `pick.resize` with it
     // (when the body is a notice it keeps the smallest size).
@@ -119,6 +124,10 @@ private:
     void setEmpty(bool v);
     void setMini(bool v);
     void setError(const QString &v);
+    void setCut(bool v);
+    // What of `text` is looked up: at most what the service takes, cut on a grapheme
+    // boundary; sets `cut`.
+    QString servicePart(const QString &text);
 
     QPointer<FrontEnd> m_frontEnd;
     bool m_isShow = false;
@@ -127,6 +136,7 @@ private:
     bool m_pinned = false;
     bool m_empty = false;
     bool m_mini = false;
+    bool m_cut = false;
     bool m_focusedThisShow = false;
     QString m_error = QStringLiteral("");
     // Hides the window once the fade-out is over (unless shown again meanwhile).

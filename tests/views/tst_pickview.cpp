@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrlQuery>
@@ -469,6 +470,49 @@ private Q_SLOTS:
         QCOMPARE(w.count(QStringLiteral("show_spotlight_pick")), 1);
         QCOMPARE(w.count(QStringLiteral("set_pick_pos")), 2);
         QTRY_COMPARE(w.count(QStringLiteral("focus_spotlight_pick")), 1);
+    }
+
+    // A selection longer than the service takes is looked up, shown and logged only as its
+    // first 5,000 characters (cut on a grapheme boundary), and the window says so; a second
+    // show with a short selection drops the notice.
+    void longSelectionIsCutAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("looked");
+        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        QTest::newRow("capture") << "translation" << QString(5040, u'w') << QString(5000, u'w');
+        QTest::newRow("capture, emoji across the cut") << "translation" << QString(4996, u'w') + family + "tail"
+                                                       << QString(4996, u'w');
+        QTest::newRow("copy mode from the launcher") << "copy" << QString(300000, u'z') << QString(5000, u'z');
+    }
+    void longSelectionIsCutAndSaysSo()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        QFETCH(QString, looked);
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(text);
+        w.answer(translation({QStringLiteral("很长的文字")}));
+        QJsonObject payload{{QStringLiteral("action"), action}};
+        if (action == u"copy")
+            payload.insert(QStringLiteral("text"), text);
+        QVERIFY(w.show(payload));
+        QVERIFY(w.controller()->cut());
+        QCOMPARE(w.lastQuery(), looked);
+        if (action != u"copy")
+            QCOMPARE(w.controller()->source(), looked);
+        QTRY_VERIFY(w.shown("pickCutNotice"));
+        QCOMPARE(w.find("pickCutNotice")->property("text").toString(), QStringLiteral("已截取前 5000 个字符"));
+        for (const QString &line : w.host.logLines)
+            QVERIFY(line.size() < 50000);
+        w.shot(QStringLiteral("cut-") + QString::fromLatin1(QTest::currentDataTag()));
+
+        w.selection(QStringLiteral("short"));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("translation")}}));
+        QVERIFY(!w.controller()->cut());
+        QVERIFY(!w.shown("pickCutNotice"));
     }
 
     // `error` lives across shows: it changes only in the capture, after a failed lookup and in
