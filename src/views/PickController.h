@@ -42,7 +42,9 @@ class PickController : public QObject
     // "permission".
     Q_PROPERTY(QString body READ body NOTIFY bodyUpdated)
     // The result area's content as runs of text: [{text: string, added: bool}]; a "\n" inside
-    // a run starts a new paragraph. Removed runs of a polish are not in it.
+    // a run starts a new paragraph. Removed runs of a polish are not in it. The marks of a
+    // polish are worked out on a background thread: until they are in, the text comes as one
+    // plain run (bodyUpdated fires again when they come).
     Q_PROPERTY(QVariantList resultRuns READ resultRuns NOTIFY bodyUpdated)
     // The copy and paste icons are offered.
     Q_PROPERTY(bool actionsShown READ actionsShown NOTIFY bodyUpdated)
@@ -128,6 +130,20 @@ private:
     // What of `text` is looked up: at most what the service takes, cut on a grapheme
     // boundary; sets `cut`.
     QString servicePart(const QString &text);
+
+    // The polish marks: for which source, result and script they are (or are being) made.
+    struct DiffKey {
+        QString source;
+        QString result;
+        bool byCharacter = false;
+        friend bool operator==(const DiffKey &, const DiffKey &) = default;
+    };
+    void startDiff(const DiffKey &key) const;
+    void diffDone(const DiffKey &key, QVariantList runs);
+    mutable DiffKey m_diffFor;
+    mutable bool m_diffStarted = false;
+    QVariantList m_diffRuns; // for m_diffFor, once ready
+    bool m_diffReady = false;
 
     QPointer<FrontEnd> m_frontEnd;
     bool m_isShow = false;

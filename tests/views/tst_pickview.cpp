@@ -368,7 +368,8 @@ private Q_SLOTS:
         QVERIFY(QUrl(w.lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()).path().endsWith(QLatin1String("/translation")));
         resized.clear();
         w.click(w.find("pickModePolish"));
-        QTRY_COMPARE(resized.count(), 1);
+        // Once for the answer, and again when the marks of the polish are in.
+        QTRY_VERIFY(resized.count() >= 1);
         QTRY_VERIFY(!w.fe.pick()->loading());
         QCOMPARE(w.count(QStringLiteral("request")), 2);
         const auto request = std::find_if(w.host.calls.crbegin(), w.host.calls.crend(), [](const auto &c) { return c.name == QLatin1String("request"); });
@@ -378,12 +379,15 @@ private Q_SLOTS:
         QCOMPARE(w.find("pickModeTranslation")->opacity(), 0.5);
         // Added words are tagged and underlined; removed ones are not drawn.
         QTRY_COMPARE(w.resultText(), QStringLiteral("I have an apple"));
-        QVariantList runs = w.controller()->resultRuns();
-        QStringList added;
-        for (const QVariant &r : runs)
-            if (r.toMap().value(QStringLiteral("added")).toBool())
-                added << r.toMap().value(QStringLiteral("text")).toString();
-        QCOMPARE(added.join(QLatin1Char('|')).remove(QLatin1Char(' ')), QStringLiteral("have|an"));
+        const auto addedRuns = [&w] {
+            QStringList added;
+            for (const QVariant &r : w.controller()->resultRuns())
+                if (r.toMap().value(QStringLiteral("added")).toBool())
+                    added << r.toMap().value(QStringLiteral("text")).toString();
+            return added.join(QLatin1Char('|')).remove(QLatin1Char(' '));
+        };
+        // The marks are made on a background thread: plain text first, then the marks.
+        QTRY_COMPARE(addedRuns(), QStringLiteral("have|an"));
         QTRY_COMPARE(w.find("pickResultArea")->parentItem()->findChildren<QQuickItem *>().size() > 0, true);
         w.shot(QStringLiteral("polish"));
     }
@@ -398,15 +402,17 @@ private Q_SLOTS:
         QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("polish")}}));
         QCOMPARE(w.state(), QStringLiteral("result"));
         QTRY_COMPARE(w.resultText(), QStringLiteral("我今天去商店买了<i>些</i>东西"));
-        QTextDocument *doc = w.document();
-        QVERIFY(doc);
-        // Bold exactly where characters were added.
-        QString bold;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().fontWeight() == QFont::Bold)
-                    bold += it.fragment().text();
-        QCOMPARE(bold, QStringLiteral("了<i>些</i>"));
+        // Bold exactly where characters were added (once the marks are in).
+        const auto bold = [&w] {
+            QString text;
+            QTextDocument *doc = w.document();
+            for (QTextBlock b = doc ? doc->begin() : QTextBlock(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().fontWeight() == QFont::Bold)
+                        text += it.fragment().text();
+            return text;
+        };
+        QTRY_COMPARE(bold(), QStringLiteral("了<i>些</i>"));
         QQuickItem *area = w.find("pickResultArea")->parentItem();
         QTRY_VERIFY(area->property("implicitHeight").toReal() > 0);
         w.shot(QStringLiteral("polish-zh"));
