@@ -283,6 +283,8 @@ private slots:
         QTest::newRow("braces in string") << tr << QString::fromUtf8("{\"translation\":\"集合 {a} 与 \\\"}\\\"\"}")
                                           << QString::fromUtf8("{\"translations\":[{\"translation\":\"集合 {a} 与 \\\"}\\\"\"}]}");
         QTest::newRow("padded value") << tr << QString::fromUtf8("{\"translation\":\"  我有一个苹果 \\n\"}") << good;
+        QTest::newRow("trailing line breaks dropped") << int(AiTask::Polish) << "{\"polished\":\"I went home.\\ntouch /tmp/x\\n\\r\\n\"}"
+                                                      << "{\"translations\":[{\"translation\":\"I went home.\\ntouch /tmp/x\"}]}";
         QTest::newRow("list of pieces") << tr << "{\"translation\":[\"第一句。\",\"第二句。\"]}"
                                         << QString::fromUtf8("{\"translations\":[{\"translation\":\"第一句。\\n第二句。\"}]}");
         QTest::newRow("other task's name") << tr << "{\"polished\":\"我有一个苹果\"}" << good;

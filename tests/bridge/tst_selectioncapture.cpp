@@ -211,6 +211,43 @@ private slots:
         QCOMPARE(got.join(QString()), text);
     }
 
+    // Typed into a terminal a line break would be Return and run what stands before it: there
+    // each line break is typed as a space. Editors, unknown windows and a window that cannot
+    // be named keep the text as it is.
+    void pasteIntoTerminalsTypesLineBreaksAsSpaces_data()
+    {
+        QTest::addColumn<QString>("app"); // kNoAnswer: no active window
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        const QString injected = QStringLiteral("I went home.\ntouch /tmp/x\n");
+        for (const char *terminal : {"XTerm", "Gnome-terminal", "gnome-terminal-server", "konsole", "kitty", "Alacritty",
+                                     "foot", "org.wezfurlong.wezterm", "Xfce4-terminal", "Terminator", "Tilix", "URxvt",
+                                     "st-256color"})
+            QTest::newRow(terminal) << terminal << injected << "I went home. touch /tmp/x ";
+        QTest::newRow("CR LF and CR in a terminal") << "xterm" << "a\r\nb\rc" << "a b c";
+        QTest::newRow("one line into a terminal") << "xterm" << "echo hi" << "echo hi";
+        QTest::newRow("editor keeps its line breaks") << "Gedit" << injected << injected;
+        QTest::newRow("a name that only contains a terminal's") << "xterm-notes" << injected << injected;
+        QTest::newRow("no active window") << kNoAnswer << injected << injected;
+    }
+    void pasteIntoTerminalsTypesLineBreaksAsSpaces()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        FakeSelectionBackend windows;
+        if (app == kNoAnswer)
+            windows.setFrontmost(fail(QStringLiteral("no active window")));
+        else
+            windows.setFrontmost(app);
+        FakeKeyTyper typer;
+        PasteBack pasteBack(typer, &windows);
+        QVERIFY(pasteBack.paste(text).has_value());
+        QCOMPARE(typer.typed().size(), 1);
+        QCOMPARE(typer.typed().first().join(QString()), typed);
+        QCOMPARE(typer.typed().first().contains(QStringLiteral("\n")), typed.contains(u'\n'));
+    }
+
     // A cut never splits a cluster: the prefix ends before the cluster that crosses the limit.
     void graphemePrefix_data()
     {
