@@ -125,8 +125,9 @@ bool LocalHostChannel::isWindowVisible(const QString &label) const
 
 void LocalHostChannel::setWindowSize(QSizeF size)
 {
+    // Within the window's largest size (the host caps a window at its monitor).
     if (QWindow *w = ownWindow())
-        w->resize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+        w->resize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))).boundedTo(w->maximumSize()));
 }
 
 QSizeF LocalHostChannel::windowSize() const

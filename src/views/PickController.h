@@ -91,6 +91,9 @@ public:
     Q_INVOKABLE void focusLost();
     // "打开设置" of the permission notice.
     Q_INVOKABLE void openSettings();
+    // A mouse button went down in the pop-up: a shown pop-up without the keyboard (pinned,
+    // after a click elsewhere) takes it, so typing, Esc and Enter reach it.
+    Q_INVOKABLE void pressedInside();
 
 Q_SIGNALS:
     void frontEndChanged();
@@ -119,6 +122,7 @@ private:
     QCoro::Task<void> copyFlow(QString text);
     QCoro::Task<void> pasteFlow(QVariant text);
     QCoro::Task<void> showWindowFlow();
+    QCoro::Task<void> takeKeyboard();
 
     void setIsShow(bool v);
     void setSource(const QString &v);
@@ -154,6 +158,8 @@ private:
     bool m_mini = false;
     bool m_cut = false;
     bool m_focusedThisShow = false;
+    bool m_hasFocus = false; // the window has the keyboard
+    bool m_takingFocus = false;
     QString m_error = QStringLiteral("");
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
