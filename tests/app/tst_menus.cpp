@@ -51,9 +51,9 @@ private slots:
         QCOMPARE(items.at(1).title, QString::fromUtf8("应用设置..."));
         QVERIFY(items.at(2).separator);
         QCOMPARE(items.at(3).id, QStringLiteral("exit"));
-        // Four characters, four spaces, U+2318, a space, Q.
-        QCOMPARE(items.at(3).title, QString::fromUtf8("退出应用    \u2318 Q"));
-        QCOMPARE(items.at(3).title.size(), 11);
+        // Four characters, four spaces, then the quit keys as Linux writes them.
+        QCOMPARE(items.at(3).title, QString::fromUtf8("退出应用    Ctrl+Q"));
+        QCOMPARE(items.at(3).title.size(), 14);
         QVERIFY(!QImage(tray.iconPath()).isNull());
     }
 

@@ -71,7 +71,7 @@ Item {
             compare(TestHost.grabs(), atStart)
 
             mouseClick(find(button, i => i.objectName === "keys"))
-            tryCompare(fe.setting, "translateShortcut", "Shift+Space")
+            tryCompare(fe.setting, "translateShortcut", "Shift+Alt+Space")
             const grabs = TestHost.grabs()
             verify(grabs[grabs.length - 1].startsWith("grab("), grabs)
             verify(grabs[grabs.length - 1].indexOf("Space") > 0, grabs)
