@@ -265,7 +265,7 @@ private Q_SLOTS:
     // next Esc hides it.
     void escCollapsesTheListFirst()
     {
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         QTRY_VERIFY(focusIn(launcher()));
         main()->global()->setNav(QStringLiteral("translation"));
@@ -297,7 +297,7 @@ private Q_SLOTS:
     // A launcher dragged low moves up as far as needed, never above the screen's top.
     void tallAnswerScrollsWithinTheScreen()
     {
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         main()->global()->setNav(QStringLiteral("translation"));
         const QRect available = launcher()->screen()->availableGeometry();
@@ -367,7 +367,7 @@ private Q_SLOTS:
 
         // Hidden and shown again, it is still all on screen.
         hideLauncher();
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         QTRY_VERIFY(onScreen());
         main()->translate()->clear();

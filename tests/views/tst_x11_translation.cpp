@@ -115,7 +115,7 @@ private Q_SLOTS:
         FrontEnd *main = app.frontEnd(QStringLiteral("main"));
         QTRY_VERIFY_WITH_TIMEOUT(main->shortcuts()->registered(SettingShortcuts::Launcher) != QString(), 10000);
         QQuickWindow *launcher = app.shell().window(QStringLiteral("main"));
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
         QTRY_VERIFY(viewable(launcher));
         QTRY_VERIFY(focusIn(launcher));
         QQuickItem *area = findItem(launcher->contentItem(), QLatin1String("first-focus"));
