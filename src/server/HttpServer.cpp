@@ -8,6 +8,9 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -193,6 +196,16 @@ struct HttpServer::Impl {
     bool stopping = false;
     std::thread reaper;
     int longWaiting = 0;       // connections whose work may wait long, in phase Working
+    // Cleared by stop(): no connection is accepted any more. (The server accepts itself
+    // rather than stopping the library's accepting with MHD_quiesce_daemon: with epoll and
+    // I/O threads of its own, libmicrohttpd 0.9.75 aborts when an I/O thread removes the
+    // listening socket from its epoll set at the same moment as the quiescing thread.)
+    std::atomic<bool> accepting{false};
+    int listenFd = -1;
+    int wakeFd = -1; // an eventfd: written by stop() to end acceptLoop()
+    std::thread acceptor;
+    // Accepted and handed to the library, not yet started there (its I/O thread takes it up).
+    size_t handedOver = 0;
     bool loopbackOnly = false; // listening on a loopback address: Host must be loopback
 
     // Phase Working ended for `conn` (mutex held).
@@ -201,6 +214,47 @@ struct HttpServer::Impl {
         if (conn->longWait) {
             conn->longWait = false;
             --longWaiting;
+        }
+    }
+
+    // Accepts connections on the listening socket and hands each to the library, which puts
+    // it on an I/O thread by its descriptor, so a few clients connecting at once end up on
+    // different threads. (The library's own accepting takes them in a series on one thread.)
+    // At the connection limit, more wait in the listen queue until one closes.
+    void acceptLoop()
+    {
+        pollfd fds[2] = {{listenFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        while (accepting.load()) {
+            {
+                std::unique_lock lock(mutex);
+                while (accepting.load() && connections.size() + handedOver >= size_t(std::max(1, limits.maxConnections)))
+                    settled.wait_for(lock, std::chrono::milliseconds(50));
+            }
+            if (::poll(fds, 2, -1) < 0 && errno != EINTR)
+                return;
+            if (!accepting.load() || (fds[1].revents & POLLIN))
+                return;
+            if (!(fds[0].revents & POLLIN))
+                continue;
+            sockaddr_storage peer{};
+            socklen_t peerSize = sizeof peer;
+            const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10)); // until descriptors free up
+                continue;
+            }
+            int one = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            {
+                std::lock_guard lock(mutex);
+                ++handedOver;
+            }
+            // The library closes the socket when it fails.
+            if (MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr *>(&peer), peerSize) != MHD_YES) {
+                std::lock_guard lock(mutex);
+                --handedOver;
+            }
         }
     }
 
@@ -222,6 +276,8 @@ struct HttpServer::Impl {
             *socketContext = conn;
             std::lock_guard lock(self->mutex);
             self->connections.insert(conn);
+            if (self->handedOver > 0)
+                --self->handedOver;
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             auto *conn = static_cast<Connection *>(*socketContext);
             if (!conn)
@@ -530,13 +586,16 @@ Result<void> HttpServer::listen(const QString &host, int port)
     if (address.isNull())
         return fail(QStringLiteral("%1 is not an IP address").arg(host));
     sockaddr_storage storage{};
-    unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC;
+    socklen_t storageSize = sizeof(sockaddr_in);
+    unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC
+                         | MHD_USE_NO_LISTEN_SOCKET;
     if (address.protocol() == QAbstractSocket::IPv6Protocol) {
         auto *a6 = reinterpret_cast<sockaddr_in6 *>(&storage);
         a6->sin6_family = AF_INET6;
         a6->sin6_port = htons(uint16_t(port));
         const Q_IPV6ADDR bytes = address.toIPv6Address();
         std::memcpy(&a6->sin6_addr, bytes.c, 16);
+        storageSize = sizeof(sockaddr_in6);
         flags |= MHD_USE_IPv6;
     } else {
         auto *a4 = reinterpret_cast<sockaddr_in *>(&storage);
@@ -544,6 +603,23 @@ Result<void> HttpServer::listen(const QString &host, int port)
         a4->sin_port = htons(uint16_t(port));
         a4->sin_addr.s_addr = htonl(address.toIPv4Address());
     }
+    const int listenFd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listenFd < 0)
+        return fail(QStringLiteral("cannot listen on %1 port %2: %3").arg(host).arg(port).arg(QString::fromLocal8Bit(std::strerror(errno))));
+    int one = 1;
+    ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (storage.ss_family == AF_INET6)
+        ::setsockopt(listenFd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one);
+    if (::bind(listenFd, reinterpret_cast<sockaddr *>(&storage), storageSize) != 0 || ::listen(listenFd, 511) != 0) {
+        const int error = errno;
+        ::close(listenFd);
+        return fail(QStringLiteral("cannot listen on %1 port %2: %3").arg(host).arg(port).arg(QString::fromLocal8Bit(std::strerror(error))));
+    }
+    sockaddr_storage bound{};
+    socklen_t boundSize = sizeof bound;
+    ::getsockname(listenFd, reinterpret_cast<sockaddr *>(&bound), &boundSize);
+    const int boundPort = bound.ss_family == AF_INET6 ? ntohs(reinterpret_cast<sockaddr_in6 *>(&bound)->sin6_port)
+                                                      : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
     d->stopping = false;
     d->longWaiting = 0;
     d->loopbackOnly = address.isLoopback();
@@ -552,22 +628,31 @@ Result<void> HttpServer::listen(const QString &host, int port)
     d->gate->impl = d.get();
     Impl *self = d.get();
     d->daemon = MHD_start_daemon(
-        flags, uint16_t(port), nullptr, nullptr, &Impl::access, self,
-        MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr *>(&storage),
-        MHD_OPTION_CONNECTION_LIMIT, unsigned(d->limits.maxConnections),
+        flags, 0, nullptr, nullptr, &Impl::access, self,
+        MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, d->limits.ioThreads)),
+        // The limit is kept by acceptLoop(); the library's, which it divides among its threads,
+        // lets any one thread take them all.
+        MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, d->limits.maxConnections) * std::max(1, d->limits.ioThreads) + 1),
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.memoryPerConnection,
         MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
-        MHD_OPTION_LISTEN_BACKLOG_SIZE, 511u,
         MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, self,
         MHD_OPTION_URI_LOG_CALLBACK, &Impl::requestLine, self,
         MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestDone, self,
         MHD_OPTION_END);
-    if (!d->daemon) {
+    d->wakeFd = d->daemon ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (!d->daemon || d->wakeFd < 0) {
+        if (d->daemon)
+            MHD_stop_daemon(d->daemon);
+        d->daemon = nullptr;
+        ::close(listenFd);
         d->pool.reset();
         return fail(QStringLiteral("cannot listen on %1 port %2").arg(host).arg(port));
     }
-    const MHD_DaemonInfo *info = MHD_get_daemon_info(d->daemon, MHD_DAEMON_INFO_BIND_PORT);
-    d->port = info ? info->port : port;
+    d->listenFd = listenFd;
+    d->port = boundPort;
+    d->handedOver = 0;
+    d->accepting = true;
+    d->acceptor = std::thread([self] { self->acceptLoop(); });
     d->reaper = std::thread([self] { self->reap(); });
     return {};
 }
@@ -581,7 +666,16 @@ void HttpServer::stop()
 {
     if (!d->daemon)
         return;
-    const MHD_socket listener = MHD_quiesce_daemon(d->daemon);
+    d->accepting = false;
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(d->wakeFd, &one, sizeof one);
+    }
+    if (d->acceptor.joinable())
+        d->acceptor.join();
+    ::close(d->listenFd); // clients still in the listen queue are refused
+    ::close(d->wakeFd);
+    d->listenFd = d->wakeFd = -1;
     // Every suspended connection is resumed before the daemon stops: by its work, or here
     // with 503 for work that does not end in time (an AI call waiting on its provider).
     d->pool->stop(std::chrono::milliseconds(1200));
@@ -636,8 +730,6 @@ void HttpServer::stop()
     if (d->reaper.joinable())
         d->reaper.join();
     MHD_stop_daemon(d->daemon);
-    if (listener != MHD_INVALID_SOCKET)
-        ::close(listener);
     d->daemon = nullptr;
     {
         // No work can answer any more (the gate is shut), so nobody else frees these.

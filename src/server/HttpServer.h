@@ -70,11 +70,14 @@ struct HttpServerLimits {
     int headerSeconds = 10;
     // A connection with no traffic is closed after this.
     int idleSeconds = 30;
+    // Threads serving connections: each connection stays on one of them, which also makes
+    // the answers the router gives at once (dictionary lookups), so they use the cores.
+    int ioThreads = 1;
     int workers = 8;
     int maxQueued = 256;
 };
 
-// An event-driven HTTP/1.1 server: one I/O thread serves every connection (keep-alive,
+// An event-driven HTTP/1.1 server: `ioThreads` I/O threads serve the connections (keep-alive,
 // pipelined requests answered in order), a worker pool runs the routes' work. Only GET and
 // HEAD are served (405 otherwise); Range is ignored (the whole answer, 200). Listening on a
 // loopback address, it serves only requests whose Host is a loopback name or address (or
@@ -85,7 +88,7 @@ struct HttpServerLimits {
 //   if (auto ok = server.listen("127.0.0.1", 0); !ok) ...; server.port();
 //   server.stop();   // or destruction
 //
-// `router` runs on the I/O thread and must be quick; `errorPage(status)` gives the body of
+// `router` runs on the I/O thread of the connection, on several at once, and must be quick; `errorPage(status)` gives the body of
 // the server's own errors (405, 414, 421, 431, 503). Thread: listen() and stop() from the owner's
 // thread; stop() returns when every connection is closed and no work runs.
 class HttpServer

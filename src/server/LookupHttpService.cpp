@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <thread>
 #include <QString>
 
 namespace wl {
@@ -73,9 +74,9 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
                               QString::fromUtf8(req.queryValue("tone")),
                               req.queryValue("query"),
                               abandoned};
-        // A dictionary answer is made here, on the I/O thread that read the request: it waits
-        // on nothing but the dictionary, and a hand-off to a worker and back would cost more
-        // than the lookup. A sentence or AI answer goes to a worker and comes later, from
+        // A dictionary answer is made here, on the I/O thread that read the request (one of
+        // several): it waits on nothing but the dictionary, and a hand-off to a worker and
+        // back would cost more than the lookup. A sentence or AI answer goes to a worker and comes later, from
         // the AI client's own thread, holding no worker while it waits.
         LookupEngine::Step step = engine->lookupStep(request);
         if (step.reply)
@@ -98,6 +99,8 @@ std::unique_ptr<HttpServer> makeLookupServer(std::shared_ptr<const LookupEngine>
 {
     HttpServerLimits limits;
     limits.workers = std::max(1, options.threads);
+    // Dictionary answers are made on the I/O threads: as many as the cores, up to `threads`.
+    limits.ioThreads = std::clamp(int(std::thread::hardware_concurrency()), 1, limits.workers);
     limits.maxConnections = options.maxConnections;
     limits.reservedConnections = std::clamp(options.maxConnections / 8, 1, 64);
     limits.maxTargetBytes = kMaxLookupTargetBytes;

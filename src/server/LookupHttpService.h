@@ -18,7 +18,7 @@ class LookupEngine;
 // token segment are not found.
 struct LookupHttpOptions {
     QByteArray token;   // empty: no token
-    int threads = 4;    // worker threads for sentence and AI lookups
+    int threads = 4;    // worker threads for sentence and AI lookups; I/O threads up to the cores
     int maxConnections = 512;
 };
 
