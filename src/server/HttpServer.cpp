@@ -101,6 +101,7 @@ struct Connection {
     enum Phase { Idle, Headers, Working, Ready, Sent };
     MHD_Connection *mhd = nullptr;
     int fd = -1;
+    size_t thread = 0; // index of its daemon in Impl::daemons
     Phase phase = Idle;
     QByteArray target;
     HttpReply reply;
@@ -181,7 +182,8 @@ struct HttpServer::Impl {
     Router router;
     ErrorPage errorPage;
     HttpServerLimits limits;
-    MHD_Daemon *daemon = nullptr;
+    // One library daemon per I/O thread, each with its own thread and epoll set.
+    std::vector<MHD_Daemon *> daemons;
     int port = 0;
     std::unique_ptr<WorkerPool> pool;
     std::shared_ptr<Gate> gate;
@@ -204,8 +206,9 @@ struct HttpServer::Impl {
     int listenFd = -1;
     int wakeFd = -1; // an eventfd: written by stop() to end acceptLoop()
     std::thread acceptor;
-    // Accepted and handed to the library, not yet started there (its I/O thread takes it up).
-    size_t handedOver = 0;
+    // Per I/O thread: connections open on it, and those handed to it not yet started there.
+    std::vector<size_t> load;
+    std::vector<size_t> handedOver;
     bool loopbackOnly = false; // listening on a loopback address: Host must be loopback
 
     // Phase Working ended for `conn` (mutex held).
@@ -217,9 +220,9 @@ struct HttpServer::Impl {
         }
     }
 
-    // Accepts connections on the listening socket and hands each to the library, which puts
-    // it on an I/O thread by its descriptor, so a few clients connecting at once end up on
-    // different threads. (The library's own accepting takes them in a series on one thread.)
+    // Accepts connections on the listening socket and hands each to the I/O thread with the
+    // fewest, so a few clients connecting at once end up on different threads. (The
+    // library's own accepting with a pool of threads takes them in a series on one thread.)
     // At the connection limit, more wait in the listen queue until one closes.
     void acceptLoop()
     {
@@ -227,7 +230,13 @@ struct HttpServer::Impl {
         while (accepting.load()) {
             {
                 std::unique_lock lock(mutex);
-                while (accepting.load() && connections.size() + handedOver >= size_t(std::max(1, limits.maxConnections)))
+                const auto open = [this] {
+                    size_t n = 0;
+                    for (size_t i = 0; i < load.size(); ++i)
+                        n += load[i] + handedOver[i];
+                    return n;
+                };
+                while (accepting.load() && open() >= size_t(std::max(1, limits.maxConnections)))
                     settled.wait_for(lock, std::chrono::milliseconds(50));
             }
             if (::poll(fds, 2, -1) < 0 && errno != EINTR)
@@ -246,14 +255,20 @@ struct HttpServer::Impl {
             }
             int one = 1;
             ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            size_t target = 0;
             {
                 std::lock_guard lock(mutex);
-                ++handedOver;
+                for (size_t i = 1; i < load.size(); ++i) {
+                    if (load[i] + handedOver[i] < load[target] + handedOver[target])
+                        target = i;
+                }
+                ++handedOver[target];
             }
             // The library closes the socket when it fails.
-            if (MHD_add_connection(daemon, fd, reinterpret_cast<sockaddr *>(&peer), peerSize) != MHD_YES) {
+            if (MHD_add_connection(daemons[target], fd, reinterpret_cast<sockaddr *>(&peer), peerSize) != MHD_YES) {
                 std::lock_guard lock(mutex);
-                --handedOver;
+                if (handedOver[target] > 0)
+                    --handedOver[target];
             }
         }
     }
@@ -274,10 +289,14 @@ struct HttpServer::Impl {
                 conn->fd = info->connect_fd;
             conn->idleSince = Clock::now();
             *socketContext = conn;
+            const MHD_ConnectionInfo *daemonInfo = MHD_get_connection_info(c, MHD_CONNECTION_INFO_DAEMON);
             std::lock_guard lock(self->mutex);
+            const auto at = std::find(self->daemons.begin(), self->daemons.end(), daemonInfo ? daemonInfo->daemon : nullptr);
+            conn->thread = at == self->daemons.end() ? 0 : size_t(at - self->daemons.begin());
             self->connections.insert(conn);
-            if (self->handedOver > 0)
-                --self->handedOver;
+            ++self->load[conn->thread];
+            if (self->handedOver[conn->thread] > 0)
+                --self->handedOver[conn->thread];
         } else if (code == MHD_CONNECTION_NOTIFY_CLOSED) {
             auto *conn = static_cast<Connection *>(*socketContext);
             if (!conn)
@@ -288,6 +307,7 @@ struct HttpServer::Impl {
             {
                 std::lock_guard lock(self->mutex);
                 self->connections.erase(conn);
+                --self->load[conn->thread];
                 if (conn->phase == Connection::Working) {
                     conn->orphaned = true;
                     self->orphans.insert(conn);
@@ -580,7 +600,7 @@ HttpServer::~HttpServer()
 
 Result<void> HttpServer::listen(const QString &host, int port)
 {
-    if (d->daemon)
+    if (!d->daemons.empty())
         return fail(QStringLiteral("the server is already listening"));
     const QHostAddress address(host == u"localhost" ? QStringLiteral("127.0.0.1") : host);
     if (address.isNull())
@@ -627,30 +647,38 @@ Result<void> HttpServer::listen(const QString &host, int port)
     d->gate = std::make_shared<Gate>();
     d->gate->impl = d.get();
     Impl *self = d.get();
-    d->daemon = MHD_start_daemon(
-        flags, 0, nullptr, nullptr, &Impl::access, self,
-        MHD_OPTION_THREAD_POOL_SIZE, unsigned(std::max(1, d->limits.ioThreads)),
-        // The limit is kept by acceptLoop(); the library's, which it divides among its threads,
-        // lets any one thread take them all.
-        MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, d->limits.maxConnections) * std::max(1, d->limits.ioThreads) + 1),
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.memoryPerConnection,
-        MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
-        MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, self,
-        MHD_OPTION_URI_LOG_CALLBACK, &Impl::requestLine, self,
-        MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestDone, self,
-        MHD_OPTION_END);
-    d->wakeFd = d->daemon ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
-    if (!d->daemon || d->wakeFd < 0) {
-        if (d->daemon)
-            MHD_stop_daemon(d->daemon);
-        d->daemon = nullptr;
+    const size_t threads = size_t(std::max(1, d->limits.ioThreads));
+    d->load.assign(threads, 0);
+    d->handedOver.assign(threads, 0);
+    bool started = true;
+    for (size_t i = 0; i < threads && started; ++i) {
+        // Each takes up to the whole limit, which acceptLoop() keeps for all of them together.
+        MHD_Daemon *daemon = MHD_start_daemon(
+            flags, 0, nullptr, nullptr, &Impl::access, self,
+            MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, d->limits.maxConnections) + 1),
+            MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.memoryPerConnection,
+            MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
+            MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, self,
+            MHD_OPTION_URI_LOG_CALLBACK, &Impl::requestLine, self,
+            MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestDone, self,
+            MHD_OPTION_END);
+        if (daemon) {
+            std::lock_guard lock(d->mutex); // notifyConnection() reads the list
+            d->daemons.push_back(daemon);
+        }
+        started = daemon != nullptr;
+    }
+    d->wakeFd = started ? ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK) : -1;
+    if (!started || d->wakeFd < 0) {
+        for (MHD_Daemon *daemon : d->daemons)
+            MHD_stop_daemon(daemon);
+        d->daemons.clear();
         ::close(listenFd);
         d->pool.reset();
         return fail(QStringLiteral("cannot listen on %1 port %2").arg(host).arg(port));
     }
     d->listenFd = listenFd;
     d->port = boundPort;
-    d->handedOver = 0;
     d->accepting = true;
     d->acceptor = std::thread([self] { self->acceptLoop(); });
     d->reaper = std::thread([self] { self->reap(); });
@@ -664,7 +692,7 @@ int HttpServer::port() const
 
 void HttpServer::stop()
 {
-    if (!d->daemon)
+    if (d->daemons.empty())
         return;
     d->accepting = false;
     {
@@ -729,8 +757,12 @@ void HttpServer::stop()
     d->reaperWake.notify_all();
     if (d->reaper.joinable())
         d->reaper.join();
-    MHD_stop_daemon(d->daemon);
-    d->daemon = nullptr;
+    for (MHD_Daemon *daemon : d->daemons)
+        MHD_stop_daemon(daemon);
+    {
+        std::lock_guard lock(d->mutex);
+        d->daemons.clear();
+    }
     {
         // No work can answer any more (the gate is shut), so nobody else frees these.
         std::lock_guard lock(d->mutex);

@@ -138,6 +138,11 @@ class TestHttpServer : public QObject
         auto router = [gate = m_gate](const HttpRequest &req) -> HttpRoute {
             if (req.path() == "/fast")
                 return {{200, "text/plain", "fast"}, {}};
+            if (req.path() == "/busy") { // answered by the router itself, on the I/O thread, once the gate opens
+                gate->enter();
+                gate->wait();
+                return {{200, "text/plain", "busy"}, {}};
+            }
             if (req.path() == "/big")
                 return {{200, "text/plain", QByteArray(100000, 'b')}, {}};
             if (req.path() == "/echo")
@@ -309,6 +314,28 @@ private slots:
         m_gate->open();
         QCOMPARE(bodyOf(running.readResponses(1)), QByteArray("slow"));
         QCOMPARE(bodyOf(queued.readResponses(1)), QByteArray("slow"));
+    }
+
+    // An answer the router makes itself (a dictionary lookup) holds only the I/O thread of
+    // its connection: clients that connect together are spread over the threads, and those
+    // on other threads are answered meanwhile.
+    void routerAnswersDoNotHoldTheOtherThreads()
+    {
+        HttpServerLimits limits;
+        limits.ioThreads = 4;
+        startServer(limits);
+        RawSocket busy(m_server->port());
+        busy.send(get("/busy"));
+        QTRY_COMPARE(m_gate->entered(), 1);
+        std::vector<std::unique_ptr<RawSocket>> others;
+        for (int i = 0; i < 3; ++i) {
+            others.push_back(std::make_unique<RawSocket>(m_server->port()));
+            others.back()->send(get("/fast"));
+        }
+        for (auto &client : others)
+            QCOMPARE(statusOf(client->readResponses(1, 5000)), 200);
+        m_gate->open();
+        QCOMPARE(bodyOf(busy.readResponses(1)), QByteArray("busy"));
     }
 
     // Connections that hold the server's attention without finishing a request (headers sent
