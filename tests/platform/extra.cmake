@@ -10,3 +10,7 @@ foreach(t tst_x11_selection tst_x11_paste tst_x11_paste_terminal)
     add_dependencies(${t} wordlark_qt_receiver wordlark_xlib_receiver wordlark-cli)
   endif()
 endforeach()
+# The Wayland capture and typing test drives the same Qt text field as a native Wayland client.
+if(TARGET tst_sway_selection)
+  add_dependencies(tst_sway_selection wordlark_qt_receiver)
+endif()
