@@ -17,6 +17,7 @@ QString keyOf(SettingShortcuts::Which which)
     case SettingShortcuts::Launcher: return SettingStore::translateShortcutKey;
     case SettingShortcuts::PickTranslate: return SettingStore::pickTranslateShortcutKey;
     case SettingShortcuts::PickPolish: return SettingStore::pickPolishShortcutKey;
+    case SettingShortcuts::PickOcr: return SettingStore::pickOcrShortcutKey;
     }
     return {};
 }
@@ -29,6 +30,7 @@ QStringList SettingShortcuts::cycle(Which which)
     case Launcher: return {SettingStore::defaultTranslateShortcut, QStringLiteral("Shift+Space")};
     case PickTranslate: return {SettingStore::defaultPickTranslateShortcut, QStringLiteral("Shift+C")};
     case PickPolish: return {SettingStore::defaultPickPolishShortcut, QStringLiteral("Shift+V")};
+    case PickOcr: return {SettingStore::defaultPickOcrShortcut, QStringLiteral("Shift+Alt+X")};
     }
     return {};
 }
@@ -46,6 +48,7 @@ QString SettingShortcuts::field(Which which) const
     case Launcher: return m_settings.translateShortcut();
     case PickTranslate: return m_settings.pickTranslateShortcut();
     case PickPolish: return m_settings.pickPolishShortcut();
+    case PickOcr: return m_settings.pickOcrShortcut();
     }
     return {};
 }
@@ -56,6 +59,7 @@ void SettingShortcuts::setField(Which which, const QString &value)
     case Launcher: m_settings.setTranslateShortcut(value); break;
     case PickTranslate: m_settings.setPickTranslateShortcut(value); break;
     case PickPolish: m_settings.setPickPolishShortcut(value); break;
+    case PickOcr: m_settings.setPickOcrShortcut(value); break;
     }
 }
 
@@ -66,6 +70,7 @@ Result<void> SettingShortcuts::registerFor(Which which, const QString &accelerat
     case Launcher: handler = [this] { pressLauncher(); }; break;
     case PickTranslate: handler = [this] { pressPickTranslate(); }; break;
     case PickPolish: handler = [this] { pressPickPolish(); }; break;
+    case PickOcr: handler = [this] { pressPickOcr(); }; break;
     }
     Result<void> ok = m_shortcuts.registerShortcut(accelerator, std::move(handler));
     if (ok)
@@ -78,7 +83,7 @@ QCoro::Task<Result<void>> SettingShortcuts::init()
     const Result<void> loaded = co_await m_settings.load();
     if (!loaded)
         co_return loaded;
-    for (Which which : {Launcher, PickTranslate, PickPolish}) {
+    for (Which which : {Launcher, PickTranslate, PickPolish, PickOcr}) {
         if (Result<void> ok = registerFor(which, field(which)); !ok)
             co_return ok;
     }
@@ -132,6 +137,11 @@ QCoro::Task<Result<void>> SettingShortcuts::switchPickPolishShortcut()
     co_return co_await switchShortcut(PickPolish);
 }
 
+QCoro::Task<Result<void>> SettingShortcuts::switchPickOcrShortcut()
+{
+    co_return co_await switchShortcut(PickOcr);
+}
+
 void SettingShortcuts::pressLauncher()
 {
     HostChannel &host = m_settings.host();
@@ -159,6 +169,15 @@ void SettingShortcuts::pressPickPolish()
         host.emitEvent(events::pickHide);
     else
         host.emitEvent(events::pickShow, QJsonObject{{QStringLiteral("action"), QStringLiteral("polish")}});
+}
+
+void SettingShortcuts::pressPickOcr()
+{
+    HostChannel &host = m_settings.host();
+    if (host.isWindowVisible(QStringLiteral("pick")))
+        host.emitEvent(events::pickHide);
+    else
+        host.emitEvent(events::pickShow, QJsonObject{{QStringLiteral("action"), QStringLiteral("ocr")}});
 }
 
 } // namespace wl

@@ -4,6 +4,7 @@
 #include "panels/PanelCommands.h"
 #include "bridge/PasteBack.h"
 #include "bridge/SelectionCapture.h"
+#include "screentext/ScreenTextReader.h"
 
 namespace wl {
 
@@ -110,6 +111,16 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                           reply(QJsonValue());
                       else
                           reply(fail(done.error()));
+                  }});
+
+    // read_screen_text: the user picks a region of the screen and its text is read ("截图取词");
+    // answers {status: "read" | "cancelled" | "failed", ...} once the pick is over.
+    registry.add({QStringLiteral("read_screen_text"), {}, RunsOn::UiThread, [s](const CommandCall &, Reply reply) {
+                      if (!s->screenText) {
+                          reply(fail(needsWindows(QStringLiteral("read_screen_text"))));
+                          return;
+                      }
+                      s->screenText->read([reply](QJsonObject answer) { reply(QJsonValue(answer)); });
                   }});
 
     // open_accessibility: shows the permission page (nothing to show on X11); always resolves.

@@ -188,6 +188,16 @@ Item {
                         tipClosesOnClickAway: false
                         onClicked: page.controller.switchPickPolishShortcut()
                     }
+                    ShortcutButton {
+                        id: pickOcrKeys
+                        objectName: "pickOcrShortcut"
+                        accelerator: page.setting.pickOcrShortcut
+                        letter: "X"
+                        name: qsTr("截图取词")
+                        tip: qsTr("框选屏幕上的文字，显示翻译")
+                        tipClosesOnClickAway: false
+                        onClicked: page.controller.switchPickOcrShortcut()
+                    }
                 }
             }
             Text {
@@ -225,7 +235,8 @@ Item {
                     model: [
                         { name: qsTr("界面"), keys: translateKeys.keysText, command: "wordlark-cli toggle" },
                         { name: qsTr("取词翻译"), keys: pickTranslateKeys.keysText, command: "wordlark-cli pick-translate" },
-                        { name: qsTr("取词润色"), keys: pickPolishKeys.keysText, command: "wordlark-cli pick-polish" }
+                        { name: qsTr("取词润色"), keys: pickPolishKeys.keysText, command: "wordlark-cli pick-polish" },
+                        { name: qsTr("截图取词"), keys: pickOcrKeys.keysText, command: "wordlark-cli pick-ocr" }
                     ]
                     Row {
                         id: commandRow

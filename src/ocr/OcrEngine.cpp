@@ -1,0 +1,154 @@
+#include "ocr/OcrEngine.h"
+
+#include "ocr/OcrImage.h"
+#include "ocr/OcrText.h"
+#include "core/ChineseScript.h"
+
+#include <QMutexLocker>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <tesseract/baseapi.h>
+
+#include <omp.h>
+
+namespace wl {
+
+namespace {
+
+// An English reading at least this confident (mean word confidence) is kept in Auto mode.
+constexpr int englishKeepConfidence = 80;
+
+} // namespace
+
+struct OcrEngine::Model {
+    tesseract::TessBaseAPI api;
+};
+
+bool parseOcrLanguage(const QString &name, OcrLanguage *out)
+{
+    if (name == QLatin1String("auto"))
+        *out = OcrLanguage::Auto;
+    else if (name == QLatin1String("eng"))
+        *out = OcrLanguage::English;
+    else if (name == QLatin1String("chi_sim"))
+        *out = OcrLanguage::Chinese;
+    else
+        return false;
+    return true;
+}
+
+OcrEngine::OcrEngine()
+{
+    // One reading at a time; the thread is started on the first reading and then kept.
+    m_worker.setMaxThreadCount(1);
+    m_worker.setExpiryTimeout(-1);
+}
+
+OcrEngine::~OcrEngine()
+{
+    m_worker.waitForDone();
+}
+
+OcrEngine &OcrEngine::shared()
+{
+    static OcrEngine engine;
+    return engine;
+}
+
+bool OcrEngine::loaded() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_english || m_chinese;
+}
+
+std::expected<OcrEngine::Model *, OcrFailure> OcrEngine::model(OcrLanguage language)
+{
+    std::unique_ptr<Model> &slot = language == OcrLanguage::English ? m_english : m_chinese;
+    if (slot)
+        return slot.get();
+    // The Chinese model alone reads the Latin words and numbers in Chinese text better than
+    // with the English one beside it, which takes over whole Chinese words.
+    const char *languages = language == OcrLanguage::English ? "eng" : "chi_sim";
+    auto m = std::make_unique<Model>();
+    // The models from the system's tessdata folder (TESSDATA_PREFIX when set).
+    if (m->api.Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0)
+        return std::unexpected(OcrFailure{OcrFailure::NoModel,
+                                          QStringLiteral("the text recognition model \"%1\" is not installed")
+                                              .arg(QLatin1String(languages))});
+    // One block of lines, in reading order: a short last line or a lone word is kept.
+    m->api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
+    m->api.SetVariable("debug_file", "/dev/null");
+    slot = std::move(m);
+    return slot.get();
+}
+
+OcrResult OcrEngine::read(Model &m, const QImage &page, OcrLanguage language)
+{
+    m.api.SetImage(page.constBits(), page.width(), page.height(), 1, int(page.bytesPerLine()));
+    // Screen text upscaled to print size.
+    m.api.SetSourceResolution(300);
+    if (m.api.Recognize(nullptr) != 0) {
+        m.api.Clear();
+        return std::unexpected(OcrFailure{OcrFailure::Failed, QStringLiteral("text recognition failed")});
+    }
+    std::unique_ptr<char[]> raw(m.api.GetUTF8Text());
+    OcrOutcome out;
+    out.text = tidyRecognisedText(QString::fromUtf8(raw ? raw.get() : ""));
+    out.confidence = m.api.MeanTextConf();
+    out.language = language;
+    m.api.Clear();
+    return out;
+}
+
+OcrResult OcrEngine::recognizeNow(const QImage &image, OcrLanguage language)
+{
+    OcrImageFault fault{};
+    const Result<OcrPage> page = OcrImage::prepare(image, &fault);
+    if (!page) {
+        const OcrFailure::Kind kind = fault == OcrImageFault::TooSmall ? OcrFailure::TooSmall
+            : fault == OcrImageFault::TooLarge                         ? OcrFailure::TooLarge
+                                                                       : OcrFailure::Uniform;
+        return std::unexpected(OcrFailure{kind, page.error()});
+    }
+
+    QMutexLocker lock(&m_mutex);
+    // The recogniser's inner loops run on a few threads; on a busy machine fewer of them (as
+    // many as there are idle cores) finish sooner than all of them spinning for a core.
+    omp_set_dynamic(1);
+    OcrResult english;
+    if (language != OcrLanguage::Chinese) {
+        const std::expected<Model *, OcrFailure> m = model(OcrLanguage::English);
+        if (!m)
+            return std::unexpected(m.error());
+        english = read(**m, page->image, OcrLanguage::English);
+        if (!english || language == OcrLanguage::English || english->confidence >= englishKeepConfidence)
+            return english;
+    }
+    const std::expected<Model *, OcrFailure> m = model(OcrLanguage::Chinese);
+    if (!m)
+        return std::unexpected(m.error());
+    OcrResult chinese = read(**m, page->image, OcrLanguage::Chinese);
+    // Auto: with no Chinese in it the region was English after all, only hard to read; the
+    // English model keeps its word spaces.
+    if (language == OcrLanguage::Auto && chinese && !containsHan(chinese->text))
+        return english;
+    return chinese;
+}
+
+QFuture<OcrResult> OcrEngine::recognize(QImage image, OcrLanguage language)
+{
+    return QtConcurrent::run(&m_worker, [this, image = std::move(image), language] {
+        return recognizeNow(image, language);
+    });
+}
+
+void OcrEngine::warmUp()
+{
+    (void)QtConcurrent::run(&m_worker, [this] {
+        QMutexLocker lock(&m_mutex);
+        (void)model(OcrLanguage::English);
+        (void)model(OcrLanguage::Chinese);
+    });
+}
+
+} // namespace wl
