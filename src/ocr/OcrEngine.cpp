@@ -15,8 +15,11 @@ namespace wl {
 
 namespace {
 
-// An English reading at least this confident (mean word confidence) is kept in Auto mode.
-constexpr int englishKeepConfidence = 80;
+// In Auto mode an English reading this sure of itself is kept without asking the Chinese
+// model: clean English text reads at 92 and more (mean and weakest word), Chinese read with the
+// English model at most 82 on the mean with its weakest word under 80.
+constexpr int englishKeepMean = 88;
+constexpr int englishKeepWeakest = 60;
 
 } // namespace
 
@@ -95,6 +98,10 @@ OcrResult OcrEngine::read(Model &m, const QImage &page, OcrLanguage language)
     OcrOutcome out;
     out.text = tidyRecognisedText(QString::fromUtf8(raw ? raw.get() : ""));
     out.confidence = m.api.MeanTextConf();
+    std::unique_ptr<int[]> words(m.api.AllWordConfidences());
+    out.weakestWord = 100;
+    for (int i = 0; words && words[i] >= 0; ++i)
+        out.weakestWord = std::min(out.weakestWord, words[i]);
     out.language = language;
     m.api.Clear();
     return out;
@@ -103,7 +110,9 @@ OcrResult OcrEngine::read(Model &m, const QImage &page, OcrLanguage language)
 OcrResult OcrEngine::recognizeNow(const QImage &image, OcrLanguage language)
 {
     OcrImageFault fault{};
-    const Result<OcrPage> page = OcrImage::prepare(image, &fault);
+    const bool englishFirst = language != OcrLanguage::Chinese;
+    const Result<OcrPage> page = OcrImage::prepare(
+        image, &fault, englishFirst ? OcrImage::englishLineHeight : OcrImage::chineseLineHeight);
     if (!page) {
         const OcrFailure::Kind kind = fault == OcrImageFault::TooSmall ? OcrFailure::TooSmall
             : fault == OcrImageFault::TooLarge                         ? OcrFailure::TooLarge
@@ -116,18 +125,22 @@ OcrResult OcrEngine::recognizeNow(const QImage &image, OcrLanguage language)
     // many as there are idle cores) finish sooner than all of them spinning for a core.
     omp_set_dynamic(1);
     OcrResult english;
-    if (language != OcrLanguage::Chinese) {
+    if (englishFirst) {
         const std::expected<Model *, OcrFailure> m = model(OcrLanguage::English);
         if (!m)
             return std::unexpected(m.error());
         english = read(**m, page->image, OcrLanguage::English);
-        if (!english || language == OcrLanguage::English || english->confidence >= englishKeepConfidence)
+        if (!english || language == OcrLanguage::English
+            || (english->confidence >= englishKeepMean && english->weakestWord >= englishKeepWeakest))
             return english;
     }
     const std::expected<Model *, OcrFailure> m = model(OcrLanguage::Chinese);
     if (!m)
         return std::unexpected(m.error());
-    OcrResult chinese = read(**m, page->image, OcrLanguage::Chinese);
+    const Result<OcrPage> chinesePage = englishFirst ? OcrImage::prepare(image) : page;
+    if (!chinesePage)
+        return std::unexpected(OcrFailure{OcrFailure::Failed, chinesePage.error()});
+    OcrResult chinese = read(**m, chinesePage->image, OcrLanguage::Chinese);
     // Auto: with no Chinese in it the region was English after all, only hard to read; the
     // English model keeps its word spaces.
     if (language == OcrLanguage::Auto && chinese && !containsHan(chinese->text))

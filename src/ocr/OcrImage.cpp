@@ -11,8 +11,6 @@ namespace wl {
 
 namespace {
 
-// The line height the models read best at, in pixels of the prepared page.
-constexpr int targetLineHeight = 48;
 constexpr double maxScale = 4.0;
 // The prepared page stays under this many pixels, whatever the scale asks for.
 constexpr qint64 maxPreparedPixels = 24'000'000;
@@ -135,7 +133,7 @@ int OcrImage::lineHeight(const QImage &grey, bool inverted)
     return heights[heights.size() / 2];
 }
 
-Result<OcrPage> OcrImage::prepare(const QImage &source, OcrImageFault *fault)
+Result<OcrPage> OcrImage::prepare(const QImage &source, OcrImageFault *fault, int targetLineHeight)
 {
     const auto failWith = [fault](OcrImageFault f, const char *why) {
         if (fault)

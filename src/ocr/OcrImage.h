@@ -30,7 +30,13 @@ public:
     static constexpr int minSide = 6;
     static constexpr qint64 maxPixels = 40'000'000;
 
-    static Result<OcrPage> prepare(const QImage &source, OcrImageFault *fault = nullptr);
+    // The line height (ink rows of a text line) the prepared page aims at: the English model
+    // reads well from about 32 px, the Chinese one needs more for its denser glyphs.
+    static constexpr int englishLineHeight = 32;
+    static constexpr int chineseLineHeight = 48;
+
+    static Result<OcrPage> prepare(const QImage &source, OcrImageFault *fault = nullptr,
+                                   int targetLineHeight = chineseLineHeight);
 
     // The pieces, for tests.
     static QImage grey(const QImage &source);
