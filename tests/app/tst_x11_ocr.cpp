@@ -18,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -214,8 +215,11 @@ private Q_SLOTS:
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->source(), sentence);
         QCOMPARE(controller()->body(), QStringLiteral("result"));
+        // Esc copies the answer once the pop-up has the keyboard.
+        QTRY_VERIFY(focusIn(pick()));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QTRY_VERIFY(!controller()->isShow());
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("读书对你有好处。"));
     }
 
     // The keyboard alone: the first arrow outlines the window under the pointer, Enter takes it.
@@ -276,7 +280,9 @@ private Q_SLOTS:
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->body(), QStringLiteral("failure"));
         QCOMPARE(controller()->error(), QStringLiteral("选区中没有文字"));
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        // Enter closes a pop-up without an answer, typing nothing.
+        QTRY_VERIFY(focusIn(pick()));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
         QTRY_VERIFY(!controller()->isShow());
     }
 
