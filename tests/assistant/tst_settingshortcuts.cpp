@@ -28,6 +28,7 @@ QString keyOf(SettingShortcuts::Which which)
     case SettingShortcuts::Launcher: return SettingStore::translateShortcutKey;
     case SettingShortcuts::PickTranslate: return SettingStore::pickTranslateShortcutKey;
     case SettingShortcuts::PickPolish: return SettingStore::pickPolishShortcutKey;
+    case SettingShortcuts::PickOcr: return SettingStore::pickOcrShortcutKey;
     }
     return {};
 }
@@ -47,6 +48,7 @@ struct Fixture {
         case SettingShortcuts::Launcher: return settings.translateShortcut();
         case SettingShortcuts::PickTranslate: return settings.pickTranslateShortcut();
         case SettingShortcuts::PickPolish: return settings.pickPolishShortcut();
+        case SettingShortcuts::PickOcr: return settings.pickOcrShortcut();
         }
         return {};
     }
@@ -56,6 +58,7 @@ struct Fixture {
         case SettingShortcuts::Launcher: return QCoro::waitFor(shortcuts.switchTranslateShortcut());
         case SettingShortcuts::PickTranslate: return QCoro::waitFor(shortcuts.switchPickTranslateShortcut());
         case SettingShortcuts::PickPolish: return QCoro::waitFor(shortcuts.switchPickPolishShortcut());
+        case SettingShortcuts::PickOcr: return QCoro::waitFor(shortcuts.switchPickOcrShortcut());
         }
         return {};
     }
@@ -83,15 +86,16 @@ class TestSettingShortcuts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // No settings file: the three first accelerators, grabbed in order.
+    // No settings file: the four first accelerators, grabbed in order.
     void initRegistersDefaultsInOrder()
     {
         Fixture f;
         QVERIFY(QCoro::waitFor(f.shortcuts.init()).has_value());
         QCOMPARE(f.grabs.calls(), (QStringList{"grab(Shift+Control+Space)", "grab(Shift+Control+C)",
-                                               "grab(Shift+Control+V)"}));
+                                               "grab(Shift+Control+V)", "grab(Control+Alt+X)"}));
         QCOMPARE(f.settings.translateShortcut(), QStringLiteral("Shift+CommandOrControl+Space"));
         QCOMPARE(f.settings.pickPolishShortcut(), QStringLiteral("Shift+CommandOrControl+V"));
+        QCOMPARE(f.settings.pickOcrShortcut(), QStringLiteral("CommandOrControl+Alt+X"));
         // Loading wrote nothing.
         QVERIFY(f.file().isEmpty());
     }
@@ -116,6 +120,7 @@ private Q_SLOTS:
         QTest::newRow("launcher") << SettingShortcuts::Launcher;
         QTest::newRow("pick translate") << SettingShortcuts::PickTranslate;
         QTest::newRow("pick polish") << SettingShortcuts::PickPolish;
+        QTest::newRow("pick ocr") << SettingShortcuts::PickOcr;
     }
     void switchTwiceComesBack()
     {
@@ -132,10 +137,10 @@ private Q_SLOTS:
             QCOMPARE(f.saved().value(key).toString(), now);
             QVERIFY(f.grabs.held().contains(Accelerator::parse(now).value()));
             QVERIFY(!f.grabs.held().contains(Accelerator::parse(other).value()));
-            QCOMPARE(f.grabs.held().size(), 3); // the other two shortcuts are untouched
+            QCOMPARE(f.grabs.held().size(), 4); // the other shortcuts are untouched
         }
         // Release before grab, each time.
-        const QStringList tail = f.grabs.calls().mid(3);
+        const QStringList tail = f.grabs.calls().mid(4);
         QCOMPARE(tail.size(), 4);
         QVERIFY(tail.at(0).startsWith(QLatin1String("release(")) && tail.at(1).startsWith(QLatin1String("grab(")));
     }
@@ -165,7 +170,7 @@ private Q_SLOTS:
         const int before = f.grabs.calls().size();
         QVERIFY(!f.switchOf(SettingShortcuts::PickPolish).has_value());
         QCOMPARE(f.grabs.calls().size(), before);
-        QCOMPARE(f.grabs.held().size(), 3);
+        QCOMPARE(f.grabs.held().size(), 4);
     }
 
     // A stored accelerator outside the cycle is registered as it is; the first switch lets go
@@ -180,7 +185,7 @@ private Q_SLOTS:
         QVERIFY(f.switchOf(SettingShortcuts::PickTranslate).has_value());
         QVERIFY(!f.grabs.held().contains(acc("Alt+F9")));
         QVERIFY(f.grabs.held().contains(acc("Shift+C")));
-        QCOMPARE(f.grabs.held().size(), 3);
+        QCOMPARE(f.grabs.held().size(), 4);
         QCOMPARE(f.settings.pickTranslateShortcut(), QStringLiteral("Shift+C"));
     }
 
@@ -204,6 +209,10 @@ private Q_SLOTS:
                                              << QStringList{"global_pick_show {\"action\":\"polish\"}"};
         QTest::newRow("polish, pick shown") << "Shift+Control+V" << QStringList{"main", "pick"}
                                             << QStringList{"global_pick_hide"};
+        QTest::newRow("ocr, pick hidden") << "Control+Alt+X" << QStringList{"main"}
+                                          << QStringList{"global_pick_show {\"action\":\"ocr\"}"};
+        QTest::newRow("ocr, pick shown") << "Control+Alt+X" << QStringList{"pick"}
+                                         << QStringList{"global_pick_hide"};
     }
     void pressEmits()
     {

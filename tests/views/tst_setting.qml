@@ -101,6 +101,7 @@ Item {
                 { tag: "launcher", button: "translateShortcut", field: "translateShortcut", keys: ["Ctrl+Shift+Space", "Shift+Space"] },
                 { tag: "pick translate", button: "pickTranslateShortcut", field: "pickTranslateShortcut", keys: ["Ctrl+Shift+C", "Shift+C"] },
                 { tag: "pick polish", button: "pickPolishShortcut", field: "pickPolishShortcut", keys: ["Ctrl+Shift+V", "Shift+V"] },
+                { tag: "pick ocr", button: "pickOcrShortcut", field: "pickOcrShortcut", keys: ["Ctrl+Alt+X", "Shift+Alt+X"] },
             ]
         }
         function test_shortcutButtonsCycle(data) {
