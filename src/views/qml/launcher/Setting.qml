@@ -157,7 +157,9 @@ Item {
             spacing: 6
             Row {
                 SectionTitle { text: qsTr("快捷键") }
-                Row {
+                // Wraps: four shortcuts do not fit on one line of the page.
+                Flow {
+                    width: column.width - 64
                     spacing: 16
                     ShortcutButton {
                         id: translateKeys
