@@ -49,7 +49,9 @@ void RegionPicker::pointerMoved(QPoint p)
         return;
     m_dragging = true;
     // Both corners' pixels are inside: a drag from (10,10) to (12,12) takes 3 by 3.
-    m_rect = QRect(*m_pressAt, p).normalized().intersected(m_desktop);
+    const QPoint a = *m_pressAt;
+    m_rect = QRect(QPoint(std::min(a.x(), p.x()), std::min(a.y(), p.y())), QPoint(std::max(a.x(), p.x()), std::max(a.y(), p.y())))
+                 .intersected(m_desktop);
 }
 
 void RegionPicker::leftPressed(QPoint p)
@@ -102,8 +104,12 @@ void RegionPicker::keyPressed(Key key, bool shift, bool fast)
         return;
     if (!m_rect) {
         QRect start = windowAt(m_pointer);
-        if (start.isEmpty())
+        if (start.isEmpty()) {
+            // Around the pointer, whole on the desktop.
             start = QRect(m_pointer - QPoint(keyboardStart.width() / 2, keyboardStart.height() / 2), keyboardStart);
+            start.moveLeft(std::clamp(start.left(), m_desktop.left(), std::max(m_desktop.left(), m_desktop.right() - start.width() + 1)));
+            start.moveTop(std::clamp(start.top(), m_desktop.top(), std::max(m_desktop.top(), m_desktop.bottom() - start.height() + 1)));
+        }
         m_rect = start.intersected(m_desktop);
         return; // the first key shows where the rectangle starts
     }
