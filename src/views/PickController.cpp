@@ -60,6 +60,12 @@ PickController::PickController(QObject *parent)
         if (m_frontEnd && !m_isShow)
             m_frontEnd->global()->hidePickWindow();
     });
+    m_editTimer.setSingleShot(true);
+    m_editTimer.setInterval(editPauseMs);
+    connect(&m_editTimer, &QTimer::timeout, this, [this] {
+        if (m_frontEnd && m_isShow && !m_source.trimmed().isEmpty())
+            requeryFlow();
+    });
 }
 
 QObject *PickController::frontEnd() const
@@ -180,6 +186,8 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     // goes to the service, engine and tone stored at this moment. (A failed read keeps the
     // values this window already holds.)
     QCoro::Task<Result<void>> settingsRead = fe->setting()->load();
+    m_editTimer.stop();
+    setFromScreen(action == QLatin1String("ocr"));
     // 3.
     pick->setModel(action == QLatin1String("polish") ? QStringLiteral("polish") : QStringLiteral("translation"));
     setMini(action == QLatin1String("copy"));
@@ -196,7 +204,8 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         looked = screenText.value(QStringLiteral("text")).toString();
         const QString status = screenText.value(QStringLiteral("status")).toString();
         if (status != QLatin1String("read") || looked.trimmed().isEmpty()) {
-            // The failure line says why; the pop-up takes the keyboard so Esc closes it.
+            // The failure line says why; the pop-up takes the keyboard so Enter closes it.
+            setSource(QString());
             setError(screenTextProblem(screenText));
         } else {
             setSource(looked);
@@ -270,6 +279,34 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     if (!self || !fe)
         co_return;
     pick->setLoading(false);
+}
+
+QCoro::Task<void> PickController::requeryFlow()
+{
+    // As the mode switch, but the keyboard stays where the user is typing.
+    QPointer<PickController> self(this);
+    QPointer<FrontEnd> fe = m_frontEnd;
+    if (!fe)
+        co_return;
+    PickStore *pick = fe->pick();
+    pick->start();
+    pick->setLoading(true);
+    const QString looked = m_source;
+    const ServiceResult<void> lookup = co_await pick->query(looked);
+    if (!self || !fe)
+        co_return;
+    if (!lookup)
+        setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+    pick->setLoading(false);
+    Q_EMIT resizeRequested();
+}
+
+void PickController::editSource(const QString &text)
+{
+    if (!m_fromScreen || text == m_source)
+        return;
+    setSource(text);
+    m_editTimer.start();
 }
 
 QCoro::Task<void> PickController::focusStep()
@@ -409,6 +446,14 @@ void PickController::setMini(bool v)
         return;
     m_mini = v;
     Q_EMIT miniUpdated();
+}
+
+void PickController::setFromScreen(bool v)
+{
+    if (m_fromScreen == v)
+        return;
+    m_fromScreen = v;
+    Q_EMIT fromScreenUpdated();
 }
 
 void PickController::setError(const QString &v)

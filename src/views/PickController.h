@@ -41,6 +41,8 @@ class PickController : public QObject
     // The result area's content as runs of text: [{text: string, added: bool}]; a "\n" inside
     // a run starts a new paragraph. Removed runs of a polish are not in it.
     Q_PROPERTY(QVariantList resultRuns READ resultRuns NOTIFY bodyUpdated)
+    // The text shown comes from the screen ("截图取词"): the view shows it, editable.
+    Q_PROPERTY(bool fromScreen READ fromScreen NOTIFY fromScreenUpdated)
     // The copy and paste icons are offered.
     Q_PROPERTY(bool actionsShown READ actionsShown NOTIFY bodyUpdated)
 
@@ -65,6 +67,7 @@ public:
     QString body() const;
     QVariantList resultRuns() const;
     bool actionsShown() const;
+    bool fromScreen() const { return m_fromScreen; }
 
     void setPinned(bool v);
 
@@ -85,6 +88,11 @@ public:
     Q_INVOKABLE void focusLost();
     // "打开设置" of the permission notice.
     Q_INVOKABLE void openSettings();
+    // The user mended the text read from the screen: it becomes the source, looked up again
+    // once the edits pause for editPauseMs (a blank text is not looked up).
+    Q_INVOKABLE void editSource(const QString &text);
+
+    static constexpr int editPauseMs = 500;
 
 Q_SIGNALS:
     void frontEndChanged();
@@ -95,6 +103,7 @@ Q_SIGNALS:
     void emptyUpdated();
     void miniUpdated();
     void errorUpdated();
+    void fromScreenUpdated();
     void bodyUpdated();
     // The view measures its content after the next layout and calls `pick.resize` with it
     // (when the body is a notice it keeps the smallest size).
@@ -108,6 +117,7 @@ private:
     void onEvent(const QString &name, const QJsonValue &payload);
     QCoro::Task<void> showFlow(QJsonValue payload);
     QCoro::Task<void> modeFlow(QString mode);
+    QCoro::Task<void> requeryFlow();
     QCoro::Task<void> focusStep();
     QCoro::Task<void> copyFlow(QString text);
     QCoro::Task<void> pasteFlow(QVariant text);
@@ -119,6 +129,7 @@ private:
     void setEmpty(bool v);
     void setMini(bool v);
     void setError(const QString &v);
+    void setFromScreen(bool v);
 
     QPointer<FrontEnd> m_frontEnd;
     bool m_isShow = false;
@@ -128,6 +139,9 @@ private:
     bool m_empty = false;
     bool m_mini = false;
     bool m_focusedThisShow = false;
+    bool m_fromScreen = false;
+    // Looks a mended source up again when the user pauses.
+    QTimer m_editTimer;
     QString m_error = QStringLiteral("");
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;

@@ -125,7 +125,8 @@ private:
         if (!moveTo((from + to) / 2) || !moveTo(to))
             return false;
         if (!shotName.isEmpty()) {
-            QTest::qWaitFor([this, to] { return reader()->overlays().size() > 0 && QCursor::pos() == to; }, 3000);
+            if (!QTest::qWaitFor([this, to] { return reader()->overlays().size() > 0 && QCursor::pos() == to; }, 3000))
+                return false;
             QTest::qWait(100); // the overlay has drawn the last move
             screenshot(shotName);
         }
@@ -196,6 +197,8 @@ private Q_SLOTS:
         const QPoint to = onScreen(*wordWindow, QPoint(120, 50));
         QVERIFY(startPicking(from));
         QCOMPARE(reader()->overlays().size(), QGuiApplication::screens().size());
+        QTest::qWait(100); // the overlay has drawn the window under the pointer
+        screenshot(QStringLiteral("ocr-overlay-hover"));
         QVERIFY(drag(from, to, QStringLiteral("ocr-overlay-drag")));
         QTRY_VERIFY(!reader()->picking());
         QVERIFY(popUpSettled());
@@ -203,6 +206,32 @@ private Q_SLOTS:
         QCOMPARE(controller()->body(), QStringLiteral("explanations"));
         QTest::qWait(350); // the fade-in is over
         screenshot(QStringLiteral("ocr-pick-word"));
+    }
+
+    // The text read is shown above the answer, editable: a mended text is looked up again.
+    void mendingTheReadTextLooksItUpAgain()
+    {
+        const QPoint from = onScreen(*wordWindow, QPoint(2, 2));
+        QVERIFY(startPicking(from));
+        QVERIFY(drag(from, onScreen(*wordWindow, QPoint(120, 50))));
+        QVERIFY(popUpSettled());
+        QQuickItem *field = findItem(pick()->contentItem(), QLatin1String("pickSourceField"));
+        QVERIFY(field);
+        QTRY_VERIFY(field->isVisible() && field->width() > 0);
+        QCOMPARE(field->property("text").toString(), word);
+        QTRY_VERIFY(focusIn(pick()));
+        const QPoint middle = field->mapToGlobal(QPointF(field->width() / 2, field->height() / 2)).toPoint();
+        QVERIFY(clickAt(middle));
+        QTRY_VERIFY(field->hasActiveFocus());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("apples are red")}));
+        QTRY_COMPARE(controller()->source(), QStringLiteral("apples are red"));
+        QTRY_COMPARE_WITH_TIMEOUT(controller()->body(), QStringLiteral("result"), 10000);
+        QTest::qWait(350);
+        screenshot(QStringLiteral("ocr-pick-mended"));
+        // Enter from the field types the answer back, as from the result area.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+        QTRY_VERIFY(!controller()->isShow());
     }
 
     // A click on a window takes the whole window; the sentence's translation is offered
@@ -215,6 +244,8 @@ private Q_SLOTS:
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->source(), sentence);
         QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QTest::qWait(350);
+        screenshot(QStringLiteral("ocr-pick-sentence"));
         // Esc copies the answer once the pop-up has the keyboard.
         QTRY_VERIFY(focusIn(pick()));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
