@@ -33,6 +33,7 @@ PKGS=(
   libmicrohttpd-dev qtkeychain-qt6-dev gnome-keyring libsecret-tools
   # accessibility tree for end-to-end tests, packaging validators, fuzzing
   at-spi2-core python3-pyatspi appstream systemd dpkg-dev file clang libclang-rt-14-dev
+  x11-xserver-utils # xrandr: monitors on the test X server
   # text in pictures: the recogniser, its English and Chinese models, its command (benchmark)
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr
 )

@@ -1,6 +1,7 @@
 #include "ai/AiSentenceService.h"
 
 #include "ai/AiAnswer.h"
+#include "ai/ReadQueue.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -189,6 +190,8 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                   s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
     m_client->post(std::move(call), [cache = m_cache, open = m_open, s, key, task,
                                      fallback = request.dictionaryAnswer](ChatOutcome outcome) {
+      // The answer is checked away from the client's I/O thread (see ReadQueue).
+      ReadQueue::post([cache, open, s, key, task, fallback, outcome = std::move(outcome)] {
         LookupReply reply;
         if (outcome && outcome->status == 200) {
             auto body = AiAnswer::read(task, outcome->body, fallback);
@@ -215,6 +218,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
         }
         for (ReplyHandler &h : handlers)
             h(reply);
+      });
     });
 }
 
@@ -229,11 +233,13 @@ void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
     const auto started = std::chrono::steady_clock::now();
     m_client->post(std::move(call), [settings, started, done = std::move(done)](ChatOutcome outcome) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        if (!outcome || outcome->status != 200)
-            return done(std::unexpected(QString::fromUtf8(errorReply(outcome, settings).body)));
-        if (auto body = AiAnswer::read(AiTask::Translate, outcome->body, {}); !body)
-            return done(std::unexpected(QStringLiteral("AI 的回答无法使用：%1").arg(body.error())));
-        done(elapsed);
+        ReadQueue::post([settings, elapsed, done, outcome = std::move(outcome)] {
+            if (!outcome || outcome->status != 200)
+                return done(std::unexpected(QString::fromUtf8(errorReply(outcome, settings).body)));
+            if (auto body = AiAnswer::read(AiTask::Translate, outcome->body, {}); !body)
+                return done(std::unexpected(QStringLiteral("AI 的回答无法使用：%1").arg(body.error())));
+            done(elapsed);
+        });
     });
 }
 

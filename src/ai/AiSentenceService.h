@@ -19,8 +19,8 @@ namespace wl {
 // provider, model name) are answered from a bounded cache of good answers, and one asked while
 // the same is on its way waits for that answer instead of asking again. Failures become
 // Chinese error texts; for word features they fall back to the dictionary's answer.
-// Thread: every method may be called from any thread; replies come on the client's I/O
-// thread (cache hits and refusals on the caller's, before answer() returns).
+// Thread: every method may be called from any thread; replies come on the answer-reading
+// thread (ReadQueue; cache hits and refusals on the caller's, before answer() returns).
 class AiSentenceService final : public SentenceService
 {
 public:
@@ -35,7 +35,7 @@ public:
     bool answersWordFeatures() const override;
 
     // One tiny request with `settings` (the settings page's "测试"): the elapsed time, or the
-    // same error text a lookup would show. `done` runs on the I/O thread.
+    // same error text a lookup would show. `done` runs on a background thread.
     using ProbeDone = std::function<void(std::expected<std::chrono::milliseconds, QString>)>;
     void probe(const AiSettings &settings, ProbeDone done);
 

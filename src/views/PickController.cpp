@@ -364,17 +364,35 @@ QCoro::Task<void> PickController::pasteFlow(QVariant text)
 
 void PickController::focusGained()
 {
+    m_hasFocus = true;
     if (m_isShow)
         m_focusedThisShow = true;
 }
 
 void PickController::focusLost()
 {
+    m_hasFocus = false;
     if (!m_focusedThisShow)
         return;
     m_focusedThisShow = false;
     if (m_frontEnd && m_isShow && !m_pinned)
         m_frontEnd->host().emitEvent(events::pickHide);
+}
+
+void PickController::pressedInside()
+{
+    if (m_frontEnd && m_isShow && !m_hasFocus && !m_takingFocus)
+        takeKeyboard();
+}
+
+QCoro::Task<void> PickController::takeKeyboard()
+{
+    QPointer<PickController> self(this);
+    QPointer<FrontEnd> fe = m_frontEnd;
+    m_takingFocus = true;
+    co_await fe->global()->focusPickWindow();
+    if (self)
+        m_takingFocus = false;
 }
 
 void PickController::openSettings()

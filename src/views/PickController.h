@@ -88,6 +88,9 @@ public:
     Q_INVOKABLE void focusLost();
     // "打开设置" of the permission notice.
     Q_INVOKABLE void openSettings();
+    // A mouse button went down in the pop-up: a shown pop-up without the keyboard (pinned,
+    // after a click elsewhere) takes it, so typing, Esc and Enter reach it.
+    Q_INVOKABLE void pressedInside();
     // The user mended the text read from the screen: it becomes the source, looked up again
     // once the edits pause for editPauseMs (a blank text is not looked up).
     Q_INVOKABLE void editSource(const QString &text);
@@ -122,6 +125,7 @@ private:
     QCoro::Task<void> copyFlow(QString text);
     QCoro::Task<void> pasteFlow(QVariant text);
     QCoro::Task<void> showWindowFlow();
+    QCoro::Task<void> takeKeyboard();
 
     void setIsShow(bool v);
     void setSource(const QString &v);
@@ -139,6 +143,8 @@ private:
     bool m_empty = false;
     bool m_mini = false;
     bool m_focusedThisShow = false;
+    bool m_hasFocus = false; // the window has the keyboard
+    bool m_takingFocus = false;
     bool m_fromScreen = false;
     // Looks a mended source up again when the user pauses.
     QTimer m_editTimer;

@@ -19,6 +19,9 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <optional>
+#include <thread>
 #include <future>
 #include <mutex>
 
@@ -295,6 +298,12 @@ private slots:
         QTest::newRow("related duplicates and blanks dropped") << rel
             << "{\"candidates\":[{\"spell\":\"pear\"},{\"spell\":\"Pear\",\"meaning\":\"梨\"},{\"spell\":\" \"},\"x\"]}"
             << "{\"candidates\":[{\"explains\":[{\"definitions\":[]}],\"spell\":\"pear\"}]}";
+        QTest::newRow("stray brace in the prose first") << tr << "Answer {as asked}: {\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("unclosed brace in the prose first") << tr << "Sure { here: {\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("odd quote in an unclosed brace") << tr << "Well { it's \"quoted: {\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("nested object wins when the outer fails") << tr << "{note {\"translation\":\"我有一个苹果\"}}" << good;
+        QTest::newRow("unclosed reasoning block") << tr << "<think>{\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("two reasoning blocks") << tr << "<think>a</think><think>{\"translation\":\"x\"}</think>{\"translation\":\"我有一个苹果\"}" << good;
         QTest::newRow("no antonyms is an answer") << ant << "{\"candidates\":[]}" << "{\"candidates\":[]}";
         QTest::newRow("related empty is not") << rel << "{\"candidates\":[]}" << "!没有可用的条目";
     }
@@ -311,6 +320,70 @@ private slots:
             QVERIFY2(result, result ? "" : qPrintable(result.error()));
             QCOMPARE(QJsonDocument::fromJson(*result).object(), QJsonDocument::fromJson(expected.toUtf8()).object());
         }
+    }
+
+    // Answers built to make the check scan once per brace (well under the 4 MiB answer cap):
+    // each is read in a few scans of its length. A check that is still busy after a minute
+    // would hold every AI lookup of the process: that is a failure, not slowness.
+    void hostileAnswersAreReadInFewScans_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("expected"); // the translation, or "!" + error text
+        const QString object = QStringLiteral("{\"translation\":\"ok\"}");
+        const qsizetype n = 200000;
+        QTest::newRow("open braces") << QString(n, u'{') << "!模型没有按要求给出 JSON";
+        QTest::newRow("open braces, then the object") << QString(n, u'{') + object << "ok";
+        QTest::newRow("closed brace pairs that are no objects") << QString(n, u'{') + QString(n, u'}') << "!缺少 translation 字段";
+        QTest::newRow("key openers") << QStringLiteral("{\"").repeated(n) << "!模型没有按要求给出 JSON";
+        QTest::newRow("reasoning openers") << QStringLiteral("<think>").repeated(n) + object << "ok";
+        QTest::newRow("empty objects before") << QStringLiteral("{ }").repeated(n) + object << "!缺少 translation 字段";
+        QTest::newRow("deep nesting") << QStringLiteral("{\"a\":").repeated(n) + QString(n, u'}') << "!模型没有按要求给出 JSON";
+    }
+    void hostileAnswersAreReadInFewScans()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, expected);
+        struct Outcome {
+            std::mutex mutex;
+            std::condition_variable done;
+            std::optional<std::expected<QByteArray, QString>> result;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        std::thread([outcome, body = completion(content)] {
+            auto r = AiAnswer::read(AiTask::Translate, body, {});
+            std::lock_guard lock(outcome->mutex);
+            outcome->result = std::move(r);
+            outcome->done.notify_all();
+        }).detach();
+        std::unique_lock lock(outcome->mutex);
+        if (!outcome->done.wait_for(lock, 60s, [&] { return outcome->result.has_value(); }))
+            QFAIL("the answer check was still busy after 60 s");
+        const auto &result = *outcome->result;
+        if (expected.startsWith(u'!')) {
+            QVERIFY(!result);
+            QCOMPARE(result.error(), expected.mid(1));
+        } else {
+            QVERIFY2(result, result ? "" : qPrintable(result.error()));
+            QCOMPARE(QJsonDocument::fromJson(*result).object().value("translations").toArray().first().toObject().value("translation").toString(),
+                     expected);
+        }
+    }
+
+    // A provider answer that takes long to check does not hold the client: another call's
+    // transfer still runs and its reply comes, and the service's owner can stop.
+    void answerCheckDoesNotHoldOtherLookups()
+    {
+        FakeProvider slowCheck(ok(QString(200000, u'{') + QStringLiteral("{\"translation\":\"late\"}")));
+        FakeProvider quick;
+        auto client = std::make_shared<ChatClient>();
+        AiSentenceService first(slowCheck.settings(), client);
+        AiSentenceService second(quick.settings(), client);
+        std::promise<LookupReply> a;
+        first.answer(sentence("one long answer"), [&a](LookupReply r) { a.set_value(std::move(r)); });
+        QCOMPARE(translation(ask(second, sentence("I has a apple"))), QStringLiteral("我有一个苹果"));
+        auto late = a.get_future();
+        QCOMPARE(late.wait_for(60s), std::future_status::ready);
+        QCOMPARE(translation(late.get()), QStringLiteral("late"));
     }
 
     void sameRequestAnsweredFromCache()

@@ -160,7 +160,7 @@ private Q_SLOTS:
         QVERIFY(app->start());
         QTRY_VERIFY_WITH_TIMEOUT(!app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr).isEmpty(), 10000);
         QCOMPARE(app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr),
-                 QStringLiteral("CommandOrControl+Alt+X"));
+                 QStringLiteral("Control+Alt+X"));
 
         wordWindow = std::make_unique<PictureWindow>(textPicture({word}, latinFont, 20, false, QSize(220, 60)));
         wordWindow->setPosition(100, 120);

@@ -337,26 +337,34 @@ private slots:
         GlobalShortcuts facility(*grabs);
         SettingShortcuts shortcuts(settings, facility);
         QVERIFY(QCoro::waitFor(shortcuts.init()).has_value());
-        const uint16_t sc = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
-        QVERIFY(!otherClientCanGrab(*other, kSpace, sc));
-        QVERIFY(!otherClientCanGrab(*other, kC, sc));
-        QVERIFY(!otherClientCanGrab(*other, kV, sc));
+        const uint16_t ca = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+        const uint16_t sa = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1;
+        const uint16_t terminalCopyPaste = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
+        QVERIFY(!otherClientCanGrab(*other, kSpace, ca));
+        QVERIFY(!otherClientCanGrab(*other, kC, ca));
+        QVERIFY(!otherClientCanGrab(*other, kV, ca));
+        // The terminals' copy and paste keys, and a plain capital letter, stay with the
+        // applications.
+        QVERIFY(otherClientCanGrab(*other, kC, terminalCopyPaste));
+        QVERIFY(otherClientCanGrab(*other, kV, terminalCopyPaste));
+        QVERIFY(otherClientCanGrab(*other, kC, XCB_MOD_MASK_SHIFT));
 
         QVERIFY(QCoro::waitFor(shortcuts.switchPickTranslateShortcut()).has_value());
-        QVERIFY(otherClientCanGrab(*other, kC, sc));
-        QVERIFY(!otherClientCanGrab(*other, kC, XCB_MOD_MASK_SHIFT));
-        QVERIFY(QCoro::waitFor(shortcuts.switchPickTranslateShortcut()).has_value());
-        QVERIFY(!otherClientCanGrab(*other, kC, sc));
+        QVERIFY(otherClientCanGrab(*other, kC, ca));
+        QVERIFY(!otherClientCanGrab(*other, kC, sa));
         QVERIFY(otherClientCanGrab(*other, kC, XCB_MOD_MASK_SHIFT));
-        QCOMPARE(settings.pickTranslateShortcut(), QStringLiteral("Shift+CommandOrControl+C"));
+        QVERIFY(QCoro::waitFor(shortcuts.switchPickTranslateShortcut()).has_value());
+        QVERIFY(!otherClientCanGrab(*other, kC, ca));
+        QVERIFY(otherClientCanGrab(*other, kC, sa));
+        QCOMPARE(settings.pickTranslateShortcut(), QStringLiteral("Control+Alt+C"));
 
         // A press of the launcher shortcut reaches its handler: the launcher is hidden, so
         // the pick window is hidden and the launcher shown.
         host.calls.clear();
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
         QTRY_COMPARE(host.callNames(), (QStringList{"emit global_pick_hide", "emit global_show"}));
 
-        for (const char *a : {"Shift+CommandOrControl+Space", "Shift+CommandOrControl+C", "Shift+CommandOrControl+V"})
+        for (const char *a : {"Control+Alt+Space", "Control+Alt+C", "Control+Alt+V"})
             QVERIFY(facility.unregisterShortcut(QString::fromLatin1(a)));
     }
 };

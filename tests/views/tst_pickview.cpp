@@ -95,7 +95,8 @@ struct PickWindow {
     ~PickWindow()
     {
         qsizetype seen = -1;
-        QTest::qWaitFor([&] {
+        // Best effort: a window torn down mid-call simply stops waiting.
+        (void)QTest::qWaitFor([&] {
             const bool quiet = seen == host.calls.size();
             seen = host.calls.size();
             QTest::qWait(20);
@@ -154,7 +155,8 @@ struct PickWindow {
     void shot(QString name) const
     {
         QQuickItem *panel = find("pickPanel");
-        QTest::qWaitFor([panel] { return panel->opacity() == 1.0; }, 2000);
+        if (!QTest::qWaitFor([panel] { return panel->opacity() == 1.0; }, 2000))
+            qWarning("pick panel still fading in: screenshot %s taken as it is", qPrintable(name));
         name.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
         window->grabWindow().save(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/pick-inproc-%1.png").arg(name));
     }
