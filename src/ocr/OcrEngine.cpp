@@ -7,9 +7,7 @@
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <tesseract/baseapi.h>
-
-#include <omp.h>
+#include "ocr/TesseractLibrary.h"
 
 namespace wl {
 
@@ -24,7 +22,17 @@ constexpr int englishKeepWeakest = 60;
 } // namespace
 
 struct OcrEngine::Model {
-    tesseract::TessBaseAPI api;
+    explicit Model(const TesseractLibrary &library)
+        : lib(library)
+        , api(lib.create())
+    {
+    }
+    ~Model() { lib.destroy(api); }
+    Model(const Model &) = delete;
+    Model &operator=(const Model &) = delete;
+
+    const TesseractLibrary &lib;
+    TessBaseAPI *api;
 };
 
 bool parseOcrLanguage(const QString &name, OcrLanguage *out)
@@ -72,38 +80,45 @@ std::expected<OcrEngine::Model *, OcrFailure> OcrEngine::model(OcrLanguage langu
     // The Chinese model alone reads the Latin words and numbers in Chinese text better than
     // with the English one beside it, which takes over whole Chinese words.
     const char *languages = language == OcrLanguage::English ? "eng" : "chi_sim";
-    auto m = std::make_unique<Model>();
+    QString why;
+    const TesseractLibrary *lib = TesseractLibrary::get(&why);
+    if (!lib)
+        return std::unexpected(OcrFailure{OcrFailure::NoModel, why});
+    auto m = std::make_unique<Model>(*lib);
     // The models from the system's tessdata folder (TESSDATA_PREFIX when set).
-    if (m->api.Init(nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0)
+    if (!m->api || lib->init(m->api, nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0)
         return std::unexpected(OcrFailure{OcrFailure::NoModel,
                                           QStringLiteral("the text recognition model \"%1\" is not installed")
                                               .arg(QLatin1String(languages))});
     // One block of lines, in reading order: a short last line or a lone word is kept.
-    m->api.SetPageSegMode(tesseract::PSM_SINGLE_BLOCK);
-    m->api.SetVariable("debug_file", "/dev/null");
+    lib->setPageSegMode(m->api, tesseract::PSM_SINGLE_BLOCK);
+    lib->setVariable(m->api, "debug_file", "/dev/null");
     slot = std::move(m);
     return slot.get();
 }
 
 OcrResult OcrEngine::read(Model &m, const QImage &page, OcrLanguage language)
 {
-    m.api.SetImage(page.constBits(), page.width(), page.height(), 1, int(page.bytesPerLine()));
+    const TesseractLibrary &lib = m.lib;
+    lib.setImage(m.api, page.constBits(), page.width(), page.height(), 1, int(page.bytesPerLine()));
     // Screen text upscaled to print size.
-    m.api.SetSourceResolution(300);
-    if (m.api.Recognize(nullptr) != 0) {
-        m.api.Clear();
+    lib.setSourceResolution(m.api, 300);
+    if (lib.recognize(m.api, nullptr) != 0) {
+        lib.clear(m.api);
         return std::unexpected(OcrFailure{OcrFailure::Failed, QStringLiteral("text recognition failed")});
     }
-    std::unique_ptr<char[]> raw(m.api.GetUTF8Text());
+    char *raw = lib.utf8Text(m.api);
     OcrOutcome out;
-    out.text = tidyRecognisedText(QString::fromUtf8(raw ? raw.get() : ""));
-    out.confidence = m.api.MeanTextConf();
-    std::unique_ptr<int[]> words(m.api.AllWordConfidences());
+    out.text = tidyRecognisedText(QString::fromUtf8(raw ? raw : ""));
+    lib.deleteText(raw);
+    out.confidence = lib.meanTextConf(m.api);
+    int *words = lib.allWordConfidences(m.api);
     out.weakestWord = 100;
     for (int i = 0; words && words[i] >= 0; ++i)
         out.weakestWord = std::min(out.weakestWord, words[i]);
+    lib.deleteIntArray(words);
     out.language = language;
-    m.api.Clear();
+    lib.clear(m.api);
     return out;
 }
 
@@ -123,7 +138,8 @@ OcrResult OcrEngine::recognizeNow(const QImage &image, OcrLanguage language)
     QMutexLocker lock(&m_mutex);
     // The recogniser's inner loops run on a few threads; on a busy machine fewer of them (as
     // many as there are idle cores) finish sooner than all of them spinning for a core.
-    omp_set_dynamic(1);
+    if (const TesseractLibrary *lib = TesseractLibrary::get(); lib && lib->setDynamicThreads)
+        lib->setDynamicThreads(1);
     OcrResult english;
     if (englishFirst) {
         const std::expected<Model *, OcrFailure> m = model(OcrLanguage::English);

@@ -11,10 +11,6 @@
 #include <expected>
 #include <memory>
 
-namespace tesseract {
-class TessBaseAPI;
-}
-
 namespace wl {
 
 enum class OcrLanguage {

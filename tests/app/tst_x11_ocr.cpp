@@ -77,6 +77,7 @@ private:
 
 const QString word = QStringLiteral("apple");
 const QString sentence = QStringLiteral("Reading is good for you.");
+const QString secondSentence = QStringLiteral("Text on the other monitor");
 
 } // namespace
 
@@ -90,6 +91,7 @@ private:
     std::unique_ptr<Application> app;
     std::unique_ptr<PictureWindow> wordWindow;
     std::unique_ptr<PictureWindow> sentenceWindow;
+    std::unique_ptr<PictureWindow> secondMonitorWindow;
 
     QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
     PickController *controller() const
@@ -168,6 +170,13 @@ private Q_SLOTS:
         sentenceWindow = std::make_unique<PictureWindow>(textPicture({sentence}, latinFont, 16, true));
         sentenceWindow->setPosition(100, 320);
         sentenceWindow->show();
+        // On the second monitor, when the server has one.
+        secondMonitorWindow = std::make_unique<PictureWindow>(textPicture({secondSentence}, latinFont, 18, false));
+        secondMonitorWindow->setPosition(1400, 300);
+        if (QGuiApplication::screens().size() > 1) {
+            secondMonitorWindow->show();
+            QVERIFY(QTest::qWaitForWindowExposed(secondMonitorWindow.get()));
+        }
         QVERIFY(QTest::qWaitForWindowExposed(wordWindow.get()));
         QVERIFY(QTest::qWaitForWindowExposed(sentenceWindow.get()));
         QTRY_VERIFY(viewable(wordWindow.get()) && viewable(sentenceWindow.get()));
@@ -186,6 +195,7 @@ private Q_SLOTS:
     {
         wordWindow.reset();
         sentenceWindow.reset();
+        secondMonitorWindow.reset();
         app.reset();
     }
 
@@ -251,6 +261,24 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QTRY_VERIFY(!controller()->isShow());
         QTRY_COMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("读书对你有好处。"));
+    }
+
+    // Every monitor is covered; a region on the second one reads from its part of the still.
+    void secondMonitor()
+    {
+        if (QGuiApplication::screens().size() < 2)
+            QSKIP("the X server has one monitor");
+        const QPoint at = secondMonitorWindow->mapToGlobal(QPoint(20, 10));
+        QVERIFY(startPicking(at));
+        QCOMPARE(reader()->overlays().size(), QGuiApplication::screens().size());
+        QList<QRect> covered;
+        for (QWindow *w : reader()->overlays())
+            covered.append(w->geometry());
+        for (QScreen *s : QGuiApplication::screens())
+            QVERIFY(covered.contains(s->geometry()));
+        QVERIFY(pointer(QStringLiteral("click"), {QStringLiteral("1")}));
+        QVERIFY(popUpSettled());
+        QCOMPARE(controller()->source(), secondSentence);
     }
 
     // The keyboard alone: the first arrow outlines the window under the pointer, Enter takes it.
