@@ -19,6 +19,20 @@ namespace {
 constexpr int englishKeepMean = 88;
 constexpr int englishKeepWeakest = 60;
 
+// A reading holds Chinese when Han characters make up a tenth of it or more (a stray one in a
+// misread English line does not count).
+bool looksChinese(const QString &text)
+{
+    int han = 0, all = 0;
+    for (const char32_t cp : text.toUcs4()) {
+        if (QChar::isSpace(cp))
+            continue;
+        ++all;
+        han += isHan(cp) ? 1 : 0;
+    }
+    return han > 0 && han * 10 >= all;
+}
+
 } // namespace
 
 struct OcrEngine::Model {
@@ -124,15 +138,15 @@ OcrResult OcrEngine::read(Model &m, const QImage &page, OcrLanguage language)
 
 OcrResult OcrEngine::recognizeNow(const QImage &image, OcrLanguage language)
 {
+    // The bad-input checks, once, before anything is loaded.
     OcrImageFault fault{};
-    const bool englishFirst = language != OcrLanguage::Chinese;
-    const Result<OcrPage> page = OcrImage::prepare(
-        image, &fault, englishFirst ? OcrImage::englishLineHeight : OcrImage::chineseLineHeight);
-    if (!page) {
+    Result<OcrPage> first = OcrImage::prepare(
+        image, &fault, language == OcrLanguage::Chinese ? OcrImage::chineseLineHeight : OcrImage::englishLineHeight);
+    if (!first) {
         const OcrFailure::Kind kind = fault == OcrImageFault::TooSmall ? OcrFailure::TooSmall
             : fault == OcrImageFault::TooLarge                         ? OcrFailure::TooLarge
                                                                        : OcrFailure::Uniform;
-        return std::unexpected(OcrFailure{kind, page.error()});
+        return std::unexpected(OcrFailure{kind, first.error()});
     }
 
     QMutexLocker lock(&m_mutex);
@@ -140,27 +154,41 @@ OcrResult OcrEngine::recognizeNow(const QImage &image, OcrLanguage language)
     // many as there are idle cores) finish sooner than all of them spinning for a core.
     if (const TesseractLibrary *lib = TesseractLibrary::get(); lib && lib->setDynamicThreads)
         lib->setDynamicThreads(1);
-    OcrResult english;
-    if (englishFirst) {
-        const std::expected<Model *, OcrFailure> m = model(OcrLanguage::English);
+
+    // Each model reads the page prepared at its own scale.
+    const auto readWith = [&](OcrLanguage model) -> OcrResult {
+        const std::expected<Model *, OcrFailure> m = this->model(model);
         if (!m)
             return std::unexpected(m.error());
-        english = read(**m, page->image, OcrLanguage::English);
-        if (!english || language == OcrLanguage::English
-            || (english->confidence >= englishKeepMean && english->weakestWord >= englishKeepWeakest))
-            return english;
+        const int height = model == OcrLanguage::English ? OcrImage::englishLineHeight : OcrImage::chineseLineHeight;
+        Result<OcrPage> page = first && first->lineHeightTarget == height ? first : OcrImage::prepare(image, nullptr, height);
+        if (!page)
+            return std::unexpected(OcrFailure{OcrFailure::Failed, page.error()});
+        return read(**m, page->image, model);
+    };
+    if (language != OcrLanguage::Auto)
+        return readWith(language);
+
+    // Auto: the model that read the last region goes first; a user tends to read one language
+    // for a while, so most regions are read once.
+    if (m_lastAuto == OcrLanguage::Chinese) {
+        OcrResult chinese = readWith(OcrLanguage::Chinese);
+        if (!chinese || looksChinese(chinese->text))
+            return chinese;
+        m_lastAuto = OcrLanguage::English;
+        return readWith(OcrLanguage::English);
     }
-    const std::expected<Model *, OcrFailure> m = model(OcrLanguage::Chinese);
-    if (!m)
-        return std::unexpected(m.error());
-    const Result<OcrPage> chinesePage = englishFirst ? OcrImage::prepare(image) : page;
-    if (!chinesePage)
-        return std::unexpected(OcrFailure{OcrFailure::Failed, chinesePage.error()});
-    OcrResult chinese = read(**m, chinesePage->image, OcrLanguage::Chinese);
-    // Auto: with no Chinese in it the region was English after all, only hard to read; the
-    // English model keeps its word spaces.
-    if (language == OcrLanguage::Auto && chinese && !containsHan(chinese->text))
+    OcrResult english = readWith(OcrLanguage::English);
+    if (!english || (english->confidence >= englishKeepMean && english->weakestWord >= englishKeepWeakest))
         return english;
+    OcrResult chinese = readWith(OcrLanguage::Chinese);
+    if (!chinese)
+        return chinese;
+    // Without Chinese in it the region was English after all, only hard to read: the English
+    // model keeps its word spaces.
+    if (!looksChinese(chinese->text))
+        return english;
+    m_lastAuto = OcrLanguage::Chinese;
     return chinese;
 }
 

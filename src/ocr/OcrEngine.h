@@ -43,9 +43,10 @@ using OcrResult = std::expected<OcrOutcome, OcrFailure>;
 // allocated before it) and kept for the life of the engine, so later calls pay only for the
 // reading itself. Every reading runs on the engine's one worker thread, one at a time.
 //
-// Auto: the region is read with the English model first and a confident reading is kept;
-// anything else is read again with the Chinese model, whose reading is kept when it holds
-// Chinese (the English one otherwise).
+// Auto: the region is read with the English model and a confident reading is kept; anything
+// else is read again with the Chinese model, whose reading is kept when it holds Chinese (the
+// English one otherwise). Once a region was Chinese, the next is read with the Chinese model
+// first, and again with the English one only when it holds no Chinese.
 // Thread: every method may be called from any thread.
 class OcrEngine
 {
@@ -77,6 +78,7 @@ private:
     mutable QMutex m_mutex; // held for a whole reading; guards the models
     std::unique_ptr<Model> m_english;
     std::unique_ptr<Model> m_chinese;
+    OcrLanguage m_lastAuto = OcrLanguage::English; // the model of the last Auto reading
     QThreadPool m_worker;
 };
 

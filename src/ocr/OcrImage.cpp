@@ -152,6 +152,7 @@ Result<OcrPage> OcrImage::prepare(const QImage &source, OcrImageFault *fault, in
         return failWith(OcrImageFault::Uniform, "the image holds no text (it is one colour)");
 
     OcrPage page;
+    page.lineHeightTarget = targetLineHeight;
     page.inverted = darkGround(g);
     if (page.inverted)
         g.invertPixels();

@@ -20,6 +20,7 @@ struct OcrPage {
     QImage image; // Format_Grayscale8
     double scale = 1.0;  // prepared size / source size
     bool inverted = false; // the source was light text on a dark ground
+    int lineHeightTarget = 0; // the line height it was prepared for
 };
 
 // Turns a screen picture (any format, any size) into what the recogniser reads.

@@ -66,7 +66,8 @@ struct SetScore {
     QStringList worst;
 };
 
-SetScore readSet(const QList<Sample> &samples, OcrLanguage language)
+// `primer`, when given, is read before each picture (to set where Auto starts from).
+SetScore readSet(const QList<Sample> &samples, OcrLanguage language, const QImage &primer = QImage())
 {
     SetScore score;
     for (const Sample &sample : samples) {
@@ -74,6 +75,8 @@ SetScore readSet(const QList<Sample> &samples, OcrLanguage language)
         for (int px : sizes) {
             for (bool dark : {false, true}) {
                 const QImage picture = textPicture(sample.lines, sample.font, px, dark);
+                if (!primer.isNull())
+                    (void)OcrEngine::shared().recognizeNow(primer);
                 const OcrResult read = OcrEngine::shared().recognizeNow(picture, language);
                 const QString got = read ? read->text : QStringLiteral("<failed: %1>").arg(read.error().message);
                 const int errors = editDistance(expected, got);
@@ -109,19 +112,30 @@ private Q_SLOTS:
         QTest::addColumn<int>("set");
         QTest::addColumn<OcrLanguage>("language");
         QTest::addColumn<double>("limit");
-        QTest::newRow("english, auto") << 0 << OcrLanguage::Auto << 0.01;
-        QTest::newRow("english, eng") << 0 << OcrLanguage::English << 0.01;
-        QTest::newRow("chinese, auto") << 1 << OcrLanguage::Auto << 0.04;
-        QTest::newRow("chinese, chi_sim") << 1 << OcrLanguage::Chinese << 0.04;
-        QTest::newRow("mixed, auto") << 2 << OcrLanguage::Auto << 0.04;
+        // Auto starts from the language of the region before it: English or Chinese.
+        QTest::addColumn<bool>("afterChinese");
+        QTest::newRow("english, auto") << 0 << OcrLanguage::Auto << 0.01 << false;
+        QTest::newRow("english, auto, after chinese") << 0 << OcrLanguage::Auto << 0.01 << true;
+        QTest::newRow("english, eng") << 0 << OcrLanguage::English << 0.01 << false;
+        QTest::newRow("chinese, auto") << 1 << OcrLanguage::Auto << 0.04 << false;
+        QTest::newRow("chinese, auto, after chinese") << 1 << OcrLanguage::Auto << 0.04 << true;
+        QTest::newRow("chinese, chi_sim") << 1 << OcrLanguage::Chinese << 0.04 << false;
+        QTest::newRow("mixed, auto") << 2 << OcrLanguage::Auto << 0.04 << false;
+        QTest::newRow("mixed, auto, after chinese") << 2 << OcrLanguage::Auto << 0.04 << true;
     }
     void errorRatePerSet()
     {
         QFETCH(int, set);
         QFETCH(OcrLanguage, language);
         QFETCH(double, limit);
+        QFETCH(bool, afterChinese);
+        // Where Auto starts from: a Chinese or an English region read before each picture
+        // (not for the forced languages).
+        const QImage primer = language != OcrLanguage::Auto ? QImage()
+            : afterChinese ? textPicture({QStringLiteral("先读一行中文")}, chineseFont, 16, false)
+                           : textPicture({QStringLiteral("First an English line")}, latinFont, 16, false);
         const QList<Sample> &samples = set == 0 ? englishSamples() : set == 1 ? chineseSamples() : mixedSamples();
-        const SetScore score = readSet(samples, language);
+        const SetScore score = readSet(samples, language, primer);
         const double cer = double(score.errors) / score.characters;
         qInfo("%s: CER %.2f %% (%d errors in %d characters, %lld pictures)", QTest::currentDataTag(), cer * 100,
               score.errors, score.characters, qlonglong(samples.size() * sizes.size() * 2));
@@ -152,6 +166,30 @@ private Q_SLOTS:
         QVERIFY2(read, qPrintable(read ? QString() : read.error().message));
         QCOMPARE(read->language, expected);
         QCOMPARE(read->text, lines.join(u'\n'));
+    }
+
+    // Auto follows the language from one region to the next: after Chinese the Chinese model
+    // reads first, yet English, mixed and Chinese regions in any order each read right.
+    void autoAcrossAlternatingRegions()
+    {
+        struct Step {
+            QStringList lines;
+            QString font;
+            bool dark;
+        };
+        const QList<Step> steps = {
+            {{QStringLiteral("Plain English first")}, latinFont, false},
+            {{QStringLiteral("然后是中文")}, chineseFont, true},
+            {{QStringLiteral("中文之后还是中文")}, chineseFont, false},
+            {{QStringLiteral("Then English again, after Chinese")}, latinFont, true},
+            {{QStringLiteral("我用 Linux 写代码")}, chineseFont, false},
+            {{QStringLiteral("and a last English line")}, latinFont, false},
+        };
+        for (const Step &step : steps) {
+            const OcrResult read = OcrEngine::shared().recognizeNow(textPicture(step.lines, step.font, 16, step.dark));
+            QVERIFY(read);
+            QCOMPARE(read->text, step.lines.join(u'\n'));
+        }
     }
 
     // A short last line under long ones, and a single short word, are not dropped.
