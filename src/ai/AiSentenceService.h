@@ -48,9 +48,15 @@ private:
     // Shared with the calls in flight, which may end after the service (a shared client).
     std::shared_ptr<AnswerCache> m_cache;
     // Requests sent and not yet answered, by cache key, with everyone waiting for them.
+    struct Waiter {
+        ReplyHandler done;
+        std::shared_ptr<const std::atomic<bool>> abandoned; // null: waits to the end
+    };
     struct OpenCalls {
         std::mutex mutex;
-        std::unordered_map<QByteArray, std::vector<ReplyHandler>> waiting;
+        std::unordered_map<QByteArray, std::vector<Waiter>> waiting;
+        // True when every waiter for `key` has gone: its provider call can be given up.
+        bool abandoned(const QByteArray &key);
     };
     std::shared_ptr<OpenCalls> m_open;
     // Last, so it goes first: its destructor answers the calls still open (Stopped) while

@@ -4,10 +4,12 @@
 #include "ai/AiSentenceService.h"
 #include "engine/LookupEngine.h"
 #include "engine/LookupKey.h"
+#include "server/LookupHttpService.h"
 #include "server/WordlarkdOptions.h"
 #include "support/DictionaryFixture.h"
 #include "support/LocalProxy.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RawSocket.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -281,6 +283,8 @@ private slots:
         QTest::newRow("braces in string") << tr << QString::fromUtf8("{\"translation\":\"集合 {a} 与 \\\"}\\\"\"}")
                                           << QString::fromUtf8("{\"translations\":[{\"translation\":\"集合 {a} 与 \\\"}\\\"\"}]}");
         QTest::newRow("padded value") << tr << QString::fromUtf8("{\"translation\":\"  我有一个苹果 \\n\"}") << good;
+        QTest::newRow("trailing line breaks dropped") << int(AiTask::Polish) << "{\"polished\":\"I went home.\\ntouch /tmp/x\\n\\r\\n\"}"
+                                                      << "{\"translations\":[{\"translation\":\"I went home.\\ntouch /tmp/x\"}]}";
         QTest::newRow("list of pieces") << tr << "{\"translation\":[\"第一句。\",\"第二句。\"]}"
                                         << QString::fromUtf8("{\"translations\":[{\"translation\":\"第一句。\\n第二句。\"}]}");
         QTest::newRow("other task's name") << tr << "{\"polished\":\"我有一个苹果\"}" << good;
@@ -544,6 +548,42 @@ private slots:
         QCOMPARE(reply.status, 501);
         QCOMPARE(QString::fromUtf8(reply.body), QStringLiteral("整句翻译需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
         QCOMPARE(lookup(engine, "example", "ai", "apple").status, 200);
+    }
+
+    // Over HTTP with the provider hanging: clients that send AI lookups and go away at once,
+    // more of them than the server has connections and again and again, give their provider
+    // calls up, and /healthz and dictionary lookups keep answering meanwhile.
+    void abandonedRequestsGiveTheirProviderCallsUp()
+    {
+        FakeProvider provider(CannedReply{200, {}, {}, 0, true}); // reads and never answers
+        auto client = std::make_shared<ChatClient>();
+        auto engine = std::make_shared<const LookupEngine>(m_db, std::make_shared<AiSentenceService>(provider.settings(), client));
+        LookupHttpOptions options;
+        options.maxConnections = 48;
+        auto server = makeLookupServer(engine, options);
+        const auto listening = server->listen(QStringLiteral("127.0.0.1"), 0);
+        QVERIFY2(listening, listening ? "" : qPrintable(listening.error()));
+        const int port = server->port();
+        const auto get = [](const QByteArray &target) { return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; };
+        const auto status = [](const QByteArray &response) { return response.startsWith("HTTP/1.") ? response.mid(9, 3).toInt() : -1; };
+        for (int round = 0; round < 3; ++round) {
+            {
+                std::vector<std::unique_ptr<wl::test::RawSocket>> gone;
+                for (int i = 0; i < 60; ++i) {
+                    gone.push_back(std::make_unique<wl::test::RawSocket>(port));
+                    gone.back()->send(get("/api/v1/polish?kind=prefix&engine=ai&tone=concise&query=text%20" + QByteArray::number(round * 100 + i)));
+                }
+                QVERIFY(provider.server.waitForRequests((round + 1) * 30, 20000));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(client->inFlight(), 0, 15000);
+            wl::test::RawSocket health(port);
+            health.send(get("/healthz"));
+            QCOMPARE(status(health.readResponses(1, 5000)), 200);
+            wl::test::RawSocket word(port);
+            word.send(get("/api/v1/translation?kind=prefix&engine=&tone=concise&query=apple"));
+            QCOMPARE(status(word.readResponses(1, 5000)), 200);
+        }
+        server->stop();
     }
 
     void slowProviderDoesNotHoldWordLookups()

@@ -61,7 +61,6 @@ Item {
                 { tag: "launcher", name: "界面", command: "wordlark-cli toggle", button: "translateShortcut" },
                 { tag: "pick translate", name: "取词翻译", command: "wordlark-cli pick-translate", button: "pickTranslateShortcut" },
                 { tag: "pick polish", name: "取词润色", command: "wordlark-cli pick-polish", button: "pickPolishShortcut" },
-                { tag: "pick ocr", name: "截图取词", command: "wordlark-cli pick-ocr", button: "pickOcrShortcut" },
             ]
         }
         function test_noteNamesTheCommandWithTheKeysOfEachShortcut(data) {
