@@ -63,15 +63,16 @@ Loaded load()
 
 const TesseractLibrary *TesseractLibrary::get(QString *why)
 {
+    // Never destroyed: the engine's models call into it up to the very end of the process.
     static std::once_flag once;
-    static Loaded loaded;
-    std::call_once(once, [] { loaded = load(); });
-    if (!loaded.ok) {
+    static Loaded *loaded = nullptr;
+    std::call_once(once, [] { loaded = new Loaded(load()); });
+    if (!loaded->ok) {
         if (why)
-            *why = loaded.why;
+            *why = loaded->why;
         return nullptr;
     }
-    return &loaded.api;
+    return &loaded->api;
 }
 
 } // namespace wl
