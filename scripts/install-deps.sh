@@ -33,6 +33,7 @@ PKGS=(
   libmicrohttpd-dev qtkeychain-qt6-dev gnome-keyring libsecret-tools
   # accessibility tree for end-to-end tests, packaging validators, fuzzing
   at-spi2-core python3-pyatspi appstream systemd dpkg-dev file clang libclang-rt-14-dev
+  unzip  # opens exported Anki packages in the vocabulary tests
 )
 
 # A second run starts at once: nothing to do when every package is already installed.
