@@ -186,6 +186,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         co_return;
     if (!lookup)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+    noteAnswer(looked, bool(lookup));
     // 7.
     pick->setLoading(false);
     // 8.
@@ -213,6 +214,7 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
             co_return;
         if (!lookup)
             setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+        noteAnswer(looked, bool(lookup));
     } else {
         setEmpty(true);
     }
@@ -368,6 +370,40 @@ void PickController::setError(const QString &v)
         return;
     m_error = v;
     Q_EMIT errorUpdated();
+}
+
+QString PickController::wordOfCapture(const QString &captured)
+{
+    QString w = captured.trimmed();
+    auto loose = [](QChar c) { return c.isSpace() || c.isPunct() || c.isSymbol(); };
+    while (!w.isEmpty() && loose(w.front()))
+        w.remove(0, 1);
+    while (!w.isEmpty() && loose(w.back()))
+        w.chop(1);
+    return w;
+}
+
+void PickController::noteAnswer(const QString &captured, bool answered)
+{
+    if (!m_frontEnd)
+        return;
+    const bool word = answered && m_frontEnd->pick()->isWord();
+    m_captured = word ? captured.trimmed() : QString();
+    m_word = word ? wordOfCapture(captured) : QString();
+    if (m_word.isEmpty())
+        m_captured.clear();
+    m_frontEnd->vocab()->setCurrentWord(m_word);
+    if (!m_word.isEmpty())
+        m_frontEnd->vocab()->recordLookup(m_word, QStringLiteral("pick"));
+}
+
+bool PickController::saveWord()
+{
+    if (!m_frontEnd || m_word.isEmpty() || !m_frontEnd->pick()->isWord())
+        return false;
+    const QString context = m_captured.size() > m_word.size() ? m_captured : QString();
+    m_frontEnd->vocab()->saveAnswer(m_word, m_frontEnd->pick()->remote(), context, QString());
+    return true;
 }
 
 } // namespace wl

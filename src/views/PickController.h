@@ -85,6 +85,12 @@ public:
     Q_INVOKABLE void focusLost();
     // "打开设置" of the permission notice.
     Q_INVOKABLE void openSettings();
+    // The star or Ctrl+S: saves the word on show in the vocabulary notebook, with the
+    // captured text as its sentence when that was longer than the word. False, doing
+    // nothing, when the answer is no word entry.
+    Q_INVOKABLE bool saveWord();
+    // The word a captured text stands for: the text without the punctuation around it.
+    static QString wordOfCapture(const QString &captured);
 
 Q_SIGNALS:
     void frontEndChanged();
@@ -119,6 +125,8 @@ private:
     void setEmpty(bool v);
     void setMini(bool v);
     void setError(const QString &v);
+    // After a lookup of `captured`: the word on show (counted in the history) or none.
+    void noteAnswer(const QString &captured, bool answered);
 
     QPointer<FrontEnd> m_frontEnd;
     bool m_isShow = false;
@@ -129,6 +137,8 @@ private:
     bool m_mini = false;
     bool m_focusedThisShow = false;
     QString m_error = QStringLiteral("");
+    QString m_captured; // the text of the word on show, as captured; "" when no word is on show
+    QString m_word;
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
 };
