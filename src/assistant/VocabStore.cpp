@@ -125,6 +125,14 @@ void VocabStore::post(std::function<void(VocabWorker &)> job)
     QMetaObject::invokeMethod(m_worker, [worker = m_worker, job = std::move(job)] { job(*worker); }, Qt::QueuedConnection);
 }
 
+QString VocabStore::phonetic() const
+{
+    QString p = m_card ? m_card->phonetic.trimmed() : QString();
+    if (p.size() >= 2 && ((p.front() == u'/' && p.back() == u'/') || (p.front() == u'[' && p.back() == u']')))
+        p = p.mid(1, p.size() - 2).trimmed();
+    return p;
+}
+
 QVariantList VocabStore::intervals() const
 {
     if (!m_card)

@@ -101,7 +101,8 @@ public:
     bool hasCard() const { return m_card.has_value(); }
     QString word() const { return m_card ? m_card->word : QString(); }
     QString form() const { return m_card ? m_card->form : QString(); }
-    QString phonetic() const { return m_card ? m_card->phonetic : QString(); }
+    // Without the slashes or brackets some sources put around it (the view adds its own).
+    QString phonetic() const;
     QString meaning() const { return m_card ? m_card->meaning : QString(); }
     QString context() const { return m_card ? m_card->context : QString(); }
     int markStart() const { return int(m_mark.start); }
