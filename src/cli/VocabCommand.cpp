@@ -13,6 +13,8 @@
 #include <QSaveFile>
 #include <QTextStream>
 
+#include <cstdio>
+
 namespace wl {
 
 namespace {
@@ -147,10 +149,16 @@ int list(const QStringList &args)
         return refuse(entries.error());
     QTextStream out(stdout);
     if (p.options.contains(QStringLiteral("--json"))) {
-        QJsonArray array;
-        for (const VocabEntry &e : *entries)
-            array.append(e.toJson());
-        out << QJsonDocument(array).toJson(QJsonDocument::Indented);
+        // One word a line inside the array: readable, and written without building a tree.
+        QByteArray json("[");
+        json.reserve(entries->size() * 512);
+        for (qsizetype i = 0; i < entries->size(); ++i) {
+            json.append(i ? ",\n  " : "\n  ");
+            (*entries)[i].appendJson(json);
+        }
+        json.append(entries->isEmpty() ? "]\n" : "\n]\n");
+        std::fwrite(json.constData(), 1, size_t(json.size()), stdout);
+        std::fflush(stdout);
         return 0;
     }
     for (const VocabEntry &e : *entries) {

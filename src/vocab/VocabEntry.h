@@ -27,6 +27,8 @@ struct VocabEntry {
     // app, added, lookups, due, last_review (null before the first review), interval, reps,
     // lapses, stability, difficulty (null before the first review). Times are ISO 8601 UTC.
     QJsonObject toJson() const;
+    // The same object appended as compact JSON text (for long lists: no JSON tree is built).
+    void appendJson(QByteArray &out) const;
 };
 
 // The notebook's key for a word: its lookup form (lower case, spaces collapsed).

@@ -185,6 +185,50 @@ private slots:
             QCOMPARE(*parseIsoTime(text), utc("2026-12-19T01:30:00Z"));
     }
 
+    // The list's JSON is written by hand for speed: it must read back as the object form.
+    void jsonTextMatchesTheObject_data()
+    {
+        QTest::addColumn<bool>("isReviewed");
+        QTest::addColumn<QString>("context");
+        QTest::newRow("new, plain") << false << "plain";
+        QTest::newRow("reviewed, escapes") << true << "quote \" backslash \\ tab \t line\n\u0001 control";
+        QTest::newRow("reviewed, non-ASCII") << true << QString::fromUtf8("中文 😀 é");
+    }
+    void jsonTextMatchesTheObject()
+    {
+        QFETCH(bool, isReviewed);
+        QFETCH(QString, context);
+        VocabEntry e = entry(QStringLiteral("wo\"rd"), context);
+        if (isReviewed)
+            e = reviewed(e);
+        QByteArray text;
+        e.appendJson(text);
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QCOMPARE(doc.object(), e.toJson());
+        QCOMPARE(doc.object().keys(), e.toJson().keys());
+    }
+
+    void isoTimeFormatsUtcSeconds_data()
+    {
+        QTest::addColumn<qint64>("ms");
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("milliseconds dropped") << QDateTime(QDate(2026, 12, 19), QTime(9, 30, 5, 999), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("century") << QDateTime(QDate(2100, 3, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("before 1970") << QDateTime(QDate(1969, 12, 31), QTime(12, 0, 1), Qt::UTC).toMSecsSinceEpoch();
+    }
+    void isoTimeFormatsUtcSeconds()
+    {
+        QFETCH(qint64, ms);
+        const QDateTime t = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+        QDateTime whole = t;
+        whole.setTime(QTime(t.time().hour(), t.time().minute(), t.time().second()));
+        QCOMPARE(isoTime(t), whole.toString(Qt::ISODate));
+        QCOMPARE(isoTime(t.toLocalTime()), whole.toString(Qt::ISODate));
+    }
+
     void zipCrcIsTheStandardOne()
     {
         QCOMPARE(ZipWriter::crc32("123456789"), 0xCBF43926u);

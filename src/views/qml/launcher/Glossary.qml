@@ -64,6 +64,14 @@ FocusScope {
             text += (text.length > 0 ? "\n" : "") + page.vocab.meaning
         return text
     }
+    function dayTitle(day: int): string {
+        if (day < 0)
+            return ""
+        const when = grid.dateOf(day)
+        const count = grid.countOf(day)
+        return count > 0 ? qsTr("%1月%2日：复习 %3 次").arg(when.getMonth() + 1).arg(when.getDate()).arg(count)
+                         : qsTr("%1月%2日：没有复习").arg(when.getMonth() + 1).arg(when.getDate())
+    }
     function answer(grade: int) {
         if (page.vocab.hasCard)
             page.vocab.answer(grade)
@@ -329,43 +337,15 @@ FocusScope {
 
         // The review history: two rows of six blocks of 30 days (6 × 5 cells each), oldest
         // first, the blocks set well apart so each reads as one month.
-        Item {
+        ReviewGrid {
             id: grid
             objectName: "reviewGrid"
-            readonly property int cell: 10
-            readonly property int gap: 2
-            readonly property int blockWidth: 6 * cell + 5 * gap
-            readonly property int blockHeight: 5 * cell + 4 * gap
-            readonly property int rowSpacing: 16
-            readonly property real columnSpacing: Math.floor((width - 6 * blockWidth) / 5)
             width: parent.width
-            height: 2 * blockHeight + rowSpacing
+            height: implicitHeight
+            days: page.vocab.days
+            colors: page.levelColors
             Accessible.role: Accessible.Table
-            Accessible.name: qsTr("复习记录")
-
-            Repeater {
-                model: page.vocab.days
-                Rectangle {
-                    id: day
-                    required property int index
-                    required property date date
-                    required property int count
-                    required property int level
-                    readonly property int block: Math.floor(index / 30)
-                    readonly property int within: index % 30
-                    readonly property string title: count > 0
-                        ? qsTr("%1月%2日：复习 %3 次").arg(date.getMonth() + 1).arg(date.getDate()).arg(count)
-                        : qsTr("%1月%2日：没有复习").arg(date.getMonth() + 1).arg(date.getDate())
-                    x: (block % 6) * (grid.blockWidth + grid.columnSpacing) + (within % 6) * (grid.cell + grid.gap)
-                    y: Math.floor(block / 6) * (grid.blockHeight + grid.rowSpacing) + Math.floor(within / 6) * (grid.cell + grid.gap)
-                    width: grid.cell
-                    height: grid.cell
-                    radius: 2
-                    color: page.levelColors[level]
-                    Accessible.role: Accessible.Cell
-                    Accessible.name: title
-                }
-            }
+            Accessible.name: qsTr("复习记录：最近 %1 天，每格一天，颜色越深复习越多").arg(page.vocab.days.count)
         }
 
         Text {
@@ -402,35 +382,27 @@ FocusScope {
         height: grid.height
         hoverEnabled: true
         acceptedButtons: Qt.NoButton
-        property Item cell: null
-        property string title: ""
-        onPositionChanged: mouse => {
-            const inner = grid.childAt(mouse.x, mouse.y)
-            const title = inner ? inner.Accessible.name : ""
-            gridHover.cell = title.length > 0 ? inner : null
-            gridHover.title = title
-        }
-        onExited: {
-            gridHover.cell = null
-            gridHover.title = ""
-        }
+        property int day: -1
+        onPositionChanged: mouse => gridHover.day = grid.dayAt(mouse.x, mouse.y)
+        onExited: gridHover.day = -1
     }
     Rectangle {
         id: hoverTitle
         objectName: "reviewTitle"
-        readonly property Item cell: gridHover.cell
-        visible: cell !== null
+        readonly property int day: gridHover.day
+        readonly property rect cell: grid.dayRect(day)
+        visible: day >= 0
         z: 10
         width: titleText.implicitWidth + 14
         height: titleText.implicitHeight + 6
         radius: 4
         color: Theme.tipBackground
-        x: cell ? Math.max(0, Math.min(page.width - width, Math.round(cell.mapToItem(page, 0, 0).x + cell.width / 2 - width / 2))) : 0
-        y: cell ? Math.round(cell.mapToItem(page, 0, 0).y - height - 4) : 0
+        x: Math.max(0, Math.min(page.width - width, Math.round(gridHover.x + cell.x + cell.width / 2 - width / 2)))
+        y: Math.round(gridHover.y + cell.y - height - 4)
         Text {
             id: titleText
             anchors.centerIn: parent
-            text: gridHover.title
+            text: page.dayTitle(hoverTitle.day)
             color: "white"
             font.family: Theme.fontFamily
             font.pixelSize: 11
