@@ -25,20 +25,29 @@ FrontEnd::FrontEnd(HostChannel &host, LookupService *builtIn, QObject *parent)
     if (host.windowLabel() == QLatin1String("main")) {
         m_lookupSettle.setSingleShot(true);
         m_lookupSettle.setInterval(lookupSettleMs);
+        // The answer's fields change one after another: look at them once they all have.
+        m_answerFollow.setSingleShot(true);
+        m_answerFollow.setInterval(0);
         const auto shownWord = [this] {
             return m_translate->isWord() && !m_translate->answerStale() ? m_translate->answerInput().trimmed() : QString();
         };
-        const auto follow = [this, shownWord] { m_vocab->setCurrentWord(shownWord()); };
-        connect(m_translate.get(), &TranslateStore::isWordUpdated, this, follow);
-        connect(m_translate.get(), &TranslateStore::answerInputUpdated, this, follow);
-        connect(m_translate.get(), &TranslateStore::answerStaleUpdated, this, follow);
-        connect(m_translate.get(), &TranslateStore::remoteUpdated, this, [this, shownWord, follow] {
-            follow();
-            m_settling = shownWord();
-            if (m_settling.isEmpty())
+        for (auto signal : {&TranslateStore::isWordUpdated, &TranslateStore::answerInputUpdated, &TranslateStore::answerStaleUpdated})
+            connect(m_translate.get(), signal, &m_answerFollow, qOverload<>(&QTimer::start));
+        connect(m_translate.get(), &TranslateStore::remoteUpdated, this, [this] {
+            m_newAnswer = true;
+            m_answerFollow.start();
+        });
+        connect(&m_answerFollow, &QTimer::timeout, this, [this, shownWord] {
+            const QString word = shownWord();
+            m_vocab->setCurrentWord(word);
+            if (word.isEmpty()) {
+                m_settling.clear();
                 m_lookupSettle.stop();
-            else
+            } else if (m_newAnswer || word != m_settling) {
+                m_settling = word;
                 m_lookupSettle.start();
+            }
+            m_newAnswer = false;
         });
         connect(&m_lookupSettle, &QTimer::timeout, this, [this, shownWord] {
             if (!m_settling.isEmpty() && shownWord() == m_settling)

@@ -65,7 +65,9 @@ private:
     // The launcher counts a word's lookup once its answer has stayed on show this long (the
     // answers to the beginnings of a word typed are not lookups of their own).
     QTimer m_lookupSettle;
+    QTimer m_answerFollow;
     QString m_settling;
+    bool m_newAnswer = false;
 
 public:
     static constexpr int lookupSettleMs = 1500;
