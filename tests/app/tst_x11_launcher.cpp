@@ -268,7 +268,7 @@ private Q_SLOTS:
     {
         QFETCH(QString, keyName);
         QFETCH(int, lapses);
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         if (main()->global()->nav() != QLatin1String("glossary"))
             QVERIFY(key("ctrl+3"));
@@ -299,7 +299,7 @@ private Q_SLOTS:
     // Ctrl+S on a word answer saves the word with its phonetic and meaning; a notice says so.
     void ctrlSSavesTheWordLookedUp()
     {
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         if (main()->global()->nav() != QLatin1String("translation"))
             QVERIFY(key("ctrl+1"));
