@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <optional>
+
 #include <QCoro/QCoroTimer>
 
 namespace wl {
@@ -194,6 +196,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     pick->setLoading(true);
     // 5, 6.
     QString looked;
+    QString capturedApp; // "" for a text from the launcher, or when unknown
     ServiceResult<void> lookup;
     if (action == QLatin1String("copy")) {
         setEmpty(false);
@@ -206,6 +209,11 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         const Result<QJsonValue> captured = co_await fe->host().invoke(QStringLiteral("copy"), {});
         if (!self || !fe)
             co_return;
+        // Where the text came from, asked while that application is still the active one;
+        // read once the lookup is done (it goes along when a word is saved).
+        std::optional<QCoro::Task<Result<QJsonValue>>> appAsked;
+        if (captured && !captured->toString().isEmpty())
+            appAsked.emplace(fe->host().invoke(QStringLiteral("frontmost_app"), {}));
         if (!captured)
             setTrusted(false);
         looked = servicePart(captured ? captured->toString() : QString());
@@ -220,12 +228,19 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         } else {
             setEmpty(true);
         }
+        if (appAsked) {
+            const Result<QJsonValue> app = co_await std::move(*appAsked);
+            if (!self || !fe)
+                co_return;
+            capturedApp = app ? app->toString() : QString();
+        }
     }
     if (!self || !fe)
         co_return;
     if (!lookup)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
     noteAnswer(looked, bool(lookup));
+    m_app = capturedApp;
     // 7.
     pick->setLoading(false);
     // 8.
@@ -474,7 +489,7 @@ bool PickController::saveWord()
     if (!m_frontEnd || m_word.isEmpty() || !m_frontEnd->pick()->isWord())
         return false;
     const QString context = m_captured.size() > m_word.size() ? m_captured : QString();
-    m_frontEnd->vocab()->saveAnswer(m_word, m_frontEnd->pick()->remote(), context, QString());
+    m_frontEnd->vocab()->saveAnswer(m_word, m_frontEnd->pick()->remote(), context, m_app);
     return true;
 }
 

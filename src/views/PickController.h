@@ -95,7 +95,8 @@ public:
     // after a click elsewhere) takes it, so typing, Esc and Enter reach it.
     Q_INVOKABLE void pressedInside();
     // The star or Ctrl+S: saves the word on show in the vocabulary notebook, with the
-    // captured text as its sentence when that was longer than the word. False, doing
+    // captured text as its sentence when that was longer than the word, and the application
+    // it was captured from. False, doing
     // nothing, when the answer is no word entry.
     Q_INVOKABLE bool saveWord();
     // The word a captured text stands for: the text without the punctuation around it.
@@ -171,6 +172,7 @@ private:
     QString m_error = QStringLiteral("");
     QString m_captured; // the text of the word on show, as captured; "" when no word is on show
     QString m_word;
+    QString m_app; // the application the word on show was captured from, "" when unknown
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
 };
