@@ -38,6 +38,7 @@ PKGS=(
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev qt6-wayland sway xwayland wtype wl-clipboard
   # text in pictures: the recogniser, its English and Chinese models, its command (benchmark)
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr
+  unzip  # opens exported Anki packages in the vocabulary tests
 )
 
 # A second run starts at once: nothing to do when every package is already installed.

@@ -55,6 +55,14 @@ Result<void> LookupEngine::ensureOpen() const
     return {};
 }
 
+std::optional<QString> LookupEngine::baseForm(const QString &word) const
+{
+    auto db = database();
+    if (!db)
+        return std::nullopt;
+    return DictionaryAnswers(**db).baseForm(word);
+}
+
 LookupReply LookupEngine::lookup(const LookupRequest &request) const
 {
     std::promise<LookupReply> promise;

@@ -99,6 +99,12 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                           reply(fail(text.error()));
                   }});
 
+    // frontmost_app: the active application's name (X11: its window class), "" when unknown;
+    // the pick window notes where a word it saves came from.
+    registry.add({QStringLiteral("frontmost_app"), {}, RunsOn::Pool, [s](const CommandCall &, Reply reply) {
+                      reply(QJsonValue(s->capture ? s->capture->frontmostApplication() : QString()));
+                  }});
+
     // paste: types `text` into the focused window; blocks this pool thread while it types.
     registry.add({QStringLiteral("paste"), {{QStringLiteral("text"), ArgType::String}}, RunsOn::Pool,
                   [s](const CommandCall &call, Reply reply) {

@@ -13,6 +13,8 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <optional>
+
 #include <QCoro/QCoroTimer>
 
 namespace wl {
@@ -237,6 +239,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     pick->setLoading(true);
     // 5, 6.
     QString looked;
+    QString capturedApp; // "" for a text from the launcher, or when unknown
     ServiceResult<void> lookup;
     if (action == QLatin1String("ocr")) {
         setEmpty(false);
@@ -264,6 +267,11 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         const Result<QJsonValue> captured = co_await fe->host().invoke(QStringLiteral("copy"), {});
         if (!self || !fe)
             co_return;
+        // Where the text came from, asked while that application is still the active one;
+        // read once the lookup is done (it goes along when a word is saved).
+        std::optional<QCoro::Task<Result<QJsonValue>>> appAsked;
+        if (captured && !captured->toString().isEmpty())
+            appAsked.emplace(fe->host().invoke(QStringLiteral("frontmost_app"), {}));
         if (!captured)
             setTrusted(false);
         looked = servicePart(captured ? captured->toString() : QString());
@@ -278,11 +286,19 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         } else {
             setEmpty(true);
         }
+        if (appAsked) {
+            const Result<QJsonValue> app = co_await std::move(*appAsked);
+            if (!self || !fe)
+                co_return;
+            capturedApp = app ? app->toString() : QString();
+        }
     }
     if (!self || !fe)
         co_return;
     if (!lookup)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+    noteAnswer(looked, bool(lookup));
+    m_app = capturedApp;
     // 7.
     pick->setLoading(false);
     // 8.
@@ -325,6 +341,7 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
             co_return;
         if (!lookup)
             setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+        noteAnswer(looked, bool(lookup));
     } else {
         setEmpty(true);
     }
@@ -534,6 +551,40 @@ void PickController::setError(const QString &v)
         return;
     m_error = v;
     Q_EMIT errorUpdated();
+}
+
+QString PickController::wordOfCapture(const QString &captured)
+{
+    QString w = captured.trimmed();
+    auto loose = [](QChar c) { return c.isSpace() || c.isPunct() || c.isSymbol(); };
+    while (!w.isEmpty() && loose(w.front()))
+        w.remove(0, 1);
+    while (!w.isEmpty() && loose(w.back()))
+        w.chop(1);
+    return w;
+}
+
+void PickController::noteAnswer(const QString &captured, bool answered)
+{
+    if (!m_frontEnd)
+        return;
+    const bool word = answered && m_frontEnd->pick()->isWord();
+    m_captured = word ? captured.trimmed() : QString();
+    m_word = word ? wordOfCapture(captured) : QString();
+    if (m_word.isEmpty())
+        m_captured.clear();
+    m_frontEnd->vocab()->setCurrentWord(m_word);
+    if (!m_word.isEmpty())
+        m_frontEnd->vocab()->recordLookup(m_word, QStringLiteral("pick"));
+}
+
+bool PickController::saveWord()
+{
+    if (!m_frontEnd || m_word.isEmpty() || !m_frontEnd->pick()->isWord())
+        return false;
+    const QString context = m_captured.size() > m_word.size() ? m_captured : QString();
+    m_frontEnd->vocab()->saveAnswer(m_word, m_frontEnd->pick()->remote(), context, m_app);
+    return true;
 }
 
 } // namespace wl

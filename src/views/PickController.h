@@ -103,6 +103,14 @@ public:
 
     static constexpr int editPauseMs = 500;
 
+    // The star or Ctrl+S: saves the word on show in the vocabulary notebook, with the
+    // captured text as its sentence when that was longer than the word, and the application
+    // it was captured from. False, doing
+    // nothing, when the answer is no word entry.
+    Q_INVOKABLE bool saveWord();
+    // The word a captured text stands for: the text without the punctuation around it.
+    static QString wordOfCapture(const QString &captured);
+
 Q_SIGNALS:
     void frontEndChanged();
     void isShowUpdated();
@@ -159,6 +167,8 @@ private:
     QVariantList m_diffRuns; // for m_diffFor, once ready
     bool m_diffReady = false;
     void setFromScreen(bool v);
+    // After a lookup of `captured`: the word on show (counted in the history) or none.
+    void noteAnswer(const QString &captured, bool answered);
 
     QPointer<FrontEnd> m_frontEnd;
     bool m_isShow = false;
@@ -175,6 +185,9 @@ private:
     // Looks a mended source up again when the user pauses.
     QTimer m_editTimer;
     QString m_error = QStringLiteral("");
+    QString m_captured; // the text of the word on show, as captured; "" when no word is on show
+    QString m_word;
+    QString m_app; // the application the word on show was captured from, "" when unknown
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
 };

@@ -47,6 +47,16 @@ Item {
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             event.accepted = true
             controller.pasteResult(app.resultText())
+        } else if (event.key === Qt.Key_S && (event.modifiers & Qt.ControlModifier)) {
+            event.accepted = true
+            controller.saveWord()
+        }
+    }
+    // A saved word: a notice says so.
+    Connections {
+        target: app.frontEnd.vocab
+        function onSaved(word: string, ok: bool) {
+            app.frontEnd.global.notify(true, ok ? qsTr("已收藏「%1」").arg(word) : qsTr("收藏失败"))
         }
     }
     focus: true
@@ -109,6 +119,7 @@ Item {
             fontFamily: app.fontFamily
             onCopyClicked: controller.copyResult(app.resultText())
             onPasteClicked: controller.pasteResult(app.resultText())
+            onSaveClicked: controller.saveWord()
         }
 
         PickLoadingStripe {
