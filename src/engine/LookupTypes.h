@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LookupControl.h"
 #include "core/ServiceError.h"
 
 #include <QByteArray>
@@ -28,6 +29,8 @@ struct LookupRequest {
     QString engine; // "ai" or ""
     QString tone;   // "concise", "friendly", "professional" (empty: "concise")
     QByteArray query;
+    // In-process callers only: give up, streamed AI text, pause before an AI request. May be null.
+    LookupControlPtr control;
 };
 
 // The answer, in the form HTTP serves it: status 200 with a LookupResult JSON object, or an
