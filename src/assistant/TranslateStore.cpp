@@ -269,6 +269,14 @@ void TranslateStore::before()
     setLoading(true);
     m_global.setError(QStringLiteral(""));
     setErrorValue(ServiceError());
+    assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
+}
+
+void TranslateStore::dismissError()
+{
+    m_global.setError(QStringLiteral(""));
+    setErrorValue(ServiceError());
+    assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
 }
 
 void TranslateStore::after(const QJsonValue &result, const QString &error)
@@ -292,8 +300,10 @@ void TranslateStore::setErrorValue(const ServiceError &error)
 
 void TranslateStore::finishLookup(const QString &error, const ServiceError &kind)
 {
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         m_global.setError(error);
+        assign(this, m_errorPage, m_model, &TranslateStore::errorPageUpdated);
+    }
     if (kind.kind != ServiceError::Kind::None)
         setErrorValue(kind);
     setSelected(-1);

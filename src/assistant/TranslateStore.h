@@ -85,6 +85,11 @@ class TranslateStore : public QObject
     Q_PROPERTY(QString streamText READ streamText NOTIFY streamTextUpdated)
     // Whether `remote`'s translation was written by the AI (not the dictionary's own).
     Q_PROPERTY(bool answerFromAI READ answerFromAI NOTIFY answerFromAIUpdated)
+    // The page ("translation" or "polish", the model) whose lookup failed with the `global`
+    // store's error; "" while there is none. The error strip shows on that page only.
+    Q_PROPERTY(QString errorPage READ errorPage NOTIFY errorPageUpdated)
+    // aiPauseMs, for the views.
+    Q_PROPERTY(int aiPause READ aiPause CONSTANT)
 
 public:
     // Long-text thresholds of `update`, in UTF-16 code units.
@@ -145,6 +150,11 @@ public:
     QString answerInput() const { return m_answerInput; }
     bool answerStale() const { return m_answerStale; }
     QString streamText() const { return m_streamText; }
+    int aiPause() const { return aiPauseMs; }
+    QString errorPage() const { return m_errorPage; }
+    // The failure shown is over (the AI settings were fixed and tested): the error text,
+    // its kind and page are cleared.
+    Q_INVOKABLE void dismissError();
     bool answerFromAI() const { return m_answerFromAI; }
 
     // An edit in the input bar: kind back to "prefix", inputChanged, input, source and
@@ -204,6 +214,7 @@ Q_SIGNALS:
     void answerStaleUpdated();
     void streamTextUpdated();
     void answerFromAIUpdated();
+    void errorPageUpdated();
 
 private:
     // The debounced lookup step, run with the arguments of the last query before it.
@@ -263,6 +274,7 @@ private:
     bool m_answerStale = false;
     QString m_streamText;
     bool m_answerFromAI = false;
+    QString m_errorPage;
 };
 
 } // namespace wl

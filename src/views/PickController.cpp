@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTimer>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 namespace wl {
@@ -57,7 +58,7 @@ void PickController::setFrontEnd(QObject *object)
     connect(&fe->host(), &HostChannel::eventReceived, this, &PickController::onEvent);
     PickStore *pick = fe->pick();
     for (auto signal : {&PickStore::loadingUpdated, &PickStore::remoteUpdated, &PickStore::modelUpdated,
-                        &PickStore::isZHUpdated})
+                        &PickStore::isZHUpdated, &PickStore::streamTextUpdated})
         connect(pick, signal, this, &PickController::bodyUpdated);
     connect(this, &PickController::trustedUpdated, this, &PickController::bodyUpdated);
     connect(this, &PickController::emptyUpdated, this, &PickController::bodyUpdated);
@@ -95,6 +96,8 @@ QString PickController::body() const
         return QStringLiteral("explanations");
     if (!translationsOf(pick->remote()).isEmpty())
         return QStringLiteral("result");
+    if (pick->loading() && !pick->streamText().isEmpty())
+        return QStringLiteral("result");
     if (pick->loading())
         return QStringLiteral("loading");
     return QStringLiteral("failure");
@@ -107,8 +110,12 @@ QVariantList PickController::resultRuns() const
         return out;
     const PickStore *pick = m_frontEnd->pick();
     const QStringList translations = translationsOf(pick->remote());
-    if (translations.isEmpty())
+    if (translations.isEmpty()) {
+        // Streaming: the text so far, plain; a polish's changes are marked once it is whole.
+        if (pick->loading() && !pick->streamText().isEmpty())
+            out.append(run(pick->streamText(), false));
         return out;
+    }
     const QString joined = translations.join(QLatin1Char('\n'));
     if (pick->model() != QLatin1String("polish")) {
         out.append(run(joined, false));
@@ -266,7 +273,25 @@ void PickController::pasteResult(const QVariant &text)
 
 QCoro::Task<void> PickController::pasteFlow(QVariant text)
 {
+    QPointer<PickController> self(this);
     QPointer<FrontEnd> fe = m_frontEnd;
+    // Enter while the answer still streams in: what is on screen is half an answer. Unless the
+    // user has edited it, wait for the whole answer and type that (nothing when it fails).
+    PickStore *pick = fe->pick();
+    if (pick->loading() && !pick->streamText().isEmpty() && text.isValid() && !text.isNull()) {
+        const QString shown = text.toString().trimmed();
+        if (pick->streamText().trimmed().startsWith(shown)) {
+            if (m_pasteWaiting)
+                co_return; // Enter again while waiting: one paste is enough
+            m_pasteWaiting = true;
+            co_await qCoro(pick, &PickStore::queryEnded);
+            if (!self || !fe)
+                co_return;
+            m_pasteWaiting = false;
+            const QStringList translations = translationsOf(fe->pick()->remote());
+            text = translations.isEmpty() ? QVariant() : QVariant(translations.join(QLatin1Char('\n')));
+        }
+    }
     const Result<void> blurred = co_await fe->global()->blurPickWindow();
     if (!fe || !blurred)
         co_return;

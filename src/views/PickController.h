@@ -77,7 +77,8 @@ public:
     Q_INVOKABLE void copyResult(const QVariant &text);
     // Enter or the paste icon: hands the keyboard back, hides, then types `text` into the
     // application that had the focus; with no result area (undefined/null) it only hands the
-    // keyboard back and hides.
+    // keyboard back and hides. While the answer still streams in and `text` is what streamed
+    // (not edited), it first waits for the whole answer and types that instead.
     Q_INVOKABLE void pasteResult(const QVariant &text);
     // The pick window got / lost the keyboard focus. Only a loss after a gain within the same
     // show counts: the window system may report the loss of an earlier show late.
@@ -128,6 +129,7 @@ private:
     bool m_empty = false;
     bool m_mini = false;
     bool m_focusedThisShow = false;
+    bool m_pasteWaiting = false; // Enter came while the answer streamed in
     QString m_error = QStringLiteral("");
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
