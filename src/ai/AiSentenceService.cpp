@@ -249,7 +249,10 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
 
     auto waiter = std::make_shared<Waiter>(Waiter{std::move(done), control});
     // Given up: out of the call's waiters (the transfer goes when none is left), answered now.
-    const auto giveUp = [open = m_open, client = m_client, key, w = std::weak_ptr<Waiter>(waiter)] {
+    // The hook lives as long as the caller's control: it must not keep the client alive (the
+    // client's last owner would then be its own I/O thread).
+    const auto giveUp = [open = m_open, weakClient = std::weak_ptr<ChatClient>(m_client), key,
+                         w = std::weak_ptr<Waiter>(waiter)] {
         const std::shared_ptr<Waiter> me = w.lock();
         if (!me)
             return;
@@ -264,7 +267,8 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                 return;
             list.erase(pos);
             if (list.empty()) {
-                client->cancel(it->second.id);
+                if (const std::shared_ptr<ChatClient> client = weakClient.lock())
+                    client->cancel(it->second.id);
                 open->calls.erase(it);
             }
         }
