@@ -139,6 +139,10 @@ void TranslateStore::setAnswerInput(const QString &text)
 
 void TranslateStore::update(const QString &text)
 {
+    // The running lookup is for a text no longer on screen: its answer would not be shown, so
+    // its AI request is given up now (a long text waits for a pause before its own query).
+    if (m_control && text != m_controlText)
+        std::exchange(m_control, nullptr)->cancel();
     setKind(kindPrefix);
     setInputChanged(true);
     setInput(text);
@@ -233,6 +237,7 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
                 Qt::QueuedConnection);
         });
     m_control = control;
+    m_controlText = text;
     options.control = control;
     ServiceResult<LookupResult> answer = co_await m_client.request(text, options);
     if (!self || token != m_uuid)

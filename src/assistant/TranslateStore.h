@@ -158,7 +158,7 @@ public:
     bool answerFromAI() const { return m_answerFromAI; }
 
     // An edit in the input bar: kind back to "prefix", inputChanged, input, source and
-    // long-text mode. Sends nothing.
+    // long-text mode. Sends nothing; a running lookup of another text is given up.
     Q_INVOKABLE void update(const QString &text);
 
     // Starts a lookup of `text` and returns at once. `onAnswer` runs once, right after the
@@ -254,6 +254,7 @@ private:
     int m_pendingPause = 0;
     // The running lookup's hold (give up, streamed text); null when none runs.
     LookupControlPtr m_control;
+    QString m_controlText; // the text it looks up
 
     bool m_hasWord = false;
     bool m_hasTranslations = false;
