@@ -277,6 +277,9 @@ private Q_SLOTS:
                                      && !w.resultText().isEmpty(), 5000);
         QVERIFY(answer.startsWith(w.resultText()));
         QVERIFY(w.resultText().size() < answer.size());
+        QQuickItem *panel = findItem<QQuickItem>(w.window->contentItem(), QLatin1String("pickPanel"));
+        QVERIFY(panel);
+        QTRY_COMPARE(panel->opacity(), 1.0);
         shot(w.window, "pick-streaming");
         QQuickItem *area = findItem<QQuickItem>(w.window->contentItem(), QLatin1String("pickResultArea"));
         QVERIFY(area);
