@@ -144,6 +144,7 @@ private Q_SLOTS:
         clearProxyEnvironment();
         m_fixture.add(DictionaryFixture::English{"i", 900, "aɪ", {{"pron.", {"我"}, false}}, {}});
         m_fixture.add(DictionaryFixture::English{"school", 800, "skuːl", {{"n.", {"学校"}, false}}, {}});
+        m_fixture.add(DictionaryFixture::English{"present", 700, "ˈpreznt", {{"n.", {"礼物", "现在"}, false}, {"adj.", {"出席的"}, false}}, {}});
         m_db = m_fixture.write();
     }
 
@@ -251,6 +252,36 @@ private Q_SLOTS:
             QVERIFY(text->property("marked").toInt() > 0);
         }
         QVERIFY(h.translate().answerFromAI());
+    }
+
+    // The translation's label says "AI 翻译" only when the AI wrote it: the dictionary's own
+    // answer to a word feature (no AI set up, or the AI's answer never came) says "翻译".
+    void labelSaysAIOnlyForTheAIsText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("aiSetUp");
+        QTest::newRow("examples, no AI") << "example" << false;
+        QTest::newRow("antonyms, no AI") << "antonym" << false;
+        QTest::newRow("a sentence by the AI") << "prefix" << true;
+    }
+    void labelSaysAIOnlyForTheAIsText()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, aiSetUp);
+        FakeChatProvider provider([](const QJsonObject &) { return FakeChatProvider::jsonField("translation", "现在是礼物。", 50, 0, 0); });
+        Path path = pathTo(provider);
+        EngineLookupService dictionaryOnly(std::make_shared<const LookupEngine>(m_db));
+        PageHarness h(aiSetUp ? path.service.get() : &dictionaryOnly);
+        QVERIFY(h.load());
+        const QString text = aiSetUp ? QStringLiteral("the present is a gift") : QStringLiteral("present");
+        h.type(text);
+        QVERIFY(h.settled());
+        h.translate().setKind(kind);
+        h.translate().query(text);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.translate().loading() && !h.translate().translations().isEmpty(), 5000);
+        QCOMPARE(h.translate().answerFromAI(), aiSetUp);
+        QTRY_VERIFY(showing(h.page, aiSetUp ? QStringLiteral("AI 翻译") : QStringLiteral("翻译")));
+        QVERIFY(!showing(h.page, aiSetUp ? QStringLiteral("翻译") : QStringLiteral("AI 翻译")));
     }
 
     // Enter in the pick window while the answer streams: the whole answer is typed once it
