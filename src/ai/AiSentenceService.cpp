@@ -2,6 +2,7 @@
 
 #include "ai/AiAnswer.h"
 #include "ai/ChatStream.h"
+#include "ai/ReadQueue.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -247,7 +248,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
     if (control && control->cancelled())
         return done(cancelledReply());
 
-    auto waiter = std::make_shared<Waiter>(Waiter{std::move(done), control});
+    auto waiter = std::make_shared<Waiter>(Waiter{std::move(done), control, request.abandoned});
     // Given up: out of the call's waiters (the transfer goes when none is left), answered now.
     // The hook lives as long as the caller's control: it must not keep the client alive (the
     // client's last owner would then be its own I/O thread).
@@ -303,6 +304,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                       s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
         call.accept = "text/event-stream, application/json";
         call.startAfter = atOnce ? std::chrono::milliseconds(0) : control->aiPause();
+        call.abandoned = [open = m_open, key] { return open->abandoned(key); };
         call.onStart = [open = m_open, usage = m_usage, key, callId] {
             usage->sent();
             std::lock_guard lock(open->mutex);
@@ -335,6 +337,8 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
         }
         open.id = *callId = m_client->post(std::move(call), [cache = m_cache, open = m_open, usage = m_usage, s, key, task,
                                                              callId, fallback = request.dictionaryAnswer](ChatOutcome outcome) {
+          // The answer is checked away from the client's I/O thread (see ReadQueue).
+          ReadQueue::post([cache, open, usage, s, key, task, callId, fallback, outcome = std::move(outcome)] {
             if (outcome)
                 usage->used(outcome->body);
             std::vector<std::shared_ptr<Waiter>> waiters;
@@ -367,10 +371,21 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                     w->control->setAuthor(fromAi ? LookupControl::Author::Ai : LookupControl::Author::Dictionary);
                 w->done(reply);
             }
+          });
         });
     }
     if (control)
         control->onCancel(giveUp);
+}
+
+bool AiSentenceService::OpenCalls::abandoned(const QByteArray &key)
+{
+    std::lock_guard lock(mutex);
+    const auto it = calls.find(key);
+    if (it == calls.end())
+        return false;
+    return std::all_of(it->second.waiters.begin(), it->second.waiters.end(),
+                       [](const std::shared_ptr<Waiter> &w) { return w->abandoned && w->abandoned->load(); });
 }
 
 void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
@@ -386,13 +401,15 @@ void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
     const auto started = std::chrono::steady_clock::now();
     m_client->post(std::move(call), [settings, started, usage = m_usage, done = std::move(done)](ChatOutcome outcome) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        if (outcome)
-            usage->used(outcome->body);
-        if (!outcome || outcome->status != 200)
-            return done(std::unexpected(QString::fromUtf8(errorReply(outcome, settings).body)));
-        if (auto body = readAnswer(AiTask::Translate, outcome->body, {}); !body)
-            return done(std::unexpected(QStringLiteral("AI 的回答无法使用：%1").arg(body.error())));
-        done(elapsed);
+        ReadQueue::post([settings, elapsed, usage, done, outcome = std::move(outcome)] {
+            if (outcome)
+                usage->used(outcome->body);
+            if (!outcome || outcome->status != 200)
+                return done(std::unexpected(QString::fromUtf8(errorReply(outcome, settings).body)));
+            if (auto body = readAnswer(AiTask::Translate, outcome->body, {}); !body)
+                return done(std::unexpected(QStringLiteral("AI 的回答无法使用：%1").arg(body.error())));
+            done(elapsed);
+        });
     });
 }
 

@@ -24,8 +24,9 @@ namespace wl {
 // to the request's LookupControl as it arrives. A request given up (LookupControl::cancel)
 // answers at once with a failure, and the provider's transfer is aborted when nobody else
 // waits for it; a request with an AI pause is sent only once that pause has passed.
-// Thread: every method may be called from any thread; replies come on the client's I/O
-// thread (cache hits and refusals on the caller's, before answer() returns).
+// Thread: every method may be called from any thread; replies come on the answer-reading
+// thread (ReadQueue; cache hits, refusals and give-ups on the caller's, before answer()
+// returns); streamed text comes on the client's I/O thread.
 class AiSentenceService final : public SentenceService
 {
 public:
@@ -40,7 +41,7 @@ public:
     bool answersWordFeatures() const override;
 
     // One tiny request with `settings` (the settings page's "测试"): the elapsed time, or the
-    // same error text a lookup would show. `done` runs on the I/O thread.
+    // same error text a lookup would show. `done` runs on a background thread.
     using ProbeDone = std::function<void(std::expected<std::chrono::milliseconds, QString>)>;
     void probe(const AiSettings &settings, ProbeDone done);
 
@@ -65,6 +66,7 @@ private:
     struct Waiter {
         ReplyHandler done;
         LookupControlPtr control; // may be null
+        std::shared_ptr<const std::atomic<bool>> abandoned; // null: waits to the end
     };
     struct OpenCall {
         ChatClient::CallId id = 0;
@@ -75,6 +77,8 @@ private:
     struct OpenCalls {
         std::mutex mutex;
         std::unordered_map<QByteArray, OpenCall> calls;
+        // True when every waiter for `key` has gone: its provider call can be given up.
+        bool abandoned(const QByteArray &key);
     };
     std::shared_ptr<OpenCalls> m_open;
     struct UsageBook;

@@ -235,6 +235,7 @@ struct ChatClient::Loop {
 
 void ChatClient::Loop::run()
 {
+    auto nextAbandonCheck = Clock::now();
     for (;;) {
         std::deque<std::unique_ptr<Transfer>> fresh;
         std::vector<ChatClient::CallId> cancelled, hurried;
@@ -277,6 +278,19 @@ void ChatClient::Loop::run()
             }
             return;
         }
+        if (const auto at = Clock::now(); at >= nextAbandonCheck) {
+            nextAbandonCheck = at + std::chrono::milliseconds(100);
+            for (auto it = running.begin(); it != running.end();) {
+                if (!it->second->call.abandoned || !it->second->call.abandoned()) {
+                    ++it;
+                    continue;
+                }
+                curl_multi_remove_handle(multi, it->first->easy);
+                std::unique_ptr<Transfer> t = std::move(it->second);
+                it = running.erase(it);
+                finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("nobody waits for the answer")}));
+            }
+        }
         // Calls whose wait is over go out; the poll below wakes for the next one.
         auto nextStart = Clock::time_point::max();
         for (auto it = waiting.begin(); it != waiting.end();) {
@@ -315,10 +329,10 @@ void ChatClient::Loop::run()
             response.retryAfter = std::move(t->retryAfter);
             finish(std::move(t), std::move(response));
         }
-        int waitMs = 1000;
+        int waitMs = running.empty() ? 1000 : 100;
         if (nextStart != Clock::time_point::max()) {
             const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(nextStart - Clock::now()).count();
-            waitMs = int(std::clamp<long long>(until + 1, 0, 1000));
+            waitMs = int(std::clamp<long long>(until + 1, 0, waitMs));
         }
         curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }

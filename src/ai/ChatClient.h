@@ -26,6 +26,9 @@ struct ChatCall {
     // body as it arrives (the whole body also comes in the response).
     std::function<void()> onStart;
     std::function<void(QByteArrayView)> onData;
+    // Asked on the I/O thread now and then (about every 100 ms) while the call runs; true
+    // gives it up (it ends with Stopped). Must be quick. Empty: never.
+    std::function<bool()> abandoned;
 };
 
 // What the provider answered, whatever its status.

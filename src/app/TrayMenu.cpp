@@ -2,13 +2,22 @@
 
 namespace wl {
 
+namespace {
+// The quit key as the platform writes it (the menus' Ctrl+Q is Command+Q on macOS).
+#if defined(Q_OS_MACOS)
+const QString kQuitKeys = QStringLiteral("\u2318 Q");
+#else
+const QString kQuitKeys = QStringLiteral("Ctrl+Q");
+#endif
+} // namespace
+
 QList<TrayMenuItem> TrayMenu::items()
 {
     return {
         {QStringLiteral("toggle"), QStringLiteral("切换显示")},
         {QStringLiteral("setting"), QStringLiteral("应用设置...")},
         {QString(), QString(), true},
-        {QStringLiteral("exit"), QStringLiteral("退出应用    \u2318 Q")},
+        {QStringLiteral("exit"), QStringLiteral("退出应用    ") + kQuitKeys},
     };
 }
 

@@ -21,14 +21,26 @@ QString keyOf(SettingShortcuts::Which which)
     return {};
 }
 
+// The second accelerator of each cycle. Elsewhere than on macOS a grab of Shift with a plain
+// letter or Space would take that character from every application, so Alt comes with it.
+#if defined(Q_OS_MACOS)
+const QString kAlternateLauncher = QStringLiteral("Shift+Space");
+const QString kAlternatePickTranslate = QStringLiteral("Shift+C");
+const QString kAlternatePickPolish = QStringLiteral("Shift+V");
+#else
+const QString kAlternateLauncher = QStringLiteral("Shift+Alt+Space");
+const QString kAlternatePickTranslate = QStringLiteral("Shift+Alt+C");
+const QString kAlternatePickPolish = QStringLiteral("Shift+Alt+V");
+#endif
+
 } // namespace
 
 QStringList SettingShortcuts::cycle(Which which)
 {
     switch (which) {
-    case Launcher: return {SettingStore::defaultTranslateShortcut, QStringLiteral("Shift+Space")};
-    case PickTranslate: return {SettingStore::defaultPickTranslateShortcut, QStringLiteral("Shift+C")};
-    case PickPolish: return {SettingStore::defaultPickPolishShortcut, QStringLiteral("Shift+V")};
+    case Launcher: return {SettingStore::defaultTranslateShortcut, kAlternateLauncher};
+    case PickTranslate: return {SettingStore::defaultPickTranslateShortcut, kAlternatePickTranslate};
+    case PickPolish: return {SettingStore::defaultPickPolishShortcut, kAlternatePickPolish};
     }
     return {};
 }

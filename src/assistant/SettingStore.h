@@ -65,9 +65,17 @@ public:
 
     // Values `load` gives a missing, empty or false entry.
     static inline const QString defaultToneStyle = QStringLiteral("concise");
+    // The shortcuts' first accelerators. On Linux Shift+Control+C and Shift+Control+V are
+    // copy and paste in every terminal, so the defaults there use Control+Alt instead.
+#if defined(Q_OS_MACOS)
     static inline const QString defaultTranslateShortcut = QStringLiteral("Shift+CommandOrControl+Space");
     static inline const QString defaultPickTranslateShortcut = QStringLiteral("Shift+CommandOrControl+C");
     static inline const QString defaultPickPolishShortcut = QStringLiteral("Shift+CommandOrControl+V");
+#else
+    static inline const QString defaultTranslateShortcut = QStringLiteral("Control+Alt+Space");
+    static inline const QString defaultPickTranslateShortcut = QStringLiteral("Control+Alt+C");
+    static inline const QString defaultPickPolishShortcut = QStringLiteral("Control+Alt+V");
+#endif
 
     // `host` must outlive the store.
     explicit SettingStore(HostChannel &host, QObject *parent = nullptr);

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wl {
@@ -29,6 +31,9 @@ struct LookupRequest {
     QString engine; // "ai" or ""
     QString tone;   // "concise", "friendly", "professional" (empty: "concise")
     QByteArray query;
+    // Set by the asker once nobody waits for the answer any more (a client that went away);
+    // a service call made for the request may then be given up. Null: never.
+    std::shared_ptr<const std::atomic<bool>> abandoned;
     // In-process callers only: give up, streamed AI text, pause before an AI request. May be null.
     LookupControlPtr control;
 };

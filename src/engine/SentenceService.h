@@ -26,6 +26,8 @@ struct SentenceRequest {
     // The caller's hold on the request (give up, streamed text, pause before sending); may be
     // null. A service that cannot stream or give up ignores it.
     LookupControlPtr control;
+    // As LookupRequest::abandoned: once set, nobody waits for this answer.
+    std::shared_ptr<const std::atomic<bool>> abandoned;
 };
 
 // The seam for an AI service. The engine hands every sentence, every polish request and every

@@ -125,8 +125,9 @@ bool LocalHostChannel::isWindowVisible(const QString &label) const
 
 void LocalHostChannel::setWindowSize(QSizeF size)
 {
+    // Within the window's largest size (the host caps a window at its monitor).
     if (QWindow *w = ownWindow())
-        w->resize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))));
+        w->resize(QSize(int(std::ceil(size.width())), int(std::ceil(size.height()))).boundedTo(w->maximumSize()));
 }
 
 QSizeF LocalHostChannel::windowSize() const
@@ -148,7 +149,10 @@ Result<void> LocalHostChannel::writeClipboard(QString text)
 
 void LocalHostChannel::log(QString line)
 {
-    qCInfo(lcConsole).noquote() << line;
+    // What the user types and what the service answers: debug output, off unless asked for
+    // (QT_LOGGING_RULES="wordlark.console.debug=true"), since a desktop session keeps its
+    // standard error in a file or the journal.
+    qCDebug(lcConsole).noquote() << line;
 }
 
 ShortcutFacility *LocalHostChannel::globalShortcuts() const

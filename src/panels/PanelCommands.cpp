@@ -1,6 +1,7 @@
 #include "panels/PanelCommands.h"
 
 #include "panels/PickPlacement.h"
+#include "panels/PickWindowFit.h"
 #include "platform/PointerBackend.h"
 
 #include <QMetaObject>
@@ -55,7 +56,11 @@ void PanelCommands::hideSpotlightMain()
 
 void PanelCommands::initSpotlightPick()
 {
-    m_state.replace(State::Slot::Pick, create_spotlight_panel(m_panels, windowOrDie(kPick), kPickLevel));
+    QWindow *pick = windowOrDie(kPick);
+    m_state.replace(State::Slot::Pick, create_spotlight_panel(m_panels, pick, kPickLevel));
+    // The window's own helper that keeps it on its monitor (a child of the window).
+    if (!pick->findChild<PickWindowFit *>(QString(), Qt::FindDirectChildrenOnly))
+        new PickWindowFit(pick, pick);
 }
 
 void PanelCommands::showSpotlightPick()
@@ -80,16 +85,19 @@ void PanelCommands::hideSpotlightPick()
 
 void PanelCommands::setPickPos()
 {
-    const QPoint topLeft = pick_placement::windowTopLeft(m_pointer.pointerPosition());
+    const QPoint pointer = m_pointer.pointerPosition();
     // The move itself belongs to the UI thread; nobody waits for it.
     WindowLookup windows = m_windows;
     QMetaObject::invokeMethod(
         m_uiContext,
-        [windows, topLeft] {
+        [windows, pointer] {
             QWindow *pick = windows(kPick);
             if (!pick)
                 qFatal("window \"pick\" is missing");
-            pick->setPosition(topLeft);
+            if (auto *fit = pick->findChild<PickWindowFit *>(QString(), Qt::FindDirectChildrenOnly))
+                fit->placeAt(pointer);
+            else // not a panel yet: where the pointer is, as it is
+                pick->setPosition(pick_placement::windowTopLeft(pointer));
         },
         Qt::QueuedConnection);
 }

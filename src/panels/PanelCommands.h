@@ -37,7 +37,9 @@ public:
     void blurSpotlightPick();
     void hideSpotlightPick();
 
-    // Moves the pick window's top-left corner 5 points right of and below the pointer.
+    // Moves the pick window next to the pointer: its top-left corner 5 points right of and
+    // below it, or on the pointer's other side where the window would run past the edge of
+    // the monitor under the pointer; the window stays whole on that monitor as it grows.
     void setPickPos();
 
 private:

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
+#include <QSize>
 
 namespace wl {
 
@@ -20,6 +22,18 @@ QPoint bottomLeftToTopLeft(double x, double y, int mainDisplayHeight);
 
 // Top-left corner of the pick window for a pointer in top-left-origin points.
 QPoint windowTopLeft(QPoint pointerTopLeft);
+
+// Where a window of `size` goes next to `pointer` so that all of it lies on `area` (the
+// available part of the monitor under the pointer): 5 points right of and below the pointer;
+// where that runs past the right (bottom) edge, 5 points left of (above) the pointer instead;
+// where neither side has room, as close to that side as the area allows. A window larger
+// than the area keeps its top-left corner on the area's top-left. An empty area places as
+// windowTopLeft() does.
+QPoint fitNearPointer(QPoint pointer, QSize size, const QRect &area);
+
+// `rect` moved (not resized) the least so that it lies on `area`; its top-left stays on the
+// area when it is larger than the area.
+QPoint keepOnArea(const QRect &rect, const QRect &area);
 
 } // namespace pick_placement
 

@@ -48,6 +48,8 @@ bool PointerWatcher::eventFilter(QObject *watched, QEvent *event)
     switch (type) {
     case QEvent::MouseButtonPress:
         m_pressedInside = inside;
+        if (inside)
+            Q_EMIT pressed();
         break;
     case QEvent::MouseButtonRelease:
         if (m_pressedInside && inside)

@@ -22,6 +22,8 @@ public:
 
 Q_SIGNALS:
     void moved();
+    // A button went down inside (before the item under the pointer sees it).
+    void pressed();
     void clicked();
     void doubleClicked();
 

@@ -4,9 +4,16 @@ set_tests_properties(tst_x11_app PROPERTIES RUN_SERIAL TRUE)
 # Start-up without a tray host: its private X server gets none.
 set_tests_properties(tst_x11_notray PROPERTIES ENVIRONMENT "WORDLARK_NO_TRAY=1")
 # The pick pop-up against a real receiver in its own process.
-set_tests_properties(tst_x11_pick PROPERTIES RUN_SERIAL TRUE)
+# Two monitors side by side, the first 1280×800, for the pop-up at monitor edges.
+set_tests_properties(tst_x11_pick PROPERTIES RUN_SERIAL TRUE
+                     ENVIRONMENT "WORDLARK_X11_MONITORS=1280x800+0+0,1024x768+1280+0")
 add_dependencies(tst_x11_pick wordlark_qt_receiver)
 # The launcher end to end: real key presses and clicks, a restart of the real program.
 set_tests_properties(tst_x11_launcher PROPERTIES RUN_SERIAL TRUE)
 # A sentence typed into the real launcher at 16 characters a second against a streaming provider.
 set_tests_properties(tst_x11_ai_typing PROPERTIES RUN_SERIAL TRUE)
+# The whole app in a headless sway session: its panels on Xwayland, a native Wayland field.
+if(TARGET tst_sway_app)
+  set_tests_properties(tst_sway_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  add_dependencies(tst_sway_app wordlark_qt_receiver wordlark-cli)
+endif()

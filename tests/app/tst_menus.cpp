@@ -3,6 +3,7 @@
 #include "app/AppMenu.h"
 #include "app/TrayMenu.h"
 #include "platform/fake/FakeTrayBackend.h"
+#include "views/ViewTools.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -50,9 +51,9 @@ private slots:
         QCOMPARE(items.at(1).title, QString::fromUtf8("应用设置..."));
         QVERIFY(items.at(2).separator);
         QCOMPARE(items.at(3).id, QStringLiteral("exit"));
-        // Four characters, four spaces, U+2318, a space, Q.
-        QCOMPARE(items.at(3).title, QString::fromUtf8("退出应用    \u2318 Q"));
-        QCOMPARE(items.at(3).title.size(), 11);
+        // Four characters, four spaces, then the quit keys as Linux writes them.
+        QCOMPARE(items.at(3).title, QString::fromUtf8("退出应用    Ctrl+Q"));
+        QCOMPARE(items.at(3).title.size(), 14);
         QVERIFY(!QImage(tray.iconPath()).isNull());
     }
 
@@ -125,11 +126,20 @@ private slots:
         QTest::keyClick(window, Qt::Key_Escape);
         QCOMPARE(r.events, (QStringList{"global_hide \"\"", "global_hide \"\""}));
         QCOMPARE(window->property("escapes").toInt(), 1);
+        // While a view claims Esc (a list that collapses first), Esc reaches the view only.
+        ViewTools::claimEscape(window, true);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(r.events.size(), 2);
+        QCOMPARE(window->property("escapes").toInt(), 2);
+        ViewTools::claimEscape(window, false);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(r.events.size(), 3);
+        QCOMPARE(window->property("escapes").toInt(), 3);
 
         QCOMPARE(r.quits, 0);
         QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(r.quits, 1);
-        QCOMPARE(r.events.size(), 2);
+        QCOMPARE(r.events.size(), 3);
     }
 };
 

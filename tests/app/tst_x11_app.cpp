@@ -108,7 +108,7 @@ private:
     bool pressUntilLauncherShown(qint64 pid)
     {
         return QTest::qWaitFor([&] {
-            key("shift+ctrl+space");
+            key("ctrl+alt+space");
             return QTest::qWaitFor([pid] { return launcherShown(pid); }, 1000);
         }, 20000);
     }
@@ -137,10 +137,10 @@ private slots:
     void init()
     {
         if (launcher()->isVisible())
-            key("shift+ctrl+space");
+            key("ctrl+alt+space");
         QTRY_VERIFY(!viewable(launcher()));
         if (pick()->isVisible())
-            key("shift+ctrl+c");
+            key("ctrl+alt+c");
         QTRY_VERIFY(!viewable(pick()));
         QVERIFY(receiver->activate());
         receiver->clearTyped();
@@ -153,12 +153,12 @@ private slots:
         QTest::addColumn<QString>("hideKeys");
         QTest::newRow("Ctrl+W") << "ctrl+w";
         QTest::newRow("Esc") << "Escape";
-        QTest::newRow("the shortcut again") << "shift+ctrl+space";
+        QTest::newRow("the shortcut again") << "ctrl+alt+space";
     }
     void shortcutShowsLauncherAndHidingGivesTheKeyboardBack()
     {
         QFETCH(QString, hideKeys);
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         QTRY_VERIFY(focusIn(launcher()));
         QVERIFY(stackIndex(topLevelOf(idOf(launcher()))) > stackIndex(topLevelOf(receiver->id())));
@@ -179,8 +179,8 @@ private slots:
     void pickShortcutsShowNextToThePointer_data()
     {
         QTest::addColumn<QString>("keys");
-        QTest::newRow("translate") << "shift+ctrl+c";
-        QTest::newRow("polish") << "shift+ctrl+v";
+        QTest::newRow("translate") << "ctrl+alt+c";
+        QTest::newRow("polish") << "ctrl+alt+v";
     }
     void pickShortcutsShowNextToThePointer()
     {
@@ -204,18 +204,18 @@ private slots:
         // A move over the launcher hides the pick window; made just before the pick shortcut,
         // it must be handled before the shortcut's show, never after it (which hid the new
         // pick window).
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(focusIn(launcher()));
         const QPoint inside = launcher()->geometry().topLeft() + QPoint(30, 30);
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y())}));
-        QVERIFY(key("shift+ctrl+c"));
+        QVERIFY(key("ctrl+alt+c"));
         QTRY_VERIFY(viewable(pick()));
         QTRY_VERIFY(stackIndex(idOf(pick())) > stackIndex(topLevelOf(idOf(launcher()))));
         QTRY_VERIFY(focusIn(pick()));
         screenshot(QStringLiteral("app-pick-above-launcher"));
         // The launcher shortcut with the launcher visible hides the launcher; the pick window
         // stays until its own shortcut.
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(!viewable(launcher()));
         QVERIFY(viewable(pick()));
     }
@@ -266,7 +266,7 @@ private slots:
         wordlark.setProgram(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"));
         wordlark.setProcessChannelMode(QProcess::ForwardedChannels);
         // This test process holds the shortcuts; let the child have them.
-        for (const char *a : {"Shift+CommandOrControl+Space", "Shift+CommandOrControl+C", "Shift+CommandOrControl+V"})
+        for (const char *a : {"Control+Alt+Space", "Control+Alt+C", "Control+Alt+V"})
             QVERIFY(app->frontEnd(QStringLiteral("main"))->host().globalShortcuts()->unregisterShortcut(QString::fromLatin1(a)));
         wordlark.start();
         QVERIFY(wordlark.waitForStarted());
@@ -313,7 +313,7 @@ private slots:
                 return false;
             return QTest::qWaitFor([&] { return viewableWindowsOf(wordlark.processId()).size() == 2; }, 1500);
         }, 10000));
-        // Up selects its last item, "退出应用    ⌘ Q".
+        // Up selects its last item, "退出应用    Ctrl+Q".
         QTest::qWait(200);
         QVERIFY(key("Up"));
         QVERIFY(key("Return"));

@@ -195,7 +195,7 @@ private Q_SLOTS:
     // the desktop (no black margin or corners without a compositing manager).
     void shortcutPaintsThePanel()
     {
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         QString wrong = QStringLiteral("not checked");
         QTRY_VERIFY2((wrong = panelPainted(shownGeometry())).isEmpty(), qPrintable(wrong));
@@ -206,7 +206,7 @@ private Q_SLOTS:
     // its cut follows (the desktop still shows in the new margin).
     void ctrl3ShowsTheReviewPage()
     {
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         QTRY_VERIFY(panelPainted(shownGeometry()).isEmpty());
         const int before = launcher()->height();
@@ -219,7 +219,7 @@ private Q_SLOTS:
         screenshot(QStringLiteral("launcher-x11-review"));
         // The page is kept across hiding.
         hideLauncher();
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         QCOMPARE(main()->global()->nav(), QStringLiteral("glossary"));
         QVERIFY(key("ctrl+1"));
@@ -230,32 +230,32 @@ private Q_SLOTS:
     // the old ones no longer do; switched back, the old ones work again.
     void switchedShortcutIsGrabbedAnew()
     {
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         openSettingsPage();
         QVERIFY(clickKeys(QStringLiteral("translateShortcut")));
-        QTRY_COMPARE(main()->setting()->translateShortcut(), QStringLiteral("Shift+Space"));
-        QTRY_COMPARE(main()->shortcuts()->registered(SettingShortcuts::Launcher), QStringLiteral("Shift+Space"));
-        QTRY_COMPARE(settingsFile().value(SettingStore::translateShortcutKey).toString(), QStringLiteral("Shift+Space"));
+        QTRY_COMPARE(main()->setting()->translateShortcut(), QStringLiteral("Shift+Alt+Space"));
+        QTRY_COMPARE(main()->shortcuts()->registered(SettingShortcuts::Launcher), QStringLiteral("Shift+Alt+Space"));
+        QTRY_COMPARE(settingsFile().value(SettingStore::translateShortcutKey).toString(), QStringLiteral("Shift+Alt+Space"));
         hideLauncher();
 
         // The old keys first, then the new ones: had the old ones still opened the launcher,
         // the new ones would close it again.
-        QVERIFY(key("shift+ctrl+space"));
-        QVERIFY(key("shift+space"));
+        QVERIFY(key("ctrl+alt+space"));
+        QVERIFY(key("shift+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
-        QVERIFY(key("shift+space"));
+        QVERIFY(key("shift+alt+space"));
         QTRY_VERIFY(!viewable(launcher()));
 
         // Back to the default through the same button.
-        QVERIFY(key("shift+space"));
+        QVERIFY(key("shift+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         openSettingsPage();
         QVERIFY(clickKeys(QStringLiteral("translateShortcut")));
-        QTRY_COMPARE(main()->shortcuts()->registered(SettingShortcuts::Launcher), QStringLiteral("Shift+CommandOrControl+Space"));
+        QTRY_COMPARE(main()->shortcuts()->registered(SettingShortcuts::Launcher), QStringLiteral("Control+Alt+Space"));
         hideLauncher();
-        QVERIFY(key("shift+space"));
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("shift+alt+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
     }
 
@@ -264,7 +264,7 @@ private Q_SLOTS:
     // panel in the sketch style.
     void settingsSurviveARestart()
     {
-        QVERIFY(key("shift+ctrl+space"));
+        QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         openSettingsPage();
         QVERIFY(!main()->setting()->sketchStyle());
@@ -290,7 +290,7 @@ private Q_SLOTS:
         // Its shortcuts are registered a moment after start-up: press until the launcher opens.
         QRect shown;
         QVERIFY(QTest::qWaitFor([&] {
-            key("shift+ctrl+space");
+            key("ctrl+alt+space");
             return QTest::qWaitFor([&] { return !(shown = launcherOnScreen(wordlark.processId())).isEmpty(); }, 1000);
         }, 20000));
         QTRY_VERIFY2((wrong = panelPainted(launcherOnScreen(wordlark.processId()), 0xfffffcf8)).isEmpty(), qPrintable(wrong));

@@ -49,11 +49,11 @@ private Q_SLOTS:
 
         // The launcher shortcut works (it is registered a moment after start-up).
         QVERIFY(QTest::qWaitFor([&] {
-            wl::test::xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")});
+            wl::test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
             return QTest::qWaitFor([&] { return launcherShown(app.processId()); }, 1000);
         }, 20000));
         // Pressed again, it hides it.
-        QVERIFY(wl::test::xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QVERIFY(wl::test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
         QTRY_VERIFY(!launcherShown(app.processId()));
         // The settings page opens without a tray menu.
         QCOMPARE(cli(QStringLiteral("settings")), 0);

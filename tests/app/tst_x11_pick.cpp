@@ -25,6 +25,7 @@
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 #include <QUrlQuery>
 #include <QtConcurrent>
@@ -52,7 +53,12 @@ CannedReply answer(const SeenRequest &r)
     const bool polish = url.path().endsWith(QLatin1String("/polish"));
     CannedReply reply;
     reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    if (query == QLatin1String("The service fails on this.")) {
+    if (query == QLatin1String("A very long passage.")) {
+        QString longer;
+        while (longer.size() < 2100)
+            longer += QStringLiteral("这是一段很长的译文，用来把弹出窗口撑得比屏幕还高。");
+        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", longer}}}}});
+    } else if (query == QLatin1String("The service fails on this.")) {
         reply.status = 500;
         reply.body = "overloaded";
     } else if (query == QLatin1String("apple")) {
@@ -193,7 +199,7 @@ private Q_SLOTS:
     void wordShowsExplanationsNextToThePointer()
     {
         QVERIFY(prepareField(QStringLiteral("apple")));
-        QVERIFY(summon(QStringLiteral("shift+ctrl+c"), QPoint(420, 300)));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c"), QPoint(420, 300)));
         QCOMPARE(pick()->position(), QPoint(425, 305));
         QCOMPARE(controller()->body(), QStringLiteral("explanations"));
         // The very first pop-up already asks the service the settings name, not the built-in
@@ -217,7 +223,7 @@ private Q_SLOTS:
     {
         const QString sentence = QStringLiteral("This is a test sentence.");
         QVERIFY(prepareField(sentence));
-        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
         QCOMPARE(controller()->body(), QStringLiteral("result"));
         QTRY_VERIFY(focusIn(pick()));
         QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
@@ -249,16 +255,16 @@ private Q_SLOTS:
         };
         QVERIFY(point(other.url(QStringLiteral("/api/v2"))));
         QVERIFY(prepareField(QStringLiteral("Ask the other service.")));
-        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
         QVERIFY(askedFor(other, QStringLiteral("Ask the other service.")));
         QVERIFY(!askedFor(*service, QStringLiteral("Ask the other service.")));
         QTRY_COMPARE(resultText(), QStringLiteral("另一个服务的回答"));
-        QVERIFY(key(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(key(QStringLiteral("ctrl+alt+c")));
         QTRY_VERIFY(!viewable(pick()));
         // And back: the next pop-up follows again.
         QVERIFY(point(service->url(QStringLiteral("/api/v1"))));
         QVERIFY(prepareField(QStringLiteral("Back to the first.")));
-        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
         QVERIFY(askedFor(*service, QStringLiteral("Back to the first.")));
         QTRY_COMPARE(resultText(), QStringLiteral("这是一个测试句子。"));
     }
@@ -268,18 +274,18 @@ private Q_SLOTS:
     void failureLineAndPermissionNotice()
     {
         QVERIFY(prepareField(QStringLiteral("The service fails on this.")));
-        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
         QCOMPARE(controller()->body(), QStringLiteral("failure"));
         QVERIFY(item("pickFailure")->property("text").toString().startsWith(QStringLiteral("🥱 文本: The service fails on this., err: Error: ")));
         shot(QStringLiteral("pick-failure"));
-        QVERIFY(key(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(key(QStringLiteral("ctrl+alt+c")));
         QTRY_VERIFY(!viewable(pick()));
 
         const int asked = int(service->requests().size());
         const QByteArray session = qgetenv("XDG_SESSION_TYPE");
         const bool hadSession = qEnvironmentVariableIsSet("XDG_SESSION_TYPE");
         qputenv("XDG_SESSION_TYPE", "wayland");
-        const bool summoned = summon(QStringLiteral("shift+ctrl+c"));
+        const bool summoned = summon(QStringLiteral("ctrl+alt+c"));
         if (hadSession)
             qputenv("XDG_SESSION_TYPE", session);
         else
@@ -296,7 +302,7 @@ private Q_SLOTS:
     void escapeCopiesTheEditedText()
     {
         QVERIFY(prepareField(QStringLiteral("Copy this sentence please.")));
-        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
         QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("BackSpace")}));
         const QString edited = QStringLiteral("这是一个测试句子");
@@ -316,17 +322,21 @@ private Q_SLOTS:
     void polishMarksTheChanges()
     {
         QVERIFY(prepareField(QStringLiteral("She has a apple and he has a pear.")));
-        QVERIFY(summon(QStringLiteral("shift+ctrl+v")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+v")));
         QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->model(), QStringLiteral("polish"));
         QCOMPARE(controller()->body(), QStringLiteral("result"));
         QTRY_COMPARE(resultText(), QStringLiteral("She have an apple and he have a pear."));
-        QString added;
-        for (const QVariant &r : controller()->resultRuns())
-            if (r.toMap().value(QStringLiteral("added")).toBool())
-                added += QLatin1Char(' ') + r.toMap().value(QStringLiteral("text")).toString();
-        QCOMPARE(added.simplified(), QStringLiteral("have an have"));
+        const auto added = [this] {
+            QString words;
+            for (const QVariant &r : controller()->resultRuns())
+                if (r.toMap().value(QStringLiteral("added")).toBool())
+                    words += QLatin1Char(' ') + r.toMap().value(QStringLiteral("text")).toString();
+            return words.simplified();
+        };
+        // The marks are made off the UI thread and come a moment after the text.
+        QTRY_COMPARE(added(), QStringLiteral("have an have"));
         shot(QStringLiteral("pick-polish"));
-        QVERIFY(key(QStringLiteral("shift+ctrl+v"))); // pressed again: hides
+        QVERIFY(key(QStringLiteral("ctrl+alt+v"))); // pressed again: hides
         QTRY_VERIFY(!viewable(pick()));
     }
 
@@ -335,10 +345,107 @@ private Q_SLOTS:
     {
         QVERIFY(prepareField(QStringLiteral("nothing selected"), false));
         offThread([] { clearSelection("PRIMARY"); return 0; });
-        QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
         QCOMPARE(controller()->body(), QStringLiteral("empty"));
         QCOMPARE(pick()->size(), QSize(205, 165));
         shot(QStringLiteral("pick-empty"));
+    }
+
+    // Wherever the pointer is, the pop-up is whole on the monitor under it (on the pointer's
+    // other side near an edge) and takes the keyboard. Two monitors side by side.
+    void popUpStaysWholeOnThePointersMonitor_data()
+    {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QString>("shotName");
+        QTest::newRow("bottom-right corner") << QPoint(1277, 797) << "pick-edge-corner";
+        QTest::newRow("right edge") << QPoint(1275, 300) << "pick-edge-right";
+        QTest::newRow("bottom edge") << QPoint(300, 797) << "";
+        QTest::newRow("second monitor, bottom-right corner") << QPoint(2300, 765) << "pick-second-monitor-corner";
+        QTest::newRow("second monitor, by the first") << QPoint(1283, 400) << "";
+    }
+    void popUpStaysWholeOnThePointersMonitor()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(QString, shotName);
+        QScreen *monitor = QGuiApplication::screenAt(pointer);
+        QVERIFY(monitor);
+        if (QGuiApplication::screens().size() < 2)
+            QSKIP("the X server has one monitor (WORDLARK_X11_MONITORS sets two)");
+        const QRect area = monitor->availableGeometry();
+        QVERIFY(prepareField(QStringLiteral("Keep me on the screen.")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c"), pointer));
+        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QTRY_VERIFY2(area.contains(pick()->geometry()),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(pick()->x()).arg(pick()->y()).arg(pick()->width()).arg(pick()->height())));
+        // Beside the pointer, not over it.
+        QVERIFY(!pick()->geometry().contains(pointer));
+        QTRY_VERIFY(focusIn(pick()));
+        QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
+        if (!shotName.isEmpty())
+            shot(shotName);
+        QVERIFY(key(QStringLiteral("ctrl+alt+c")));
+        QTRY_VERIFY(!viewable(pick()));
+    }
+
+    // A translation taller than the monitor: the window stops at the monitor's height and
+    // the result scrolls inside it; the caret at the end is in view, the wheel scrolls up.
+    void longResultIsCappedAndScrolls()
+    {
+        const QPoint pointer(300, 200);
+        const QRect area = QGuiApplication::screenAt(pointer)->availableGeometry();
+        QVERIFY(prepareField(QStringLiteral("A very long passage.")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c"), pointer));
+        QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
+        QQuickItem *scroll = item("pickScroll");
+        QVERIFY(scroll);
+        QTRY_VERIFY(pick()->height() == area.height());
+        QVERIFY(area.contains(pick()->geometry()));
+        QVERIFY(scroll->property("contentHeight").toReal() > scroll->height() + 500);
+        // The caret sits at the end of the text: scrolled to the bottom.
+        QTRY_VERIFY(scroll->property("contentY").toReal() > 0);
+        const qreal atEnd = scroll->property("contentY").toReal();
+        QCOMPARE(atEnd, scroll->property("contentHeight").toReal() - scroll->height());
+        shot(QStringLiteral("pick-long-result"));
+        const QPoint inside = pick()->geometry().center();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("4")}));
+        QTRY_VERIFY(scroll->property("contentY").toReal() < atEnd);
+        QVERIFY(key(QStringLiteral("Escape")));
+        QTRY_VERIFY(!viewable(pick()));
+    }
+
+    // A pinned pop-up that lost the keyboard gets it back with a click: typing lands in the
+    // result, Enter types it back. Unpinned, the next loss of the keyboard hides it.
+    void clickGivesAPinnedPopUpTheKeyboard()
+    {
+        QVERIFY(prepareField(QStringLiteral("Pin and click back.")));
+        QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
+        QTRY_VERIFY(focusIn(pick()));
+        const auto doubleClickMark = [this] {
+            const QPoint mark = item("pickMark")->mapToGlobal(QPointF(8, 8)).toPoint();
+            return xdotool({QStringLiteral("mousemove"), QString::number(mark.x()), QString::number(mark.y()),
+                            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+        };
+        QVERIFY(doubleClickMark());
+        QTRY_VERIFY(controller()->pinned());
+        QVERIFY(field->activate());
+        QTRY_VERIFY(!focusIn(pick()));
+        QTest::qWait(300);
+        QVERIFY(viewable(pick()));
+        const QPoint text = item("pickResultArea")->mapToGlobal(QPointF(item("pickResultArea")->width() - 4, 8)).toPoint();
+        QVERIFY(clickAt(text));
+        QTRY_VERIFY(focusIn(pick()));
+        QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("End"), QStringLiteral("Q"), QStringLiteral("Q")}));
+        QTRY_VERIFY(resultText().endsWith(QStringLiteral("QQ")));
+        QCOMPARE(field->text(), QByteArray("Pin and click back."));
+
+        // Unpinned: a click elsewhere hides it.
+        QVERIFY(doubleClickMark());
+        QTRY_VERIFY(!controller()->pinned());
+        QTRY_VERIFY(focusIn(pick()));
+        QVERIFY(field->activate());
+        QTRY_VERIFY(!viewable(pick()));
     }
 
     // A click into another window hides an unpinned pop-up and keeps a pinned one.
@@ -346,7 +453,7 @@ private Q_SLOTS:
     {
         for (bool pinned : {false, true}) {
             QVERIFY(prepareField(QStringLiteral("Click elsewhere now.")));
-            QVERIFY(summon(QStringLiteral("shift+ctrl+c")));
+            QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
             QTRY_VERIFY(focusIn(pick()));
             if (pinned) {
                 const QPoint mark = item("pickMark")->mapToGlobal(QPointF(8, 8)).toPoint();

@@ -72,7 +72,7 @@ private slots:
         for (QAction *a : m->actions())
             titles << (a->isSeparator() ? QStringLiteral("---") : a->text());
         QCOMPARE(titles, (QStringList{QString::fromUtf8("切换显示"), QString::fromUtf8("应用设置..."), "---",
-                                      QString::fromUtf8("退出应用    \u2318 Q")}));
+                                      QString::fromUtf8("退出应用    Ctrl+Q")}));
         for (QAction *a : m->actions()) {
             QVERIFY(a->isEnabled());
             QVERIFY(!a->isCheckable());

@@ -17,9 +17,14 @@ using wl::test::FakeHostChannel;
 
 namespace {
 
+Accelerator acc(const QString &text)
+{
+    return Accelerator::parse(text).value();
+}
+
 Accelerator acc(const char *text)
 {
-    return Accelerator::parse(QString::fromLatin1(text)).value();
+    return acc(QString::fromLatin1(text));
 }
 
 QString keyOf(SettingShortcuts::Which which)
@@ -88,10 +93,10 @@ private Q_SLOTS:
     {
         Fixture f;
         QVERIFY(QCoro::waitFor(f.shortcuts.init()).has_value());
-        QCOMPARE(f.grabs.calls(), (QStringList{"grab(Shift+Control+Space)", "grab(Shift+Control+C)",
-                                               "grab(Shift+Control+V)"}));
-        QCOMPARE(f.settings.translateShortcut(), QStringLiteral("Shift+CommandOrControl+Space"));
-        QCOMPARE(f.settings.pickPolishShortcut(), QStringLiteral("Shift+CommandOrControl+V"));
+        QCOMPARE(f.grabs.calls(), (QStringList{"grab(Control+Alt+Space)", "grab(Control+Alt+C)",
+                                               "grab(Control+Alt+V)"}));
+        QCOMPARE(f.settings.translateShortcut(), QStringLiteral("Control+Alt+Space"));
+        QCOMPARE(f.settings.pickPolishShortcut(), QStringLiteral("Control+Alt+V"));
         // Loading wrote nothing.
         QVERIFY(f.file().isEmpty());
     }
@@ -100,11 +105,11 @@ private Q_SLOTS:
     void initStopsAtRefusedRegistration()
     {
         Fixture f;
-        f.grabs.refuse(acc("Shift+Control+C"));
+        f.grabs.refuse(acc("Control+Alt+C"));
         const Result<void> r = QCoro::waitFor(f.shortcuts.init());
         QVERIFY(!r.has_value());
-        QVERIFY2(r.error().contains(QLatin1String("Shift+Control+C")), qPrintable(r.error()));
-        QCOMPARE(f.grabs.held(), (QSet<Accelerator>{acc("Shift+Control+Space")}));
+        QVERIFY2(r.error().contains(QLatin1String("Control+Alt+C")), qPrintable(r.error()));
+        QCOMPARE(f.grabs.held(), (QSet<Accelerator>{acc("Control+Alt+Space")}));
         QVERIFY(f.shortcuts.registered(SettingShortcuts::PickPolish).isEmpty());
     }
 
@@ -146,14 +151,14 @@ private Q_SLOTS:
     {
         Fixture f;
         QVERIFY(QCoro::waitFor(f.shortcuts.init()).has_value());
-        f.grabs.refuse(acc("Shift+Space"));
+        f.grabs.refuse(acc("Shift+Alt+Space"));
         QVERIFY(!f.switchOf(SettingShortcuts::Launcher).has_value());
-        QVERIFY(!f.grabs.held().contains(acc("Shift+Control+Space")));
-        QVERIFY(!f.grabs.held().contains(acc("Shift+Space")));
-        QCOMPARE(f.settings.translateShortcut(), QStringLiteral("Shift+CommandOrControl+Space"));
+        QVERIFY(!f.grabs.held().contains(acc("Control+Alt+Space")));
+        QVERIFY(!f.grabs.held().contains(acc("Shift+Alt+Space")));
+        QCOMPARE(f.settings.translateShortcut(), QStringLiteral("Control+Alt+Space"));
         QVERIFY(!f.file().contains(SettingStore::translateShortcutKey));
         QVERIFY(!f.switchOf(SettingShortcuts::Launcher).has_value());
-        QVERIFY(!f.grabs.held().contains(acc("Shift+Space")));
+        QVERIFY(!f.grabs.held().contains(acc("Shift+Alt+Space")));
     }
 
     // A failing file read ends the switch before anything is released.
@@ -169,19 +174,28 @@ private Q_SLOTS:
     }
 
     // A stored accelerator outside the cycle is registered as it is; the first switch lets go
-    // of it and takes the cycle's second accelerator — nothing stays grabbed behind.
+    // of it and takes the cycle's second accelerator — nothing stays grabbed behind. Users
+    // keep the keys of earlier versions this way (Shift+Control+C and plain Shift+C).
+    void storedAcceleratorOutsideCycle_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("one of the user's own") << "Alt+F9";
+        QTest::newRow("the earlier default") << "Shift+CommandOrControl+C";
+        QTest::newRow("the earlier second entry") << "Shift+C";
+    }
     void storedAcceleratorOutsideCycle()
     {
+        QFETCH(QString, stored);
         Fixture f;
-        f.host.state().stores[SettingStore::storePath].insert(SettingStore::pickTranslateShortcutKey,
-                                                              QStringLiteral("Alt+F9"));
+        f.host.state().stores[SettingStore::storePath].insert(SettingStore::pickTranslateShortcutKey, stored);
         QVERIFY(QCoro::waitFor(f.shortcuts.init()).has_value());
-        QVERIFY(f.grabs.held().contains(acc("Alt+F9")));
+        QVERIFY(f.grabs.held().contains(acc(stored)));
+        QCOMPARE(f.settings.pickTranslateShortcut(), stored);
         QVERIFY(f.switchOf(SettingShortcuts::PickTranslate).has_value());
-        QVERIFY(!f.grabs.held().contains(acc("Alt+F9")));
-        QVERIFY(f.grabs.held().contains(acc("Shift+C")));
+        QVERIFY(!f.grabs.held().contains(acc(stored)));
+        QVERIFY(f.grabs.held().contains(acc("Shift+Alt+C")));
         QCOMPARE(f.grabs.held().size(), 3);
-        QCOMPARE(f.settings.pickTranslateShortcut(), QStringLiteral("Shift+C"));
+        QCOMPARE(f.settings.pickTranslateShortcut(), QStringLiteral("Shift+Alt+C"));
     }
 
     // What a press emits, by shortcut and by which window is visible.
@@ -190,19 +204,19 @@ private Q_SLOTS:
         QTest::addColumn<QString>("accelerator");
         QTest::addColumn<QStringList>("visible");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("launcher, hidden") << "Shift+Control+Space" << QStringList{}
+        QTest::newRow("launcher, hidden") << "Control+Alt+Space" << QStringList{}
                                           << QStringList{"global_pick_hide", "global_show"};
-        QTest::newRow("launcher, pick shown") << "Shift+Control+Space" << QStringList{"pick"}
+        QTest::newRow("launcher, pick shown") << "Control+Alt+Space" << QStringList{"pick"}
                                               << QStringList{"global_pick_hide", "global_show"};
-        QTest::newRow("launcher, shown") << "Shift+Control+Space" << QStringList{"main"}
+        QTest::newRow("launcher, shown") << "Control+Alt+Space" << QStringList{"main"}
                                          << QStringList{"global_hide"};
-        QTest::newRow("translate, pick hidden") << "Shift+Control+C" << QStringList{"main"}
+        QTest::newRow("translate, pick hidden") << "Control+Alt+C" << QStringList{"main"}
                                                 << QStringList{"global_pick_show"};
-        QTest::newRow("translate, pick shown") << "Shift+Control+C" << QStringList{"pick"}
+        QTest::newRow("translate, pick shown") << "Control+Alt+C" << QStringList{"pick"}
                                                << QStringList{"global_pick_hide"};
-        QTest::newRow("polish, pick hidden") << "Shift+Control+V" << QStringList{}
+        QTest::newRow("polish, pick hidden") << "Control+Alt+V" << QStringList{}
                                              << QStringList{"global_pick_show {\"action\":\"polish\"}"};
-        QTest::newRow("polish, pick shown") << "Shift+Control+V" << QStringList{"main", "pick"}
+        QTest::newRow("polish, pick shown") << "Control+Alt+V" << QStringList{"main", "pick"}
                                             << QStringList{"global_pick_hide"};
     }
     void pressEmits()

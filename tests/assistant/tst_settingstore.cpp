@@ -85,9 +85,9 @@ private Q_SLOTS:
         QCOMPARE(s.sketchStyle(), false);
         QCOMPARE(s.toneStyle(), QStringLiteral("concise"));
         QCOMPARE(s.defaultUseAI(), false);
-        QCOMPARE(s.translateShortcut(), QStringLiteral("Shift+CommandOrControl+Space"));
-        QCOMPARE(s.pickTranslateShortcut(), QStringLiteral("Shift+CommandOrControl+C"));
-        QCOMPARE(s.pickPolishShortcut(), QStringLiteral("Shift+CommandOrControl+V"));
+        QCOMPARE(s.translateShortcut(), QStringLiteral("Control+Alt+Space"));
+        QCOMPARE(s.pickTranslateShortcut(), QStringLiteral("Control+Alt+C"));
+        QCOMPARE(s.pickPolishShortcut(), QStringLiteral("Control+Alt+V"));
         QCOMPARE(s.proxyEnabled(), false);
         QCOMPARE(s.proxyURL(), QStringLiteral(""));
         QCOMPARE(s.serviceURL(), QString());
@@ -108,8 +108,8 @@ private Q_SLOTS:
         QTest::newRow("sketch false") << "setting.sketch_style" << QJsonValue(false) << "sketchStyle" << QVariant(false);
         QTest::newRow("ai on") << "setting.default_use_ai" << QJsonValue(true) << "defaultUseAI" << QVariant(true);
         QTest::newRow("ai as hand-edited 1") << "setting.default_use_ai" << QJsonValue(1) << "defaultUseAI" << QVariant(true);
-        QTest::newRow("second shortcut kept") << "setting.translate_shortcut" << QJsonValue("Shift+Space") << "translateShortcut" << QVariant("Shift+Space");
-        QTest::newRow("empty shortcut loads first") << "setting.pick_polish_shortcut" << QJsonValue("") << "pickPolishShortcut" << QVariant("Shift+CommandOrControl+V");
+        QTest::newRow("second shortcut kept") << "setting.translate_shortcut" << QJsonValue("Shift+Alt+Space") << "translateShortcut" << QVariant("Shift+Alt+Space");
+        QTest::newRow("empty shortcut loads first") << "setting.pick_polish_shortcut" << QJsonValue("") << "pickPolishShortcut" << QVariant("Control+Alt+V");
         QTest::newRow("foreign shortcut kept") << "setting.pick_translate_shortcut" << QJsonValue("Alt+C") << "pickTranslateShortcut" << QVariant("Alt+C");
         QTest::newRow("proxy on") << "setting.proxy.enabled" << QJsonValue(true) << "proxyEnabled" << QVariant(true);
         QTest::newRow("proxy url") << "setting.proxy.url" << QJsonValue("socks5://127.0.0.1:1080") << "proxyURL" << QVariant("socks5://127.0.0.1:1080");

@@ -49,6 +49,68 @@ private slots:
         QCOMPARE(pick_placement::windowTopLeft(p), window);
     }
 
+    // The window stays whole on the pointer's monitor: beside the pointer where it fits, on
+    // the pointer's other side where it does not, flush with the edge where neither side has
+    // room. Monitors need not start at the origin.
+    void fitNearPointer_data()
+    {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect screen(0, 0, 1280, 800);
+        const QRect right(1280, 0, 1024, 768); // a second monitor right of the first
+        const QRect above(-200, -900, 1600, 900);
+        const QSize pop(230, 165);
+        QTest::newRow("room: 5 right of and below") << QPoint(420, 300) << pop << screen << QPoint(425, 305);
+        QTest::newRow("bottom-right corner: flips both ways") << QPoint(1277, 797) << pop << screen << QPoint(1042, 627);
+        QTest::newRow("right edge: flips left") << QPoint(1200, 300) << pop << screen << QPoint(965, 305);
+        QTest::newRow("bottom edge: flips up") << QPoint(300, 700) << pop << screen << QPoint(305, 530);
+        QTest::newRow("exactly fits below") << QPoint(0, 630) << pop << screen << QPoint(5, 635);
+        QTest::newRow("one point too tall below") << QPoint(0, 631) << pop << screen << QPoint(5, 461);
+        QTest::newRow("tall: no room above or below") << QPoint(300, 400) << QSize(230, 700) << screen << QPoint(305, 100);
+        QTest::newRow("as tall as the monitor") << QPoint(300, 400) << QSize(230, 800) << screen << QPoint(305, 0);
+        QTest::newRow("taller than the monitor") << QPoint(300, 400) << QSize(230, 1573) << screen << QPoint(305, 0);
+        QTest::newRow("second monitor, right edge") << QPoint(2300, 760) << pop << right << QPoint(2065, 590);
+        QTest::newRow("second monitor, left part") << QPoint(1281, 10) << pop << right << QPoint(1286, 15);
+        QTest::newRow("monitor above the first") << QPoint(1390, -10) << pop << above << QPoint(1155, -180);
+        QTest::newRow("panel at the top: area below it") << QPoint(600, 24) << pop << QRect(0, 24, 1280, 776) << QPoint(605, 29);
+        QTest::newRow("no monitor known") << QPoint(1277, 797) << pop << QRect() << QPoint(1282, 802);
+    }
+    void fitNearPointer()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(QSize, size);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, topLeft);
+        const QPoint at = pick_placement::fitNearPointer(pointer, size, area);
+        QCOMPARE(at, topLeft);
+        if (!area.isEmpty() && size.height() <= area.height())
+            QVERIFY(area.contains(QRect(at, size)));
+    }
+
+    // A window the user moved keeps its place where it is on the monitor, else it is moved
+    // back onto it by the least distance.
+    void keepOnArea_data()
+    {
+        QTest::addColumn<QRect>("rect");
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QPoint>("topLeft");
+        const QRect screen(0, 0, 1280, 800);
+        QTest::newRow("inside stays") << QRect(100, 100, 230, 300) << screen << QPoint(100, 100);
+        QTest::newRow("grown past the bottom") << QRect(100, 600, 230, 300) << screen << QPoint(100, 500);
+        QTest::newRow("past the right and the top") << QRect(1200, -40, 230, 300) << screen << QPoint(1050, 0);
+        QTest::newRow("larger than the area") << QRect(100, 100, 230, 900) << screen << QPoint(100, 0);
+        QTest::newRow("no area") << QRect(1200, 900, 230, 300) << QRect() << QPoint(1200, 900);
+    }
+    void keepOnArea()
+    {
+        QFETCH(QRect, rect);
+        QFETCH(QRect, area);
+        QFETCH(QPoint, topLeft);
+        QCOMPARE(pick_placement::keepOnArea(rect, area), topLeft);
+    }
+
     void deviceToLogical_data()
     {
         QTest::addColumn<QList<ScreenMap::Screen>>("screens");

@@ -5,8 +5,12 @@ add_executable(wordlark_qt_receiver ${CMAKE_CURRENT_LIST_DIR}/helpers/qt_receive
 target_link_libraries(wordlark_qt_receiver PRIVATE Qt6::Widgets)
 add_executable(wordlark_xlib_receiver ${CMAKE_CURRENT_LIST_DIR}/helpers/xlib_receiver.cpp)
 target_link_libraries(wordlark_xlib_receiver PRIVATE PkgConfig::X11LIBS)
-foreach(t tst_x11_selection tst_x11_paste)
+foreach(t tst_x11_selection tst_x11_paste tst_x11_paste_terminal)
   if(TARGET ${t})
     add_dependencies(${t} wordlark_qt_receiver wordlark_xlib_receiver wordlark-cli)
   endif()
 endforeach()
+# The Wayland capture and typing test drives the same Qt text field as a native Wayland client.
+if(TARGET tst_sway_selection)
+  add_dependencies(tst_sway_selection wordlark_qt_receiver)
+endif()

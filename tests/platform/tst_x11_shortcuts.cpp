@@ -328,6 +328,40 @@ private slots:
         grabs->release(acc("Shift+Control+Space"));
     }
 
+    // Layouts that come and go (a virtual keyboard brings its own each time it types): a
+    // shortcut left without a key is logged the first time only, and works whenever its key
+    // is back.
+    void layoutsThatComeAndGoAreLoggedOnce()
+    {
+        constexpr xcb_keysym_t kF24 = 0xffd5; // on no key of the server's own layout
+        const auto [spare, perCode] = spareKeycode();
+        QVERIFY(spare);
+        xcb_connection_t *c = x11::connection();
+        QList<xcb_keysym_t> withKey(perCode, 0), withoutKey(perCode, 0);
+        withKey[0] = kF24;
+        QSignalSpy reloaded(grabs.get(), &ShortcutBackend::keyboardReloaded);
+        const auto remap = [&](const QList<xcb_keysym_t> &row) {
+            reloaded.clear();
+            xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
+            xcb_flush(c);
+            return QTest::qWaitFor([&] { return reloaded.size() > 0; }, 5000);
+        };
+        QVERIFY(remap(withKey));
+        QVERIFY(grabs->grab(acc("Shift+Control+F24")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^global shortcut Shift\\+Control\\+F24 no longer works: no key of the new keyboard layout")));
+        QVERIFY(remap(withoutKey));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("F24 no longer works")));
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(remap(withKey));
+            QSignalSpy pressed(grabs.get(), &ShortcutBackend::pressed);
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+F24")}));
+            QTRY_COMPARE(pressed.size(), 1);
+            QVERIFY(remap(withoutKey));
+        }
+        grabs->release(acc("Shift+Control+F24"));
+    }
+
     // The settings' shortcuts on the real grabs: defaults registered; switching twice comes
     // back to the first accelerator, with exactly one of the two held after each switch.
     void settingSwitchesHoldExactlyOne()
@@ -337,26 +371,34 @@ private slots:
         GlobalShortcuts facility(*grabs);
         SettingShortcuts shortcuts(settings, facility);
         QVERIFY(QCoro::waitFor(shortcuts.init()).has_value());
-        const uint16_t sc = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
-        QVERIFY(!otherClientCanGrab(*other, kSpace, sc));
-        QVERIFY(!otherClientCanGrab(*other, kC, sc));
-        QVERIFY(!otherClientCanGrab(*other, kV, sc));
+        const uint16_t ca = XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1;
+        const uint16_t sa = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_1;
+        const uint16_t terminalCopyPaste = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
+        QVERIFY(!otherClientCanGrab(*other, kSpace, ca));
+        QVERIFY(!otherClientCanGrab(*other, kC, ca));
+        QVERIFY(!otherClientCanGrab(*other, kV, ca));
+        // The terminals' copy and paste keys, and a plain capital letter, stay with the
+        // applications.
+        QVERIFY(otherClientCanGrab(*other, kC, terminalCopyPaste));
+        QVERIFY(otherClientCanGrab(*other, kV, terminalCopyPaste));
+        QVERIFY(otherClientCanGrab(*other, kC, XCB_MOD_MASK_SHIFT));
 
         QVERIFY(QCoro::waitFor(shortcuts.switchPickTranslateShortcut()).has_value());
-        QVERIFY(otherClientCanGrab(*other, kC, sc));
-        QVERIFY(!otherClientCanGrab(*other, kC, XCB_MOD_MASK_SHIFT));
-        QVERIFY(QCoro::waitFor(shortcuts.switchPickTranslateShortcut()).has_value());
-        QVERIFY(!otherClientCanGrab(*other, kC, sc));
+        QVERIFY(otherClientCanGrab(*other, kC, ca));
+        QVERIFY(!otherClientCanGrab(*other, kC, sa));
         QVERIFY(otherClientCanGrab(*other, kC, XCB_MOD_MASK_SHIFT));
-        QCOMPARE(settings.pickTranslateShortcut(), QStringLiteral("Shift+CommandOrControl+C"));
+        QVERIFY(QCoro::waitFor(shortcuts.switchPickTranslateShortcut()).has_value());
+        QVERIFY(!otherClientCanGrab(*other, kC, ca));
+        QVERIFY(otherClientCanGrab(*other, kC, sa));
+        QCOMPARE(settings.pickTranslateShortcut(), QStringLiteral("Control+Alt+C"));
 
         // A press of the launcher shortcut reaches its handler: the launcher is hidden, so
         // the pick window is hidden and the launcher shown.
         host.calls.clear();
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
         QTRY_COMPARE(host.callNames(), (QStringList{"emit global_pick_hide", "emit global_show"}));
 
-        for (const char *a : {"Shift+CommandOrControl+Space", "Shift+CommandOrControl+C", "Shift+CommandOrControl+V"})
+        for (const char *a : {"Control+Alt+Space", "Control+Alt+C", "Control+Alt+V"})
             QVERIFY(facility.unregisterShortcut(QString::fromLatin1(a)));
     }
 };

@@ -4,6 +4,8 @@
 # starts a bus of its own through dbus-launch, which costs ~200 ms), torn down afterwards.
 # The command's exit status is returned.
 #   with-x11.sh PROGRAM [ARGS...]
+# WORDLARK_X11_MONITORS="WxH+X+Y,WxH+X+Y,..." splits the screen into those monitors (the
+# screen is made as large as all of them together; the first is the primary one).
 set -u
 tmp=$(mktemp -d)
 cleanup() {
@@ -16,8 +18,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
+screen=1600x1000
+monitors=()
+if [ -n "${WORDLARK_X11_MONITORS:-}" ]; then
+  IFS=, read -r -a monitors <<<"$WORDLARK_X11_MONITORS"
+  sw=0 sh=0
+  for m in "${monitors[@]}"; do
+    IFS='x+' read -r w h x y <<<"$m"
+    [ $((x + w)) -gt $sw ] && sw=$((x + w))
+    [ $((y + h)) -gt $sh ] && sh=$((y + h))
+  done
+  screen=${sw}x${sh}
+fi
 exec 3>"$tmp/displayfd"
-Xvfb -displayfd 3 -screen 0 1600x1000x24 -nolisten tcp +extension XTEST +extension XFIXES \
+Xvfb -displayfd 3 -screen 0 ${screen}x24 -nolisten tcp +extension XTEST +extension XFIXES \
      >"$tmp/xvfb.log" 2>&1 &
 x_pid=$!
 exec 3>&-
@@ -80,6 +94,20 @@ if [ -z "${WORDLARK_NO_TRAY:-}" ] && command -v trayer >/dev/null; then
   tray_pid=$!
   sleep 0.2
 fi
+# Monitors (RandR 1.5), once the window manager runs (its start resets them): the first one takes the server's only output, the others none.
+output=screen
+for m in "${monitors[@]}"; do
+  IFS='x+' read -r w h x y <<<"$m"
+  name=M$x-$y
+  # Physical size in millimetres at 96 dpi.
+  if ! xrandr --setmonitor "$name" "$w/$((w * 254 / 960))x$h/$((h * 254 / 960))+$x+$y" "$output" \
+       >>"$tmp/xrandr.log" 2>&1; then
+    echo "with-x11: could not make monitor $m" >&2
+    cat "$tmp/xrandr.log" >&2
+    exit 1
+  fi
+  output=none
+done
 "$@"
 status=$?
 exit $status

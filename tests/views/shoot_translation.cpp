@@ -121,7 +121,7 @@ public:
                 return m_main->shortcuts()->registered(SettingShortcuts::Launcher) != QString();
             }))
             return false;
-        if (!keys(QStringLiteral("shift+ctrl+space")) || !waitFor("the launcher", [&] {
+        if (!keys(QStringLiteral("ctrl+alt+space")) || !waitFor("the launcher", [&] {
                 return viewable(m_window) && focusIn(m_window);
             }))
             return false;

@@ -52,9 +52,9 @@ Item {
             const grabs = TestHost.grabs()
             for (const key of ["Space", "C", "V"])
                 verify(grabs.some(g => g.startsWith("grab(") && g.indexOf(key) > 0), grabs + " lacks " + key)
-            compare(fe.setting.translateShortcut, "Shift+CommandOrControl+Space")
-            compare(named("translateShortcut").keysText, "Ctrl+Shift+Space")
-            compare(named("pickTranslateShortcut").keysText, "Ctrl+Shift+C")
+            compare(fe.setting.translateShortcut, "Control+Alt+Space")
+            compare(named("translateShortcut").keysText, "Ctrl+Alt+Space")
+            compare(named("pickTranslateShortcut").keysText, "Ctrl+Alt+C")
             // On X11 the key grabs work: no word about binding them elsewhere.
             verify(!DesktopSession.wayland)
             verify(!named("waylandNote").visible)
@@ -98,9 +98,9 @@ Item {
 
         function test_shortcutButtonsCycle_data() {
             return [
-                { tag: "launcher", button: "translateShortcut", field: "translateShortcut", keys: ["Ctrl+Shift+Space", "Shift+Space"] },
-                { tag: "pick translate", button: "pickTranslateShortcut", field: "pickTranslateShortcut", keys: ["Ctrl+Shift+C", "Shift+C"] },
-                { tag: "pick polish", button: "pickPolishShortcut", field: "pickPolishShortcut", keys: ["Ctrl+Shift+V", "Shift+V"] },
+                { tag: "launcher", button: "translateShortcut", field: "translateShortcut", keys: ["Ctrl+Alt+Space", "Shift+Alt+Space"] },
+                { tag: "pick translate", button: "pickTranslateShortcut", field: "pickTranslateShortcut", keys: ["Ctrl+Alt+C", "Shift+Alt+C"] },
+                { tag: "pick polish", button: "pickPolishShortcut", field: "pickPolishShortcut", keys: ["Ctrl+Alt+V", "Shift+Alt+V"] },
             ]
         }
         function test_shortcutButtonsCycle(data) {

@@ -55,7 +55,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(main->shortcuts()->registered(SettingShortcuts::Launcher) != QString(), 10000);
         QQuickWindow *launcher = app.shell().window(QStringLiteral("main"));
 
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
         QTRY_VERIFY(viewable(launcher));
         QTRY_VERIFY(focusIn(launcher));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hwllo")}));

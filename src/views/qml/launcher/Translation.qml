@@ -66,7 +66,8 @@ Item {
                 visible: translation.polish && !translation.streaming
                 width: content.width
                 text: translation.polish ? translation.translate.translation : ""
-                source: translation.polish ? translation.translate.input : ""
+                // A word's translation rewrites nothing: only a rewrite is compared.
+                source: translation.polish && !translation.translate.isWord ? translation.translate.input : ""
                 byCharacter: translation.translate.isZH
                 ai: translation.translate.answerFromAI
                 model: translation.translate.model

@@ -64,6 +64,12 @@ Item {
         }
     }
 
+    // A press anywhere in the pop-up gives it the keyboard (a pinned one may have lost it).
+    PointerWatcher {
+        anchors.fill: parent
+        onPressed: controller.pressedInside()
+    }
+
     // Without a compositing manager the window is cut to the panel's shape.
     WindowShape {
         id: shape

@@ -30,58 +30,114 @@ Item {
             body.resultArea.takeFocus()
     }
 
-    // The content area: as wide as what it holds.
-    Column {
-        id: content
-        objectName: "pickContent"
+    // The content area, as wide as what it holds. Where the window is capped at the monitor's
+    // height it scrolls: the wheel, the handle, and the caret kept in view. A drag selects
+    // text, as in an editor, rather than moving the content.
+    Flickable {
+        id: scroller
+        objectName: "pickScroll"
+        anchors.fill: parent
         visible: body.hasContentArea
-        x: 2
-        padding: 8
-        topPadding: 7
-        bottomPadding: 8
+        contentWidth: width
+        contentHeight: content.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: false
 
-        // An inactive Loader keeps the size of the item it last held: hidden, the Column
-        // leaves no room for it.
-        // The loaded components are not Bound (Qt 6.4 refuses to load a bound component
-        // through a Loader of a window created from C++), so the linter is told that `body`
-        // is meant.
-        Loader {
-            id: explanationsLoader
-            active: body.state_ === "explanations"
-            visible: active
-            sourceComponent: PickExplanations {
-                explanations: body.frontEnd.pick.explanations // qmllint disable unqualified
-                frontEnd: body.frontEnd // qmllint disable unqualified
-                fontFamily: body.fontFamily // qmllint disable unqualified
-                maxWidth: body.maxLineWidth // qmllint disable unqualified
+        function scrollTo(y: real) {
+            scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height))
+        }
+        // Keeps `r` (in the content's coordinates) in view.
+        function reveal(r: rect) {
+            if (r.y < scroller.contentY)
+                scroller.scrollTo(r.y - 4)
+            else if (r.y + r.height > scroller.contentY + scroller.height)
+                scroller.scrollTo(r.y + r.height - scroller.height + 8)
+        }
+
+        WheelHandler {
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: event => {
+                const step = event.pixelDelta.y !== 0 ? event.pixelDelta.y : event.angleDelta.y / 120 * 40
+                scroller.scrollTo(scroller.contentY - step)
             }
         }
-        Loader {
-            id: resultLoader
-            active: body.state_ === "result"
-            visible: active
-            sourceComponent: PickResultArea {
-                runs: body.controller.resultRuns // qmllint disable unqualified
-                fontFamily: body.fontFamily // qmllint disable unqualified
-                maxWidth: body.maxLineWidth // qmllint disable unqualified
-                onSubmit: event => body.submit(event) // qmllint disable unqualified
+
+        Column {
+            id: content
+            objectName: "pickContent"
+            x: 2
+            padding: 8
+            topPadding: 7
+            bottomPadding: 8
+
+            // An inactive Loader keeps the size of the item it last held: hidden, the Column
+            // leaves no room for it.
+            // The loaded components are not Bound (Qt 6.4 refuses to load a bound component
+            // through a Loader of a window created from C++), so the linter is told that `body`
+            // is meant.
+            Loader {
+                id: explanationsLoader
+                active: body.state_ === "explanations"
+                visible: active
+                sourceComponent: PickExplanations {
+                    explanations: body.frontEnd.pick.explanations // qmllint disable unqualified
+                    frontEnd: body.frontEnd // qmllint disable unqualified
+                    fontFamily: body.fontFamily // qmllint disable unqualified
+                    maxWidth: body.maxLineWidth // qmllint disable unqualified
+                }
+            }
+            Loader {
+                id: resultLoader
+                active: body.state_ === "result"
+                visible: active
+                sourceComponent: PickResultArea {
+                    runs: body.controller.resultRuns // qmllint disable unqualified
+                    fontFamily: body.fontFamily // qmllint disable unqualified
+                    maxWidth: body.maxLineWidth // qmllint disable unqualified
+                    onSubmit: event => body.submit(event) // qmllint disable unqualified
+                }
+            }
+            Text {
+                objectName: "pickFailure"
+                visible: body.state_ === "failure"
+                width: Math.min(implicitWidth, body.maxLineWidth)
+                // Set only while shown, as the empty notice's: see there.
+                text: visible && body.onScreen ? "🥱 " + body.controller.error : ""
+                wrapMode: Text.Wrap
+                font.family: body.fontFamily
+                font.pixelSize: 12
+                lineHeight: 18
+                lineHeightMode: Text.FixedHeight
+                color: "#6b6b75"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
+            // Only the start of a longer selection was looked up.
+            Text {
+                objectName: "pickCutNotice"
+                visible: body.controller.cut && body.state_ !== "failure"
+                text: "已截取前 5000 个字符"
+                font.family: body.fontFamily
+                font.pixelSize: 11
+                topPadding: 4
+                color: "#9a9aa3"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
-        Text {
-            objectName: "pickFailure"
-            visible: body.state_ === "failure"
-            width: Math.min(implicitWidth, body.maxLineWidth)
-            // Set only while shown, as the empty notice's: see there.
-            text: visible && body.onScreen ? "🥱 " + body.controller.error : ""
-            wrapMode: Text.Wrap
-            font.family: body.fontFamily
-            font.pixelSize: 12
-            lineHeight: 18
-            lineHeightMode: Text.FixedHeight
-            color: "#6b6b75"
-            Accessible.role: Accessible.StaticText
-            Accessible.name: text
-        }
+    }
+    ScrollHandle {
+        flickable: scroller
+    }
+    Connections {
+        target: body.resultArea
+        function onCaretRectChanged() { body.revealCaret() }
+        function onActiveFocusInsideChanged() { body.revealCaret() }
+    }
+    function revealCaret() {
+        if (body.resultArea && body.resultArea.activeFocusInside)
+            scroller.reveal(body.resultArea.mapToItem(content, body.resultArea.caretRect))
     }
 
     // Nothing was selected.

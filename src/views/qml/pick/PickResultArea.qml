@@ -11,6 +11,10 @@ Item {
     property real maxWidth: 384
     signal submit(var event)
 
+    // Where the caret is, in this item's coordinates, and whether the text has the keyboard.
+    readonly property rect caretRect: edit.cursorRectangle
+    readonly property bool activeFocusInside: edit.activeFocus
+
     implicitWidth: Math.min(Math.ceil(edit.implicitWidth) + 2, maxWidth)
     implicitHeight: edit.contentHeight
 
