@@ -77,7 +77,7 @@ private Q_SLOTS:
         m_app = std::make_unique<Application>();
         QVERIFY(m_app->start());
         QTRY_VERIFY_WITH_TIMEOUT(main()->shortcuts()->registered(SettingShortcuts::Launcher) != QString(), 10000);
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+space")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
         QTRY_VERIFY_WITH_TIMEOUT(viewable(launcher()) && focusIn(launcher()), 10000);
     }
 
