@@ -202,13 +202,16 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     // 5, 6.
     QString looked;
     ServiceResult<void> lookup;
+    QString mine; // the lookup's token
     if (action == QLatin1String("copy")) {
         setEmpty(false);
         looked = servicePart(p.value(QStringLiteral("text")).toString());
         co_await std::move(settingsRead);
         if (!self || !fe)
             co_return;
-        lookup = co_await pick->query(looked);
+        QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+        mine = pick->uuid();
+        lookup = co_await std::move(asked);
     } else {
         const Result<QJsonValue> captured = co_await fe->host().invoke(QStringLiteral("copy"), {});
         if (!self || !fe)
@@ -223,12 +226,17 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
             co_await std::move(settingsRead);
             if (!self || !fe)
                 co_return;
-            lookup = co_await pick->query(looked);
+            QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+            mine = pick->uuid();
+            lookup = co_await std::move(asked);
         } else {
             setEmpty(true);
         }
     }
     if (!self || !fe)
+        co_return;
+    // A newer lookup (another show, a mode switch) has given this one up: it owns the window.
+    if (!mine.isEmpty() && pick->uuid() != mine)
         co_return;
     if (!lookup)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
@@ -269,8 +277,13 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     if (!m_source.isEmpty()) {
         setEmpty(false);
         const QString looked = m_source;
-        const ServiceResult<void> lookup = co_await pick->query(looked);
+        QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+        const QString mine = pick->uuid();
+        const ServiceResult<void> lookup = co_await std::move(asked);
         if (!self || !fe)
+            co_return;
+        // Given up for a newer lookup, which owns the window now.
+        if (pick->uuid() != mine)
             co_return;
         if (!lookup)
             setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());

@@ -20,8 +20,8 @@ class FrontEnd;
 // forwards keys, clicks and the window's focus loss; every rule lives here.
 //
 // The flows await the host and the lookup; a newer flow may start while an older one still
-// waits (the pick store keeps only the newest answer, each flow clears `loading` when its own
-// lookup ends).
+// waits: the pick store gives the older lookup up, and the older flow then ends without a
+// trace (no error, `loading`, focus or size of its own), the newer one owning the window.
 // Thread: UI thread. The front end is set once and must outlive the controller.
 class PickController : public QObject
 {

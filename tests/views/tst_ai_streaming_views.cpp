@@ -284,6 +284,33 @@ private Q_SLOTS:
         QVERIFY(!showing(h.page, aiSetUp ? QStringLiteral("翻译") : QStringLiteral("AI 翻译")));
     }
 
+    // A mode switch while the answer streams gives the older request up (the provider sees
+    // the connection closed) and shows no failure for it: the new mode's answer comes.
+    void modeSwitchGivesTheStreamingRequestUp()
+    {
+        FakeChatProvider provider([](const QJsonObject &body) {
+            return isPolish(body) ? FakeChatProvider::jsonField("polished", kPolished, 4, 0, 20)
+                                  : FakeChatProvider::jsonField("translation", "我昨天去了学校，然后回家了。", 2, 0, 300);
+        });
+        Path path = pathTo(provider);
+        PickWindow w(path.service.get());
+        QVERIFY(w.window && w.controller());
+        const QString selected = kSentence;
+        w.host.script(QStringLiteral("copy"), [selected](const QJsonObject &) { return Result<QJsonValue>(selected); });
+        w.host.emitEvent(QStringLiteral("global_pick_show"), QJsonObject{{"action", "translation"}});
+        QTRY_VERIFY_WITH_TIMEOUT(!w.fe.pick()->streamText().isEmpty(), 5000);
+        QStringList bodies;
+        QObject::connect(w.controller(), &PickController::bodyUpdated, w.controller(),
+                         [&] { bodies << w.controller()->body(); });
+        w.controller()->switchMode(QStringLiteral("polish"));
+        QTRY_VERIFY_WITH_TIMEOUT(!w.fe.pick()->loading() && w.controller()->body() == QLatin1String("result"), 5000);
+        QCOMPARE(w.resultText(), kPolished);
+        QVERIFY2(!bodies.contains(QStringLiteral("failure")), qPrintable(bodies.join(' ')));
+        QVERIFY(provider.waitForDone(2, 3000));
+        QVERIFY(provider.requests().first().wentAway);
+        QVERIFY(provider.requests().at(1).finished);
+    }
+
     // Enter in the pick window while the answer streams: the whole answer is typed once it
     // is in, never the half on screen; a result the user edited is typed as it stands.
     void enterWhileStreamingWaitsForTheWholeAnswer_data()
