@@ -5,6 +5,7 @@
 #include "assistant/LookupResult.h"
 #include "assistant/LookupToken.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -96,8 +97,9 @@ QCoro::Task<ServiceResult<void>> PickStore::query(QString text)
 
     QPointer<PickStore> self(this);
     auto control = std::make_shared<LookupControl>(std::chrono::milliseconds(0), [self, token](const QString &soFar) {
+        // Through the application object: the store may be going away on its own thread.
         QMetaObject::invokeMethod(
-            self.data(),
+            QCoreApplication::instance(),
             [self, token, soFar] {
                 if (self && token == self->m_uuid)
                     self->setStreamText(soFar);

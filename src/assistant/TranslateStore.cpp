@@ -6,6 +6,7 @@
 #include "assistant/LookupToken.h"
 #include "assistant/SettingStore.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -228,8 +229,9 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     // The AI's text as it streams in, shown while it belongs to what is on screen.
     auto control = std::make_shared<LookupControl>(
         std::chrono::milliseconds(aiPause), [self, token](const QString &soFar) {
+            // Through the application object: the store may be going away on its own thread.
             QMetaObject::invokeMethod(
-                self.data(),
+                QCoreApplication::instance(),
                 [self, token, soFar] {
                     if (self && token == self->m_uuid && self->m_loading)
                         self->setStreamText(soFar);
