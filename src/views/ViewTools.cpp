@@ -77,15 +77,20 @@ bool ViewTools::textInputFocused(QQuickWindow *window)
     return window && isTextInput(window->activeFocusItem());
 }
 
-bool ViewTools::runFocusRule(QQuickItem *root, bool hasTranslation)
+bool ViewTools::focusIsHidden(QQuickWindow *window)
+{
+    QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+    return focused && focused != window->contentItem() && !focused->isVisible();
+}
+
+bool ViewTools::runFocusRule(QQuickItem *root, bool hasTranslation, bool now)
 {
     if (!root)
         return false;
     QQuickWindow *window = root->window();
     // A text field that is not on screen (its page is hidden) never keeps the keyboard: what
     // the user types would change it unseen. It counts as no focus at all.
-    QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
-    const bool hiddenFocus = isTextInput(focused) && !focused->isVisible();
+    const bool hiddenFocus = focusIsHidden(window);
     if (!hiddenFocus && (hasTranslation || !selectedText(window).isEmpty() || textInputFocused(window)))
         return false;
     QList<QPointer<QQuickItem>> marked;
@@ -97,11 +102,15 @@ bool ViewTools::runFocusRule(QQuickItem *root, bool hasTranslation)
     }
     if (marked.isEmpty())
         return false;
-    QTimer::singleShot(0, root, [marked] {
+    const auto focus = [marked] {
         for (const QPointer<QQuickItem> &item : marked)
             if (item)
                 item->forceActiveFocus(Qt::OtherFocusReason);
-    });
+    };
+    if (now)
+        focus();
+    else
+        QTimer::singleShot(0, root, focus);
     return true;
 }
 

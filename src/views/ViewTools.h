@@ -45,8 +45,14 @@ public:
     // The launcher's focus rule, run after layout by the caller: with a translation on
     // screen nothing happens; with a selected text or a focused text input nothing happens;
     // otherwise every visible text input under `root` marked "first-focus" (its objectName, or
-    // a `firstFocus: true` property) gets the focus on a 0 ms timer. Returns whether focus was scheduled.
-    Q_INVOKABLE static bool runFocusRule(QQuickItem *root, bool hasTranslation);
+    // a `firstFocus: true` property) gets the focus on a 0 ms timer (at once with `now`, for a
+    // caller that has laid out already). Returns whether focus was scheduled.
+    // An item that is not on screen (its page is hidden) never keeps the keyboard: keys would
+    // change it unseen. For the focus rule such a focus counts as none, and it is taken away
+    // also while a translation is on screen (then it goes to `root`).
+    Q_INVOKABLE static bool runFocusRule(QQuickItem *root, bool hasTranslation, bool now = false);
+    // Whether the item with the keyboard focus in `window` is hidden.
+    static bool focusIsHidden(QQuickWindow *window);
 
     // `window` (screen coordinates) fitted into `available` (a screen's available area): at
     // most as tall, and moved up as far as its bottom would pass the area's, never above the

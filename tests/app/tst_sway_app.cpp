@@ -143,17 +143,22 @@ private:
         const qsizetype at = text.indexOf(selected);
         if (field->request(QStringLiteral("select %1 %2").arg(at).arg(selected.size())) != QLatin1String("ok"))
             return false;
-        // A Wayland client claims a selection with the serial of an input event it got.
-        if (!keys({QStringLiteral("-k"), QStringLiteral("Shift_L")}))
-            return false;
-        if (field->request(QStringLiteral("primary")) != QLatin1String("ok"))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                return run(QStringLiteral("wl-paste"), {QStringLiteral("--primary"), QStringLiteral("--no-newline")})
-                       == std::optional<QByteArray>(selected.toUtf8());
-            },
-            5000);
+        // A Wayland client claims a selection with the serial of an input event it got; the
+        // field may read the command before that key event, so claim again until it holds.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!keys({QStringLiteral("-k"), QStringLiteral("Shift_L")}))
+                return false;
+            if (field->request(QStringLiteral("primary")) != QLatin1String("ok"))
+                return false;
+            if (QTest::qWaitFor(
+                    [&] {
+                        return run(QStringLiteral("wl-paste"), {QStringLiteral("--primary"), QStringLiteral("--no-newline")})
+                               == std::optional<QByteArray>(selected.toUtf8());
+                    },
+                    1000))
+                return true;
+        }
+        return false;
     }
 
     // Runs the pick action as a sway binding would, until the pop-up is up and settled.

@@ -12,6 +12,7 @@
 #include <QProcess>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 
 using namespace wl;
@@ -73,9 +74,20 @@ bool offerWithWlCopy(const QByteArray &bytes, const QString &type, bool primary)
 
 // A Wayland client may claim a selection only with the serial of an input event it got: a
 // press of Shift (which a text field ignores) stands for the user's click or key.
-void giveInputSerial()
+// Has the field claim a selection with `command` until `claimed()` holds: the field may read
+// the command before the key event that gives it a serial.
+bool claimUntil(ReceiverProcess &field, const QString &command, const std::function<bool()> &claimed)
 {
-    QVERIFY(runTool(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")}));
+    QDeadlineTimer deadline(10000);
+    while (!deadline.hasExpired()) {
+        if (!runTool(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")}))
+            return false;
+        if (field.request(command) != QLatin1String("ok"))
+            return false;
+        if (QTest::qWaitFor(claimed, 1000))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -126,11 +138,11 @@ private Q_SLOTS:
         QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())), QStringLiteral("ok"));
         const qsizetype at = text.indexOf(selected);
         QCOMPARE(m_receiver->request(QStringLiteral("select %1 %2").arg(at).arg(selected.size())), QStringLiteral("ok"));
-        giveInputSerial();
-        QCOMPARE(m_receiver->request(QStringLiteral("primary")), QStringLiteral("ok"));
         WaylandSelectionBackend backend;
-        // The receiver's claim reaches the compositor a moment after it answered.
-        QTRY_COMPARE_WITH_TIMEOUT(backend.readSelectedText(QString()).value_or(QStringLiteral("<failed>")), selected, 5000);
+        QVERIFY(claimUntil(*m_receiver, QStringLiteral("primary"), [&] {
+            return selectionContents(true).value(QStringLiteral("text/plain;charset=utf-8")) == selected.toUtf8();
+        }));
+        QCOMPARE(backend.readSelectedText(QString()).value_or(QStringLiteral("<failed>")), selected);
     }
 
     // Owners that offer other encodings than UTF-8: the field offers the one format given.
@@ -152,10 +164,8 @@ private Q_SLOTS:
         QFETCH(QString, type);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        giveInputSerial();
-        QCOMPARE(m_receiver->request(QStringLiteral("primary-bytes %1 %2").arg(type, QString::fromLatin1(bytes.toBase64()))),
-                 QStringLiteral("ok"));
-        QTRY_VERIFY_WITH_TIMEOUT(selectionContents(true).contains(type), 5000);
+        QVERIFY(claimUntil(*m_receiver, QStringLiteral("primary-bytes %1 %2").arg(type, QString::fromLatin1(bytes.toBase64())),
+                           [&] { return selectionContents(true).value(type) == bytes; }));
         WaylandSelectionBackend backend;
         QCOMPARE(backend.readSelectedText(QString()).value_or(QStringLiteral("<failed>")), expected);
     }
@@ -175,10 +185,8 @@ private Q_SLOTS:
         QFETCH(QString, before);
         QFETCH(QString, selected);
         if (before == QLatin1String("rich")) {
-            giveInputSerial();
-            QCOMPARE(m_receiver->request(QStringLiteral("clipboard-rich ") + QString::fromLatin1(QByteArray("earlier 早").toBase64())),
-                     QStringLiteral("ok"));
-            QTRY_VERIFY_WITH_TIMEOUT(selectionContents().contains(QStringLiteral("application/x-wordlark-test")), 5000);
+            QVERIFY(claimUntil(*m_receiver, QStringLiteral("clipboard-rich ") + QString::fromLatin1(QByteArray("earlier 早").toBase64()),
+                               [&] { return selectionContents().contains(QStringLiteral("application/x-wordlark-test")); }));
         } else if (before == QLatin1String("plain")) {
             QVERIFY(offerWithWlCopy("earlier text", QStringLiteral("text/plain;charset=utf-8"), false));
         } else {

@@ -45,6 +45,7 @@ FocusScope {
     readonly property real textWidth: textArea.width - textArea.leftPadding - textArea.rightPadding
     readonly property point textEnd: {
         void textArea.text;
+        void textArea.contentWidth;
         void textArea.contentHeight;
         void bar.textWidth;
         const r = textArea.positionToRectangle(textArea.length);

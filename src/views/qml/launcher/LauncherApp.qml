@@ -247,6 +247,9 @@ Item {
                                    ? app.screenRoom - navigation.height - errorStrip.height - (errorStrip.visible ? 12 : 0)
                                    : Infinity
                         visible: app.nav === "translation" || app.nav === "polish"
+                        // Shown again: the focus rule runs at once, so that keys typed right
+                        // after the switch reach its input bar rather than the page left.
+                        onVisibleChanged: if (visible) ViewTools.runFocusRule(panel, app.frontEnd.translate.translation.length > 0, true)
                     }
                 }
                 ErrorStrip {

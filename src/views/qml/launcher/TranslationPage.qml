@@ -125,6 +125,22 @@ FocusScope {
                     }
                 }
             }
+            // More below: the last lines fade into the panel until the end is in view.
+            Rectangle {
+                id: moreBelow
+                objectName: "resultsMoreBelow"
+                readonly property color paper: page.frontEnd.global.sketchStyle ? Theme.sketchPanel : Theme.panel
+                visible: results.interactive && !results.atYEnd
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: page.frontEnd.global.sketchStyle ? 3 : 1
+                height: 36
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(moreBelow.paper.r, moreBelow.paper.g, moreBelow.paper.b, 0) }
+                    GradientStop { position: 1; color: moreBelow.paper }
+                }
+            }
             ScrollHandle {
                 objectName: "resultsHandle"
                 flickable: results
