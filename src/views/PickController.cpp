@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 namespace wl {
@@ -88,7 +89,7 @@ void PickController::setFrontEnd(QObject *object)
     connect(&fe->host(), &HostChannel::eventReceived, this, &PickController::onEvent);
     PickStore *pick = fe->pick();
     for (auto signal : {&PickStore::loadingUpdated, &PickStore::remoteUpdated, &PickStore::modelUpdated,
-                        &PickStore::isZHUpdated})
+                        &PickStore::isZHUpdated, &PickStore::streamTextUpdated})
         connect(pick, signal, this, &PickController::bodyUpdated);
     connect(this, &PickController::trustedUpdated, this, &PickController::bodyUpdated);
     connect(this, &PickController::emptyUpdated, this, &PickController::bodyUpdated);
@@ -126,6 +127,8 @@ QString PickController::body() const
         return QStringLiteral("explanations");
     if (!translationsOf(pick->remote()).isEmpty())
         return QStringLiteral("result");
+    if (pick->loading() && !pick->streamText().isEmpty())
+        return QStringLiteral("result");
     if (pick->loading())
         return QStringLiteral("loading");
     return QStringLiteral("failure");
@@ -138,8 +141,12 @@ QVariantList PickController::resultRuns() const
         return out;
     const PickStore *pick = m_frontEnd->pick();
     const QStringList translations = translationsOf(pick->remote());
-    if (translations.isEmpty())
+    if (translations.isEmpty()) {
+        // Streaming: the text so far, plain; a polish's changes are marked once it is whole.
+        if (pick->loading() && !pick->streamText().isEmpty())
+            out.append(run(pick->streamText(), false));
         return out;
+    }
     const QString joined = translations.join(QLatin1Char('\n'));
     if (pick->model() != QLatin1String("polish")) {
         out.append(run(joined, false));
@@ -241,6 +248,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     QString looked;
     QString capturedApp; // "" for a text from the launcher, or when unknown
     ServiceResult<void> lookup;
+    QString mine; // the lookup's token
     if (action == QLatin1String("ocr")) {
         setEmpty(false);
         looked = servicePart(screenText.value(QStringLiteral("text")).toString());
@@ -254,7 +262,9 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
             co_await std::move(settingsRead);
             if (!self || !fe)
                 co_return;
-            lookup = co_await pick->query(looked);
+            QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+            mine = pick->uuid();
+            lookup = co_await std::move(asked);
         }
     } else if (action == QLatin1String("copy")) {
         setEmpty(false);
@@ -262,7 +272,9 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         co_await std::move(settingsRead);
         if (!self || !fe)
             co_return;
-        lookup = co_await pick->query(looked);
+        QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+        mine = pick->uuid();
+        lookup = co_await std::move(asked);
     } else {
         const Result<QJsonValue> captured = co_await fe->host().invoke(QStringLiteral("copy"), {});
         if (!self || !fe)
@@ -282,7 +294,9 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
             co_await std::move(settingsRead);
             if (!self || !fe)
                 co_return;
-            lookup = co_await pick->query(looked);
+            QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+            mine = pick->uuid();
+            lookup = co_await std::move(asked);
         } else {
             setEmpty(true);
         }
@@ -294,6 +308,9 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         }
     }
     if (!self || !fe)
+        co_return;
+    // A newer lookup (another show, a mode switch) has given this one up: it owns the window.
+    if (!mine.isEmpty() && pick->uuid() != mine)
         co_return;
     if (!lookup)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
@@ -336,8 +353,13 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     if (!m_source.isEmpty()) {
         setEmpty(false);
         const QString looked = m_source;
-        const ServiceResult<void> lookup = co_await pick->query(looked);
+        QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+        const QString mine = pick->uuid();
+        const ServiceResult<void> lookup = co_await std::move(asked);
         if (!self || !fe)
+            co_return;
+        // Given up for a newer lookup, which owns the window now.
+        if (pick->uuid() != mine)
             co_return;
         if (!lookup)
             setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
@@ -423,7 +445,25 @@ void PickController::pasteResult(const QVariant &text)
 
 QCoro::Task<void> PickController::pasteFlow(QVariant text)
 {
+    QPointer<PickController> self(this);
     QPointer<FrontEnd> fe = m_frontEnd;
+    // Enter while the answer still streams in: what is on screen is half an answer. Unless the
+    // user has edited it, wait for the whole answer and type that (nothing when it fails).
+    PickStore *pick = fe->pick();
+    if (pick->loading() && !pick->streamText().isEmpty() && text.isValid() && !text.isNull()) {
+        const QString shown = text.toString().trimmed();
+        if (pick->streamText().trimmed().startsWith(shown)) {
+            if (m_pasteWaiting)
+                co_return; // Enter again while waiting: one paste is enough
+            m_pasteWaiting = true;
+            co_await qCoro(pick, &PickStore::queryEnded);
+            if (!self || !fe)
+                co_return;
+            m_pasteWaiting = false;
+            const QStringList translations = translationsOf(fe->pick()->remote());
+            text = translations.isEmpty() ? QVariant() : QVariant(translations.join(QLatin1Char('\n')));
+        }
+    }
     const Result<void> blurred = co_await fe->global()->blurPickWindow();
     if (!fe || !blurred)
         co_return;

@@ -20,8 +20,8 @@ class FrontEnd;
 // forwards keys, clicks and the window's focus loss; every rule lives here.
 //
 // The flows await the host and the lookup; a newer flow may start while an older one still
-// waits (the pick store keeps only the newest answer, each flow clears `loading` when its own
-// lookup ends).
+// waits: the pick store gives the older lookup up, and the older flow then ends without a
+// trace (no error, `loading`, focus or size of its own), the newer one owning the window.
 // Thread: UI thread. The front end is set once and must outlive the controller.
 class PickController : public QObject
 {
@@ -86,7 +86,8 @@ public:
     Q_INVOKABLE void copyResult(const QVariant &text);
     // Enter or the paste icon: hands the keyboard back, hides, then types `text` into the
     // application that had the focus; with no result area (undefined/null) it only hands the
-    // keyboard back and hides.
+    // keyboard back and hides. While the answer still streams in and `text` is what streamed
+    // (not edited), it first waits for the whole answer and types that instead.
     Q_INVOKABLE void pasteResult(const QVariant &text);
     // The pick window got / lost the keyboard focus. Only a loss after a gain within the same
     // show counts: the window system may report the loss of an earlier show late.
@@ -179,6 +180,7 @@ private:
     bool m_mini = false;
     bool m_cut = false;
     bool m_focusedThisShow = false;
+    bool m_pasteWaiting = false; // Enter came while the answer streamed in
     bool m_hasFocus = false; // the window has the keyboard
     bool m_takingFocus = false;
     bool m_fromScreen = false;

@@ -29,7 +29,8 @@ Item {
     }
     Connections {
         target: body
-        enabled: controller.isShow && !app.frontEnd.pick.loading
+        // A streamed answer grows the window as its words come.
+        enabled: controller.isShow && (!app.frontEnd.pick.loading || app.frontEnd.pick.streamText !== "")
         function onContentWidthChanged() { Qt.callLater(app.fitWindow) } // qmllint disable type
         function onContentHeightChanged() { Qt.callLater(app.fitWindow) } // qmllint disable type
     }
