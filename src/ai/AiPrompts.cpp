@@ -97,7 +97,10 @@ QByteArray chatRequestBody(const QString &modelName, AiTask task, const QString 
         {QStringLiteral("model"), modelName},
         {QStringLiteral("messages"), messages},
         {QStringLiteral("temperature"), task == AiTask::Examples || task == AiTask::Related ? 0.5 : 0.2},
-        {QStringLiteral("stream"), false},
+        // Streamed, so the first words show while the rest is written; the last chunk
+        // carries the token usage where the provider sends one.
+        {QStringLiteral("stream"), true},
+        {QStringLiteral("stream_options"), QJsonObject{{QStringLiteral("include_usage"), true}}},
     };
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }

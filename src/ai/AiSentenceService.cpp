@@ -1,6 +1,7 @@
 #include "ai/AiSentenceService.h"
 
 #include "ai/AiAnswer.h"
+#include "ai/ChatStream.h"
 #include "ai/ReadQueue.h"
 
 #include <QDateTime>
@@ -54,6 +55,27 @@ qint64 retrySeconds(const QByteArray &value)
     return std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when));
 }
 
+// The LookupResult body of a provider's 200 answer, streamed or not.
+std::expected<QByteArray, QString> readAnswer(AiTask task, const QByteArray &body, const QByteArray &fallback)
+{
+    ChatStream stream;
+    stream.feed(body);
+    if (!stream.isEventStream())
+        return AiAnswer::read(task, body, fallback);
+    stream.feed("\n"); // a last line without its line break
+    if (stream.content().trimmed().isEmpty())
+        return std::unexpected(QStringLiteral("模型的回答是空的"));
+    auto object = AiAnswer::jsonObject(stream.content());
+    if (!object)
+        return std::unexpected(object.error());
+    return AiAnswer::lookupResult(task, *object, fallback);
+}
+
+LookupReply cancelledReply()
+{
+    return LookupReply::failure(503, ServiceError::Kind::Transport, QStringLiteral("AI 请求已取消"));
+}
+
 QByteArray cacheKey(const SentenceRequest &r, const AiSettings &s)
 {
     QByteArray k;
@@ -89,10 +111,48 @@ AiTask aiTaskFor(const SentenceRequest &request)
     return AiTask::Translate;
 }
 
+struct AiSentenceService::UsageBook {
+    std::mutex mutex;
+    QDate day;
+    Usage usage;
+
+    // Under mutex: today's figures, started afresh on a new day.
+    Usage &today()
+    {
+        const QDate now = QDate::currentDate();
+        if (day != now) {
+            day = now;
+            usage = {};
+        }
+        return usage;
+    }
+    void sent()
+    {
+        std::lock_guard lock(mutex);
+        ++today().requests;
+    }
+    void used(const QByteArray &body)
+    {
+        ChatStream stream;
+        stream.feed(body);
+        if (!stream.isEventStream())
+            stream.readUsage(body);
+        else
+            stream.feed("\n");
+        std::lock_guard lock(mutex);
+        Usage &u = today();
+        if (stream.promptTokens() >= 0)
+            u.promptTokens = std::max<qint64>(u.promptTokens, 0) + stream.promptTokens();
+        if (stream.completionTokens() >= 0)
+            u.completionTokens = std::max<qint64>(u.completionTokens, 0) + stream.completionTokens();
+    }
+};
+
 AiSentenceService::AiSentenceService(AiSettings settings, std::shared_ptr<ChatClient> client)
     : m_settings(std::move(settings))
     , m_cache(std::make_shared<AnswerCache>(kCachedAnswers))
     , m_open(std::make_shared<OpenCalls>())
+    , m_usage(std::make_shared<UsageBook>())
     , m_client(client ? std::move(client) : std::make_shared<ChatClient>())
 {
 }
@@ -107,6 +167,12 @@ AiSettings AiSentenceService::settings() const
 {
     std::lock_guard lock(m_mutex);
     return m_settings;
+}
+
+AiSentenceService::Usage AiSentenceService::usageToday() const
+{
+    std::lock_guard lock(m_usage->mutex);
+    return m_usage->today();
 }
 
 bool AiSentenceService::answersWordFeatures() const
@@ -134,6 +200,8 @@ LookupReply AiSentenceService::errorReply(const ChatOutcome &outcome, const AiSe
             return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("与 AI 服务 %1 的加密连接失败：证书无效或不受信任").arg(hostOf(s)));
         case ChatFailure::TooLarge:
             return LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：回答过大"));
+        case ChatFailure::Cancelled:
+            return cancelledReply();
         case ChatFailure::Stopped:
             return LookupReply::failure(503, ServiceError::Kind::Transport, QStringLiteral("AI 请求已取消"));
         case ChatFailure::Other:
@@ -171,67 +239,153 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
     if (!s.configured())
         return done(UnconfiguredSentenceService::reply(request));
     const QByteArray key = cacheKey(request, s);
-    if (auto cached = m_cache->find(key))
+    const LookupControlPtr &control = request.control;
+    if (auto cached = m_cache->find(key)) {
+        if (control)
+            control->setAuthor(LookupControl::Author::Ai);
         return done(LookupReply::json(std::move(*cached)));
+    }
+    if (control && control->cancelled())
+        return done(cancelledReply());
+
+    auto waiter = std::make_shared<Waiter>(Waiter{std::move(done), control, request.abandoned});
+    // Given up: out of the call's waiters (the transfer goes when none is left), answered now.
+    // The hook lives as long as the caller's control: it must not keep the client alive (the
+    // client's last owner would then be its own I/O thread).
+    const auto giveUp = [open = m_open, weakClient = std::weak_ptr<ChatClient>(m_client), key,
+                         w = std::weak_ptr<Waiter>(waiter)] {
+        const std::shared_ptr<Waiter> me = w.lock();
+        if (!me)
+            return;
+        {
+            std::lock_guard lock(open->mutex);
+            auto it = open->calls.find(key);
+            if (it == open->calls.end())
+                return; // answered already
+            auto &list = it->second.waiters;
+            const auto pos = std::find(list.begin(), list.end(), me);
+            if (pos == list.end())
+                return;
+            list.erase(pos);
+            if (list.empty()) {
+                if (const std::shared_ptr<ChatClient> client = weakClient.lock())
+                    client->cancel(it->second.id);
+                open->calls.erase(it);
+            }
+        }
+        me->done(cancelledReply());
+    };
+    const bool atOnce = !control || control->aiPause().count() <= 0;
 
     // The same question already on its way (a tab switched away and back): wait for it.
     {
-        std::lock_guard lock(m_open->mutex);
-        auto it = m_open->waiting.find(key);
-        if (it != m_open->waiting.end()) {
-            it->second.push_back({std::move(done), request.abandoned});
+        std::unique_lock lock(m_open->mutex);
+        auto it = m_open->calls.find(key);
+        if (it != m_open->calls.end()) {
+            it->second.waiters.push_back(waiter);
+            if (atOnce && !it->second.started)
+                m_client->startNow(it->second.id);
+            const QString partial = it->second.partial;
+            lock.unlock();
+            if (control) {
+                if (!partial.isEmpty())
+                    control->partial(partial);
+                control->onCancel(giveUp);
+            }
             return;
         }
-        m_open->waiting[key].push_back({std::move(done), request.abandoned});
-    }
 
-    const AiTask task = aiTaskFor(request);
-    ChatCall call{s.endpoint().toUtf8(),
-                  chatRequestBody(s.modelName.trimmed(), task, request.tone, request.source, request.text),
-                  s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
-    call.abandoned = [open = m_open, key] { return open->abandoned(key); };
-    m_client->post(std::move(call), [cache = m_cache, open = m_open, s, key, task,
-                                     fallback = request.dictionaryAnswer](ChatOutcome outcome) {
-      // The answer is checked away from the client's I/O thread (see ReadQueue).
-      ReadQueue::post([cache, open, s, key, task, fallback, outcome = std::move(outcome)] {
-        LookupReply reply;
-        if (outcome && outcome->status == 200) {
-            auto body = AiAnswer::read(task, outcome->body, fallback);
-            if (body) {
-                cache->insert(key, *body);
-                reply = LookupReply::json(std::move(*body));
-            } else {
-                reply = LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：%1").arg(body.error()));
-            }
-        } else {
-            reply = errorReply(outcome, s);
-        }
-        // A word feature the AI could not give: the dictionary's own answer.
-        if (reply.status != 200 && !fallback.isEmpty())
-            reply = LookupReply::json(fallback);
-        std::vector<Waiter> handlers;
-        {
+        const AiTask task = aiTaskFor(request);
+        OpenCall &open = m_open->calls[key];
+        open.waiters.push_back(waiter);
+        auto callId = std::make_shared<ChatClient::CallId>(0); // set below, under the lock
+        ChatCall call{s.endpoint().toUtf8(),
+                      chatRequestBody(s.modelName.trimmed(), task, request.tone, request.source, request.text),
+                      s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
+        call.accept = "text/event-stream, application/json";
+        call.startAfter = atOnce ? std::chrono::milliseconds(0) : control->aiPause();
+        call.abandoned = [open = m_open, key] { return open->abandoned(key); };
+        call.onStart = [open = m_open, usage = m_usage, key, callId] {
+            usage->sent();
             std::lock_guard lock(open->mutex);
-            auto it = open->waiting.find(key);
-            if (it != open->waiting.end()) {
-                handlers = std::move(it->second);
-                open->waiting.erase(it);
-            }
+            if (auto it = open->calls.find(key); it != open->calls.end() && it->second.id == *callId)
+                it->second.started = true;
+        };
+        if (task == AiTask::Translate || task == AiTask::Polish) {
+            const QString field = task == AiTask::Translate ? QStringLiteral("translation") : QStringLiteral("polished");
+            const QString other = task == AiTask::Translate ? QStringLiteral("polished") : QStringLiteral("translation");
+            auto stream = std::make_shared<ChatStream>();
+            call.onData = [open = m_open, key, callId, stream, field, other](QByteArrayView bytes) {
+                if (!stream->feed(bytes))
+                    return;
+                const QString text = partialStringField(stream->content(), field, other);
+                std::vector<LookupControlPtr> controls;
+                {
+                    std::lock_guard lock(open->mutex);
+                    auto it = open->calls.find(key);
+                    if (it == open->calls.end() || it->second.id != *callId || text.isEmpty()
+                        || text == it->second.partial)
+                        return;
+                    it->second.partial = text;
+                    for (const auto &w : it->second.waiters)
+                        if (w->control)
+                            controls.push_back(w->control);
+                }
+                for (const LookupControlPtr &c : controls)
+                    c->partial(text);
+            };
         }
-        for (Waiter &h : handlers)
-            h.done(reply);
-      });
-    });
+        open.id = *callId = m_client->post(std::move(call), [cache = m_cache, open = m_open, usage = m_usage, s, key, task,
+                                                             callId, fallback = request.dictionaryAnswer](ChatOutcome outcome) {
+          // The answer is checked away from the client's I/O thread (see ReadQueue).
+          ReadQueue::post([cache, open, usage, s, key, task, callId, fallback, outcome = std::move(outcome)] {
+            if (outcome)
+                usage->used(outcome->body);
+            std::vector<std::shared_ptr<Waiter>> waiters;
+            {
+                std::lock_guard lock(open->mutex);
+                auto it = open->calls.find(key);
+                if (it == open->calls.end() || it->second.id != *callId)
+                    return; // given up by everyone
+                waiters = std::move(it->second.waiters);
+                open->calls.erase(it);
+            }
+            LookupReply reply;
+            if (outcome && outcome->status == 200) {
+                auto body = readAnswer(task, outcome->body, fallback);
+                if (body) {
+                    cache->insert(key, *body);
+                    reply = LookupReply::json(std::move(*body));
+                } else {
+                    reply = LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：%1").arg(body.error()));
+                }
+            } else {
+                reply = errorReply(outcome, s);
+            }
+            // A word feature the AI could not give: the dictionary's own answer.
+            const bool fromAi = reply.status == 200;
+            if (reply.status != 200 && !fallback.isEmpty())
+                reply = LookupReply::json(fallback);
+            for (const auto &w : waiters) {
+                if (w->control && reply.status == 200)
+                    w->control->setAuthor(fromAi ? LookupControl::Author::Ai : LookupControl::Author::Dictionary);
+                w->done(reply);
+            }
+          });
+        });
+    }
+    if (control)
+        control->onCancel(giveUp);
 }
 
 bool AiSentenceService::OpenCalls::abandoned(const QByteArray &key)
 {
     std::lock_guard lock(mutex);
-    const auto it = waiting.find(key);
-    if (it == waiting.end())
+    const auto it = calls.find(key);
+    if (it == calls.end())
         return false;
-    return std::all_of(it->second.begin(), it->second.end(),
-                       [](const Waiter &w) { return w.abandoned && w.abandoned->load(); });
+    return std::all_of(it->second.waiters.begin(), it->second.waiters.end(),
+                       [](const std::shared_ptr<Waiter> &w) { return w->abandoned && w->abandoned->load(); });
 }
 
 void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
@@ -242,13 +396,17 @@ void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
                   chatRequestBody(settings.modelName.trimmed(), AiTask::Translate, QStringLiteral("concise"),
                                   QStringLiteral("en"), QStringLiteral("Hello")),
                   settings.apiKey.trimmed().toUtf8(), settings.proxy, settings.connectTimeout, settings.timeout};
+    call.accept = "text/event-stream, application/json";
+    call.onStart = [usage = m_usage] { usage->sent(); };
     const auto started = std::chrono::steady_clock::now();
-    m_client->post(std::move(call), [settings, started, done = std::move(done)](ChatOutcome outcome) {
+    m_client->post(std::move(call), [settings, started, usage = m_usage, done = std::move(done)](ChatOutcome outcome) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        ReadQueue::post([settings, elapsed, done, outcome = std::move(outcome)] {
+        ReadQueue::post([settings, elapsed, usage, done, outcome = std::move(outcome)] {
+            if (outcome)
+                usage->used(outcome->body);
             if (!outcome || outcome->status != 200)
                 return done(std::unexpected(QString::fromUtf8(errorReply(outcome, settings).body)));
-            if (auto body = AiAnswer::read(AiTask::Translate, outcome->body, {}); !body)
+            if (auto body = readAnswer(AiTask::Translate, outcome->body, {}); !body)
                 return done(std::unexpected(QStringLiteral("AI 的回答无法使用：%1").arg(body.error())));
             done(elapsed);
         });

@@ -6,11 +6,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 namespace wl {
 
@@ -18,6 +21,7 @@ namespace {
 
 // One call on the I/O thread: its transfer and everything libcurl reads while it runs.
 struct Transfer {
+    ChatClient::CallId id = 0;
     ChatCall call;
     ChatClient::Done done;
     CURL *easy = nullptr;
@@ -26,6 +30,7 @@ struct Transfer {
     QByteArray response;
     QByteArray retryAfter;
     bool tooLarge = false;
+    long status = -1; // read once the body starts
     char error[CURL_ERROR_SIZE] = {};
 
     ~Transfer()
@@ -45,6 +50,12 @@ size_t collectBody(char *data, size_t size, size_t count, void *user)
         return 0; // aborts the transfer
     }
     t->response.append(data, qsizetype(n));
+    if (t->call.onData) {
+        if (t->status < 0)
+            curl_easy_getinfo(t->easy, CURLINFO_RESPONSE_CODE, &t->status);
+        if (t->status >= 200 && t->status < 300)
+            t->call.onData(QByteArrayView(data, qsizetype(n)));
+    }
     return n;
 }
 
@@ -54,8 +65,10 @@ size_t collectHeader(char *data, size_t size, size_t count, void *user)
     const size_t n = size * count;
     const QByteArray line = QByteArray(data, qsizetype(n)).trimmed();
     // A new response (after a 100 Continue or through a proxy's CONNECT) starts afresh.
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         t->retryAfter.clear();
+        t->status = -1;
+    }
     else if (line.toLower().startsWith("retry-after:"))
         t->retryAfter = line.mid(12).trimmed().left(64);
     return n;
@@ -146,7 +159,7 @@ std::expected<void, ChatFailure> prepare(Transfer &t)
         curl_easy_setopt(e, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");
     }
     t.headers = curl_slist_append(t.headers, "Content-Type: application/json");
-    t.headers = curl_slist_append(t.headers, "Accept: application/json");
+    t.headers = curl_slist_append(t.headers, ("Accept: " + t.call.accept).constData());
     t.headers = curl_slist_append(t.headers, "Expect:");
     if (!t.call.key.isEmpty())
         t.headers = curl_slist_append(t.headers, ("Authorization: Bearer " + t.call.key).constData());
@@ -157,14 +170,22 @@ std::expected<void, ChatFailure> prepare(Transfer &t)
 } // namespace
 
 struct ChatClient::Loop {
+    using Clock = std::chrono::steady_clock;
     CURLM *multi = nullptr;
     std::mutex mutex;
     std::deque<std::unique_ptr<Transfer>> queued; // guarded by mutex
+    std::vector<ChatClient::CallId> cancels;      // guarded by mutex
+    std::vector<ChatClient::CallId> hurries;      // guarded by mutex
     bool stopping = false;                         // guarded by mutex
     std::atomic<qsizetype> inFlight{0};
+    std::atomic<ChatClient::CallId> lastId{0};
     // libcurl (loaded on demand), the multi handle and the thread come with the first call.
     std::once_flag started;
     std::thread thread;
+
+    // I/O thread only: calls waiting for their start, and transfers on the multi handle.
+    std::unordered_map<ChatClient::CallId, std::pair<Clock::time_point, std::unique_ptr<Transfer>>> waiting;
+    std::unordered_map<Transfer *, std::unique_ptr<Transfer>> running;
 
     void start()
     {
@@ -173,6 +194,36 @@ struct ChatClient::Loop {
         thread = std::thread([this] { run(); });
     }
     void run();
+    void launch(std::unique_ptr<Transfer> t)
+    {
+        if (auto ok = prepare(*t); !ok) {
+            finish(std::move(t), std::unexpected(ok.error()));
+            return;
+        }
+        if (t->call.onStart)
+            t->call.onStart();
+        curl_multi_add_handle(multi, t->easy);
+        Transfer *raw = t.get();
+        running.emplace(raw, std::move(t));
+    }
+    // Takes the call off wherever it is; null when it has ended already.
+    std::unique_ptr<Transfer> take(ChatClient::CallId id)
+    {
+        if (auto it = waiting.find(id); it != waiting.end()) {
+            std::unique_ptr<Transfer> t = std::move(it->second.second);
+            waiting.erase(it);
+            return t;
+        }
+        for (auto it = running.begin(); it != running.end(); ++it) {
+            if (it->first->id != id)
+                continue;
+            std::unique_ptr<Transfer> t = std::move(it->second);
+            running.erase(it);
+            curl_multi_remove_handle(multi, t->easy);
+            return t;
+        }
+        return nullptr;
+    }
     void finish(std::unique_ptr<Transfer> t, ChatOutcome outcome)
     {
         ChatClient::Done done = std::move(t->done);
@@ -184,38 +235,51 @@ struct ChatClient::Loop {
 
 void ChatClient::Loop::run()
 {
-    std::unordered_map<Transfer *, std::unique_ptr<Transfer>> running;
-    auto nextAbandonCheck = std::chrono::steady_clock::now();
+    auto nextAbandonCheck = Clock::now();
     for (;;) {
         std::deque<std::unique_ptr<Transfer>> fresh;
+        std::vector<ChatClient::CallId> cancelled, hurried;
         bool stop = false;
         {
             std::lock_guard lock(mutex);
             fresh.swap(queued);
+            cancelled.swap(cancels);
+            hurried.swap(hurries);
             stop = stopping;
         }
+        const auto now = Clock::now();
         for (auto &t : fresh) {
             if (stop) {
                 finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
                 continue;
             }
-            if (auto ok = prepare(*t); !ok) {
-                finish(std::move(t), std::unexpected(ok.error()));
+            if (t->call.startAfter.count() > 0) {
+                const ChatClient::CallId id = t->id;
+                waiting.emplace(id, std::make_pair(now + t->call.startAfter, std::move(t)));
                 continue;
             }
-            curl_multi_add_handle(multi, t->easy);
-            Transfer *raw = t.get();
-            running.emplace(raw, std::move(t));
+            launch(std::move(t));
+        }
+        for (ChatClient::CallId id : cancelled) {
+            if (std::unique_ptr<Transfer> t = take(id))
+                finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Cancelled, QStringLiteral("given up")}));
+        }
+        for (ChatClient::CallId id : hurried) {
+            if (auto it = waiting.find(id); it != waiting.end())
+                it->second.first = now;
         }
         if (stop) {
+            for (auto &[id, w] : waiting)
+                finish(std::move(w.second), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
+            waiting.clear();
             for (auto &[raw, t] : running) {
                 curl_multi_remove_handle(multi, raw->easy);
                 finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
             }
             return;
         }
-        if (const auto now = std::chrono::steady_clock::now(); now >= nextAbandonCheck) {
-            nextAbandonCheck = now + std::chrono::milliseconds(100);
+        if (const auto at = Clock::now(); at >= nextAbandonCheck) {
+            nextAbandonCheck = at + std::chrono::milliseconds(100);
             for (auto it = running.begin(); it != running.end();) {
                 if (!it->second->call.abandoned || !it->second->call.abandoned()) {
                     ++it;
@@ -225,6 +289,18 @@ void ChatClient::Loop::run()
                 std::unique_ptr<Transfer> t = std::move(it->second);
                 it = running.erase(it);
                 finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("nobody waits for the answer")}));
+            }
+        }
+        // Calls whose wait is over go out; the poll below wakes for the next one.
+        auto nextStart = Clock::time_point::max();
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if (it->second.first <= now) {
+                std::unique_ptr<Transfer> t = std::move(it->second.second);
+                it = waiting.erase(it);
+                launch(std::move(t));
+            } else {
+                nextStart = std::min(nextStart, it->second.first);
+                ++it;
             }
         }
         int active = 0;
@@ -253,7 +329,12 @@ void ChatClient::Loop::run()
             response.retryAfter = std::move(t->retryAfter);
             finish(std::move(t), std::move(response));
         }
-        curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 100, nullptr);
+        int waitMs = running.empty() ? 1000 : 100;
+        if (nextStart != Clock::time_point::max()) {
+            const auto until = std::chrono::duration_cast<std::chrono::milliseconds>(nextStart - Clock::now()).count();
+            waitMs = int(std::clamp<long long>(until + 1, 0, waitMs));
+        }
+        curl_multi_poll(multi, nullptr, 0, waitMs, nullptr);
     }
 }
 
@@ -275,16 +356,40 @@ ChatClient::~ChatClient()
     curl_multi_cleanup(m_loop->multi);
 }
 
-void ChatClient::post(ChatCall call, Done done)
+ChatClient::CallId ChatClient::post(ChatCall call, Done done)
 {
     std::call_once(m_loop->started, [loop = m_loop.get()] { loop->start(); });
     auto t = std::make_unique<Transfer>();
+    const CallId id = t->id = ++m_loop->lastId;
     t->call = std::move(call);
     t->done = std::move(done);
     ++m_loop->inFlight;
     {
         std::lock_guard lock(m_loop->mutex);
         m_loop->queued.push_back(std::move(t));
+    }
+    curl_multi_wakeup(m_loop->multi);
+    return id;
+}
+
+void ChatClient::cancel(CallId id)
+{
+    if (!m_loop->thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_loop->mutex);
+        m_loop->cancels.push_back(id);
+    }
+    curl_multi_wakeup(m_loop->multi);
+}
+
+void ChatClient::startNow(CallId id)
+{
+    if (!m_loop->thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_loop->mutex);
+        m_loop->hurries.push_back(id);
     }
     curl_multi_wakeup(m_loop->multi);
 }

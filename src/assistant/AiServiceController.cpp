@@ -7,6 +7,8 @@
 
 #include <QCoreApplication>
 #include <QPointer>
+
+#include <algorithm>
 #include <QVariantMap>
 
 namespace wl {
@@ -20,6 +22,27 @@ AiServiceController::AiServiceController(std::shared_ptr<AiSentenceService> serv
     : QObject(parent)
     , m_service(service ? std::move(service) : AiConfig::sharedService())
 {
+    m_usageTimer.setInterval(2000);
+    connect(&m_usageTimer, &QTimer::timeout, this, &AiServiceController::refreshUsage);
+    m_usageTimer.start();
+    refreshUsage();
+}
+
+void AiServiceController::refreshUsage()
+{
+    const AiSentenceService::Usage now = m_service->usageToday();
+    if (now.requests == m_usage.requests && now.promptTokens == m_usage.promptTokens
+        && now.completionTokens == m_usage.completionTokens)
+        return;
+    m_usage = now;
+    emit usageUpdated();
+}
+
+double AiServiceController::tokensToday() const
+{
+    if (m_usage.promptTokens < 0 && m_usage.completionTokens < 0)
+        return -1;
+    return double(std::max<qint64>(m_usage.promptTokens, 0) + std::max<qint64>(m_usage.completionTokens, 0));
 }
 
 void AiServiceController::setSetting(SettingStore *setting)
@@ -201,6 +224,7 @@ void AiServiceController::test()
             self->m_testPassed = bool(outcome);
             self->m_testResult = outcome ? QStringLiteral("连接成功，用时 %1 毫秒").arg(outcome->count()) : outcome.error();
             emit self->testUpdated();
+            self->refreshUsage();
         });
     });
 }

@@ -5,6 +5,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 
 #include <QCoro/QCoroTask>
@@ -36,6 +37,10 @@ class AiServiceController : public QObject
     Q_PROPERTY(bool testPassed READ testPassed NOTIFY testUpdated)
     // "" before the first test; "用时 842 毫秒" or the error text after one.
     Q_PROPERTY(QString testResult READ testResult NOTIFY testUpdated)
+    // What this process asked of the AI service today: requests sent, and the tokens the
+    // provider reported using (-1 while it reported none). Read again every few seconds.
+    Q_PROPERTY(int requestsToday READ requestsToday NOTIFY usageUpdated)
+    Q_PROPERTY(double tokensToday READ tokensToday NOTIFY usageUpdated)
 
 public:
     explicit AiServiceController(QObject *parent = nullptr);
@@ -54,6 +59,10 @@ public:
     bool testing() const { return m_testing; }
     bool testPassed() const { return m_testPassed; }
     QString testResult() const { return m_testResult; }
+    int requestsToday() const { return int(m_usage.requests); }
+    double tokensToday() const;
+    // Reads today's figures from the service now.
+    Q_INVOKABLE void refreshUsage();
 
     // Reads the section's settings and the key; emits loaded() when both are in.
     Q_INVOKABLE void load();
@@ -79,6 +88,7 @@ Q_SIGNALS:
     void loaded();
     // A key write reached the keyring (or failed: keyringStatus says why).
     void keyStored();
+    void usageUpdated();
 
 private:
     AiSettings current() const;
@@ -91,6 +101,8 @@ private:
     QString m_provider, m_baseUrl, m_model, m_key, m_keyringStatus, m_testResult;
     bool m_testing = false, m_testPassed = false;
     int m_testSerial = 0;
+    AiSentenceService::Usage m_usage;
+    QTimer m_usageTimer;
 };
 
 } // namespace wl

@@ -64,7 +64,7 @@ QCoro::Task<ServiceResult<LookupBody>> EngineLookupService::fetch(LookupQuery qu
     auto pending = std::make_shared<Pending>();
     pending->promise.start();
     QFuture<ServiceResult<LookupBody>> future = pending->promise.future();
-    LookupRequest request{query.model, query.kind, query.engine, query.tone, query.text.toUtf8()};
+    LookupRequest request{query.model, query.kind, query.engine, query.tone, query.text.toUtf8(), {}, query.control};
     QMetaObject::invokeMethod(
         m_worker,
         [engine = m_engine, request = std::move(request), pending]() {

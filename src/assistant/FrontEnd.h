@@ -6,8 +6,10 @@
 #include "assistant/SettingShortcuts.h"
 #include "assistant/SettingStore.h"
 #include "assistant/TranslateStore.h"
+#include "assistant/VocabStore.h"
 
 #include <QObject>
+#include <QTimer>
 
 #include <memory>
 
@@ -29,6 +31,8 @@ class FrontEnd : public QObject
     Q_PROPERTY(wl::TranslateStore *translate READ translate CONSTANT)
     Q_PROPERTY(wl::PickStore *pick READ pick CONSTANT)
     Q_PROPERTY(wl::SettingShortcuts *shortcuts READ shortcuts CONSTANT)
+    // The vocabulary notebook (saved words, review, lookup history).
+    Q_PROPERTY(wl::VocabStore *vocab READ vocab CONSTANT)
 
 public:
     // `builtIn`: the built-in dictionary service shared by every window (null: lookups go over
@@ -46,6 +50,7 @@ public:
     // them, and only when the host offers global shortcuts; null otherwise.
     SettingShortcuts *shortcuts() const { return m_shortcuts.get(); }
     LookupClient &lookup() const { return *m_lookup; }
+    VocabStore *vocab() const { return m_vocab.get(); }
 
 private:
     HostChannel &m_host;
@@ -56,6 +61,16 @@ private:
     std::unique_ptr<TranslateStore> m_translate;
     std::unique_ptr<PickStore> m_pick;
     std::unique_ptr<SettingShortcuts> m_shortcuts;
+    std::unique_ptr<VocabStore> m_vocab;
+    // The launcher counts a word's lookup once its answer has stayed on show this long (the
+    // answers to the beginnings of a word typed are not lookups of their own).
+    QTimer m_lookupSettle;
+    QTimer m_answerFollow;
+    QString m_settling;
+    bool m_newAnswer = false;
+
+public:
+    static constexpr int lookupSettleMs = 1500;
 };
 
 } // namespace wl

@@ -1,5 +1,7 @@
 #include "assistant/HostChannel.h"
 
+#include "vocab/VocabNotebook.h"
+
 namespace wl {
 
 QCoro::Task<ServiceResult<QString>> HostChannel::request(QJsonObject args)
@@ -11,6 +13,11 @@ QCoro::Task<ServiceResult<QString>> HostChannel::request(QJsonObject args)
     if (detail.startsWith(QLatin1String("request: ")))
         detail.remove(0, 9);
     co_return failWith(ServiceError::Kind::Transport, detail);
+}
+
+QString HostChannel::vocabularyPath() const
+{
+    return VocabNotebook::defaultPath();
 }
 
 } // namespace wl

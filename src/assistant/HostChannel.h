@@ -70,6 +70,10 @@ public:
     // The front end's console log ("[API] REQUEST ...", "[REMOTE] ...").
     virtual void log(QString line) = 0;
 
+    // The vocabulary notebook's file (VocabNotebook::defaultPath() unless the host keeps it
+    // elsewhere). Both windows of one process name the same file.
+    virtual QString vocabularyPath() const;
+
 Q_SIGNALS:
     // An event from the bus. `payload` is Undefined when the emitter gave none.
     void eventReceived(const QString &name, const QJsonValue &payload);

@@ -96,7 +96,7 @@ QString LookupClient::buildUrl(const QString &base, const LookupOptions &options
 LookupQuery LookupClient::queryFor(const QString &text, const LookupOptions &options) const
 {
     const QString engine = m_settings.defaultUseAI() ? QStringLiteral("ai") : options.engine;
-    return {options.model, options.kind, engine, m_settings.toneStyle(), text};
+    return {options.model, options.kind, engine, m_settings.toneStyle(), text, options.control};
 }
 
 std::unique_ptr<LookupService> LookupClient::httpService() const

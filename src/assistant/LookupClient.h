@@ -21,6 +21,9 @@ struct LookupOptions {
     QString engine;                                  // "ai" or empty
     QString model = QStringLiteral("translation");   // "translation" or "polish"
     QString kind = QStringLiteral("prefix");         // "prefix", "suggestion", "form", "antonym", "example"
+    // The caller's hold on the lookup: give it up, follow the AI's streamed text, let an AI
+    // request wait for a pause in typing (LookupControl). May be null.
+    LookupControlPtr control;
 };
 
 // The front end's one way to a lookup. Every call reads the settings of the window's

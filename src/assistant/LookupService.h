@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LookupControl.h"
 #include "core/ServiceError.h"
 
 #include <QByteArray>
@@ -17,6 +18,9 @@ struct LookupQuery {
     QString engine; // "ai" or ""
     QString tone;  // "concise", "friendly", "professional"
     QString text;
+    // The caller's hold on the lookup (give up, streamed AI text, AI pause); may be null.
+    // Services that cannot use it ignore it.
+    LookupControlPtr control;
 };
 
 // A service's answer as it came: the text of a LookupResult JSON object, UTF-8.

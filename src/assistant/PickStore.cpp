@@ -5,6 +5,7 @@
 #include "assistant/LookupResult.h"
 #include "assistant/LookupToken.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 #include <algorithm>
@@ -86,18 +87,42 @@ QCoro::Task<ServiceResult<void>> PickStore::query(QString text)
     setSource(LookupClient::detect(text));
     const QString token = newLookupToken();
     setUuid(token);
+    if (LookupControlPtr old = std::exchange(m_control, nullptr))
+        old->cancel();
+    setStreamText(QString());
     LookupOptions options;
     options.engine = m_engine;
     options.model = m_model;
     options.kind = m_kind;
 
     QPointer<PickStore> self(this);
+    auto control = std::make_shared<LookupControl>(std::chrono::milliseconds(0), [self, token](const QString &soFar) {
+        // Through the application object: the store may be going away on its own thread.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, token, soFar] {
+                if (self && token == self->m_uuid)
+                    self->setStreamText(soFar);
+            },
+            Qt::QueuedConnection);
+    });
+    m_control = control;
+    options.control = control;
     ServiceResult<LookupResult> answer = co_await m_client.request(text, options);
-    if (!answer)
+    const bool latest = self && token == m_uuid;
+    if (latest) {
+        m_control.reset();
+        setStreamText(QString());
+    }
+    if (!answer) {
+        if (latest)
+            Q_EMIT queryEnded();
         co_return failWith(answer.error());
-    if (self && token == m_uuid) {
+    }
+    if (latest) {
         applyRemote(std::move(*answer));
         setLoading(false);
+        Q_EMIT queryEnded();
     }
     co_return {};
 }
@@ -120,6 +145,14 @@ QCoro::Task<> PickStore::runLookup(QString text)
     setLoading(false);
     setErrorValue(done ? ServiceError() : done.error());
     Q_EMIT finished(done.has_value());
+}
+
+void PickStore::setStreamText(const QString &text)
+{
+    if (m_streamText == text)
+        return;
+    m_streamText = text;
+    Q_EMIT streamTextUpdated();
 }
 
 void PickStore::setErrorValue(const ServiceError &error)

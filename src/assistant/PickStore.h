@@ -1,6 +1,7 @@
 #pragma once
 
 #include "assistant/LookupListModels.h"
+#include "core/LookupControl.h"
 #include "core/Result.h"
 #include "core/ServiceError.h"
 
@@ -21,7 +22,8 @@ class SettingStore;
 // The `pick` store: the pick window's lookup (mode, last answer, whether a lookup runs) and the
 // pick window's size. Field and signal naming follow the store conventions in SettingStore.h.
 // Unlike the launcher's store it builds no candidates, debounces nothing and hands a failed
-// lookup back to its caller.
+// lookup back to its caller. A newer query gives the older one up (its AI transfer is
+// aborted; the older caller gets a failure).
 // Thread: the front end's (UI) thread. `host`, `client`, `global` and `settings` must outlive
 // the store.
 class PickStore : public QObject
@@ -51,6 +53,9 @@ class PickStore : public QObject
     Q_PROPERTY(QString error READ error NOTIFY errorUpdated)
     Q_PROPERTY(wl::ServiceError::Kind errorKind READ errorKind NOTIFY errorUpdated)
     Q_PROPERTY(int retryAfter READ retryAfter NOTIFY errorUpdated)
+    // The AI's text of the latest query as far as it has streamed in; "" before the first
+    // words and once the query has ended.
+    Q_PROPERTY(QString streamText READ streamText NOTIFY streamTextUpdated)
 
 public:
     // Bounds of the content width `resize` accepts, the height it gives an empty content, and
@@ -80,6 +85,7 @@ public:
     QString error() const { return m_error.message(); }
     ServiceError::Kind errorKind() const { return m_error.kind; }
     int retryAfter() const { return m_error.retryAfterSeconds; }
+    QString streamText() const { return m_streamText; }
 
     void setSource(const QString &v);
     void setUuid(const QString &v);
@@ -115,13 +121,17 @@ Q_SIGNALS:
     void isZHUpdated();
     void isWordUpdated();
     void errorUpdated();
+    void streamTextUpdated();
     // The latest `lookup` has ended: answered (ok) or failed (see `error`).
     void finished(bool ok);
+    // The latest `query` has ended (answered, failed or given up).
+    void queryEnded();
 
 private:
     QCoro::Task<> runLookup(QString text);
     void applyRemote(LookupResult answer);
     void setErrorValue(const ServiceError &error);
+    void setStreamText(const QString &text);
 
     HostChannel &m_host;
     LookupClient &m_client;
@@ -143,6 +153,8 @@ private:
     QString m_translation;
     ServiceError m_error;
     quint64 m_lookups = 0; // counts `lookup` calls; the latest one reports
+    QString m_streamText;
+    LookupControlPtr m_control; // the latest query's, while it runs
 };
 
 } // namespace wl

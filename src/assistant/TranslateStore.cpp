@@ -6,6 +6,7 @@
 #include "assistant/LookupToken.h"
 #include "assistant/SettingStore.h"
 
+#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QPointer>
 
@@ -139,6 +140,10 @@ void TranslateStore::setAnswerInput(const QString &text)
 
 void TranslateStore::update(const QString &text)
 {
+    // The running lookup is for a text no longer on screen: its answer would not be shown, so
+    // its AI request is given up now (a long text waits for a pause before its own query).
+    if (m_control && text != m_controlText)
+        std::exchange(m_control, nullptr)->cancel();
     setKind(kindPrefix);
     setInputChanged(true);
     setInput(text);
@@ -149,7 +154,42 @@ void TranslateStore::update(const QString &text)
 
 void TranslateStore::query(const QString &text, std::function<void()> onAnswer)
 {
+    startQuery(text, std::move(onAnswer), 0);
+}
+
+void TranslateStore::queryTyped(const QString &text, std::function<void()> onAnswer)
+{
+    startQuery(text, std::move(onAnswer), aiPauseMs);
+}
+
+namespace {
+
+std::function<void()> callbackOf(const QJSValue &onAnswer)
+{
+    if (!onAnswer.isCallable())
+        return {};
+    return [onAnswer]() mutable { onAnswer.call(); };
+}
+
+} // namespace
+
+void TranslateStore::query(const QString &text, const QJSValue &onAnswer)
+{
+    query(text, callbackOf(onAnswer));
+}
+
+void TranslateStore::queryTyped(const QString &text, const QJSValue &onAnswer)
+{
+    queryTyped(text, callbackOf(onAnswer));
+}
+
+void TranslateStore::startQuery(const QString &text, std::function<void()> onAnswer, int aiPause)
+{
     m_uuid = newLookupToken();
+    // The running lookup is for an older query now: give it up (its transfer goes).
+    if (LookupControlPtr old = std::exchange(m_control, nullptr))
+        old->cancel();
+    setStreamText(QString());
     setInput(text);
     if (text.isEmpty()) {
         // A step still waiting for its turn carries an older token, so its answer would be
@@ -162,35 +202,56 @@ void TranslateStore::query(const QString &text, std::function<void()> onAnswer)
     before();
     m_pendingToken = m_uuid;
     m_pendingOnAnswer = std::move(onAnswer);
+    m_pendingPause = aiPause;
     m_debounce.start();
-}
-
-void TranslateStore::query(const QString &text, const QJSValue &onAnswer)
-{
-    if (!onAnswer.isCallable()) {
-        query(text, std::function<void()>());
-        return;
-    }
-    query(text, [onAnswer]() mutable { onAnswer.call(); });
 }
 
 void TranslateStore::runPendingLookup()
 {
-    lookup(std::exchange(m_pendingToken, QString()), std::exchange(m_pendingOnAnswer, {}));
+    lookup(std::exchange(m_pendingToken, QString()), std::exchange(m_pendingOnAnswer, {}), m_pendingPause);
 }
 
-QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnswer)
+void TranslateStore::setStreamText(const QString &text)
+{
+    assign(this, m_streamText, text, &TranslateStore::streamTextUpdated);
+}
+
+QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnswer, int aiPause)
 {
     const QString text = m_input;
     LookupOptions options;
     options.engine = (m_kind == kindPrefix || m_kind == kindForm) ? QString() : engineAI;
     options.model = m_model;
     options.kind = m_kind;
+    const QString tone = m_settings.toneStyle();
 
     QPointer<TranslateStore> self(this);
+    // The AI's text as it streams in, shown while it belongs to what is on screen.
+    auto control = std::make_shared<LookupControl>(
+        std::chrono::milliseconds(aiPause), [self, token](const QString &soFar) {
+            // Through the application object: the store may be going away on its own thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, token, soFar] {
+                    if (self && token == self->m_uuid && self->m_loading)
+                        self->setStreamText(soFar);
+                },
+                Qt::QueuedConnection);
+        });
+    m_control = control;
+    m_controlText = text;
+    options.control = control;
     ServiceResult<LookupResult> answer = co_await m_client.request(text, options);
     if (!self || token != m_uuid)
         co_return; // superseded: leaves no trace
+    m_control.reset();
+    setStreamText(QString());
+    // Made for what is no longer on screen (the text edited without a new query yet, another
+    // page, kind or tone): not this text's answer, nor its failure.
+    if (text != m_input || options.model != m_model || options.kind != m_kind || tone != m_settings.toneStyle()) {
+        finishLookup(QString(), ServiceError());
+        co_return;
+    }
     if (!answer) {
         finishLookup(QStringLiteral("服务请求失败：") + answer.error().message(), answer.error());
         co_return;
@@ -199,7 +260,11 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     answer->json.insert(QLatin1String("candidates"), candidates::toJson(entries));
     m_host.log(QStringLiteral("[REMOTE] ")
                + QString::fromUtf8(QJsonDocument(answer->json).toJson(QJsonDocument::Compact)));
+    const LookupControl::Author author = control->author();
     applyRemote(std::move(*answer), std::move(entries));
+    assign(this, m_answerFromAI,
+           author == LookupControl::Author::Unknown ? m_isAI : author == LookupControl::Author::Ai,
+           &TranslateStore::answerFromAIUpdated);
     setAnswerInput(text);
     finishLookup(QString(), ServiceError());
     if (onAnswer && self)
@@ -211,6 +276,14 @@ void TranslateStore::before()
     setLoading(true);
     m_global.setError(QStringLiteral(""));
     setErrorValue(ServiceError());
+    assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
+}
+
+void TranslateStore::dismissError()
+{
+    m_global.setError(QStringLiteral(""));
+    setErrorValue(ServiceError());
+    assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
 }
 
 void TranslateStore::after(const QJsonValue &result, const QString &error)
@@ -234,8 +307,10 @@ void TranslateStore::setErrorValue(const ServiceError &error)
 
 void TranslateStore::finishLookup(const QString &error, const ServiceError &kind)
 {
-    if (!error.isEmpty())
+    if (!error.isEmpty()) {
         m_global.setError(error);
+        assign(this, m_errorPage, m_model, &TranslateStore::errorPageUpdated);
+    }
     if (kind.kind != ServiceError::Kind::None)
         setErrorValue(kind);
     setSelected(-1);
@@ -247,6 +322,7 @@ void TranslateStore::finishLookup(const QString &error, const ServiceError &kind
 void TranslateStore::clear()
 {
     setRemote(QJsonObject());
+    assign(this, m_answerFromAI, false, &TranslateStore::answerFromAIUpdated);
     setAnswerInput(QString());
     setSelected(-1);
     setLoading(false);

@@ -3,6 +3,7 @@
 #include "assistant/Candidates.h"
 #include "assistant/LookupListModels.h"
 #include "assistant/LookupResult.h"
+#include "core/LookupControl.h"
 #include "core/ServiceError.h"
 
 #include <QJSValue>
@@ -30,8 +31,12 @@ class SettingStore;
 // an `…Updated` signal that fires whenever their value changes.
 //
 // Lookups: `query` tags every lookup with a fresh token; only the answer or failure of the
-// latest query is applied, everything older is dropped when it arrives. Queries made in one
-// turn of the event loop are merged into one request, for the last call's text and callback.
+// latest query is applied, and only while the input, model, kind and tone are still the ones
+// it was made for; everything older is given up (its transfer aborted) and dropped. Queries
+// made in one turn of the event loop are merged into one request, for the last call's text
+// and callback. A typed query (`queryTyped`) answers from the dictionary at once, while its AI
+// request waits for a pause in typing (aiPause): each newer query gives the waiting one up, so
+// typing a sentence costs one AI request.
 // Thread: the front end's (UI) thread. `host`, `client`, `global` and `settings` must outlive
 // the store.
 class TranslateStore : public QObject
@@ -75,6 +80,16 @@ class TranslateStore : public QObject
     // answer is kept; the views show it as the earlier text's).
     Q_PROPERTY(QString answerInput READ answerInput NOTIFY answerInputUpdated)
     Q_PROPERTY(bool answerStale READ answerStale NOTIFY answerStaleUpdated)
+    // The AI's text of the running lookup as far as it has streamed in ("" when nothing has
+    // come, and once the lookup ends); it belongs to the current input, model and kind.
+    Q_PROPERTY(QString streamText READ streamText NOTIFY streamTextUpdated)
+    // Whether `remote`'s translation was written by the AI (not the dictionary's own).
+    Q_PROPERTY(bool answerFromAI READ answerFromAI NOTIFY answerFromAIUpdated)
+    // The page ("translation" or "polish", the model) whose lookup failed with the `global`
+    // store's error; "" while there is none. The error strip shows on that page only.
+    Q_PROPERTY(QString errorPage READ errorPage NOTIFY errorPageUpdated)
+    // aiPauseMs, for the views.
+    Q_PROPERTY(int aiPause READ aiPause CONSTANT)
 
 public:
     // Long-text thresholds of `update`, in UTF-16 code units.
@@ -84,6 +99,8 @@ public:
     // content's plus this margin.
     static constexpr double windowWidth = 550;
     static constexpr double windowMargin = 40;
+    // How long the input must rest before a typed query's AI request is sent.
+    static constexpr int aiPauseMs = 400;
 
     TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global,
                    SettingStore &settings, QObject *parent = nullptr);
@@ -132,9 +149,16 @@ public:
     bool isWord() const { return m_isWord; }
     QString answerInput() const { return m_answerInput; }
     bool answerStale() const { return m_answerStale; }
+    QString streamText() const { return m_streamText; }
+    int aiPause() const { return aiPauseMs; }
+    QString errorPage() const { return m_errorPage; }
+    // The failure shown is over (the AI settings were fixed and tested): the error text,
+    // its kind and page are cleared.
+    Q_INVOKABLE void dismissError();
+    bool answerFromAI() const { return m_answerFromAI; }
 
     // An edit in the input bar: kind back to "prefix", inputChanged, input, source and
-    // long-text mode. Sends nothing.
+    // long-text mode. Sends nothing; a running lookup of another text is given up.
     Q_INVOKABLE void update(const QString &text);
 
     // Starts a lookup of `text` and returns at once. `onAnswer` runs once, right after the
@@ -143,6 +167,10 @@ public:
     void query(const QString &text, std::function<void()> onAnswer = {});
     // The same for the views: `onAnswer` is called without arguments when it is callable.
     Q_INVOKABLE void query(const QString &text, const QJSValue &onAnswer);
+    // The same for a query made by typing: an AI request waits until no newer query has come
+    // for aiPauseMs (dictionary answers come at once).
+    void queryTyped(const QString &text, std::function<void()> onAnswer = {});
+    Q_INVOKABLE void queryTyped(const QString &text, const QJSValue &onAnswer);
 
     // The steps of a lookup's life. `after` takes a result object (anything else: none) and
     // an error text (empty: none), then ends the lookup and emits "global_refresh".
@@ -184,11 +212,16 @@ Q_SIGNALS:
     void errorKindUpdated();
     void answerInputUpdated();
     void answerStaleUpdated();
+    void streamTextUpdated();
+    void answerFromAIUpdated();
+    void errorPageUpdated();
 
 private:
     // The debounced lookup step, run with the arguments of the last query before it.
     void runPendingLookup();
-    QCoro::Task<> lookup(QString token, std::function<void()> onAnswer);
+    void startQuery(const QString &text, std::function<void()> onAnswer, int aiPause);
+    QCoro::Task<> lookup(QString token, std::function<void()> onAnswer, int aiPause);
+    void setStreamText(const QString &text);
     // Stores `answer` as `remote` (its json, candidates already replaced by `entries`) and
     // refreshes the list models; signals what changed.
     void applyRemote(LookupResult answer, QList<CandidateEntry> entries);
@@ -218,6 +251,10 @@ private:
     QTimer m_debounce;
     QString m_pendingToken;
     std::function<void()> m_pendingOnAnswer;
+    int m_pendingPause = 0;
+    // The running lookup's hold (give up, streamed text); null when none runs.
+    LookupControlPtr m_control;
+    QString m_controlText; // the text it looks up
 
     bool m_hasWord = false;
     bool m_hasTranslations = false;
@@ -236,6 +273,9 @@ private:
     bool m_isWord = false;
     QString m_answerInput = QStringLiteral("");
     bool m_answerStale = false;
+    QString m_streamText;
+    bool m_answerFromAI = false;
+    QString m_errorPage;
 };
 
 } // namespace wl

@@ -11,6 +11,13 @@ SelectionCapture::SelectionCapture(SelectionBackend &backend)
 {
 }
 
+QString SelectionCapture::frontmostApplication()
+{
+    if (!m_backend.isTrusted())
+        return {};
+    return m_reader.frontmostApplication().value_or(QString());
+}
+
 Result<QString> SelectionCapture::copy()
 {
     if (!m_backend.isTrusted())

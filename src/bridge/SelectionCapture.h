@@ -24,6 +24,9 @@ public:
     // The frontmost application's selected text (at most kMaxChars), "" when none could be
     // read; fails only with "app is not trusted", and then touches nothing.
     Result<QString> copy();
+    // The name of the application whose window is active (an X11 window class), "" when none
+    // is or the selection may not be read (then nothing is asked).
+    QString frontmostApplication();
     // Shows the permission page and returns when that is done.
     void openAccessibility();
 

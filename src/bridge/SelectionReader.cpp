@@ -51,4 +51,10 @@ int SelectionReader::rememberedCount() const
     return m_memo.size();
 }
 
+Result<QString> SelectionReader::frontmostApplication()
+{
+    std::lock_guard lock(m_lock);
+    return m_backend.frontmostApplication();
+}
+
 } // namespace wl

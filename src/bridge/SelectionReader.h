@@ -23,6 +23,9 @@ public:
 
     // The selected text, or the failure of the way that was tried last.
     Result<QString> read();
+    // The name of the application whose window is active (the backend's), after any read
+    // under way.
+    Result<QString> frontmostApplication();
 
     // The way remembered for `app`, without counting as a use (for diagnostics and tests).
     std::optional<SelectionWay> rememberedWay(const QString &app) const;

@@ -2,13 +2,18 @@
 //   wordlark-cli invoke NAME [JSON-ARGS]   run one host command in a headless host
 //   wordlark-cli diff [OPTIONS] OLD NEW     show what changed between two texts
 //   wordlark-cli lookup TEXT [...]         look a text up, as the app does
-//   wordlark-cli toggle|show|pick-translate|pick-polish|settings|quit
+//   wordlark-cli ocr IMAGE [--lang L]      read the text in a picture
+//   wordlark-cli vocab add|list|review|export|import|remove ...
+//                                           the vocabulary notebook
+//   wordlark-cli toggle|show|pick-translate|pick-polish|pick-ocr|settings|quit
 //                                           an action of the running app, over the session bus
 #include "cli/CliArguments.h"
 #include "cli/DiffCommand.h"
 #include "cli/InvokeCommand.h"
 #include "cli/LookupCommand.h"
+#include "cli/OcrCommand.h"
 #include "cli/RemoteCommand.h"
+#include "cli/VocabCommand.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -20,7 +25,9 @@ int usage()
     QTextStream(stderr) << "usage: wordlark-cli invoke NAME [JSON-ARGS]\n"
                            "       wordlark-cli diff [--words | --chars [--ignore-case]] [--json] OLD NEW\n"
                            "       wordlark-cli lookup TEXT [--model translation|polish] [--kind KIND] [--json]\n"
-                           "       wordlark-cli toggle|show|pick-translate|pick-polish|settings|quit\n";
+                           "       wordlark-cli ocr IMAGE [--lang auto|eng|chi_sim]\n"
+                           "       wordlark-cli vocab add|list|review|export|import|remove ...\n"
+                           "       wordlark-cli toggle|show|pick-translate|pick-polish|pick-ocr|settings|quit\n";
     return 2;
 }
 
@@ -47,6 +54,10 @@ int main(int argc, char **argv)
         return wl::runDiffCommand(args);
     if (sub == QLatin1String("lookup"))
         return wl::runLookupCommand(args);
+    if (sub == QLatin1String("ocr"))
+        return wl::runOcrCommand(args);
+    if (sub == QLatin1String("vocab"))
+        return wl::runVocabCommand(args);
     if (!wl::remoteMethodFor(sub).isEmpty())
         return wl::runRemoteCommand(sub, args);
     return usage();

@@ -263,6 +263,29 @@ std::optional<QByteArray> DictionaryAnswers::chinese(const QString &text, Lookup
     return out;
 }
 
+std::optional<QString> DictionaryAnswers::baseForm(const QString &text) const
+{
+    const QString key = lookupKey(text);
+    if (key.isEmpty() || containsHan(key))
+        return std::nullopt;
+    std::optional<WordRow> row = m_db.word(Language::English, key);
+    if (!row) {
+        if (const QString plain = plainSpelling(key); plain != key)
+            row = m_db.word(Language::English, plain);
+    }
+    if (row && row->baseId) {
+        if (auto base = m_db.wordById(Language::English, row->baseId))
+            row = std::move(base);
+    }
+    if (!row) {
+        if (auto inflection = regularBase(key))
+            row = std::move(inflection->base);
+    }
+    if (!row)
+        return std::nullopt;
+    return row->spell.isEmpty() ? row->key : row->spell;
+}
+
 std::optional<DictionaryAnswers::Inflection> DictionaryAnswers::regularBase(const QString &key) const
 {
     struct Rule { const char *suffix; const char *replacement; const char *label; };

@@ -22,6 +22,11 @@ public:
     // needs a sentence service.
     std::optional<QByteArray> answer(const QString &text, LookupKind kind) const;
 
+    // The headword an English word is a form of, as the dictionary spells it ("running" →
+    // "run", "went" → "go"); the word's own headword when it is none; nullopt when the
+    // dictionary does not know the word.
+    std::optional<QString> baseForm(const QString &text) const;
+
 private:
     std::optional<QByteArray> english(const QString &text, LookupKind kind) const;
     std::optional<QByteArray> chinese(const QString &text, LookupKind kind) const;

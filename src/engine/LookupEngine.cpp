@@ -55,6 +55,14 @@ Result<void> LookupEngine::ensureOpen() const
     return {};
 }
 
+std::optional<QString> LookupEngine::baseForm(const QString &word) const
+{
+    auto db = database();
+    if (!db)
+        return std::nullopt;
+    return DictionaryAnswers(**db).baseForm(word);
+}
+
 LookupReply LookupEngine::lookup(const LookupRequest &request) const
 {
     std::promise<LookupReply> promise;
@@ -99,7 +107,7 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
 
     SentenceRequest sentence{request.model, request.kind.isEmpty() ? QStringLiteral("prefix") : request.kind,
                              request.tone.isEmpty() ? QStringLiteral("concise") : request.tone, *text,
-                             containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"), {}};
+                             containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"), {}, request.control};
     sentence.abandoned = request.abandoned;
     if (request.model == u"polish")
         return later(std::move(sentence));
@@ -124,6 +132,8 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
         sentence.dictionaryAnswer = std::move(*body);
         return later(std::move(sentence));
     }
+    if (request.control)
+        request.control->setAuthor(LookupControl::Author::Dictionary);
     return now(LookupReply::json(std::move(*body)));
 }
 

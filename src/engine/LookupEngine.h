@@ -51,6 +51,9 @@ public:
     // for its whole timeout: servers with few threads should use lookupAsync).
     LookupReply lookup(const LookupRequest &request) const;
     Result<void> ensureOpen() const;
+    // The dictionary headword an English word is a form of (DictionaryAnswers::baseForm);
+    // nullopt when the word is unknown or the dictionary cannot be opened. Any thread.
+    std::optional<QString> baseForm(const QString &word) const;
     QString databasePath() const { return m_path; }
 
 private:

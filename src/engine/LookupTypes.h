@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LookupControl.h"
 #include "core/ServiceError.h"
 
 #include <QByteArray>
@@ -33,6 +34,8 @@ struct LookupRequest {
     // Set by the asker once nobody waits for the answer any more (a client that went away);
     // a service call made for the request may then be given up. Null: never.
     std::shared_ptr<const std::atomic<bool>> abandoned;
+    // In-process callers only: give up, streamed AI text, pause before an AI request. May be null.
+    LookupControlPtr control;
 };
 
 // The answer, in the form HTTP serves it: status 200 with a LookupResult JSON object, or an

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/LookupControl.h"
 #include "engine/LookupTypes.h"
 
 #include <QByteArray>
@@ -22,6 +23,9 @@ struct SentenceRequest {
     // "example" with engine "ai"); empty for sentences and polish requests. The service keeps
     // its `word` entry in the reply and answers it unchanged when the AI cannot help.
     QByteArray dictionaryAnswer;
+    // The caller's hold on the request (give up, streamed text, pause before sending); may be
+    // null. A service that cannot stream or give up ignores it.
+    LookupControlPtr control;
     // As LookupRequest::abandoned: once set, nobody waits for this answer.
     std::shared_ptr<const std::atomic<bool>> abandoned;
 };

@@ -4,6 +4,7 @@
 #include "panels/PanelCommands.h"
 #include "bridge/PasteBack.h"
 #include "bridge/SelectionCapture.h"
+#include "screentext/ScreenTextReader.h"
 
 namespace wl {
 
@@ -98,6 +99,12 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                           reply(fail(text.error()));
                   }});
 
+    // frontmost_app: the active application's name (X11: its window class), "" when unknown;
+    // the pick window notes where a word it saves came from.
+    registry.add({QStringLiteral("frontmost_app"), {}, RunsOn::Pool, [s](const CommandCall &, Reply reply) {
+                      reply(QJsonValue(s->capture ? s->capture->frontmostApplication() : QString()));
+                  }});
+
     // paste: types `text` into the focused window; blocks this pool thread while it types.
     registry.add({QStringLiteral("paste"), {{QStringLiteral("text"), ArgType::String}}, RunsOn::Pool,
                   [s](const CommandCall &call, Reply reply) {
@@ -110,6 +117,21 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                           reply(QJsonValue());
                       else
                           reply(fail(done.error()));
+                  }});
+
+    // read_screen_text: the user picks a region of the screen and its text is read ("截图取词");
+    // answers {status: "read" | "cancelled" | "failed", ...} once the pick is over. A pool task
+    // that hands the pick to the UI thread (its windows live there) and returns; the answer
+    // comes from there when the user is done.
+    registry.add({QStringLiteral("read_screen_text"), {}, RunsOn::Pool, [s](const CommandCall &, Reply reply) {
+                      ScreenTextReader *reader = s->screenText;
+                      if (!reader) {
+                          reply(fail(needsWindows(QStringLiteral("read_screen_text"))));
+                          return;
+                      }
+                      QMetaObject::invokeMethod(
+                          reader, [reader, reply] { reader->read([reply](QJsonObject answer) { reply(QJsonValue(answer)); }); },
+                          Qt::QueuedConnection);
                   }});
 
     // open_accessibility: shows the permission page (nothing to show on X11); always resolves.

@@ -169,4 +169,16 @@ bool FrontEndController::openAbout(const QString &anchor)
     return !path.isEmpty() && QDesktopServices::openUrl(url);
 }
 
+bool FrontEndController::saveWord()
+{
+    if (!m_frontEnd)
+        return false;
+    TranslateStore *t = m_frontEnd->translate();
+    const QString word = t->answerInput().trimmed();
+    if (!t->isWord() || t->answerStale() || word.isEmpty())
+        return false;
+    m_frontEnd->vocab()->saveAnswer(word, t->remote(), QString(), QString());
+    return true;
+}
+
 } // namespace wl

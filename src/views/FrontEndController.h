@@ -55,6 +55,10 @@ public:
     // empty → "global_pick_hide"; else "global_pick_show" {action: "copy", text, noFocus: true}.
     Q_INVOKABLE void handOverSelection(const QString &selectedText);
 
+    // Saves the word the launcher's answer is for in the vocabulary notebook (with its
+    // phonetic and meaning); false, doing nothing, when the answer is no word entry.
+    Q_INVOKABLE bool saveWord();
+
     // Opens the bundled About page (about.html beside the dictionary) with the default
     // handler, at `anchor` when given. False when it is not installed or cannot be opened.
     Q_INVOKABLE bool openAbout(const QString &anchor = QString());

@@ -13,6 +13,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
+#include <optional>
+
+#include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTimer>
 
 namespace wl {
@@ -34,6 +37,25 @@ QVariantMap run(const QString &text, bool added)
     return {{QStringLiteral("text"), text}, {QStringLiteral("added"), added}};
 }
 
+// What the failure line says when "截图取词" read nothing.
+QString screenTextProblem(const QJsonObject &answer)
+{
+    const QString kind = answer.value(QStringLiteral("kind")).toString();
+    if (answer.value(QStringLiteral("status")).toString() == QLatin1String("read"))
+        return QStringLiteral("截图中未识别到文字");
+    if (kind == QLatin1String("needs_x11"))
+        return QStringLiteral("截图取词需要 X11 会话，当前的 Wayland 会话暂不支持截屏");
+    if (kind == QLatin1String("too_small"))
+        return QStringLiteral("选区太小，容不下文字");
+    if (kind == QLatin1String("too_large"))
+        return QStringLiteral("选区太大，请框选更小的区域");
+    if (kind == QLatin1String("uniform"))
+        return QStringLiteral("选区中没有文字");
+    if (kind == QLatin1String("no_model"))
+        return QStringLiteral("未安装文字识别模型：") + answer.value(QStringLiteral("message")).toString();
+    return QStringLiteral("截图取词失败：") + answer.value(QStringLiteral("message")).toString();
+}
+
 } // namespace
 
 PickController::PickController(QObject *parent)
@@ -44,6 +66,12 @@ PickController::PickController(QObject *parent)
     connect(&m_hideTimer, &QTimer::timeout, this, [this] {
         if (m_frontEnd && !m_isShow)
             m_frontEnd->global()->hidePickWindow();
+    });
+    m_editTimer.setSingleShot(true);
+    m_editTimer.setInterval(editPauseMs);
+    connect(&m_editTimer, &QTimer::timeout, this, [this] {
+        if (m_frontEnd && m_isShow && !m_source.trimmed().isEmpty())
+            requeryFlow();
     });
 }
 
@@ -61,7 +89,7 @@ void PickController::setFrontEnd(QObject *object)
     connect(&fe->host(), &HostChannel::eventReceived, this, &PickController::onEvent);
     PickStore *pick = fe->pick();
     for (auto signal : {&PickStore::loadingUpdated, &PickStore::remoteUpdated, &PickStore::modelUpdated,
-                        &PickStore::isZHUpdated})
+                        &PickStore::isZHUpdated, &PickStore::streamTextUpdated})
         connect(pick, signal, this, &PickController::bodyUpdated);
     connect(this, &PickController::trustedUpdated, this, &PickController::bodyUpdated);
     connect(this, &PickController::emptyUpdated, this, &PickController::bodyUpdated);
@@ -99,6 +127,8 @@ QString PickController::body() const
         return QStringLiteral("explanations");
     if (!translationsOf(pick->remote()).isEmpty())
         return QStringLiteral("result");
+    if (pick->loading() && !pick->streamText().isEmpty())
+        return QStringLiteral("result");
     if (pick->loading())
         return QStringLiteral("loading");
     return QStringLiteral("failure");
@@ -111,8 +141,12 @@ QVariantList PickController::resultRuns() const
         return out;
     const PickStore *pick = m_frontEnd->pick();
     const QStringList translations = translationsOf(pick->remote());
-    if (translations.isEmpty())
+    if (translations.isEmpty()) {
+        // Streaming: the text so far, plain; a polish's changes are marked once it is whole.
+        if (pick->loading() && !pick->streamText().isEmpty())
+            out.append(run(pick->streamText(), false));
         return out;
+    }
     const QString joined = translations.join(QLatin1Char('\n'));
     if (pick->model() != QLatin1String("polish")) {
         out.append(run(joined, false));
@@ -177,6 +211,22 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     const bool noFocus = p.value(QStringLiteral("noFocus")).toBool();
     PickStore *pick = fe->pick();
 
+    // "截图取词": the user picks a region first; the pop-up shows only once it has been read.
+    QJsonObject screenText;
+    if (action == QLatin1String("ocr")) {
+        const Result<QJsonValue> answer = co_await fe->host().invoke(QStringLiteral("read_screen_text"), {});
+        if (!self || !fe)
+            co_return;
+        if (!answer)
+            screenText = {{QStringLiteral("status"), QStringLiteral("failed")},
+                          {QStringLiteral("kind"), QStringLiteral("failed")},
+                          {QStringLiteral("message"), answer.error()}};
+        else
+            screenText = answer->toObject();
+        if (screenText.value(QStringLiteral("status")).toString() == QLatin1String("cancelled"))
+            co_return; // nothing is left on screen
+    }
+
     // 1. Smallest size.
     pick->resize(0, 0);
     // 2. This window's copy of the settings, read afresh. Started now and awaited only before
@@ -184,6 +234,8 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     // goes to the service, engine and tone stored at this moment. (A failed read keeps the
     // values this window already holds.)
     QCoro::Task<Result<void>> settingsRead = fe->setting()->load();
+    m_editTimer.stop();
+    setFromScreen(action == QLatin1String("ocr"));
     // 3.
     pick->setModel(action == QLatin1String("polish") ? QStringLiteral("polish") : QStringLiteral("translation"));
     setMini(action == QLatin1String("copy"));
@@ -194,18 +246,44 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     pick->setLoading(true);
     // 5, 6.
     QString looked;
+    QString capturedApp; // "" for a text from the launcher, or when unknown
     ServiceResult<void> lookup;
-    if (action == QLatin1String("copy")) {
+    QString mine; // the lookup's token
+    if (action == QLatin1String("ocr")) {
+        setEmpty(false);
+        looked = servicePart(screenText.value(QStringLiteral("text")).toString());
+        const QString status = screenText.value(QStringLiteral("status")).toString();
+        if (status != QLatin1String("read") || looked.trimmed().isEmpty()) {
+            // The failure line says why; the pop-up takes the keyboard so Enter closes it.
+            setSource(QString());
+            setError(screenTextProblem(screenText));
+        } else {
+            setSource(looked);
+            co_await std::move(settingsRead);
+            if (!self || !fe)
+                co_return;
+            QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+            mine = pick->uuid();
+            lookup = co_await std::move(asked);
+        }
+    } else if (action == QLatin1String("copy")) {
         setEmpty(false);
         looked = servicePart(p.value(QStringLiteral("text")).toString());
         co_await std::move(settingsRead);
         if (!self || !fe)
             co_return;
-        lookup = co_await pick->query(looked);
+        QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+        mine = pick->uuid();
+        lookup = co_await std::move(asked);
     } else {
         const Result<QJsonValue> captured = co_await fe->host().invoke(QStringLiteral("copy"), {});
         if (!self || !fe)
             co_return;
+        // Where the text came from, asked while that application is still the active one;
+        // read once the lookup is done (it goes along when a word is saved).
+        std::optional<QCoro::Task<Result<QJsonValue>>> appAsked;
+        if (captured && !captured->toString().isEmpty())
+            appAsked.emplace(fe->host().invoke(QStringLiteral("frontmost_app"), {}));
         if (!captured)
             setTrusted(false);
         looked = servicePart(captured ? captured->toString() : QString());
@@ -216,15 +294,28 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
             co_await std::move(settingsRead);
             if (!self || !fe)
                 co_return;
-            lookup = co_await pick->query(looked);
+            QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+            mine = pick->uuid();
+            lookup = co_await std::move(asked);
         } else {
             setEmpty(true);
+        }
+        if (appAsked) {
+            const Result<QJsonValue> app = co_await std::move(*appAsked);
+            if (!self || !fe)
+                co_return;
+            capturedApp = app ? app->toString() : QString();
         }
     }
     if (!self || !fe)
         co_return;
+    // A newer lookup (another show, a mode switch) has given this one up: it owns the window.
+    if (!mine.isEmpty() && pick->uuid() != mine)
+        co_return;
     if (!lookup)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+    noteAnswer(looked, bool(lookup));
+    m_app = capturedApp;
     // 7.
     pick->setLoading(false);
     // 8.
@@ -262,11 +353,17 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     if (!m_source.isEmpty()) {
         setEmpty(false);
         const QString looked = m_source;
-        const ServiceResult<void> lookup = co_await pick->query(looked);
+        QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
+        const QString mine = pick->uuid();
+        const ServiceResult<void> lookup = co_await std::move(asked);
         if (!self || !fe)
+            co_return;
+        // Given up for a newer lookup, which owns the window now.
+        if (pick->uuid() != mine)
             co_return;
         if (!lookup)
             setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+        noteAnswer(looked, bool(lookup));
     } else {
         setEmpty(true);
     }
@@ -275,6 +372,34 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     if (!self || !fe)
         co_return;
     pick->setLoading(false);
+}
+
+QCoro::Task<void> PickController::requeryFlow()
+{
+    // As the mode switch, but the keyboard stays where the user is typing.
+    QPointer<PickController> self(this);
+    QPointer<FrontEnd> fe = m_frontEnd;
+    if (!fe)
+        co_return;
+    PickStore *pick = fe->pick();
+    pick->start();
+    pick->setLoading(true);
+    const QString looked = servicePart(m_source);
+    const ServiceResult<void> lookup = co_await pick->query(looked);
+    if (!self || !fe)
+        co_return;
+    if (!lookup)
+        setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+    pick->setLoading(false);
+    Q_EMIT resizeRequested();
+}
+
+void PickController::editSource(const QString &text)
+{
+    if (!m_fromScreen || text == m_source)
+        return;
+    setSource(text);
+    m_editTimer.start();
 }
 
 QCoro::Task<void> PickController::focusStep()
@@ -320,7 +445,25 @@ void PickController::pasteResult(const QVariant &text)
 
 QCoro::Task<void> PickController::pasteFlow(QVariant text)
 {
+    QPointer<PickController> self(this);
     QPointer<FrontEnd> fe = m_frontEnd;
+    // Enter while the answer still streams in: what is on screen is half an answer. Unless the
+    // user has edited it, wait for the whole answer and type that (nothing when it fails).
+    PickStore *pick = fe->pick();
+    if (pick->loading() && !pick->streamText().isEmpty() && text.isValid() && !text.isNull()) {
+        const QString shown = text.toString().trimmed();
+        if (pick->streamText().trimmed().startsWith(shown)) {
+            if (m_pasteWaiting)
+                co_return; // Enter again while waiting: one paste is enough
+            m_pasteWaiting = true;
+            co_await qCoro(pick, &PickStore::queryEnded);
+            if (!self || !fe)
+                co_return;
+            m_pasteWaiting = false;
+            const QStringList translations = translationsOf(fe->pick()->remote());
+            text = translations.isEmpty() ? QVariant() : QVariant(translations.join(QLatin1Char('\n')));
+        }
+    }
     const Result<void> blurred = co_await fe->global()->blurPickWindow();
     if (!fe || !blurred)
         co_return;
@@ -434,12 +577,54 @@ void PickController::setMini(bool v)
     Q_EMIT miniUpdated();
 }
 
+void PickController::setFromScreen(bool v)
+{
+    if (m_fromScreen == v)
+        return;
+    m_fromScreen = v;
+    Q_EMIT fromScreenUpdated();
+}
+
 void PickController::setError(const QString &v)
 {
     if (m_error == v)
         return;
     m_error = v;
     Q_EMIT errorUpdated();
+}
+
+QString PickController::wordOfCapture(const QString &captured)
+{
+    QString w = captured.trimmed();
+    auto loose = [](QChar c) { return c.isSpace() || c.isPunct() || c.isSymbol(); };
+    while (!w.isEmpty() && loose(w.front()))
+        w.remove(0, 1);
+    while (!w.isEmpty() && loose(w.back()))
+        w.chop(1);
+    return w;
+}
+
+void PickController::noteAnswer(const QString &captured, bool answered)
+{
+    if (!m_frontEnd)
+        return;
+    const bool word = answered && m_frontEnd->pick()->isWord();
+    m_captured = word ? captured.trimmed() : QString();
+    m_word = word ? wordOfCapture(captured) : QString();
+    if (m_word.isEmpty())
+        m_captured.clear();
+    m_frontEnd->vocab()->setCurrentWord(m_word);
+    if (!m_word.isEmpty())
+        m_frontEnd->vocab()->recordLookup(m_word, QStringLiteral("pick"));
+}
+
+bool PickController::saveWord()
+{
+    if (!m_frontEnd || m_word.isEmpty() || !m_frontEnd->pick()->isWord())
+        return false;
+    const QString context = m_captured.size() > m_word.size() ? m_captured : QString();
+    m_frontEnd->vocab()->saveAnswer(m_word, m_frontEnd->pick()->remote(), context, m_app);
+    return true;
 }
 
 } // namespace wl

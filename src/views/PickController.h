@@ -20,8 +20,8 @@ class FrontEnd;
 // forwards keys, clicks and the window's focus loss; every rule lives here.
 //
 // The flows await the host and the lookup; a newer flow may start while an older one still
-// waits (the pick store keeps only the newest answer, each flow clears `loading` when its own
-// lookup ends).
+// waits: the pick store gives the older lookup up, and the older flow then ends without a
+// trace (no error, `loading`, focus or size of its own), the newer one owning the window.
 // Thread: UI thread. The front end is set once and must outlive the controller.
 class PickController : public QObject
 {
@@ -46,6 +46,8 @@ class PickController : public QObject
     // polish are worked out on a background thread: until they are in, the text comes as one
     // plain run (bodyUpdated fires again when they come).
     Q_PROPERTY(QVariantList resultRuns READ resultRuns NOTIFY bodyUpdated)
+    // The text shown comes from the screen ("截图取词"): the view shows it, editable.
+    Q_PROPERTY(bool fromScreen READ fromScreen NOTIFY fromScreenUpdated)
     // The copy and paste icons are offered.
     Q_PROPERTY(bool actionsShown READ actionsShown NOTIFY bodyUpdated)
 
@@ -71,6 +73,7 @@ public:
     QString body() const;
     QVariantList resultRuns() const;
     bool actionsShown() const;
+    bool fromScreen() const { return m_fromScreen; }
 
     void setPinned(bool v);
 
@@ -83,7 +86,8 @@ public:
     Q_INVOKABLE void copyResult(const QVariant &text);
     // Enter or the paste icon: hands the keyboard back, hides, then types `text` into the
     // application that had the focus; with no result area (undefined/null) it only hands the
-    // keyboard back and hides.
+    // keyboard back and hides. While the answer still streams in and `text` is what streamed
+    // (not edited), it first waits for the whole answer and types that instead.
     Q_INVOKABLE void pasteResult(const QVariant &text);
     // The pick window got / lost the keyboard focus. Only a loss after a gain within the same
     // show counts: the window system may report the loss of an earlier show late.
@@ -94,6 +98,19 @@ public:
     // A mouse button went down in the pop-up: a shown pop-up without the keyboard (pinned,
     // after a click elsewhere) takes it, so typing, Esc and Enter reach it.
     Q_INVOKABLE void pressedInside();
+    // The user mended the text read from the screen: it becomes the source, looked up again
+    // once the edits pause for editPauseMs (a blank text is not looked up).
+    Q_INVOKABLE void editSource(const QString &text);
+
+    static constexpr int editPauseMs = 500;
+
+    // The star or Ctrl+S: saves the word on show in the vocabulary notebook, with the
+    // captured text as its sentence when that was longer than the word, and the application
+    // it was captured from. False, doing
+    // nothing, when the answer is no word entry.
+    Q_INVOKABLE bool saveWord();
+    // The word a captured text stands for: the text without the punctuation around it.
+    static QString wordOfCapture(const QString &captured);
 
 Q_SIGNALS:
     void frontEndChanged();
@@ -105,6 +122,7 @@ Q_SIGNALS:
     void miniUpdated();
     void errorUpdated();
     void cutUpdated();
+    void fromScreenUpdated();
     void bodyUpdated();
     // The view measures its content after the next layout and calls `pick.resize` with it
     // (when the body is a notice it keeps the smallest size).
@@ -118,6 +136,7 @@ private:
     void onEvent(const QString &name, const QJsonValue &payload);
     QCoro::Task<void> showFlow(QJsonValue payload);
     QCoro::Task<void> modeFlow(QString mode);
+    QCoro::Task<void> requeryFlow();
     QCoro::Task<void> focusStep();
     QCoro::Task<void> copyFlow(QString text);
     QCoro::Task<void> pasteFlow(QVariant text);
@@ -148,6 +167,9 @@ private:
     mutable bool m_diffStarted = false;
     QVariantList m_diffRuns; // for m_diffFor, once ready
     bool m_diffReady = false;
+    void setFromScreen(bool v);
+    // After a lookup of `captured`: the word on show (counted in the history) or none.
+    void noteAnswer(const QString &captured, bool answered);
 
     QPointer<FrontEnd> m_frontEnd;
     bool m_isShow = false;
@@ -158,9 +180,16 @@ private:
     bool m_mini = false;
     bool m_cut = false;
     bool m_focusedThisShow = false;
+    bool m_pasteWaiting = false; // Enter came while the answer streamed in
     bool m_hasFocus = false; // the window has the keyboard
     bool m_takingFocus = false;
+    bool m_fromScreen = false;
+    // Looks a mended source up again when the user pauses.
+    QTimer m_editTimer;
     QString m_error = QStringLiteral("");
+    QString m_captured; // the text of the word on show, as captured; "" when no word is on show
+    QString m_word;
+    QString m_app; // the application the word on show was captured from, "" when unknown
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
 };

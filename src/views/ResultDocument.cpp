@@ -39,8 +39,11 @@ void ResultDocument::setDocument(QQuickTextDocument *document)
     if (QTextDocument *doc = textDocument()) {
         // Edits move the tagged text; the marks follow once the layout has caught up.
         connect(doc, &QTextDocument::contentsChanged, this, [this] {
-            if (!m_filling)
-                QMetaObject::invokeMethod(this, &ResultDocument::updateMarks, Qt::QueuedConnection);
+            if (m_filling)
+                return;
+            if (m_filled)
+                m_edited = true;
+            QMetaObject::invokeMethod(this, &ResultDocument::updateMarks, Qt::QueuedConnection);
         });
         connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
                 [this] { QMetaObject::invokeMethod(this, &ResultDocument::updateMarks, Qt::QueuedConnection); });
@@ -53,8 +56,14 @@ void ResultDocument::setRuns(const QVariantList &runs)
 {
     if (m_runs == runs)
         return;
+    // The user's edits stay while the answer grows (a streamed answer, then its marked
+    // form); a new answer (after the empty one a lookup starts with) replaces them.
+    const bool keepEdits = m_edited && !runs.isEmpty() && !m_runs.isEmpty();
     m_runs = runs;
-    scheduleFill();
+    if (!keepEdits) {
+        m_edited = false;
+        scheduleFill();
+    }
     Q_EMIT runsChanged();
 }
 
@@ -109,6 +118,7 @@ void ResultDocument::fill()
     }
     doc->clearUndoRedoStacks();
     m_filling = false;
+    m_filled = true;
     updateMarks();
 }
 

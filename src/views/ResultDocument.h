@@ -17,7 +17,8 @@ namespace wl {
 // formats, never parsed as markup, so whatever the service sends is shown as the text it is.
 // Added runs are bold and tagged; `marks` gives the rectangles (item coordinates) under the
 // tagged text as it now stands, edits included, for the view to draw their underlines.
-// `plainText()` is the text as the user sees it, line breaks as "\n", no markup.
+// `plainText()` is the text as the user sees it, line breaks as "\n", no markup. Once the user
+// has edited the text, new runs leave it alone until runs are emptied (a new lookup).
 // Thread: UI thread.
 class ResultDocument : public QObject
 {
@@ -62,6 +63,8 @@ private:
     QVariantList m_marks;
     bool m_filling = false;
     bool m_fillPending = false;
+    bool m_filled = false; // filled once: later changes not made by fill() are the user's
+    bool m_edited = false; // the user changed the text since the last fill
 };
 
 } // namespace wl

@@ -45,6 +45,13 @@ struct PickStoreType {
     QML_UNCREATABLE("part of a FrontEnd")
 };
 
+struct VocabStoreType {
+    Q_GADGET
+    QML_FOREIGN(wl::VocabStore)
+    QML_NAMED_ELEMENT(VocabStore)
+    QML_UNCREATABLE("part of a FrontEnd")
+};
+
 // The stores' list models, known to QML by their properties only (views use them as models
 // and read `count`); never named in QML.
 struct RowListModelType {
@@ -68,6 +75,12 @@ struct ExplanationListModelType {
 struct ExampleListModelType {
     Q_GADGET
     QML_FOREIGN(wl::ExampleListModel)
+    QML_ANONYMOUS
+};
+
+struct ReviewDaysModelType {
+    Q_GADGET
+    QML_FOREIGN(wl::ReviewDaysModel)
     QML_ANONYMOUS
 };
 

@@ -10,6 +10,8 @@ set_tests_properties(tst_x11_pick PROPERTIES RUN_SERIAL TRUE
 add_dependencies(tst_x11_pick wordlark_qt_receiver)
 # The launcher end to end: real key presses and clicks, a restart of the real program.
 set_tests_properties(tst_x11_launcher PROPERTIES RUN_SERIAL TRUE)
+# A sentence typed into the real launcher at 16 characters a second against a streaming provider.
+set_tests_properties(tst_x11_ai_typing PROPERTIES RUN_SERIAL TRUE)
 # A tall answer on two smaller monitors (the first 800 px high): the launcher stays on each.
 add_test(NAME tst_x11_launcher_monitors
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with-x11.sh $<TARGET_FILE:tst_x11_launcher>
@@ -21,3 +23,5 @@ if(TARGET tst_sway_app)
   set_tests_properties(tst_sway_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   add_dependencies(tst_sway_app wordlark_qt_receiver wordlark-cli)
 endif()
+# 截图取词 end to end: two monitors side by side, so the picker covers both and reads either.
+set_tests_properties(tst_x11_ocr PROPERTIES ENVIRONMENT "WORDLARK_X11_MONITORS=1280x800+0+0,1024x768+1280+0")

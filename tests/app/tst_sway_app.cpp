@@ -201,6 +201,12 @@ private Q_SLOTS:
         QTRY_VERIFY(!viewable(pick()));
     }
 
+    void cleanup()
+    {
+        // The field back to a tiled window over the whole screen.
+        run(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=\"wordlark-receiver\"] floating disable")});
+    }
+
     void cleanupTestCase()
     {
         field.reset();
@@ -241,9 +247,37 @@ private Q_SLOTS:
                  QStringList({QStringLiteral("苹果"), QStringLiteral("苹果树")}));
         QVERIFY(item("pickExplanations")->isVisible());
         QCOMPARE(clipboardContents(), before);
-        // On the screen, whatever the pointer's place.
+    }
+
+    // The pointer's place is unknown over a native window: the pop-up comes up in the middle
+    // of the window that has the keyboard (not where sway puts new windows), on the screen.
+    void pickComesUpOverTheFocusedWaylandWindow_data()
+    {
+        QTest::addColumn<QRect>("field");
+        QTest::addColumn<bool>("fits"); // whether the pop-up fits at the middle of the field
+        QTest::newRow("top right") << QRect(1000, 100, 400, 200) << true;
+        QTest::newRow("bottom left") << QRect(40, 700, 300, 200) << true;
+        QTest::newRow("bottom right corner") << QRect(1380, 860, 220, 140) << false;
+    }
+    void pickComesUpOverTheFocusedWaylandWindow()
+    {
+        QFETCH(QRect, field);
+        QFETCH(bool, fits);
+        QVERIFY(run(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=\"wordlark-receiver\"] floating enable, resize set %1 %2, "
+                                                               "move absolute position %3 %4")
+                                                    .arg(field.width()).arg(field.height()).arg(field.x()).arg(field.y())}));
+        QVERIFY(prepareField(QStringLiteral("an apple a day"), QStringLiteral("apple")));
+        QVERIFY(summon(QStringLiteral("pick-translate")));
         const QRect screen = pick()->screen()->geometry();
-        QVERIFY2(screen.contains(pick()->geometry()), qPrintable(QStringLiteral("pick at %1,%2").arg(pick()->x()).arg(pick()->y())));
+        if (fits)
+            QTRY_COMPARE_WITH_TIMEOUT(pick()->position(), field.center() + QPoint(5, 5), 3000);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(pick()->x() > screen.width() / 2 && pick()->y() > screen.height() / 2, 3000);
+        QTest::qWait(200); // any later move by the compositor has come
+        QVERIFY2(screen.contains(pick()->geometry()), qPrintable(QStringLiteral("pick at %1,%2 size %3x%4")
+                                                                     .arg(pick()->x()).arg(pick()->y()).arg(pick()->width()).arg(pick()->height())));
+        if (fits)
+            QCOMPARE(pick()->position(), field.center() + QPoint(5, 5));
     }
 
     // A sentence: translated; Enter types the answer into the Wayland field in place of the

@@ -1,7 +1,8 @@
 // The launcher as a user meets it, on a real X server without a compositing manager: the
 // global shortcut brings up the panel, drawn (read back from the screen's pixels) with its
 // content, its margin and corners showing the desktop behind; Ctrl+3 shows the review page and
-// the window's cut follows the taller panel; clicks on the settings page change the settings
+// the window's cut follows the taller panel; the keys 1–4 answer the card due, Ctrl+S saves the
+// word looked up; clicks on the settings page change the settings
 // file and survive a restart of the app; a shortcut switched there is really grabbed anew.
 // Keys and clicks are real X events (xdotool); waits are on conditions, never fixed sleeps.
 #include "app/Application.h"
@@ -14,6 +15,7 @@
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
 #include "support/X11Probe.h"
+#include "vocab/VocabNotebook.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -193,6 +195,24 @@ private Q_SLOTS:
 
     void init() { hideLauncher(); }
 
+    // A notebook with a year of reviews behind it: three answers a day, so the whole history
+    // grid shows them, and words due today.
+    void fillTheNotebook()
+    {
+        auto book = VocabNotebook::open(VocabNotebook::defaultPath());
+        QVERIFY2(book, qPrintable(book ? QString() : book.error()));
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int day = 1; day < VocabStore::historyDays; ++day) {
+            for (int i = 0; i < 3; ++i) {
+                const QString word = QStringLiteral("word%1x%2").arg(day).arg(i);
+                const QDateTime at = now.addDays(-day - 20);
+                QVERIFY((*book)->save({word, {}, QStringLiteral("/wɜːd/"), QStringLiteral("n. 词"),
+                                       QStringLiteral("A sentence with %1 in it.").arg(word), {}, at}));
+                QVERIFY((*book)->review(word, Grade::Good, now.addDays(-day)));
+            }
+        }
+    }
+
     // Shift+Ctrl+Space: the panel is on screen with its content, and nothing around it but
     // the desktop (no black margin or corners without a compositing manager).
     void shortcutPaintsThePanel()
@@ -216,8 +236,15 @@ private Q_SLOTS:
         QTRY_COMPARE(main()->global()->nav(), QStringLiteral("glossary"));
         QTRY_VERIFY(launcher()->height() > before + 150);
         QString wrong = QStringLiteral("not checked");
-        QTRY_VERIFY2((wrong = panelPainted(shownGeometry())).isEmpty(), qPrintable(wrong));
-        QTRY_VERIFY(countPixels(screen(shownGeometry()), QRect(QPoint(20, before), QSize(launcher()->width() - 40, launcher()->height() - before - 30)), green) > 2000);
+        QTRY_VERIFY2((wrong = panelPainted(shownGeometry())).isEmpty(),
+                     (screenshot(QStringLiteral("launcher-x11-review-fault")),
+                      qPrintable(wrong + QStringLiteral(" at %1,%2 %3x%4").arg(shownGeometry().x()).arg(shownGeometry().y())
+                                             .arg(shownGeometry().width()).arg(shownGeometry().height()))));
+        QTRY_VERIFY(main()->vocab()->hasCard());
+        const auto greenShown = [&] {
+            return countPixels(screen(shownGeometry()), QRect(QPoint(20, before), QSize(launcher()->width() - 40, launcher()->height() - before - 30)), green);
+        };
+        QTRY_VERIFY2(greenShown() > 2000, (screenshot(QStringLiteral("launcher-x11-review-fault")), qPrintable(QString::number(greenShown()))));
         screenshot(QStringLiteral("launcher-x11-review"));
         // The page is kept across hiding.
         hideLauncher();
@@ -226,6 +253,79 @@ private Q_SLOTS:
         QCOMPARE(main()->global()->nav(), QStringLiteral("glossary"));
         QVERIFY(key("ctrl+1"));
         QTRY_COMPARE(main()->global()->nav(), QStringLiteral("translation"));
+    }
+
+    // On the review page the keys 1–4 answer the card on show and the next one comes up;
+    // Space shows the meaning first. Each answer is in the notebook at once.
+    void keysAnswerTheCardDue_data()
+    {
+        QTest::addColumn<QString>("keyName");
+        QTest::addColumn<int>("lapses");
+        QTest::newRow("1 again") << "1" << 1;
+        QTest::newRow("2 hard") << "2" << 0;
+        QTest::newRow("3 good") << "3" << 0;
+        QTest::newRow("4 easy") << "4" << 0;
+    }
+    void keysAnswerTheCardDue()
+    {
+        QFETCH(QString, keyName);
+        QFETCH(int, lapses);
+        QVERIFY(key("ctrl+alt+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        if (main()->global()->nav() != QLatin1String("glossary"))
+            QVERIFY(key("ctrl+3"));
+        QTRY_VERIFY(main()->vocab()->hasCard());
+        QQuickItem *page = item(QStringLiteral("glossaryPage"));
+        QVERIFY(page);
+        QTRY_VERIFY(page->hasActiveFocus());
+        const QString word = main()->vocab()->word();
+        auto book = VocabNotebook::open(VocabNotebook::defaultPath());
+        QVERIFY(book);
+        const VocabEntry before = **(*book)->find(word);
+        QVERIFY(key("space"));
+        QTRY_VERIFY(main()->vocab()->revealed());
+        QTRY_VERIFY(item(QStringLiteral("reviewMeaning")) && item(QStringLiteral("reviewMeaning"))->isVisible());
+        if (keyName == QLatin1String("3")) {
+            QTest::qWait(300); // only for the picture: the frame with the meaning reaches the screen
+            screenshot(QStringLiteral("launcher-x11-review-revealed"));
+        }
+        QVERIFY(key(keyName.toLatin1().constData()));
+        QTRY_COMPARE((**(*book)->find(word)).card.reps, before.card.reps + 1);
+        const VocabEntry after = **(*book)->find(word);
+        QCOMPARE(after.card.lapses, before.card.lapses + lapses);
+        QVERIFY(after.due > QDateTime::currentDateTimeUtc());
+        QTRY_VERIFY(main()->vocab()->word() != word);
+        QVERIFY(!main()->vocab()->revealed());
+    }
+
+    // Ctrl+S on a word answer saves the word with its phonetic and meaning; a notice says so.
+    void ctrlSSavesTheWordLookedUp()
+    {
+        QVERIFY(key("ctrl+alt+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        if (main()->global()->nav() != QLatin1String("translation"))
+            QVERIFY(key("ctrl+1"));
+        QTRY_COMPARE(main()->global()->nav(), QStringLiteral("translation"));
+        QTRY_VERIFY(item(QStringLiteral("first-focus")) && item(QStringLiteral("first-focus"))->hasActiveFocus());
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("sketches")}));
+        QTRY_VERIFY2(main()->translate()->isWord() && main()->translate()->answerInput() == QLatin1String("sketches"),
+                     qPrintable(main()->translate()->input() + u'|' + main()->translate()->answerInput()));
+        QQuickItem *star = item(QStringLiteral("saveStar"));
+        QVERIFY(star && star->isVisible());
+        QVERIFY(!main()->vocab()->currentSaved());
+        QVERIFY(key("ctrl+s"));
+        QTRY_VERIFY(main()->vocab()->currentSaved());
+        QTRY_COMPARE(main()->global()->notificationText(), QStringLiteral("已收藏「sketch」"));
+        screenshot(QStringLiteral("launcher-x11-saved"));
+        auto book = VocabNotebook::open(VocabNotebook::defaultPath());
+        QVERIFY(book);
+        const auto saved = (*book)->find(QStringLiteral("sketch"));
+        QVERIFY(saved && saved->has_value());
+        QCOMPARE((*saved)->form, QStringLiteral("sketches"));
+        QVERIFY(!(*saved)->meaning.isEmpty());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(key("BackSpace"));
+        QTRY_VERIFY(main()->translate()->input().isEmpty());
     }
 
     // The launcher shortcut switched on the settings page: the new keys open the launcher,

@@ -398,18 +398,39 @@ private Q_SLOTS:
         QCOMPARE(r.store.answerInput(), QString());
     }
 
-    // An edit alone supersedes nothing: the running lookup still lands.
-    void editWithoutQueryDoesNotSupersede()
+    // The running lookup ends when its answer comes, but an answer made for what is no longer
+    // on screen (the text edited without a new query, another page, kind or tone) is not
+    // shown as the answer to what is.
+    void answerForWhatIsNoLongerOnScreenIsDropped_data()
     {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("text edited, no query yet") << "edit";
+        QTest::newRow("page switched") << "model";
+        QTest::newRow("kind switched") << "kind";
+        QTest::newRow("tone switched") << "tone";
+        QTest::newRow("nothing changed") << "";
+    }
+    void answerForWhatIsNoLongerOnScreenIsDropped()
+    {
+        QFETCH(QString, change);
         Rig r;
-        r.store.query(QStringLiteral("a long sentence that keeps going"));
+        const QString text = QStringLiteral("a long sentence that keeps going");
+        r.store.query(text);
         settle();
-        r.store.update(QStringLiteral("a long sentence that keeps going on"));
-        QCOMPARE(r.store.inputChanged(), true);
+        if (change == u"edit")
+            r.store.update(text + QStringLiteral(" on"));
+        else if (change == u"model")
+            r.store.setModel(QStringLiteral("polish"));
+        else if (change == u"kind")
+            r.store.setKind(QStringLiteral("example"));
+        else if (change == u"tone")
+            r.settings.setToneStyle(QStringLiteral("friendly"));
         r.host.release(0, body(sentenceAnswer({QStringLiteral("一个"), QStringLiteral("长句")})));
-        QTRY_COMPARE(r.store.translation(), QStringLiteral("一个长句"));
+        QTRY_VERIFY(!r.store.loading());
+        QCOMPARE(r.store.translation(), change.isEmpty() ? QStringLiteral("一个长句") : QString());
+        QCOMPARE(r.store.answerInput(), change.isEmpty() ? text : QString());
+        QCOMPARE(r.global.error(), QString());
         QCOMPARE(r.store.inputChanged(), false);
-        QVERIFY(r.store.longText());
     }
 
     void updateSetsLanguageAndLongText_data()

@@ -110,6 +110,32 @@ private slots:
         QCOMPARE(capture.reader().rememberedCount(), 0);
     }
 
+    // The active application's name for the pick window: asked of the backend only when the
+    // selection may be read, "" when there is none.
+    void frontmostApplicationName_data()
+    {
+        QTest::addColumn<bool>("trusted");
+        QTest::addColumn<bool>("window");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("calls");
+        QTest::newRow("active window") << true << true << "Evince" << QStringList{"trusted", "frontmost"};
+        QTest::newRow("no active window") << true << false << "" << QStringList{"trusted", "frontmost"};
+        QTest::newRow("not trusted") << false << true << "" << QStringList{"trusted"};
+    }
+    void frontmostApplicationName()
+    {
+        QFETCH(bool, trusted);
+        QFETCH(bool, window);
+        QFETCH(QString, name);
+        QFETCH(QStringList, calls);
+        FakeSelectionBackend backend;
+        backend.setTrusted(trusted);
+        backend.setFrontmost(window ? Result<QString>(QStringLiteral("Evince")) : fail(QStringLiteral("no active window")));
+        SelectionCapture capture(backend);
+        QCOMPARE(capture.frontmostApplication(), name);
+        QCOMPARE(backend.calls(), calls);
+    }
+
     // Once a way produced text in an application, only that way is tried there, whatever
     // the other would answer now and whatever the remembered way answers.
     void rememberedWayIsTheOnlyWay_data()

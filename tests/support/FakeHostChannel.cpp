@@ -1,5 +1,6 @@
 #include "support/FakeHostChannel.h"
 
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <QCoro/QCoroSignal>
@@ -31,6 +32,12 @@ FakeHostChannel::FakeHostChannel(QString label, EventBus *bus, FakeHostState *st
 }
 
 FakeHostChannel::~FakeHostChannel() = default;
+
+QString FakeHostChannel::sharedVocabularyPath()
+{
+    static QTemporaryDir dir;
+    return dir.filePath(QStringLiteral("vocabulary.sqlite"));
+}
 
 QStringList FakeHostChannel::callNames() const
 {

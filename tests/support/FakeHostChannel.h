@@ -106,6 +106,11 @@ public:
     QSizeF windowSize() const override { return size; }
     Result<void> writeClipboard(QString text) override;
     void log(QString line) override { logLines << line; }
+    // A notebook of this test process's own (in a temporary folder removed at exit), never the
+    // developer's; set `vocabPath` before the front end is built to use another.
+    QString vocabularyPath() const override { return vocabPath; }
+    QString vocabPath = sharedVocabularyPath();
+    static QString sharedVocabularyPath();
 
 private:
     // Records the call and returns the scripted answer, if any.

@@ -5,8 +5,9 @@
 
 namespace wl::test {
 
-// Points HOME and XDG_CONFIG_HOME at a fresh temporary folder for the lifetime of the object,
-// so no test ever reads or writes the developer's own settings. Restores both afterwards.
+// Points HOME, XDG_CONFIG_HOME and XDG_DATA_HOME at a fresh temporary folder for the lifetime
+// of the object, so no test ever reads or writes the developer's own settings or vocabulary
+// notebook. Restores them afterwards.
 class TempHome
 {
 public:
@@ -20,6 +21,8 @@ private:
     QByteArray m_oldHome;
     QByteArray m_oldXdg;
     bool m_hadXdg = false;
+    QByteArray m_oldData;
+    bool m_hadData = false;
 };
 
 } // namespace wl::test

@@ -164,5 +164,30 @@ Item {
             fe.global.error = ""
             compare(item.strip.visible, false)
         }
+
+        // A failed lookup's strip shows on the page that made the lookup only, and goes once
+        // the failure is over (the AI settings tested good).
+        function test_zz_errorStripStaysOnItsPage() {
+            const fe = TestHost.frontEnd("main")
+            const item = createTemporaryObject(notice, root, { frontEnd: fe })
+            fe.translate.model = "polish"
+            fe.global.nav = "polish"
+            TestHost.fail(fe, "request", "AI 服务未配置")
+            fe.translate.query("I has a apple", null)
+            tryVerify(() => fe.global.error !== "")
+            compare(fe.translate.errorPage, "polish")
+            verify(item.strip.visible)
+            fe.global.nav = "setting"
+            compare(item.strip.visible, false)
+            compare(item.strip.implicitHeight, 0)
+            fe.global.nav = "glossary"
+            compare(item.strip.visible, false)
+            fe.global.nav = "polish"
+            verify(item.strip.visible)
+            fe.translate.dismissError()
+            compare(fe.global.error, "")
+            compare(fe.translate.errorPage, "")
+            compare(item.strip.visible, false)
+        }
     }
 }

@@ -57,7 +57,7 @@ Item {
             compare(fe.global.nav, "setting")
             keyClick(Qt.Key_3, Qt.ControlModifier)
             compare(fe.global.nav, "glossary")
-            compare(tab("回顾").Accessible.name, "回顾 (稍后推出)")
+            compare(tab("回顾").Accessible.name, "回顾")
             keyClick(Qt.Key_2, Qt.ControlModifier)
             compare(fe.global.nav, "polish")
             compare(fe.translate.model, "polish")

@@ -5,6 +5,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "support/FakeHostChannel.h"
+#include "vocab/VocabNotebook.h"
 #include "support/QuickItems.h"
 #include "views/PickController.h"
 
@@ -659,6 +660,54 @@ private Q_SLOTS:
     }
 
     // "打开设置" of the permission notice asks the host for the help on capture.
+    // A word on show: the star (or Ctrl+S) saves it with the captured text as its sentence when
+    // that was longer than the word, and the application it came from; a notice says so.
+    void saveWordFromThePick_data()
+    {
+        QTest::addColumn<QString>("captured");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<QString>("context");
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("the word alone, star") << "zebrafish" << "zebrafish" << "" << false;
+        QTest::newRow("with punctuation around, Ctrl+S") << "“quokkas,”" << "quokkas" << "“quokkas,”" << true;
+    }
+    void saveWordFromThePick()
+    {
+        QFETCH(QString, captured);
+        QFETCH(QString, word);
+        QFETCH(QString, context);
+        QFETCH(bool, byKey);
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(captured);
+        w.answer(wordAnswer);
+        w.host.script(QStringLiteral("frontmost_app"), [](const QJsonObject &) { return Result<QJsonValue>(QStringLiteral("org.gnome.Evince")); });
+        QVERIFY(w.show());
+        QTRY_VERIFY(w.shown("pickSaveStar"));
+        QCOMPARE(w.fe.vocab()->currentWord(), word);
+        QTRY_VERIFY(w.count(QStringLiteral("frontmost_app")) == 1);
+        QSignalSpy saved(w.fe.vocab(), &VocabStore::saved);
+        if (byKey) {
+            QTRY_VERIFY(w.window->isActive());
+            QTest::keyClick(w.window, Qt::Key_S, Qt::ControlModifier);
+        } else {
+            w.click(w.find("pickSaveStar"));
+        }
+        QTRY_COMPARE(saved.size(), 1);
+        QCOMPARE(saved[0][1].toBool(), true);
+        QTRY_COMPARE(w.fe.global()->notificationText(), QStringLiteral("已收藏「%1」").arg(word));
+        QTRY_VERIFY(w.fe.vocab()->currentSaved());
+        w.shot(QStringLiteral("saved-") + word);
+        auto book = VocabNotebook::open(w.host.vocabPath);
+        QVERIFY(book);
+        const auto found = (*book)->find(word);
+        QVERIFY(found && found->has_value());
+        QCOMPARE((*found)->context, context);
+        QCOMPARE((*found)->app, QStringLiteral("org.gnome.Evince"));
+        QVERIFY((*found)->meaning.startsWith(QStringLiteral("n. ")));
+        QVERIFY((*book)->remove(word));
+    }
+
     void openSettingsButton()
     {
         PickWindow w;

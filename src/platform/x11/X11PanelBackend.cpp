@@ -1,12 +1,15 @@
 #include "platform/x11/X11PanelBackend.h"
 
+#include "platform/wayland/SwayIpc.h"
 #include "platform/x11/X11QtConnection.h"
 
 #include <QDeadlineTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QThread>
+#include <QTimer>
 #include <QWindow>
 
 #include <algorithm>
@@ -89,6 +92,10 @@ public:
         : m_backend(backend)
         , m_window(window)
     {
+        if (m_backend.onSway()) {
+            m_sway = new QTimer(m_window);
+            QObject::connect(m_sway, &QTimer::timeout, m_window, [this] { keepPlaceOnSway(); });
+        }
     }
 
     QWindow *window() const { return m_window; }
@@ -145,6 +152,11 @@ public:
         if (!m_window->isVisible()) {
             // Mapped with _NET_WM_USER_TIME 0: the window manager does not focus it.
             m_window->setProperty("_q_showWithoutActivating", (m_style & kNonactivatingStyle) != 0);
+            if (m_sway) {
+                m_target = m_window->position();
+                m_moveDue = true;
+                m_sway->start(15);
+            }
             m_window->show();
         }
         m_window->raise();
@@ -188,6 +200,43 @@ public:
     }
 
 private:
+    // sway places a floating window itself: in the middle of the screen when it is mapped and
+    // whenever its size changes, and it ignores an X11 window's own moves. While a panel is
+    // shown there, its place is kept by telling sway where it goes: the place asked for last
+    // (a move of ours), restored after sway centred it, kept on the screen.
+    void keepPlaceOnSway()
+    {
+        if (!m_window->isVisible()) {
+            m_sway->stop();
+            return;
+        }
+        // The window's position is the last one asked for, or reported since.
+        const QPoint now = m_window->position();
+        QScreen *screen = m_window->screen();
+        const QRect area = screen ? screen->geometry() : QRect();
+        // sway centres on the width it knows at that moment, and the height may have changed
+        // since: centring shows in the horizontal position.
+        const int centredX = area.left() + (area.width() - m_window->width()) / 2;
+        if ((now - m_target).manhattanLength() > 1) {
+            if (std::abs(now.x() - centredX) > 1)
+                m_target = now; // a move: the panel's new place
+            m_moveDue = true;   // else centred by sway: back to the panel's place
+        }
+        if (!m_moveDue)
+            return;
+        QPoint to = m_target;
+        if (screen) {
+            to.setX(std::clamp(to.x(), area.left(), std::max(area.left(), area.right() + 1 - m_window->width())));
+            to.setY(std::clamp(to.y(), area.top(), std::max(area.top(), area.bottom() + 1 - m_window->height())));
+        }
+        // Refused until sway knows the window (Xwayland gives it its surface with Qt's first
+        // frame): asked again on the next tick.
+        if (swayCommand(QStringLiteral("[id=%1] move absolute position %2 %3").arg(id()).arg(to.x()).arg(to.y()))) {
+            m_moveDue = false;
+            m_target = to;
+        }
+    }
+
     void applyFlags()
     {
         Qt::WindowFlags f = Qt::Tool | Qt::NoDropShadowWindowHint;
@@ -206,6 +255,9 @@ private:
     int m_level = 0;
     unsigned long m_behaviour = 0;
     unsigned long m_style = 0;
+    QTimer *m_sway = nullptr; // keeps the place while shown on sway
+    QPoint m_target;          // where the panel belongs
+    bool m_moveDue = false;   // sway has yet to be told
 };
 
 X11PanelBackend::X11PanelBackend() = default;

@@ -43,6 +43,8 @@ public:
     void raisePanelsAbove(int level);
     // Whether the X server is a Wayland compositor's Xwayland (fixed at start).
     bool onXwayland() const { return m_onXwayland; }
+    // Whether that compositor is sway (its IPC socket is known).
+    bool onSway() const { return m_onXwayland && !qEnvironmentVariableIsEmpty("SWAYSOCK"); }
 
 private:
     bool m_onXwayland = isWaylandSession() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");

@@ -1,5 +1,7 @@
 #include "platform/x11/X11PointerBackend.h"
 
+#include "platform/DesktopSession.h"
+#include "platform/wayland/WaylandPointerBackend.h"
 #include "platform/x11/X11QtConnection.h"
 
 #include <QGuiApplication>
@@ -54,6 +56,9 @@ QPoint X11PointerBackend::pointerPosition() const
 
 std::unique_ptr<PointerBackend> createPointerBackend()
 {
+    // On sway the window with the keyboard tells where the user is reading.
+    if (isWaylandSession() && !qEnvironmentVariableIsEmpty("SWAYSOCK"))
+        return std::make_unique<WaylandPointerBackend>(std::make_unique<X11PointerBackend>());
     return std::make_unique<X11PointerBackend>();
 }
 

@@ -1,5 +1,10 @@
 #include "platform/x11/X11ShortcutBackend.h"
 
+#include "platform/DesktopSession.h"
+#include "platform/wayland/PortalShortcutBackend.h"
+
+#include <cstdio>
+
 #include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11Keys.h"
 
@@ -287,6 +292,12 @@ bool X11ShortcutBackend::nativeEventFilter(const QByteArray &eventType, void *me
 
 std::unique_ptr<ShortcutBackend> createShortcutBackend()
 {
+    // In a Wayland session X11 grabs only see keys typed into Xwayland windows: the desktop
+    // portal binds them for every window where the desktop offers it.
+    if (isWaylandSession() && PortalShortcutBackend::available(QDBusConnection::sessionBus())) {
+        std::fprintf(stderr, "global shortcuts: through the desktop portal\n");
+        return std::make_unique<PortalShortcutBackend>(QDBusConnection::sessionBus());
+    }
     return std::make_unique<X11ShortcutBackend>();
 }
 

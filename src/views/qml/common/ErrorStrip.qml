@@ -3,13 +3,16 @@ import QtQuick
 import Wordlark
 
 // The error strip at the foot of the launcher panel: `global.error` in dark red bold on light
-// red stripes; takes no room and draws nothing while the error is empty.
+// red stripes, on the page whose lookup failed; takes no room and draws nothing while the
+// error is empty or another page is on show.
 Item {
     id: strip
     required property FrontEnd frontEnd
     readonly property string text: frontEnd.global.error
+    // An error set by a lookup names its page; one without a page shows everywhere.
+    readonly property string page: frontEnd.translate.errorPage
 
-    visible: text.length > 0
+    visible: text.length > 0 && (page === "" || page === frontEnd.global.nav)
     implicitHeight: visible ? label.implicitHeight + 16 : 0
     clip: true
 

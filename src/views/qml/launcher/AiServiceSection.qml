@@ -17,6 +17,11 @@ Item {
         id: ai
         setting: section.frontEnd.setting
         Component.onCompleted: ai.load()
+        // The AI works again: the failure a lookup showed is over.
+        onTestUpdated: {
+            if (ai.testPassed)
+                section.frontEnd.translate.dismissError()
+        }
     }
 
     component Label: Text {
@@ -212,6 +217,20 @@ Item {
             font.family: Theme.fontFamily
             font.pixelSize: 11
             Accessible.role: Accessible.AlertMessage
+            Accessible.name: text
+        }
+        Text {
+            objectName: "aiUsage"
+            x: 64
+            width: parent.width - 64
+            text: ai.tokensToday >= 0
+                  ? qsTr("今日已请求 %1 次，用量 %2 tokens").arg(ai.requestsToday).arg(ai.tokensToday)
+                  : qsTr("今日已请求 %1 次").arg(ai.requestsToday)
+            wrapMode: Text.Wrap
+            color: Theme.textMuted
+            font.family: Theme.fontFamily
+            font.pixelSize: 11
+            Accessible.role: Accessible.StaticText
             Accessible.name: text
         }
         Text {

@@ -62,11 +62,19 @@ FocusScope {
             ViewTools.drawSoon(bar.Window.window);
         });
     }
+    // The same for a lookup made by typing: its AI request waits for a pause in typing.
+    function queryTyped() {
+        bar.translate.queryTyped(bar.input, function () {
+            Qt.callLater(bar.refresh);
+            ViewTools.drawSoon(bar.Window.window);
+        });
+    }
     function refresh() {
         bar.bus.emitEvent("global_refresh");
     }
     // Every change of the text: leading white space goes at once, the store learns the text,
-    // and a lookup follows unless the text is long (then only a paste looks it up).
+    // and a lookup follows: a short text's at once (its AI part after a pause in typing), a
+    // long text's once typing pauses (a paste: at once).
     function edited() {
         const text = textArea.text;
         const lead = text.length - text.replace(/^\s+/, "").length;
@@ -78,10 +86,20 @@ FocusScope {
         bar.translate.update(text);
         if (bar.isPaste) {
             bar.isPaste = false;
+            longPause.stop();
             bar.query();
         } else if (!bar.translate.miniInput) {
-            bar.query();
+            longPause.stop();
+            bar.queryTyped();
+        } else {
+            longPause.restart();
         }
+    }
+    // A long text is looked up once the typing rests.
+    Timer {
+        id: longPause
+        interval: bar.translate.aiPause
+        onTriggered: bar.query()
     }
     // Replaces the whole text through the editing path, as one edit that one undo takes
     // back, and looks it up.
@@ -357,6 +375,7 @@ FocusScope {
 
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
+                        longPause.stop();
                         bar.translate.setKindSuggation((event.modifiers & Qt.ControlModifier) !== 0);
                         bar.query();
                         event.accepted = true;

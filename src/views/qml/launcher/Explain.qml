@@ -9,6 +9,8 @@ Column {
     id: explain
 
     required property FrontEnd frontEnd
+    // The star was pressed: the page saves the word.
+    signal saveRequested()
 
     // Whether the answer has something for this section.
     readonly property bool hasContent: frontEnd.translate.isWord && frontEnd.translate.explanations.count > 0
@@ -16,7 +18,23 @@ Column {
     Accessible.role: Accessible.Section
     Accessible.name: qsTr("释义")
 
-    Chip { text: "释义" }
+    // The chip, and the save control at the end of its line.
+    Item {
+        width: explain.width
+        height: Math.max(chip.implicitHeight, saveStar.height - 6)
+        Chip {
+            id: chip
+            text: "释义"
+        }
+        SaveStar {
+            id: saveStar
+            objectName: "saveStar"
+            x: parent.width - width + 4
+            y: -7
+            saved: explain.frontEnd.vocab.currentSaved
+            onActivated: explain.saveRequested()
+        }
+    }
 
     Flow {
         id: lines

@@ -28,7 +28,7 @@ Item {
     property Item settingPage: null
     function makeShownPage() {
         if (app.nav === "glossary" && !app.glossaryPage)
-            app.glossaryPage = app.makePage("Glossary.qml", "glossary", {})
+            app.glossaryPage = app.makePage("Glossary.qml", "glossary", { frontEnd: app.frontEnd })
         else if (app.nav === "setting" && !app.settingPage)
             app.settingPage = app.makePage("Setting.qml", "setting",
                                            { frontEnd: app.frontEnd, controller: settingsController })

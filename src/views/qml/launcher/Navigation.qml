@@ -116,7 +116,7 @@ Item {
         Tab {
             page: "glossary"
             icon: "review"
-            label: bar.nav === "glossary" ? qsTr("回顾") + qsTr(" (稍后推出)") : qsTr("回顾")
+            label: qsTr("回顾")
             hotkey: Hotkey { name: "3"; onTrigger: controller.selectPage("glossary") }
         }
         Tab {

@@ -157,7 +157,9 @@ Item {
             spacing: 6
             Row {
                 SectionTitle { text: qsTr("快捷键") }
-                Row {
+                // Wraps: four shortcuts do not fit on one line of the page.
+                Flow {
+                    width: column.width - 64
                     spacing: 16
                     ShortcutButton {
                         id: translateKeys
@@ -187,6 +189,16 @@ Item {
                         tip: qsTr("选中文本后，显示润色")
                         tipClosesOnClickAway: false
                         onClicked: page.controller.switchPickPolishShortcut()
+                    }
+                    ShortcutButton {
+                        id: pickOcrKeys
+                        objectName: "pickOcrShortcut"
+                        accelerator: page.setting.pickOcrShortcut
+                        letter: "X"
+                        name: qsTr("截图取词")
+                        tip: qsTr("框选屏幕上的文字，显示翻译")
+                        tipClosesOnClickAway: false
+                        onClicked: page.controller.switchPickOcrShortcut()
                     }
                 }
             }
@@ -323,6 +335,55 @@ Item {
                     text: qsTr("例如 http://127.0.0.1:8080 或 socks5://127.0.0.1:1080")
                     placement: "top"
                     distance: 10
+                }
+            }
+        }
+
+        // 查询历史: counting lookups, and forgetting them.
+        Row {
+            width: parent.width
+            SectionTitle { text: qsTr("历史") }
+            Checkbox {
+                objectName: "historyEnabled"
+                anchors.verticalCenter: parent.verticalCenter
+                name: qsTr("记录查询历史")
+                checked: page.frontEnd.vocab.historyEnabled
+                onChange: value => page.frontEnd.vocab.setHistoryEnabled(value)
+                Tip { text: qsTr("记下每次查词（单词、时间、在哪里查的），只存在本机"); placement: "top"; distance: 10 }
+            }
+            Item { width: 18; height: 1 }
+            Rectangle {
+                id: clearHistory
+                objectName: "clearHistory"
+                anchors.verticalCenter: parent.verticalCenter
+                width: clearLabel.implicitWidth + 20
+                height: 24
+                radius: 12
+                color: clearMouse.containsMouse ? "#ececef" : "#f4f4f6"
+                border.color: Theme.border
+                Accessible.role: Accessible.Button
+                Accessible.name: qsTr("清除历史")
+                Accessible.onPressAction: page.frontEnd.vocab.clearHistory()
+                Text {
+                    id: clearLabel
+                    anchors.centerIn: parent
+                    text: qsTr("清除历史")
+                    color: Theme.text
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 12
+                }
+                MouseArea {
+                    id: clearMouse
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: page.frontEnd.vocab.clearHistory()
+                }
+                Connections {
+                    target: page.frontEnd.vocab
+                    function onHistoryCleared(ok: bool) {
+                        page.frontEnd.global.notify(true, ok ? qsTr("已清除查询历史") : qsTr("清除历史失败"))
+                    }
                 }
             }
         }

@@ -12,10 +12,14 @@ Item {
     readonly property var pieces: translate.translations
     readonly property bool polish: translate.model === "polish"
     readonly property real maxHeight: 250
+    // The AI's answer as it streams in, shown plain; the changes of a polish are marked once
+    // the whole answer is in.
+    readonly property string streamed: translate.loading ? translate.streamText : ""
+    readonly property bool streaming: streamed !== ""
 
 
     // Whether the answer has something for this section.
-    readonly property bool hasContent: pieces.length > 0
+    readonly property bool hasContent: pieces.length > 0 || streaming
     implicitHeight: Math.min(content.implicitHeight, maxHeight)
     Accessible.role: Accessible.Section
     Accessible.name: polish ? qsTr("润色") : qsTr("翻译")
@@ -35,8 +39,18 @@ Item {
             width: flick.width - (flick.interactive ? 10 : 0)
             spacing: 8
 
+            LongText {
+                objectName: "streamedText"
+                visible: translation.streaming
+                width: content.width
+                text: translation.streamed
+                header: true
+                byCharacter: translation.translate.isZH
+                ai: true
+                model: translation.translate.model
+            }
             Repeater {
-                model: translation.polish ? [] : translation.pieces
+                model: translation.polish || translation.streaming ? [] : translation.pieces
                 delegate: LongText {
                     required property string modelData
                     required property int index
@@ -44,18 +58,18 @@ Item {
                     text: modelData
                     header: index === 0
                     byCharacter: translation.translate.isZH
-                    ai: translation.translate.isAI
+                    ai: translation.translate.answerFromAI
                     model: translation.translate.model
                 }
             }
             LongText {
-                visible: translation.polish
+                visible: translation.polish && !translation.streaming
                 width: content.width
                 text: translation.polish ? translation.translate.translation : ""
                 // A word's translation rewrites nothing: only a rewrite is compared.
                 source: translation.polish && !translation.translate.isWord ? translation.translate.input : ""
                 byCharacter: translation.translate.isZH
-                ai: translation.translate.isAI
+                ai: translation.translate.answerFromAI
                 model: translation.translate.model
             }
         }

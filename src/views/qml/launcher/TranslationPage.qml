@@ -34,6 +34,26 @@ FocusScope {
         frontEnd: page.frontEnd
     }
 
+    // Saving the word on show: the star of the explanations or Ctrl+S; a notice tells how it went.
+    FrontEndController {
+        id: controller
+        frontEnd: page.frontEnd
+    }
+    function saveWord() {
+        controller.saveWord()
+    }
+    Shortcut {
+        sequence: "Ctrl+S"
+        enabled: page.visible && page.translate.isWord && !page.translate.answerStale
+        onActivated: page.saveWord()
+    }
+    Connections {
+        target: page.frontEnd.vocab
+        function onSaved(word: string, ok: bool) {
+            page.frontEnd.global.notify(true, ok ? qsTr("已收藏「%1」").arg(word) : qsTr("收藏失败"))
+        }
+    }
+
     Column {
         id: column
         width: page.width
@@ -105,6 +125,7 @@ FocusScope {
                             id: explain
                             width: column.width - 32
                             frontEnd: page.frontEnd
+                            onSaveRequested: page.saveWord()
                         }
                     }
                     Section {

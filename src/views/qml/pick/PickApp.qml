@@ -29,7 +29,8 @@ Item {
     }
     Connections {
         target: body
-        enabled: controller.isShow && !app.frontEnd.pick.loading
+        // A streamed answer grows the window as its words come.
+        enabled: controller.isShow && (!app.frontEnd.pick.loading || app.frontEnd.pick.streamText !== "")
         function onContentWidthChanged() { Qt.callLater(app.fitWindow) } // qmllint disable type
         function onContentHeightChanged() { Qt.callLater(app.fitWindow) } // qmllint disable type
     }
@@ -47,6 +48,16 @@ Item {
         } else if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
             event.accepted = true
             controller.pasteResult(app.resultText())
+        } else if (event.key === Qt.Key_S && (event.modifiers & Qt.ControlModifier)) {
+            event.accepted = true
+            controller.saveWord()
+        }
+    }
+    // A saved word: a notice says so.
+    Connections {
+        target: app.frontEnd.vocab
+        function onSaved(word: string, ok: bool) {
+            app.frontEnd.global.notify(true, ok ? qsTr("已收藏「%1」").arg(word) : qsTr("收藏失败"))
         }
     }
     focus: true
@@ -109,6 +120,7 @@ Item {
             fontFamily: app.fontFamily
             onCopyClicked: controller.copyResult(app.resultText())
             onPasteClicked: controller.pasteResult(app.resultText())
+            onSaveClicked: controller.saveWord()
         }
 
         PickLoadingStripe {

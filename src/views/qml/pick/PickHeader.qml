@@ -11,6 +11,7 @@ Rectangle {
     property string fontFamily: ""
     signal copyClicked()
     signal pasteClicked()
+    signal saveClicked()
 
     readonly property string model: frontEnd.pick.model
     // With the panel's two borders this is what the window adds above the content.
@@ -169,6 +170,19 @@ Rectangle {
             text: qsTr("润色")
             onChosen: header.controller.switchMode("polish")
         }
+    }
+
+    // A word on show: the save control (Ctrl+S).
+    SaveStar {
+        objectName: "pickSaveStar"
+        anchors.right: parent.right
+        anchors.rightMargin: 3
+        anchors.verticalCenter: parent.verticalCenter
+        size: 14
+        visible: header.frontEnd.pick.isWord && !header.frontEnd.pick.loading
+                 && header.frontEnd.vocab.currentWord.length > 0
+        saved: header.frontEnd.vocab.currentSaved
+        onActivated: header.saveClicked()
     }
 
     Row {

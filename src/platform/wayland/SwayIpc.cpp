@@ -1,0 +1,107 @@
+#include "platform/wayland/SwayIpc.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalSocket>
+
+#include <cstring>
+
+namespace wl {
+
+namespace {
+
+constexpr quint32 kRunCommand = 0;
+constexpr quint32 kGetTree = 4;
+
+// One request and its answer's payload on $SWAYSOCK; nothing when sway does not answer.
+std::optional<QByteArray> swayRequest(quint32 type, const QByteArray &payload)
+{
+    const QString path = qEnvironmentVariable("SWAYSOCK");
+    if (path.isEmpty())
+        return std::nullopt;
+    QLocalSocket socket;
+    socket.connectToServer(path);
+    if (!socket.waitForConnected(200))
+        return std::nullopt;
+    QByteArray request("i3-ipc");
+    const quint32 header[2] = {quint32(payload.size()), type};
+    request.append(reinterpret_cast<const char *>(header), sizeof header);
+    request.append(payload);
+    socket.write(request);
+    if (!socket.waitForBytesWritten(200))
+        return std::nullopt;
+    QByteArray reply;
+    qsizetype wanted = 14;
+    while (reply.size() < wanted) {
+        if (!socket.waitForReadyRead(300))
+            return std::nullopt;
+        reply += socket.readAll();
+        if (wanted == 14 && reply.size() >= 14) {
+            quint32 length = 0;
+            std::memcpy(&length, reply.constData() + 6, sizeof length);
+            wanted = 14 + qsizetype(length);
+        }
+    }
+    return reply.mid(14, wanted - 14);
+}
+
+std::optional<SwayFocusedWindow> findFocused(const QJsonObject &node)
+{
+    if (node.value(QLatin1String("focused")).toBool()) {
+        const QString type = node.value(QLatin1String("type")).toString();
+        if (type != QLatin1String("con") && type != QLatin1String("floating_con"))
+            return std::nullopt; // a workspace or output has the focus: no window
+        const QJsonObject r = node.value(QLatin1String("rect")).toObject();
+        SwayFocusedWindow w;
+        w.rect = QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                       r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
+        w.xwayland = node.value(QLatin1String("shell")).toString() == QLatin1String("xwayland");
+        w.pid = node.value(QLatin1String("pid")).toInteger();
+        return w;
+    }
+    for (const char *key : {"nodes", "floating_nodes"})
+        for (const QJsonValue &child : node.value(QLatin1String(key)).toArray())
+            if (auto hit = findFocused(child.toObject()))
+                return hit;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<SwayFocusedWindow> focusedWindowInTree(const QByteArray &treeJson)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(treeJson);
+    if (!doc.isObject())
+        return std::nullopt;
+    return findFocused(doc.object());
+}
+
+std::optional<SwayFocusedWindow> swayFocusedWindow()
+{
+    const std::optional<QByteArray> tree = swayRequest(kGetTree, {});
+    return tree ? focusedWindowInTree(*tree) : std::nullopt;
+}
+
+bool swayCommand(const QString &command)
+{
+    const std::optional<QByteArray> answer = swayRequest(kRunCommand, command.toUtf8());
+    if (!answer)
+        return false;
+    const QJsonArray results = QJsonDocument::fromJson(*answer).array();
+    if (results.isEmpty())
+        return false;
+    for (const QJsonValue &r : results)
+        if (!r.toObject().value(QLatin1String("success")).toBool())
+            return false;
+    return true;
+}
+
+QPoint waylandPickAnchor(const std::optional<SwayFocusedWindow> &focused, QPoint xPointer, qint64 ownPid)
+{
+    if (!focused || focused->pid == ownPid || focused->xwayland || focused->rect.isEmpty())
+        return xPointer;
+    return focused->rect.center();
+}
+
+} // namespace wl

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+namespace wl {
+
+// The window that has the keyboard in sway, as its IPC socket ($SWAYSOCK) reports it.
+struct SwayFocusedWindow {
+    QRect rect;            // in layout coordinates (logical pixels, as Xwayland's root)
+    bool xwayland = false; // an X11 program's window
+    qint64 pid = 0;
+};
+
+// Asks sway over $SWAYSOCK; nothing when sway does not answer within a short wait or no window
+// has the keyboard. Thread: any (a private connection).
+std::optional<SwayFocusedWindow> swayFocusedWindow();
+// Runs one sway command ("[id=…] move absolute position 10 20"); true when sway answered
+// that it succeeded. Thread: any (a private connection); waits a few milliseconds at most.
+bool swayCommand(const QString &command);
+// The focused window in a GET_TREE answer. Pure.
+std::optional<SwayFocusedWindow> focusedWindowInTree(const QByteArray &treeJson);
+
+// Where the pick window goes in a Wayland session: at the pointer when it is known (the X
+// pointer is live only over an X11 window), else at the middle of the window that has the
+// keyboard, else at the pointer's last known place. `ownPid`: this process, whose panels are
+// never the window the user reads. Pure.
+QPoint waylandPickAnchor(const std::optional<SwayFocusedWindow> &focused, QPoint xPointer, qint64 ownPid);
+
+} // namespace wl

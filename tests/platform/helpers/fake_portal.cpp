@@ -1,0 +1,167 @@
+// A desktop portal with the GlobalShortcuts interface only, on the session bus, for the
+// portal shortcut tests: it binds whatever it is asked to, reports each call on standard
+// output, one line each, and sends Activated on command from standard input:
+//   out: "ready"                          (the bus name is owned)
+//        "bind SESSION ID=TRIGGER;..."    (BindShortcuts, shortcuts in the order given)
+//        "close SESSION"                  (Session.Close)
+//   in:  "activate ID"                    (Activated on the last bound session)
+//        "activate-session SESSION ID"    (Activated on the named session)
+// With --refuse it answers BindShortcuts with response 1 (the user cancelled).
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
+#include <QDBusVirtualObject>
+#include <QSocketNotifier>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
+const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+
+void say(const QString &line)
+{
+    std::fprintf(stdout, "%s\n", line.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+QString senderPart(const QString &sender)
+{
+    QString s = sender.mid(1);
+    s.replace(QLatin1Char('.'), QLatin1Char('_'));
+    return s;
+}
+
+class Portal : public QDBusVirtualObject
+{
+public:
+    explicit Portal(bool refuse)
+        : m_refuse(refuse)
+    {
+    }
+
+    QString introspect(const QString &) const override { return {}; }
+
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        QDBusConnection bus = connection;
+        const QString member = message.member();
+        if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {
+            bus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Session") && member == QLatin1String("Close")) {
+            say(QStringLiteral("close ") + message.path());
+            bus.send(message.createReply());
+            return true;
+        }
+        if (message.interface() != kShortcuts)
+            return false;
+        if (member == QLatin1String("CreateSession")) {
+            const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().value(0));
+            const QString request = requestPath(message, options);
+            const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
+                                        .arg(senderPart(message.service()), options.value(QStringLiteral("session_handle_token")).toString());
+            bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            respond(bus, request, 0, {{QStringLiteral("session_handle"), session}});
+            return true;
+        }
+        if (member == QLatin1String("BindShortcuts")) {
+            const QList<QVariant> args = message.arguments();
+            const QString session = qdbus_cast<QDBusObjectPath>(args.value(0)).path();
+            const QDBusArgument list = args.value(1).value<QDBusArgument>();
+            QStringList shown;
+            list.beginArray();
+            while (!list.atEnd()) {
+                QString id;
+                QVariantMap opts;
+                list.beginStructure();
+                list >> id >> opts;
+                list.endStructure();
+                shown << id + QLatin1Char('=') + opts.value(QStringLiteral("preferred_trigger")).toString();
+            }
+            list.endArray();
+            const QVariantMap options = qdbus_cast<QVariantMap>(args.value(3));
+            const QString request = requestPath(message, options);
+            bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            say(QStringLiteral("bind %1 %2").arg(session, shown.join(QLatin1Char(';'))));
+            m_session = session; // activations can name it even when refused
+
+            respond(bus, request, m_refuse ? 1 : 0, {});
+            return true;
+        }
+        return false;
+    }
+
+    void activate(const QString &session, const QString &id)
+    {
+        QDBusMessage signal = QDBusMessage::createSignal(kPath, kShortcuts, QStringLiteral("Activated"));
+        signal << QVariant::fromValue(QDBusObjectPath(session.isEmpty() ? m_session : session)) << id << qulonglong(0)
+               << QVariantMap();
+        QDBusConnection::sessionBus().send(signal);
+    }
+
+private:
+    static QString requestPath(const QDBusMessage &message, const QVariantMap &options)
+    {
+        return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2")
+            .arg(senderPart(message.service()), options.value(QStringLiteral("handle_token")).toString());
+    }
+
+    // The answer comes a moment after the call, as a real portal's does.
+    static void respond(QDBusConnection bus, const QString &request, uint code, const QVariantMap &results)
+    {
+        QTimer::singleShot(10, [bus, request, code, results]() mutable {
+            QDBusMessage signal = QDBusMessage::createSignal(request, QStringLiteral("org.freedesktop.portal.Request"),
+                                                             QStringLiteral("Response"));
+            signal << code << results;
+            bus.send(signal);
+        });
+    }
+
+    bool m_refuse;
+    QString m_session;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    Portal portal(app.arguments().contains(QStringLiteral("--refuse")));
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath)
+        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+        std::fprintf(stderr, "fake portal: cannot take the bus name\n");
+        return 1;
+    }
+    say(QStringLiteral("ready"));
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QByteArray pending;
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        char buf[1024];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n <= 0) {
+            app.quit();
+            return;
+        }
+        pending.append(buf, n);
+        qsizetype nl;
+        while ((nl = pending.indexOf('\n')) >= 0) {
+            const QList<QByteArray> w = pending.left(nl).trimmed().split(' ');
+            pending.remove(0, nl + 1);
+            if (w.value(0) == "activate")
+                portal.activate(QString(), QString::fromUtf8(w.value(1)));
+            else if (w.value(0) == "activate-session")
+                portal.activate(QString::fromUtf8(w.value(1)), QString::fromUtf8(w.value(2)));
+        }
+    });
+    return app.exec();
+}

@@ -1,0 +1,2 @@
+# The command-line test runs the program.
+add_dependencies(tst_vocabcommand wordlark-cli)
