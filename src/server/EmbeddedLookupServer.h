@@ -20,7 +20,7 @@ class SentenceService;
 //   if (server) baseUrl = (*server)->baseUrl();                // http://127.0.0.1:PORT/<token>/api/v1
 //
 // Thread: start() and stop() from one thread (the owner's); the server answers on threads
-// of its own (one I/O thread, `threads` lookup workers). The dictionary opens on the first lookup, so start() is fast. Destruction
+// of its own (I/O threads up to the cores and `threads`, `threads` lookup workers). The dictionary opens on the first lookup, so start() is fast. Destruction
 // stops the server and waits for its threads.
 class EmbeddedLookupServer
 {
