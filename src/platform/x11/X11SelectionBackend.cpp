@@ -181,8 +181,10 @@ Result<QString> X11SelectionBackend::copySelectedText(const QString &)
     if (!saved)
         return fail(saved.error());
 
-    // A held Shift or Alt would turn the copy key into another shortcut.
-    keyboard.waitModifiersReleased(QDeadlineTimer(m_timing.modifierWait));
+    // A held Shift or Alt would turn the copy key into another shortcut, and while the
+    // shortcut's own key is down its grab would take the copy key: wait for every key to be
+    // up (a macro tool's burst of the shortcut can still be on its way).
+    keyboard.waitKeysReleased(QDeadlineTimer(m_timing.modifierWait));
     x.sync();
     while (xcb_generic_event_t *stale = xcb_poll_for_event(x.c()))
         std::free(stale);
