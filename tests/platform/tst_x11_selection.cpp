@@ -162,6 +162,59 @@ private slots:
         QCOMPARE(m_qt->text(), QByteArray("x  hello world \n y"));
     }
 
+    // Where a clipboard manager runs, the clipboard the copy way put back is handed to it at
+    // once, so it outlives Wordlark; where none runs, handing over before an immediate exit
+    // leaves it with a helper process. Either way it keeps every format.
+    void restoredClipboardOutlivesTheProcess_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("clipboard manager") << true;
+        QTest::newRow("no clipboard manager") << false;
+    }
+    void restoredClipboardOutlivesTheProcess()
+    {
+        QFETCH(bool, manager);
+        QProcess keeper;
+        quint32 managerWindow = 0;
+        if (manager) {
+            keeper.start(helperPath(QStringLiteral("wordlark_test_clipboard_manager")), {});
+            QVERIFY(keeper.waitForStarted(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(keeper.canReadLine() || (keeper.waitForReadyRead(50) && keeper.canReadLine()), 10000);
+            const QByteArray ready = keeper.readLine().trimmed();
+            QVERIFY2(ready.startsWith("ready "), ready.constData());
+            managerWindow = ready.mid(6).toUInt();
+        }
+        const QByteArray probe("\x01\x02probe\x00bytes", 13);
+        ownClipboardWithTwoFormats("kept after exit", probe);
+        prepareQtField("x  hello world \n y", 1, 15, false);
+        {
+            X11SelectionBackend backend(patientTiming());
+            SelectionCapture capture(backend);
+            const Result<QString> got = offThread([&] { return capture.copy(); });
+            QVERIFY(got.has_value());
+            QCOMPARE(*got, QStringLiteral("hello world"));
+            if (manager) {
+                // Handed over at once, not only at exit.
+                QTRY_COMPARE_WITH_TIMEOUT(offThread([] { return selectionOwner("CLIPBOARD"); }), managerWindow, 5000);
+                QVERIFY(keeper.waitForReadyRead(5000) || keeper.canReadLine());
+                QVERIFY(keeper.readLine().startsWith("saved "));
+            }
+            offThread([&] {
+                backend.handOverBeforeExit();
+                return 0;
+            });
+            const quint32 owner = offThread([] { return selectionOwner("CLIPBOARD"); });
+            QVERIFY(owner != 0);
+            if (manager)
+                QCOMPARE(owner, managerWindow);
+        }
+        verifyClipboardHolds("kept after exit", probe);
+        if (manager) {
+            keeper.closeWriteChannel();
+            QVERIFY(keeper.waitForFinished(5000));
+        }
+    }
+
     // Nothing selected: the copy key copies nothing, the answer is "" and the clipboard
     // keeps its owner and contents.
     void nothingSelectedLeavesTheClipboard_data()
