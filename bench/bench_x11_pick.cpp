@@ -139,7 +139,8 @@ int main(int argc, char **argv)
     Keys keys;
     const auto hide = [&] {
         fe->host().emitEvent(QStringLiteral("global_pick_hide"));
-        QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000))
+            std::fprintf(stderr, "pick window did not hide\n");
         field.activate();
     };
     // The field holds `text` all selected, offered as PRIMARY as a mouse selection would.
@@ -211,7 +212,8 @@ int main(int argc, char **argv)
         }
         if (wrong)
             std::fprintf(stderr, "round %d: typed \"%s\"\n", i, got.constData());
-        QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000))
+            std::fprintf(stderr, "round %d: pick window did not hide\n", i);
         field.activate();
     }
     if (!cps.empty()) {

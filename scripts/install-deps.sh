@@ -34,6 +34,8 @@ PKGS=(
   # accessibility tree for end-to-end tests, packaging validators, fuzzing
   at-spi2-core python3-pyatspi appstream systemd dpkg-dev file clang libclang-rt-14-dev
   x11-xserver-utils # xrandr: monitors on the test X server
+  # Wayland: client library, scanner and protocol descriptions; headless sway, Xwayland and the key/clipboard tools for its tests
+  libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev qt6-wayland sway xwayland wtype wl-clipboard
 )
 
 # A second run starts at once: nothing to do when every package is already installed.

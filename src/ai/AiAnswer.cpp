@@ -2,7 +2,10 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
 
 namespace wl::AiAnswer {
 
@@ -57,6 +60,78 @@ QJsonObject base(const QByteArray &dictionaryAnswer)
     return QJsonDocument::fromJson(dictionaryAnswer).object();
 }
 
+constexpr int kMaxPasses = 4;
+constexpr int kMaxParseAttempts = 16;
+
+// `content` without its reasoning blocks (<think>…</think>, which may hold braces of their
+// own); an opening tag that is never closed is left as it is. One scan.
+QString withoutReasoning(const QString &content)
+{
+    static const QString open = QStringLiteral("<think>"), close = QStringLiteral("</think>");
+    QString out;
+    qsizetype at = 0;
+    for (;;) {
+        const qsizetype o = content.indexOf(open, at);
+        const qsizetype c = o < 0 ? -1 : content.indexOf(close, o + open.size());
+        if (c < 0)
+            break;
+        out += QStringView(content).sliced(at, o - at);
+        at = c + close.size();
+    }
+    if (at == 0)
+        return content;
+    out += QStringView(content).sliced(at);
+    return out;
+}
+
+struct Span {
+    qsizetype start = 0; // the '{'
+    qsizetype end = 0;   // its '}'
+};
+
+// Adds every balanced brace pair of text[from…] to `spans`; answers the position of the
+// outermost brace still open at the end, or -1.
+qsizetype balancedSpans(const QString &text, qsizetype from, std::vector<Span> &spans)
+{
+    std::vector<qsizetype> open;
+    bool inString = false, escaped = false;
+    for (qsizetype i = from; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == u'\\')
+                escaped = true;
+            else if (c == u'"')
+                inString = false;
+            continue;
+        }
+        if (c == u'{') {
+            open.push_back(i);
+        } else if (open.empty()) {
+            continue; // prose: its quotes are not strings
+        } else if (c == u'"') {
+            inString = true;
+        } else if (c == u'}') {
+            spans.push_back({open.back(), i});
+            open.pop_back();
+        }
+    }
+    return open.empty() ? -1 : open.front();
+}
+
+// Whether the span can be an object at all: after "{" and blanks comes a key or "}".
+bool opensAnObject(const QString &text, const Span &span)
+{
+    for (qsizetype i = span.start + 1; i <= span.end; ++i) {
+        const QChar c = text.at(i);
+        if (c == u' ' || c == u'\n' || c == u'\r' || c == u'\t')
+            continue;
+        return c == u'"' || c == u'}';
+    }
+    return false;
+}
+
 } // namespace
 
 std::expected<QString, QString> messageContent(const QByteArray &responseBody)
@@ -77,38 +152,34 @@ std::expected<QString, QString> messageContent(const QByteArray &responseBody)
 
 std::expected<QJsonObject, QString> jsonObject(const QString &content)
 {
-    QString text = content;
-    // A reasoning block comes before the answer and may itself hold braces.
-    static const QRegularExpression think(QStringLiteral("<think>.*?</think>"),
-                                          QRegularExpression::DotMatchesEverythingOption);
-    text.remove(think);
-    // Try every '{' as the start of an object, outermost first; a balanced candidate that
-    // parses wins. Strings are followed so braces inside them do not count.
-    for (qsizetype start = text.indexOf(u'{'); start >= 0; start = text.indexOf(u'{', start + 1)) {
-        int depth = 0;
-        bool inString = false, escaped = false;
-        for (qsizetype i = start; i < text.size(); ++i) {
-            const QChar c = text.at(i);
-            if (inString) {
-                if (escaped)
-                    escaped = false;
-                else if (c == u'\\')
-                    escaped = true;
-                else if (c == u'"')
-                    inString = false;
+    const QString text = withoutReasoning(content);
+    // One pass finds every balanced {…} span (strings inside braces are followed, so braces
+    // in them do not count); the spans are then tried outermost first, and the first that
+    // parses as an object wins. A pass that ends inside an unclosed brace (a stray "{" or an
+    // odd quote in the prose) is run again from just after that brace, a few times at most.
+    // Parsing stops after a few candidates: an answer made of braces costs a few scans of
+    // its length, never one scan per brace.
+    std::vector<Span> spans;
+    QSet<qsizetype> tried;
+    int attempts = 0;
+    qsizetype from = 0;
+    for (int pass = 0; pass < kMaxPasses && from < text.size(); ++pass) {
+        spans.clear();
+        const qsizetype unclosed = balancedSpans(text, from, spans);
+        std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.start < b.start; });
+        for (const Span &span : spans) {
+            if (tried.contains(span.start) || !opensAnObject(text, span))
                 continue;
-            }
-            if (c == u'"') {
-                inString = true;
-            } else if (c == u'{') {
-                ++depth;
-            } else if (c == u'}' && --depth == 0) {
-                const QJsonDocument doc = QJsonDocument::fromJson(text.mid(start, i - start + 1).toUtf8());
-                if (doc.isObject())
-                    return doc.object();
-                break;
-            }
+            tried.insert(span.start);
+            if (++attempts > kMaxParseAttempts)
+                return unusable(QStringLiteral("模型没有按要求给出 JSON"));
+            const QJsonDocument doc = QJsonDocument::fromJson(QStringView(text).sliced(span.start, span.end - span.start + 1).toUtf8());
+            if (doc.isObject())
+                return doc.object();
         }
+        if (unclosed < 0)
+            break;
+        from = unclosed + 1;
     }
     return unusable(QStringLiteral("模型没有按要求给出 JSON"));
 }

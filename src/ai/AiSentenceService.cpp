@@ -1,12 +1,14 @@
 #include "ai/AiSentenceService.h"
 
 #include "ai/AiAnswer.h"
+#include "ai/ReadQueue.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
 
+#include <algorithm>
 #include <climits>
 
 namespace wl {
@@ -177,18 +179,21 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
         std::lock_guard lock(m_open->mutex);
         auto it = m_open->waiting.find(key);
         if (it != m_open->waiting.end()) {
-            it->second.push_back(std::move(done));
+            it->second.push_back({std::move(done), request.abandoned});
             return;
         }
-        m_open->waiting[key].push_back(std::move(done));
+        m_open->waiting[key].push_back({std::move(done), request.abandoned});
     }
 
     const AiTask task = aiTaskFor(request);
     ChatCall call{s.endpoint().toUtf8(),
                   chatRequestBody(s.modelName.trimmed(), task, request.tone, request.source, request.text),
                   s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
+    call.abandoned = [open = m_open, key] { return open->abandoned(key); };
     m_client->post(std::move(call), [cache = m_cache, open = m_open, s, key, task,
                                      fallback = request.dictionaryAnswer](ChatOutcome outcome) {
+      // The answer is checked away from the client's I/O thread (see ReadQueue).
+      ReadQueue::post([cache, open, s, key, task, fallback, outcome = std::move(outcome)] {
         LookupReply reply;
         if (outcome && outcome->status == 200) {
             auto body = AiAnswer::read(task, outcome->body, fallback);
@@ -204,7 +209,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
         // A word feature the AI could not give: the dictionary's own answer.
         if (reply.status != 200 && !fallback.isEmpty())
             reply = LookupReply::json(fallback);
-        std::vector<ReplyHandler> handlers;
+        std::vector<Waiter> handlers;
         {
             std::lock_guard lock(open->mutex);
             auto it = open->waiting.find(key);
@@ -213,9 +218,20 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                 open->waiting.erase(it);
             }
         }
-        for (ReplyHandler &h : handlers)
-            h(reply);
+        for (Waiter &h : handlers)
+            h.done(reply);
+      });
     });
+}
+
+bool AiSentenceService::OpenCalls::abandoned(const QByteArray &key)
+{
+    std::lock_guard lock(mutex);
+    const auto it = waiting.find(key);
+    if (it == waiting.end())
+        return false;
+    return std::all_of(it->second.begin(), it->second.end(),
+                       [](const Waiter &w) { return w.abandoned && w.abandoned->load(); });
 }
 
 void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
@@ -229,11 +245,13 @@ void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
     const auto started = std::chrono::steady_clock::now();
     m_client->post(std::move(call), [settings, started, done = std::move(done)](ChatOutcome outcome) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-        if (!outcome || outcome->status != 200)
-            return done(std::unexpected(QString::fromUtf8(errorReply(outcome, settings).body)));
-        if (auto body = AiAnswer::read(AiTask::Translate, outcome->body, {}); !body)
-            return done(std::unexpected(QStringLiteral("AI 的回答无法使用：%1").arg(body.error())));
-        done(elapsed);
+        ReadQueue::post([settings, elapsed, done, outcome = std::move(outcome)] {
+            if (!outcome || outcome->status != 200)
+                return done(std::unexpected(QString::fromUtf8(errorReply(outcome, settings).body)));
+            if (auto body = AiAnswer::read(AiTask::Translate, outcome->body, {}); !body)
+                return done(std::unexpected(QStringLiteral("AI 的回答无法使用：%1").arg(body.error())));
+            done(elapsed);
+        });
     });
 }
 

@@ -19,8 +19,8 @@ namespace wl {
 // provider, model name) are answered from a bounded cache of good answers, and one asked while
 // the same is on its way waits for that answer instead of asking again. Failures become
 // Chinese error texts; for word features they fall back to the dictionary's answer.
-// Thread: every method may be called from any thread; replies come on the client's I/O
-// thread (cache hits and refusals on the caller's, before answer() returns).
+// Thread: every method may be called from any thread; replies come on the answer-reading
+// thread (ReadQueue; cache hits and refusals on the caller's, before answer() returns).
 class AiSentenceService final : public SentenceService
 {
 public:
@@ -35,7 +35,7 @@ public:
     bool answersWordFeatures() const override;
 
     // One tiny request with `settings` (the settings page's "测试"): the elapsed time, or the
-    // same error text a lookup would show. `done` runs on the I/O thread.
+    // same error text a lookup would show. `done` runs on a background thread.
     using ProbeDone = std::function<void(std::expected<std::chrono::milliseconds, QString>)>;
     void probe(const AiSettings &settings, ProbeDone done);
 
@@ -48,9 +48,15 @@ private:
     // Shared with the calls in flight, which may end after the service (a shared client).
     std::shared_ptr<AnswerCache> m_cache;
     // Requests sent and not yet answered, by cache key, with everyone waiting for them.
+    struct Waiter {
+        ReplyHandler done;
+        std::shared_ptr<const std::atomic<bool>> abandoned; // null: waits to the end
+    };
     struct OpenCalls {
         std::mutex mutex;
-        std::unordered_map<QByteArray, std::vector<ReplyHandler>> waiting;
+        std::unordered_map<QByteArray, std::vector<Waiter>> waiting;
+        // True when every waiter for `key` has gone: its provider call can be given up.
+        bool abandoned(const QByteArray &key);
     };
     std::shared_ptr<OpenCalls> m_open;
     // Last, so it goes first: its destructor answers the calls still open (Stopped) while

@@ -185,6 +185,7 @@ struct ChatClient::Loop {
 void ChatClient::Loop::run()
 {
     std::unordered_map<Transfer *, std::unique_ptr<Transfer>> running;
+    auto nextAbandonCheck = std::chrono::steady_clock::now();
     for (;;) {
         std::deque<std::unique_ptr<Transfer>> fresh;
         bool stop = false;
@@ -213,6 +214,19 @@ void ChatClient::Loop::run()
             }
             return;
         }
+        if (const auto now = std::chrono::steady_clock::now(); now >= nextAbandonCheck) {
+            nextAbandonCheck = now + std::chrono::milliseconds(100);
+            for (auto it = running.begin(); it != running.end();) {
+                if (!it->second->call.abandoned || !it->second->call.abandoned()) {
+                    ++it;
+                    continue;
+                }
+                curl_multi_remove_handle(multi, it->first->easy);
+                std::unique_ptr<Transfer> t = std::move(it->second);
+                it = running.erase(it);
+                finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("nobody waits for the answer")}));
+            }
+        }
         int active = 0;
         curl_multi_perform(multi, &active);
         int left = 0;
@@ -239,7 +253,7 @@ void ChatClient::Loop::run()
             response.retryAfter = std::move(t->retryAfter);
             finish(std::move(t), std::move(response));
         }
-        curl_multi_poll(multi, nullptr, 0, 1000, nullptr);
+        curl_multi_poll(multi, nullptr, 0, running.empty() ? 1000 : 100, nullptr);
     }
 }
 

@@ -18,6 +18,9 @@ struct ChatCall {
     QString proxy;    // "" for none (libcurl then reads the proxy variables), else as ProxySpec
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds totalTimeout{30000};
+    // Asked on the I/O thread now and then (about every 100 ms) while the call runs; true
+    // gives it up (it ends with Stopped). Must be quick. Empty: never.
+    std::function<bool()> abandoned;
 };
 
 // What the provider answered, whatever its status.

@@ -1,5 +1,7 @@
 #include "app/AppMenu.h"
 
+#include "views/ViewTools.h"
+
 #include <QKeyEvent>
 #include <QWindow>
 
@@ -41,7 +43,8 @@ bool AppMenu::eventFilter(QObject *watched, QEvent *event)
             choose(QStringLiteral("quit"));
         return true;
     }
-    if (mods == Qt::NoModifier && key->key() == Qt::Key_Escape && !key->isAutoRepeat())
+    if (mods == Qt::NoModifier && key->key() == Qt::Key_Escape && !key->isAutoRepeat()
+        && !watched->property(kEscapeClaimedProperty).toBool())
         choose(QStringLiteral("hide_esc")); // and let the view see Esc too
     return QObject::eventFilter(watched, event);
 }

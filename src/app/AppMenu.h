@@ -12,7 +12,8 @@ namespace wl {
 // The application menu's keys, as window-level shortcuts on the panels that have the
 // keyboard: Ctrl+W (item "hide") and Esc (item "hide_esc") emit "global_hide" (payload "") to
 // every window; Ctrl+Q (item "quit") quits through the normal path, on which the settings
-// store saves. Esc still reaches the focused view afterwards (the pick view copies on it);
+// store saves. Esc still reaches the focused view afterwards (the pick view copies on it), and
+// does not hide while a view of the window claims it (kEscapeClaimedProperty, ViewTools.h);
 // Ctrl+W and Ctrl+Q are taken. The standard edit keys (copy, paste, cut, select all, undo,
 // redo) are left to the text fields, which handle them themselves.
 // Thread: UI thread.

@@ -43,6 +43,50 @@ QByteArray LookupClient::encodeComponent(const QString &value)
     return HttpLookupService::encodeComponent(value);
 }
 
+QString LookupClient::maskedForLog(const QString &url)
+{
+    static const QString mask = QStringLiteral("***");
+    const qsizetype schemeEnd = url.indexOf(QLatin1String("://"));
+    if (schemeEnd < 0)
+        return url; // "builtin:…": nothing secret in it
+    const qsizetype authorityStart = schemeEnd + 3;
+    qsizetype pathStart = url.indexOf(u'/', authorityStart);
+    const qsizetype queryStart = url.indexOf(u'?', authorityStart);
+    if (pathStart < 0 || (queryStart >= 0 && queryStart < pathStart))
+        pathStart = queryStart < 0 ? url.size() : queryStart;
+    QString authority = url.mid(authorityStart, pathStart - authorityStart);
+    if (const qsizetype at = authority.lastIndexOf(u'@'); at >= 0) {
+        const qsizetype colon = authority.left(at).indexOf(u':');
+        authority = colon < 0 ? mask + authority.mid(at) : authority.left(colon + 1) + mask + authority.mid(at);
+    }
+    const qsizetype pathEnd = queryStart < 0 ? url.size() : queryStart;
+    QStringList segments = url.mid(pathStart, pathEnd - pathStart).split(u'/');
+    qsizetype api = -1;
+    for (qsizetype i = segments.size() - 2; i >= 0; --i) {
+        if (segments.at(i) == u"api" && segments.at(i + 1) == u"v1") {
+            api = i;
+            break;
+        }
+    }
+    for (qsizetype i = 0; i < api; ++i) {
+        if (!segments.at(i).isEmpty())
+            segments[i] = mask;
+    }
+    QString out = url.left(authorityStart) + authority + segments.join(u'/');
+    if (queryStart >= 0) {
+        static const QStringList own{QStringLiteral("kind"), QStringLiteral("engine"), QStringLiteral("tone"),
+                                     QStringLiteral("query")};
+        QStringList pairs = url.mid(queryStart + 1).split(u'&');
+        for (QString &pair : pairs) {
+            const qsizetype eq = pair.indexOf(u'=');
+            if (eq >= 0 && !own.contains(pair.left(eq)))
+                pair = pair.left(eq + 1) + mask;
+        }
+        out += u'?' + pairs.join(u'&');
+    }
+    return out;
+}
+
 QString LookupClient::buildUrl(const QString &base, const LookupOptions &options, const QString &tone,
                                const QString &text)
 {
@@ -95,7 +139,7 @@ QCoro::Task<ServiceResult<LookupResult>> LookupClient::request(QString text, Loo
     const LookupQuery query = queryFor(text, options);
     const std::unique_ptr<LookupService> http = httpService();
     LookupService &service = http ? *http : *m_builtIn;
-    m_host.log(QStringLiteral("[API] REQUEST ") + service.describe(query));
+    m_host.log(QStringLiteral("[API] REQUEST ") + maskedForLog(service.describe(query)));
     const ServiceResult<LookupBody> body = co_await service.fetch(query);
     if (!body)
         co_return failWith(body.error());
@@ -107,7 +151,7 @@ QCoro::Task<ServiceResult<QString>> LookupClient::requestBody(QString text, Look
     const LookupQuery query = queryFor(text, options);
     const std::unique_ptr<LookupService> http = httpService();
     LookupService &service = http ? *http : *m_builtIn;
-    m_host.log(QStringLiteral("[API] REQUEST ") + service.describe(query));
+    m_host.log(QStringLiteral("[API] REQUEST ") + maskedForLog(service.describe(query)));
     const ServiceResult<LookupBody> body = co_await service.fetch(query);
     if (!body)
         co_return failWith(body.error());

@@ -67,6 +67,10 @@ public:
                             const QString &text);
     // UTF-8 bytes of `value`, each byte other than A-Z a-z 0-9 - _ . ! ~ * ' ( ) as "%XX".
     static QByteArray encodeComponent(const QString &value);
+    // `url` as the log shows it: an access token never appears. The path segments before
+    // "/api/v1" (where a server's token goes), a password and query values other than the
+    // lookup's own become "***".
+    static QString maskedForLog(const QString &url);
 
     // Reads a response body as a lookup answer; fails with BadBody and the parser's message.
     static ServiceResult<LookupResult> parse(const QByteArray &body);

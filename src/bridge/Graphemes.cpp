@@ -37,4 +37,32 @@ QStringList splitGraphemes(const QString &text)
     return out;
 }
 
+qsizetype graphemePrefixLength(const QString &text, qsizetype maxUnits)
+{
+    if (text.size() <= maxUnits)
+        return text.size();
+    if (maxUnits <= 0)
+        return 0;
+    // Never inside a surrogate pair, whatever ICU can say.
+    const auto codePointCut = [&text](qsizetype at) {
+        return at > 0 && text.at(at).isLowSurrogate() && text.at(at - 1).isHighSurrogate() ? at - 1 : at;
+    };
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+    // The iterator reads the text where it lies: nothing is copied.
+    UText *ut = U_SUCCESS(status) ? utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status)
+                                  : nullptr;
+    if (U_FAILURE(status) || !it) {
+        if (ut)
+            utext_close(ut);
+        return codePointCut(maxUnits);
+    }
+    it->setText(ut, status);
+    const int32_t at = it->isBoundary(int32_t(maxUnits)) ? int32_t(maxUnits) : it->preceding(int32_t(maxUnits));
+    utext_close(ut);
+    if (at <= 0 || at == icu::BreakIterator::DONE)
+        return codePointCut(maxUnits);
+    return at;
+}
+
 } // namespace wl

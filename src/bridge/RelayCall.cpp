@@ -117,13 +117,13 @@ void RelayCall::finish(ServiceResult<QString> outcome)
 
 Result<void> RelayCall::start()
 {
-    // 1. Proxy, attached for the one scheme the raw URL text starts with.
+    // 1. Proxy: an explicit one carries every hop, http and https alike, whatever the case
+    // of the scheme as written.
     if (!m_request.proxy.isEmpty()) {
         auto proxy = ProxySpec::parse(m_request.proxy);
         if (!proxy)
             return fail(proxy.error());
         m_proxy = *proxy;
-        m_proxyScheme = m_request.url.startsWith(QLatin1String("https")) ? "https" : "http";
     }
 
     // 3. Method: sent exactly as written.
@@ -192,17 +192,13 @@ Result<void> RelayCall::buildHop()
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, &RelayCall::collect);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, this);
 
-    // Proxy: the explicit one for its scheme, otherwise none at all; without an explicit
-    // proxy libcurl reads http_proxy, https_proxy, all_proxy and no_proxy itself.
+    // Proxy: the explicit one for every hop (the hop's scheme is one libcurl parsed: http or
+    // https); without one libcurl reads http_proxy, https_proxy, all_proxy and no_proxy itself.
     if (m_proxy) {
-        if (parts->scheme == m_proxyScheme) {
-            curl_easy_setopt(e, CURLOPT_PROXY, m_proxy->address().constData());
-            if (!m_proxy->user.isEmpty()) {
-                curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, m_proxy->user.toUtf8().constData());
-                curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, m_proxy->password.toUtf8().constData());
-            }
-        } else {
-            curl_easy_setopt(e, CURLOPT_PROXY, "");
+        curl_easy_setopt(e, CURLOPT_PROXY, m_proxy->address().constData());
+        if (!m_proxy->user.isEmpty()) {
+            curl_easy_setopt(e, CURLOPT_PROXYUSERNAME, m_proxy->user.toUtf8().constData());
+            curl_easy_setopt(e, CURLOPT_PROXYPASSWORD, m_proxy->password.toUtf8().constData());
         }
     }
 

@@ -53,7 +53,6 @@ private:
     std::chrono::steady_clock::time_point m_deadline;
 
     std::optional<ProxySpec> m_proxy;
-    QByteArray m_proxyScheme;  // the one URL scheme the explicit proxy serves
     QByteArray m_method;
     QList<QPair<QByteArray, QByteArray>> m_headers; // lower-case name, value
     QByteArray m_url;          // the current hop's URL

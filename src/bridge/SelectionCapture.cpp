@@ -1,5 +1,6 @@
 #include "bridge/SelectionCapture.h"
 
+#include "bridge/Graphemes.h"
 #include "platform/SelectionBackend.h"
 
 namespace wl {
@@ -15,7 +16,10 @@ Result<QString> SelectionCapture::copy()
     if (!m_backend.isTrusted())
         return fail(QStringLiteral("app is not trusted"));
     // Reader failures are an empty selection to the caller.
-    return m_reader.read().value_or(QString());
+    QString text = m_reader.read().value_or(QString());
+    text.truncate(graphemePrefixLength(text, kMaxChars));
+    text.squeeze();
+    return text;
 }
 
 void SelectionCapture::openAccessibility()

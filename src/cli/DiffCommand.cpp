@@ -1,6 +1,7 @@
 #include "cli/DiffCommand.h"
 
 #include "assistant/diff/TextDiff.h"
+#include "cli/TerminalText.h"
 #include "core/Result.h"
 
 #include <QJsonArray>
@@ -62,7 +63,17 @@ Result<DiffRequest> parseArgs(const QStringList &args)
 QString jsonString(const QString &s)
 {
     const QByteArray doc = QJsonDocument(QJsonArray{QJsonValue(s)}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(doc.mid(1, doc.size() - 2));
+    const QString json = QString::fromUtf8(doc.mid(1, doc.size() - 2));
+    // C0 controls come escaped; DEL and C1 controls (a terminal reads U+009B as CSI) too.
+    QString out;
+    out.reserve(json.size());
+    for (const QChar c : json) {
+        if (c.unicode() >= 0x7f && c.unicode() <= 0x9f)
+            out += QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 QString renderJson(const DiffSegments &segments)
@@ -91,12 +102,13 @@ QString renderText(const DiffSegments &segments, bool terminal)
     const QString delClose = terminal ? QStringLiteral("\x1b[0m") : QStringLiteral("-]");
     QString out;
     for (const DiffSegment &s : segments) {
+        const QString value = printableText(s.value);
         if (s.added)
-            out += addOpen + s.value + addClose;
+            out += addOpen + value + addClose;
         else if (s.removed)
-            out += delOpen + s.value + delClose;
+            out += delOpen + value + delClose;
         else
-            out += s.value;
+            out += value;
     }
     return out;
 }

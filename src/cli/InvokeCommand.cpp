@@ -1,6 +1,7 @@
 #include "cli/InvokeCommand.h"
 #include "app/AppConfig.h"
 
+#include "cli/TerminalText.h"
 #include "host/Host.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ int runInvokeCommand(const QStringList &args)
         loop.exec();
 
     if (!*answer) {
-        err << answer->error() << '\n';
+        err << printableText(answer->error()) << '\n';
         return 1;
     }
     const QJsonValue v = **answer;
@@ -60,7 +61,7 @@ int runInvokeCommand(const QStringList &args)
         out = QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact);
         out = out.mid(1, out.size() - 2);
     }
-    QTextStream(stdout) << QString::fromUtf8(out) << '\n';
+    QTextStream(stdout) << printableText(QString::fromUtf8(out)) << '\n';
     return 0;
 }
 

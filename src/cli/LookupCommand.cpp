@@ -1,4 +1,6 @@
 #include "cli/LookupCommand.h"
+
+#include "cli/TerminalText.h"
 #include "app/AppConfig.h"
 
 #include "ai/AiConfig.h"
@@ -50,8 +52,11 @@ QString text(const QJsonValue &v)
     return v.isString() ? v.toString() : QString();
 }
 
-void printReadable(QTextStream &out, const LookupResult &r, const QString &query)
+void printReadable(QTextStream &printed, const LookupResult &r, const QString &query)
 {
+    // Built in a string first, so that nothing of the answer reaches the terminal unfiltered.
+    QString readable;
+    QTextStream out(&readable);
     bool any = false;
     if (r.hasWord) {
         any = true;
@@ -99,6 +104,8 @@ void printReadable(QTextStream &out, const LookupResult &r, const QString &query
     }
     if (!any)
         out << "(no result)\n";
+    out.flush();
+    printed << printableText(readable);
 }
 
 } // namespace
@@ -156,17 +163,17 @@ int runLookupCommand(const QStringList &args)
     const QString query = words.join(QLatin1Char(' '));
     const ServiceResult<QString> body = QCoro::waitFor(client.requestBody(query, options));
     if (!body) {
-        QTextStream(stderr) << body.error().message() << '\n';
+        QTextStream(stderr) << printableText(body.error().message()) << '\n';
         return 1;
     }
     const ServiceResult<LookupResult> parsed = LookupClient::parse(*body);
     if (!parsed) {
-        QTextStream(stderr) << parsed.error().message() << '\n';
+        QTextStream(stderr) << printableText(parsed.error().message()) << '\n';
         return 1;
     }
     QTextStream out(stdout);
     if (json)
-        out << *body << (body->endsWith(QLatin1Char('\n')) ? "" : "\n");
+        out << printableText(*body) << (body->endsWith(QLatin1Char('\n')) ? "" : "\n");
     else
         printReadable(out, *parsed, query);
     return 0;

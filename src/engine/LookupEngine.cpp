@@ -100,6 +100,7 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
     SentenceRequest sentence{request.model, request.kind.isEmpty() ? QStringLiteral("prefix") : request.kind,
                              request.tone.isEmpty() ? QStringLiteral("concise") : request.tone, *text,
                              containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"), {}};
+    sentence.abandoned = request.abandoned;
     if (request.model == u"polish")
         return later(std::move(sentence));
 

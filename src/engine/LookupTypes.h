@@ -6,7 +6,9 @@
 #include <QString>
 #include <QStringView>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace wl {
@@ -28,6 +30,9 @@ struct LookupRequest {
     QString engine; // "ai" or ""
     QString tone;   // "concise", "friendly", "professional" (empty: "concise")
     QByteArray query;
+    // Set by the asker once nobody waits for the answer any more (a client that went away);
+    // a service call made for the request may then be given up. Null: never.
+    std::shared_ptr<const std::atomic<bool>> abandoned;
 };
 
 // The answer, in the form HTTP serves it: status 200 with a LookupResult JSON object, or an

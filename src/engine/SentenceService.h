@@ -22,6 +22,8 @@ struct SentenceRequest {
     // "example" with engine "ai"); empty for sentences and polish requests. The service keeps
     // its `word` entry in the reply and answers it unchanged when the AI cannot help.
     QByteArray dictionaryAnswer;
+    // As LookupRequest::abandoned: once set, nobody waits for this answer.
+    std::shared_ptr<const std::atomic<bool>> abandoned;
 };
 
 // The seam for an AI service. The engine hands every sentence, every polish request and every

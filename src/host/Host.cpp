@@ -24,7 +24,7 @@ Host::Host(Mode mode, const HostIdentity &identity, QObject *parent)
     , m_selectionBackend(createSelectionBackend())
     , m_capture(std::make_unique<SelectionCapture>(*m_selectionBackend))
     , m_keyTyper(createKeyTyper())
-    , m_pasteBack(std::make_unique<PasteBack>(*m_keyTyper))
+    , m_pasteBack(std::make_unique<PasteBack>(*m_keyTyper, m_selectionBackend.get()))
 {
     m_services.relay = m_relay.get();
     m_services.capture = m_capture.get();

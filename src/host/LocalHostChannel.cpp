@@ -149,7 +149,10 @@ Result<void> LocalHostChannel::writeClipboard(QString text)
 
 void LocalHostChannel::log(QString line)
 {
-    qCInfo(lcConsole).noquote() << line;
+    // What the user types and what the service answers: debug output, off unless asked for
+    // (QT_LOGGING_RULES="wordlark.console.debug=true"), since a desktop session keeps its
+    // standard error in a file or the journal.
+    qCDebug(lcConsole).noquote() << line;
 }
 
 ShortcutFacility *LocalHostChannel::globalShortcuts() const

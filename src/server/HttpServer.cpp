@@ -11,7 +11,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -103,7 +106,67 @@ struct Connection {
     bool shutDown = false;
     bool suspended = false; // by the last call of its request, until its work is done
     bool orphaned = false;  // closed while its work ran: the work deletes it
+    bool longWait = false;  // its work may wait long: counted in Impl::longWaiting
+    // Phase Working: set by whoever answers first (the work, or the server for a client that
+    // went away); the work's cancel hook.
+    std::shared_ptr<std::atomic<bool>> answered;
+    std::function<void()> cancel;
+    // Answered by the server itself before the library read the request (too many query
+    // parameters); closed from this side at `closeAt`, when the answer had time to go out.
+    bool refused = false;
+    Clock::time_point closeAt;
 };
+
+// The parameters of a request target's query (as the library splits them, at '&').
+qsizetype queryParameterCount(QByteArrayView target)
+{
+    const qsizetype q = target.indexOf('?');
+    return q < 0 ? 0 : target.sliced(q + 1).count('&') + 1;
+}
+
+// Whether the client closed (or reset) a connection whose request waits on its work. A
+// suspended connection is not watched by the library, so this is asked of the socket.
+bool peerGone(int fd)
+{
+    char byte = 0;
+    const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0)
+        return false; // more requests, pipelined
+    if (n == 0)
+        return true;
+    return errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR;
+}
+
+// A Host header value naming this machine by a loopback name or address, with or without a
+// port: "localhost", "x.localhost", "127.0.0.1", "[::1]".
+bool isLoopbackHost(QByteArrayView value)
+{
+    QByteArray host = value.toByteArray().trimmed().toLower();
+    if (host.startsWith('[')) {
+        const qsizetype close = host.indexOf(']');
+        if (close < 0)
+            return false;
+        const QByteArray rest = host.mid(close + 1);
+        if (!rest.isEmpty() && !(rest.startsWith(':') && rest.size() > 1 && std::all_of(rest.begin() + 1, rest.end(), ::isdigit)))
+            return false;
+        const QHostAddress address(QString::fromLatin1(host.mid(1, close - 1)));
+        return address.protocol() == QAbstractSocket::IPv6Protocol && address.isLoopback();
+    }
+    if (const qsizetype colon = host.lastIndexOf(':'); colon >= 0) {
+        const QByteArray port = host.mid(colon + 1);
+        if (port.isEmpty() || !std::all_of(port.begin(), port.end(), ::isdigit))
+            return false;
+        host.truncate(colon);
+    }
+    if (host.endsWith('.'))
+        host.chop(1);
+    if (host == "localhost" || host.endsWith(".localhost"))
+        return !host.startsWith('.');
+    if (host.isEmpty() || !std::all_of(host.begin(), host.end(), [](char c) { return c == '.' || ::isdigit(c); }))
+        return false;
+    const QHostAddress address(QString::fromLatin1(host));
+    return address.protocol() == QAbstractSocket::IPv4Protocol && address.isLoopback();
+}
 
 // What a task reaches the server through: null once stop() gave up waiting for the task.
 struct Gate {
@@ -129,6 +192,17 @@ struct HttpServer::Impl {
     std::condition_variable settled; // a request ended or a connection closed
     bool stopping = false;
     std::thread reaper;
+    int longWaiting = 0;       // connections whose work may wait long, in phase Working
+    bool loopbackOnly = false; // listening on a loopback address: Host must be loopback
+
+    // Phase Working ended for `conn` (mutex held).
+    void endLongWait(Connection *conn)
+    {
+        if (conn->longWait) {
+            conn->longWait = false;
+            --longWaiting;
+        }
+    }
 
     static Connection *connectionOf(MHD_Connection *c)
     {
@@ -154,16 +228,22 @@ struct HttpServer::Impl {
                 return;
             // The socket is closed after this returns: the reaper, which shuts sockets down
             // under the same lock, never touches a closed (or reused) descriptor.
+            std::function<void()> cancel;
             {
                 std::lock_guard lock(self->mutex);
                 self->connections.erase(conn);
                 if (conn->phase == Connection::Working) {
                     conn->orphaned = true;
                     self->orphans.insert(conn);
+                    self->endLongWait(conn);
+                    cancel = std::move(conn->cancel);
+                    conn->cancel = nullptr;
                 } else
                     delete conn;
             }
             self->settled.notify_all();
+            if (cancel)
+                cancel(); // nobody waits for that work any more
             *socketContext = nullptr;
         }
     }
@@ -177,8 +257,29 @@ struct HttpServer::Impl {
             conn->target = QByteArray(uri);
             conn->reply = {};
             conn->requestLineAt = Clock::now();
+            if (queryParameterCount(conn->target) > self->limits.maxQueryParameters)
+                self->refuse(conn, 431);
         }
         return nullptr;
+    }
+
+    // Answers `status` on the socket itself and ends the connection (mutex held): for a
+    // request the library would run out of memory reading, and then answer nothing.
+    void refuse(Connection *conn, int status)
+    {
+        if (conn->fd < 0 || conn->refused)
+            return;
+        const HttpReply page = errorPage(status);
+        const QByteArray reason = status == 431 ? "Request Header Fields Too Large" : "Error";
+        const QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: "
+            + page.contentType + "\r\nContent-Length: " + QByteArray::number(page.body.size())
+            + "\r\nConnection: close\r\n\r\n" + page.body;
+        [[maybe_unused]] const ssize_t sent = ::send(conn->fd, response.constData(), size_t(response.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        ::shutdown(conn->fd, SHUT_WR);
+        conn->refused = true;
+        // Closing at once, with the rest of the request unread, would reset the connection
+        // and could lose the answer on its way.
+        conn->closeAt = Clock::now() + std::chrono::milliseconds(500);
     }
 
     static void requestDone(void *cls, MHD_Connection *c, void **, MHD_RequestTerminationCode)
@@ -222,6 +323,8 @@ struct HttpServer::Impl {
         if (!conn)
             return MHD_NO;
         std::unique_lock lock(self->mutex);
+        if (conn->refused)
+            return MHD_NO; // answered already
         if (conn->phase == Connection::Headers || conn->phase == Connection::Idle) {
             if (conn->phase == Connection::Idle)
                 conn->target = QByteArray(url);
@@ -273,6 +376,8 @@ struct HttpServer::Impl {
                 return MHD_YES;
             },
             &request);
+        if (loopbackOnly && !hostIsLoopback(request))
+            return answerLater(conn, errorPage(421));
         HttpRoute route;
         try {
             route = router(request);
@@ -281,8 +386,24 @@ struct HttpServer::Impl {
         }
         if (!route.work)
             return answerLater(conn, route.reply);
-        // Runs where the work answers; later calls of a work's `done` do nothing.
-        auto finish = [gate = gate, conn, answered = std::make_shared<std::atomic<bool>>(false)](HttpReply reply, int error) {
+        auto answered = std::make_shared<std::atomic<bool>>(false);
+        {
+            std::lock_guard lock(mutex);
+            if (route.mayWaitLong) {
+                if (longWaiting >= std::max(1, limits.maxConnections - limits.reservedConnections)) {
+                    conn->reply = errorPage(503);
+                    conn->phase = Connection::Ready;
+                    return MHD_YES;
+                }
+                ++longWaiting;
+                conn->longWait = true;
+            }
+            conn->answered = answered;
+            conn->cancel = std::move(route.cancel);
+        }
+        // Runs where the work answers; later calls of a work's `done` do nothing, and so does
+        // one after the server answered a client that went away.
+        auto finish = [gate = gate, conn, answered](HttpReply reply, int error) {
             if (answered->exchange(true))
                 return;
             std::lock_guard gateLock(gate->mutex);
@@ -297,6 +418,8 @@ struct HttpServer::Impl {
             }
             conn->reply = error ? self->errorPage(error) : std::move(reply);
             conn->phase = Connection::Ready;
+            conn->cancel = nullptr;
+            self->endLongWait(conn);
             if (conn->suspended) {
                 conn->suspended = false;
                 MHD_resume_connection(conn->mhd);
@@ -322,26 +445,65 @@ struct HttpServer::Impl {
         std::lock_guard lock(mutex);
         conn->reply = std::move(reply);
         conn->phase = Connection::Ready;
+        conn->cancel = nullptr;
+        endLongWait(conn);
         return MHD_YES;
     }
 
+    static bool hostIsLoopback(const HttpRequest &request)
+    {
+        int seen = 0;
+        for (const auto &[key, value] : request.headers) {
+            if (key.compare("Host", Qt::CaseInsensitive) != 0)
+                continue;
+            if (++seen > 1 || !isLoopbackHost(value))
+                return false;
+        }
+        return true; // none sent (HTTP/1.0) or one loopback value
+    }
+
     // Closes connections that take too long to send their headers: a client trickling a
-    // header line now and then would otherwise hold its connection for ever.
+    // header line now and then would otherwise hold its connection for ever. Answers (for
+    // nobody) the requests whose clients went away while their work runs, which frees their
+    // connections, and cancels that work.
     void reap()
     {
         const auto header = std::chrono::seconds(limits.headerSeconds);
         const auto idle = std::chrono::seconds(limits.idleSeconds);
         std::unique_lock lock(mutex);
+        std::vector<std::function<void()>> cancels;
         while (!stopping) {
-            reaperWake.wait_for(lock, std::chrono::milliseconds(250));
+            reaperWake.wait_for(lock, std::chrono::milliseconds(100));
             const auto now = Clock::now();
             for (Connection *conn : connections) {
+                if (conn->phase == Connection::Working && conn->suspended && !conn->shutDown && conn->fd >= 0
+                    && peerGone(conn->fd)) {
+                    if (!conn->answered || conn->answered->exchange(true))
+                        continue; // the work is answering right now
+                    conn->reply = errorPage(503);
+                    conn->phase = Connection::Ready;
+                    endLongWait(conn);
+                    if (conn->cancel)
+                        cancels.push_back(std::move(conn->cancel));
+                    conn->cancel = nullptr;
+                    conn->suspended = false;
+                    MHD_resume_connection(conn->mhd);
+                    continue;
+                }
                 const bool late = (conn->phase == Connection::Headers && now - conn->requestLineAt > header)
-                                  || (conn->phase == Connection::Idle && now - conn->idleSince > header + idle);
+                                  || (conn->phase == Connection::Idle && now - conn->idleSince > header + idle)
+                                  || (conn->refused && now >= conn->closeAt);
                 if (late && !conn->shutDown && conn->fd >= 0) {
                     ::shutdown(conn->fd, SHUT_RDWR);
                     conn->shutDown = true;
                 }
+            }
+            if (!cancels.empty()) {
+                lock.unlock();
+                for (auto &cancel : cancels)
+                    cancel();
+                cancels.clear();
+                lock.lock();
             }
         }
     }
@@ -383,6 +545,8 @@ Result<void> HttpServer::listen(const QString &host, int port)
         a4->sin_addr.s_addr = htonl(address.toIPv4Address());
     }
     d->stopping = false;
+    d->longWaiting = 0;
+    d->loopbackOnly = address.isLoopback();
     d->pool = std::make_unique<WorkerPool>(d->limits.workers, d->limits.maxQueued);
     d->gate = std::make_shared<Gate>();
     d->gate->impl = d.get();
@@ -425,6 +589,7 @@ void HttpServer::stop()
         std::lock_guard gateLock(d->gate->mutex);
         d->gate->impl = nullptr;
     }
+    std::vector<std::function<void()>> cancels;
     {
         std::lock_guard lock(d->mutex);
         for (Connection *conn : d->connections) {
@@ -432,12 +597,18 @@ void HttpServer::stop()
                 continue;
             conn->reply = d->errorPage(503);
             conn->phase = Connection::Ready;
+            d->endLongWait(conn);
+            if (conn->cancel)
+                cancels.push_back(std::move(conn->cancel));
+            conn->cancel = nullptr;
             if (conn->suspended) {
                 conn->suspended = false;
                 MHD_resume_connection(conn->mhd);
             }
         }
     }
+    for (auto &cancel : cancels)
+        cancel(); // the work given up may stop waiting too
     {
         // Answers made by then go out, unless their clients do not read them in time.
         std::unique_lock lock(d->mutex);

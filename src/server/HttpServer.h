@@ -40,6 +40,15 @@ struct HttpRoute {
     using Done = std::function<void(HttpReply)>;
     HttpReply reply;
     std::function<void(Done done)> work;
+    // Work that may wait long on another service (an AI provider). Such work never takes the
+    // connections kept for cheap answers (HttpServerLimits::reservedConnections): past its
+    // share it is answered 503 at once.
+    bool mayWaitLong = false;
+    // Called when the client went away before the work answered (the connection closed while
+    // the request waited), on one of the server's threads, at most once: the work may give up
+    // what it waits on. Must be quick and must not call the server. The connection is
+    // answered and freed either way; a later `done` does nothing.
+    std::function<void()> cancel;
 };
 
 // Bounds of the server. Memory: at most maxConnections × memoryPerConnection for requests
@@ -47,9 +56,15 @@ struct HttpRoute {
 // request line 414), plus queued replies.
 struct HttpServerLimits {
     int maxConnections = 512; // more wait in the listen queue until one closes
+    // Connections that work which may wait long never takes (see HttpRoute::mayWaitLong):
+    // /healthz and dictionary answers always find one.
+    int reservedConnections = 64;
     size_t memoryPerConnection = 64 * 1024;
     // Longest request target served; a longer one gets 414. Well inside memoryPerConnection.
     int maxTargetBytes = 48 * 1024;
+    // Most query parameters in a target: the library keeps each one in the connection's
+    // memory, so a target of many small ones would use it up. More get 431 at once.
+    int maxQueryParameters = 100;
     // From the request line to the end of the headers; from connecting (or the end of the
     // previous answer) to a whole request, this plus idleSeconds.
     int headerSeconds = 10;
@@ -61,14 +76,17 @@ struct HttpServerLimits {
 
 // An event-driven HTTP/1.1 server: one I/O thread serves every connection (keep-alive,
 // pipelined requests answered in order), a worker pool runs the routes' work. Only GET and
-// HEAD are served (405 otherwise); Range is ignored (the whole answer, 200).
+// HEAD are served (405 otherwise); Range is ignored (the whole answer, 200). Listening on a
+// loopback address, it serves only requests whose Host is a loopback name or address (or
+// that send none): others get 421, so a web page cannot reach it by rebinding its own name
+// to 127.0.0.1.
 //
 //   HttpServer server(router, errorPage);
 //   if (auto ok = server.listen("127.0.0.1", 0); !ok) ...; server.port();
 //   server.stop();   // or destruction
 //
 // `router` runs on the I/O thread and must be quick; `errorPage(status)` gives the body of
-// the server's own errors (405, 414, 503). Thread: listen() and stop() from the owner's
+// the server's own errors (405, 414, 421, 431, 503). Thread: listen() and stop() from the owner's
 // thread; stop() returns when every connection is closed and no work runs.
 class HttpServer
 {

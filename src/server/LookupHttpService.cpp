@@ -4,6 +4,8 @@
 #include "engine/QueryText.h"
 
 #include <QRegularExpression>
+
+#include <algorithm>
 #include <QString>
 
 namespace wl {
@@ -31,6 +33,8 @@ HttpReply lookupErrorPage(int status)
     switch (status) {
     case 404: return text(404, QStringLiteral("没有这个地址"));
     case 405: return text(405, QStringLiteral("只支持 GET 请求"));
+    case 421: return text(421, QStringLiteral("只接受发往本机的请求：Host 须为 localhost 或回环地址"));
+    case 431: return text(431, QStringLiteral("请求头或查询参数过多"));
     case 414:
         // The request target holds the whole percent-encoded query (a Chinese character
         // takes 9 bytes): the limit leaves room for the longest query the engine accepts.
@@ -62,11 +66,13 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
             if (!bearer && !sameSecret(pathToken, token))
                 return {text(401, QStringLiteral("未授权：需要正确的访问令牌")), {}};
         }
+        auto abandoned = std::make_shared<std::atomic<bool>>(false);
         LookupRequest request{m.captured(2),
                               QString::fromUtf8(req.queryValue("kind")),
                               QString::fromUtf8(req.queryValue("engine")),
                               QString::fromUtf8(req.queryValue("tone")),
-                              req.queryValue("query")};
+                              req.queryValue("query"),
+                              abandoned};
         // A dictionary answer is made here, on the I/O thread that read the request: it waits
         // on nothing but the dictionary, and a hand-off to a worker and back would cost more
         // than the lookup. A sentence or AI answer goes to a worker and comes later, from
@@ -74,11 +80,17 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
         LookupEngine::Step step = engine->lookupStep(request);
         if (step.reply)
             return {HttpReply{step.reply->status, std::move(step.reply->contentType), std::move(step.reply->body)}, {}};
-        return {{}, [rest = std::move(step.rest)](HttpRoute::Done done) {
-                    rest([done = std::move(done)](LookupReply reply) {
-                        done(HttpReply{reply.status, std::move(reply.contentType), std::move(reply.body)});
-                    });
-                }};
+        // It may wait on the AI provider: it leaves the connections kept for /healthz and the
+        // dictionary, and a client that goes away gives its provider call up.
+        HttpRoute served;
+        served.work = [rest = std::move(step.rest)](HttpRoute::Done done) {
+            rest([done = std::move(done)](LookupReply reply) {
+                done(HttpReply{reply.status, std::move(reply.contentType), std::move(reply.body)});
+            });
+        };
+        served.mayWaitLong = true;
+        served.cancel = [abandoned] { abandoned->store(true); };
+        return served;
     };
 }
 
@@ -87,6 +99,7 @@ std::unique_ptr<HttpServer> makeLookupServer(std::shared_ptr<const LookupEngine>
     HttpServerLimits limits;
     limits.workers = std::max(1, options.threads);
     limits.maxConnections = options.maxConnections;
+    limits.reservedConnections = std::clamp(options.maxConnections / 8, 1, 64);
     limits.maxTargetBytes = kMaxLookupTargetBytes;
     return std::make_unique<HttpServer>(lookupRouter(std::move(engine), options.token), &lookupErrorPage, limits);
 }

@@ -14,13 +14,22 @@ class DesktopSessionInfo : public QObject
     QML_NAMED_ELEMENT(DesktopSession)
     QML_SINGLETON
     Q_PROPERTY(bool wayland READ wayland CONSTANT)
+    // The desktop is sway, where the shortcuts are lines of its configuration file.
+    Q_PROPERTY(bool sway READ sway CONSTANT)
 
 public:
     explicit DesktopSessionInfo(QObject *parent = nullptr);
     bool wayland() const { return m_wayland; }
+    bool sway() const { return m_sway; }
+
+    // The sway configuration lines that run the three wordlark-cli actions on the given
+    // accelerators (the keys in force), one per line; an accelerator that does not parse
+    // gives no line.
+    Q_INVOKABLE QString swayBindings(const QString &toggle, const QString &pickTranslate, const QString &pickPolish) const;
 
 private:
     bool m_wayland;
+    bool m_sway;
 };
 
 } // namespace wl

@@ -67,6 +67,16 @@ void DiffWordDrawing::setColor(const QColor &v)
     update();
 }
 
+void DiffWordDrawing::setWrapWidth(qreal v)
+{
+    if (qFuzzyCompare(v + 1, m_wrapWidth + 1))
+        return;
+    m_wrapWidth = v;
+    Q_EMIT lookChanged();
+    measure();
+    update();
+}
+
 void DiffWordDrawing::recompute()
 {
     TextRuns runs = textruns::candidateWord(m_old, m_prefix, m_suffix, m_ai, m_first, m_forInput);
@@ -78,8 +88,55 @@ void DiffWordDrawing::recompute()
     Q_EMIT runsChanged();
 }
 
+QString DiffWordDrawing::wrappedText(QList<QTextLayout::FormatRange> *ranges) const
+{
+    QString out;
+    for (const TextRun &run : m_runs) {
+        // Over the input only the typed letters are drawn; the rest of the word is the
+        // completion's (drawn behind, by the bar).
+        if (run.style == TextRun::Style::Suffix || run.style == TextRun::Style::Added)
+            continue;
+        if (ranges && run.style == TextRun::Style::Removed) {
+            QTextLayout::FormatRange range;
+            range.start = int(out.size());
+            range.length = int(run.text.size());
+            range.format.setForeground(kRemoved);
+            ranges->append(range);
+        }
+        out += run.text;
+    }
+    return out;
+}
+
 void DiffWordDrawing::measure()
 {
+    const int lines = m_lineCount;
+    if (wraps()) {
+        // The same breaks as a text area of this width: word boundaries, else anywhere.
+        m_layout.setText(wrappedText(nullptr));
+        m_layout.setFont(m_font);
+        QTextOption option;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        m_layout.setTextOption(option);
+        m_layout.setCacheEnabled(true);
+        qreal y = 0;
+        m_layout.beginLayout();
+        for (QTextLine line = m_layout.createLine(); line.isValid(); line = m_layout.createLine()) {
+            line.setLineWidth(m_wrapWidth);
+            line.setPosition(QPointF(0, y));
+            y += line.height();
+        }
+        m_layout.endLayout();
+        m_lineCount = std::max(1, m_layout.lineCount());
+        const qreal height = m_layout.lineCount() > 0 ? y : QFontMetricsF(m_font).height();
+        setImplicitSize(std::ceil(m_wrapWidth), std::ceil(height));
+        if (lines != m_lineCount)
+            Q_EMIT runsChanged();
+        return;
+    }
+    m_lineCount = 1;
+    if (lines != m_lineCount)
+        Q_EMIT runsChanged();
     const QFontMetricsF metrics(m_font);
     m_advances.clear();
     qreal width = 0;
@@ -108,6 +165,13 @@ QVariantList DiffWordDrawing::runList() const
 
 void DiffWordDrawing::paint(QPainter *painter)
 {
+    if (wraps()) {
+        QList<QTextLayout::FormatRange> ranges;
+        wrappedText(&ranges);
+        painter->setPen(m_color);
+        m_layout.draw(painter, QPointF(0, 0), ranges);
+        return;
+    }
     const QFontMetricsF metrics(m_font);
     const qreal baseline = metrics.ascent();
     qreal x = 0;

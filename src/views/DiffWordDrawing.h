@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QQuickPaintedItem>
+#include <QTextLayout>
 #include <QtQml/qqmlregistration.h>
 
 namespace wl {
@@ -18,6 +19,10 @@ namespace wl {
 // word ("suffix") at half strength; with `forInput` the drawing lies over the input's own
 // letters, so the prefix takes `color` and the suffix is left out. Its implicit size is the
 // runs' advances by one line of `font`; `text` is what the user reads.
+// With `forInput` and a `wrapWidth` above 0 the typed letters wrap as a text area of that
+// width wraps them (at word boundaries, anywhere inside a word longer than a line), so that
+// each stands over its own letter on every line; the implicit size is then that width by the
+// lines' height.
 // Thread: UI thread.
 class DiffWordDrawing : public QQuickPaintedItem
 {
@@ -32,6 +37,9 @@ class DiffWordDrawing : public QQuickPaintedItem
     Q_PROPERTY(bool noBorder READ noBorder WRITE setNoBorder NOTIFY lookChanged)
     Q_PROPERTY(QFont font READ font WRITE setFont NOTIFY lookChanged)
     Q_PROPERTY(QColor color READ color WRITE setColor NOTIFY lookChanged)
+    Q_PROPERTY(qreal wrapWidth READ wrapWidth WRITE setWrapWidth NOTIFY lookChanged)
+    // Lines drawn: 1 unless wrapped.
+    Q_PROPERTY(int lineCount READ lineCount NOTIFY runsChanged)
     // The drawn runs joined.
     Q_PROPERTY(QString text READ text NOTIFY runsChanged)
     // The runs as [{text, kind}], kind one of "common", "added", "removed", "prefix", "suffix".
@@ -49,6 +57,8 @@ public:
     bool noBorder() const { return m_noBorder; }
     QFont font() const { return m_font; }
     QColor color() const { return m_color; }
+    qreal wrapWidth() const { return m_wrapWidth; }
+    int lineCount() const { return m_lineCount; }
     void setOldWord(const QString &v);
     void setNewWordPrefix(const QString &v);
     void setNewWordSuffix(const QString &v);
@@ -58,6 +68,7 @@ public:
     void setNoBorder(bool v);
     void setFont(const QFont &v);
     void setColor(const QColor &v);
+    void setWrapWidth(qreal v);
 
     const TextRuns &runs() const { return m_runs; }
     QString text() const;
@@ -76,6 +87,9 @@ private:
     template<typename T> void setInput(T &field, const T &value);
     void recompute();
     void measure();
+    bool wraps() const { return m_forInput && m_wrapWidth > 0; }
+    // The drawn letters of a wrapping drawing, and the runs' ranges in them.
+    QString wrappedText(QList<QTextLayout::FormatRange> *ranges) const;
 
     QString m_old;
     QString m_prefix;
@@ -88,6 +102,9 @@ private:
     QColor m_color = QColor(0x1d, 0x1d, 0x1f);
     TextRuns m_runs;
     QList<qreal> m_advances; // of each run, in m_font
+    qreal m_wrapWidth = 0;
+    int m_lineCount = 1;
+    QTextLayout m_layout; // laid out only while wrapping
 };
 
 } // namespace wl

@@ -1,6 +1,9 @@
 #include "views/ExternalDictionary.h"
 
 #include <QDesktopServices>
+#include <QPointer>
+#include <QProcess>
+#include <QStandardPaths>
 
 namespace wl {
 
@@ -37,10 +40,39 @@ QUrl ExternalDictionary::address(const QString &urlTemplate, const QString &word
     return url;
 }
 
-bool ExternalDictionary::open(const QString &word) const
+bool ExternalDictionary::open(const QString &word)
 {
     const QUrl url = address(m_template, word);
-    return url.isValid() && QDesktopServices::openUrl(url);
+    if (!url.isValid())
+        return false;
+    // The desktop's opener says whether a browser took the page only by its exit status,
+    // which the system's own open call never looks at: run it and wait for it (without
+    // blocking), so that a page that no browser opens is reported.
+    const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+    if (opener.isEmpty())
+        return QDesktopServices::openUrl(url);
+    // Not a child of this object: an opener that hands the page to a browser it starts may
+    // run as long as that browser; it is left to finish, and deletes itself then.
+    auto *process = new QProcess;
+    process->setProgram(opener);
+    process->setArguments({url.toString(QUrl::FullyEncoded)});
+    process->setStandardInputFile(QProcess::nullDevice());
+    process->setStandardOutputFile(QProcess::nullDevice());
+    QPointer<ExternalDictionary> self(this);
+    QObject::connect(process, &QProcess::finished, process, [process, self](int code, QProcess::ExitStatus status) {
+        process->deleteLater();
+        if ((status != QProcess::NormalExit || code != 0) && self)
+            Q_EMIT self->failed();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, self](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        process->deleteLater();
+        if (self)
+            Q_EMIT self->failed();
+    });
+    process->start();
+    return true;
 }
 
 } // namespace wl

@@ -33,11 +33,14 @@ public:
     static QUrl address(const QString &urlTemplate, const QString &word);
 
     // Opens the page with the system's default handler; false (nothing opened) when there is
-    // no valid address or the system refused.
-    Q_INVOKABLE bool open(const QString &word) const;
+    // no valid address or the system refused at once. A refusal that comes later (the
+    // desktop's opener found no browser to take the page) is told by `failed`.
+    Q_INVOKABLE bool open(const QString &word);
 
 Q_SIGNALS:
     void urlTemplateChanged();
+    // The page asked for by `open` was not opened after all.
+    void failed();
 
 private:
     QString m_template;

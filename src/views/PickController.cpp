@@ -4,9 +4,13 @@
 #include "assistant/HostChannel.h"
 #include "assistant/LookupResult.h"
 #include "assistant/diff/TextDiff.h"
+#include "bridge/Graphemes.h"
+#include "engine/QueryText.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <QCoro/QCoroTimer>
@@ -114,11 +118,46 @@ QVariantList PickController::resultRuns() const
         out.append(run(joined, false));
         return out;
     }
-    const DiffSegments segments = pick->isZH() ? diffChars(m_source, joined) : diffWords(m_source, joined);
-    for (const DiffSegment &s : segments)
-        if (!s.removed)
-            out.append(run(s.value, s.added));
+    const DiffKey key{m_source, joined, pick->isZH()};
+    if (m_diffStarted && m_diffFor == key && m_diffReady)
+        return m_diffRuns;
+    if (!m_diffStarted || !(m_diffFor == key))
+        startDiff(key);
+    out.append(run(joined, false)); // plain until the marks are in
     return out;
+}
+
+void PickController::startDiff(const DiffKey &key) const
+{
+    m_diffFor = key;
+    m_diffStarted = true;
+    auto *self = const_cast<PickController *>(this);
+    self->m_diffReady = false;
+    self->m_diffRuns.clear();
+    // A long text takes a while even with the diff's bound: never on the UI thread. The
+    // answer comes back through the application object, which outlives the controller.
+    QThreadPool::globalInstance()->start([key, back = QPointer<PickController>(self)] {
+        const DiffSegments segments = key.byCharacter ? diffChars(key.source, key.result) : diffWords(key.source, key.result);
+        QVariantList runs;
+        for (const DiffSegment &s : segments)
+            if (!s.removed)
+                runs.append(run(s.value, s.added));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [back, key, runs = std::move(runs)]() mutable {
+            if (back)
+                back->diffDone(key, std::move(runs));
+        }, Qt::QueuedConnection);
+    });
+}
+
+void PickController::diffDone(const DiffKey &key, QVariantList runs)
+{
+    if (!(m_diffFor == key))
+        return; // the text changed meanwhile: another diff is on its way
+    m_diffRuns = std::move(runs);
+    m_diffReady = true;
+    Q_EMIT bodyUpdated();
+    if (m_isShow)
+        Q_EMIT resizeRequested();
 }
 
 bool PickController::actionsShown() const
@@ -158,7 +197,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     ServiceResult<void> lookup;
     if (action == QLatin1String("copy")) {
         setEmpty(false);
-        looked = p.value(QStringLiteral("text")).toString();
+        looked = servicePart(p.value(QStringLiteral("text")).toString());
         co_await std::move(settingsRead);
         if (!self || !fe)
             co_return;
@@ -169,7 +208,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
             co_return;
         if (!captured)
             setTrusted(false);
-        looked = captured ? captured->toString() : QString();
+        looked = servicePart(captured ? captured->toString() : QString());
         setError(QStringLiteral("文本") + looked);
         if (!looked.isEmpty()) {
             setSource(looked);
@@ -193,6 +232,21 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         QTimer::singleShot(focusDelayMs, this, [this] { focusStep(); });
     // 9.
     Q_EMIT resizeRequested();
+}
+
+QString PickController::servicePart(const QString &text)
+{
+    const qsizetype length = graphemePrefixLength(text, kMaxQueryLength);
+    setCut(length < text.size());
+    return text.left(length);
+}
+
+void PickController::setCut(bool v)
+{
+    if (m_cut == v)
+        return;
+    m_cut = v;
+    Q_EMIT cutUpdated();
 }
 
 QCoro::Task<void> PickController::modeFlow(QString mode)

@@ -35,11 +35,16 @@ class PickController : public QObject
     Q_PROPERTY(bool empty READ empty NOTIFY emptyUpdated)
     Q_PROPERTY(bool mini READ mini NOTIFY miniUpdated)
     Q_PROPERTY(QString error READ error NOTIFY errorUpdated)
+    // The text looked up is the first 5,000 characters (what the service takes) of a longer
+    // selection or text: the view says so.
+    Q_PROPERTY(bool cut READ cut NOTIFY cutUpdated)
     // What the body shows: "explanations", "result", "loading", "failure", "empty" or
     // "permission".
     Q_PROPERTY(QString body READ body NOTIFY bodyUpdated)
     // The result area's content as runs of text: [{text: string, added: bool}]; a "\n" inside
-    // a run starts a new paragraph. Removed runs of a polish are not in it.
+    // a run starts a new paragraph. Removed runs of a polish are not in it. The marks of a
+    // polish are worked out on a background thread: until they are in, the text comes as one
+    // plain run (bodyUpdated fires again when they come).
     Q_PROPERTY(QVariantList resultRuns READ resultRuns NOTIFY bodyUpdated)
     // The copy and paste icons are offered.
     Q_PROPERTY(bool actionsShown READ actionsShown NOTIFY bodyUpdated)
@@ -62,6 +67,7 @@ public:
     bool empty() const { return m_empty; }
     bool mini() const { return m_mini; }
     QString error() const { return m_error; }
+    bool cut() const { return m_cut; }
     QString body() const;
     QVariantList resultRuns() const;
     bool actionsShown() const;
@@ -98,6 +104,7 @@ Q_SIGNALS:
     void emptyUpdated();
     void miniUpdated();
     void errorUpdated();
+    void cutUpdated();
     void bodyUpdated();
     // The view measures its content after the next layout and calls `pick.resize` with it
     // (when the body is a notice it keeps the smallest size).
@@ -123,6 +130,24 @@ private:
     void setEmpty(bool v);
     void setMini(bool v);
     void setError(const QString &v);
+    void setCut(bool v);
+    // What of `text` is looked up: at most what the service takes, cut on a grapheme
+    // boundary; sets `cut`.
+    QString servicePart(const QString &text);
+
+    // The polish marks: for which source, result and script they are (or are being) made.
+    struct DiffKey {
+        QString source;
+        QString result;
+        bool byCharacter = false;
+        friend bool operator==(const DiffKey &, const DiffKey &) = default;
+    };
+    void startDiff(const DiffKey &key) const;
+    void diffDone(const DiffKey &key, QVariantList runs);
+    mutable DiffKey m_diffFor;
+    mutable bool m_diffStarted = false;
+    QVariantList m_diffRuns; // for m_diffFor, once ready
+    bool m_diffReady = false;
 
     QPointer<FrontEnd> m_frontEnd;
     bool m_isShow = false;
@@ -131,6 +156,7 @@ private:
     bool m_pinned = false;
     bool m_empty = false;
     bool m_mini = false;
+    bool m_cut = false;
     bool m_focusedThisShow = false;
     bool m_hasFocus = false; // the window has the keyboard
     bool m_takingFocus = false;

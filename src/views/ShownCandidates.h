@@ -9,7 +9,7 @@
 namespace wl {
 
 // The candidate list as the launcher shows it: the `translate` store's candidates, except that
-// a list of exactly one entry whose whole word equals the typed text (trimmed, ignoring case)
+// a list of exactly one entry whose whole word equals the typed text (both trimmed, ignoring case)
 // shows as empty — it would only repeat the input (with `hideEcho` off the rows pass as they
 // are). Roles as the store's list: suggestion, prefix, suffix, word, explains, definitions.
 // `recomputed` fires every time the rows are worked out again because the source's rows or

@@ -5,9 +5,15 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QRegion>
+#include <QScreen>
 #include <QQuickItem>
+#include <QQuickTextDocument>
 #include <QQuickWindow>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace wl {
 
@@ -71,22 +77,40 @@ bool ViewTools::textInputFocused(QQuickWindow *window)
     return window && isTextInput(window->activeFocusItem());
 }
 
-bool ViewTools::runFocusRule(QQuickItem *root, bool hasTranslation)
+bool ViewTools::focusIsHidden(QQuickWindow *window)
 {
-    if (hasTranslation || !root)
+    QQuickItem *focused = window ? window->activeFocusItem() : nullptr;
+    return focused && focused != window->contentItem() && !focused->isVisible();
+}
+
+bool ViewTools::runFocusRule(QQuickItem *root, bool hasTranslation, bool now)
+{
+    if (!root)
         return false;
     QQuickWindow *window = root->window();
-    if (!selectedText(window).isEmpty() || textInputFocused(window))
+    // A text field that is not on screen (its page is hidden) never keeps the keyboard: what
+    // the user types would change it unseen. It counts as no focus at all.
+    const bool hiddenFocus = focusIsHidden(window);
+    if (!hiddenFocus && (hasTranslation || !selectedText(window).isEmpty() || textInputFocused(window)))
         return false;
     QList<QPointer<QQuickItem>> marked;
     collectMarked(root, marked);
+    if (hiddenFocus && (hasTranslation || marked.isEmpty())) {
+        root->forceActiveFocus(Qt::OtherFocusReason);
+        if (hasTranslation)
+            return false;
+    }
     if (marked.isEmpty())
         return false;
-    QTimer::singleShot(0, root, [marked] {
+    const auto focus = [marked] {
         for (const QPointer<QQuickItem> &item : marked)
             if (item)
                 item->forceActiveFocus(Qt::OtherFocusReason);
-    });
+    };
+    if (now)
+        focus();
+    else
+        QTimer::singleShot(0, root, focus);
     return true;
 }
 
@@ -113,6 +137,67 @@ void ViewTools::layoutNow(QQuickItem *root)
     // whose children are positioners that moved in the first pass.
     polishTree(root);
     polishTree(root);
+}
+
+QRect ViewTools::fitOnScreen(const QRect &window, const QRect &available)
+{
+    if (available.isEmpty() || window.isEmpty())
+        return window;
+    QRect fitted = window;
+    fitted.setHeight(std::min(window.height(), available.height()));
+    if (fitted.bottom() > available.bottom())
+        fitted.moveTop(std::max(available.top(), available.bottom() - fitted.height() + 1));
+    return fitted;
+}
+
+namespace {
+
+QScreen *screenOf(const QWindow *window)
+{
+    if (!window)
+        return nullptr;
+    QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+    return screen ? screen : window->screen();
+}
+
+} // namespace
+
+int ViewTools::availableHeight(QQuickWindow *window)
+{
+    QScreen *screen = screenOf(window);
+    return screen ? screen->availableGeometry().height() : 0;
+}
+
+void ViewTools::keepOnScreen(QQuickWindow *window, int height)
+{
+    QScreen *screen = screenOf(window);
+    if (!screen || height <= 0)
+        return;
+    const QRect now(window->position(), QSize(window->width(), height));
+    const QRect fitted = fitOnScreen(now, screen->availableGeometry());
+    if (fitted.topLeft() != now.topLeft())
+        window->setPosition(fitted.topLeft());
+}
+
+void ViewTools::claimEscape(QQuickWindow *window, bool claimed)
+{
+    if (window)
+        window->setProperty(kEscapeClaimedProperty, claimed);
+}
+
+bool ViewTools::replaceText(QQuickItem *edit, const QString &text)
+{
+    auto *handle = edit ? edit->property("textDocument").value<QQuickTextDocument *>() : nullptr;
+    QTextDocument *document = handle ? handle->textDocument() : nullptr;
+    if (!document)
+        return false;
+    QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+    cursor.endEditBlock();
+    edit->setProperty("cursorPosition", cursor.position());
+    return true;
 }
 
 void ViewTools::drawSoon(QQuickWindow *window)

@@ -3,12 +3,17 @@
 #include <QObject>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRect>
 #include <QRectF>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 
 namespace wl {
+
+// A window's dynamic property: true while one of its views takes Esc for itself (an expanded
+// list collapses first), so that the window-level Esc does not also hide the window.
+inline constexpr char kEscapeClaimedProperty[] = "wordlarkEscapeClaimed";
 
 // Window-wide questions and steps the views share, answered from the item tree.
 // Text inputs are TextInput and TextEdit items (Controls' TextField and TextArea are both).
@@ -40,8 +45,32 @@ public:
     // The launcher's focus rule, run after layout by the caller: with a translation on
     // screen nothing happens; with a selected text or a focused text input nothing happens;
     // otherwise every visible text input under `root` marked "first-focus" (its objectName, or
-    // a `firstFocus: true` property) gets the focus on a 0 ms timer. Returns whether focus was scheduled.
-    Q_INVOKABLE static bool runFocusRule(QQuickItem *root, bool hasTranslation);
+    // a `firstFocus: true` property) gets the focus on a 0 ms timer (at once with `now`, for a
+    // caller that has laid out already). Returns whether focus was scheduled.
+    // An item that is not on screen (its page is hidden) never keeps the keyboard: keys would
+    // change it unseen. For the focus rule such a focus counts as none, and it is taken away
+    // also while a translation is on screen (then it goes to `root`).
+    Q_INVOKABLE static bool runFocusRule(QQuickItem *root, bool hasTranslation, bool now = false);
+    // Whether the item with the keyboard focus in `window` is hidden.
+    static bool focusIsHidden(QQuickWindow *window);
+
+    // `window` (screen coordinates) fitted into `available` (a screen's available area): at
+    // most as tall, and moved up as far as its bottom would pass the area's, never above the
+    // area's top. Other sides are left as they are.
+    static QRect fitOnScreen(const QRect &window, const QRect &available);
+    // The available height of the screen `window` stands on (0 when unknown).
+    Q_INVOKABLE static int availableHeight(QQuickWindow *window);
+    // Moves `window`, about to be `height` tall, up as far as needed to stay on its screen
+    // (fitOnScreen); does nothing when it fits.
+    Q_INVOKABLE static void keepOnScreen(QQuickWindow *window, int height);
+
+    // Whether a view of `window` takes the next Esc for itself (kEscapeClaimedProperty).
+    Q_INVOKABLE static void claimEscape(QQuickWindow *window, bool claimed);
+
+    // Replaces the whole text of the text edit `edit` (a TextEdit) with `text` as one edit,
+    // which one undo takes back; the caret ends after the new text. False (nothing changed)
+    // when `edit` is not a text edit.
+    Q_INVOKABLE static bool replaceText(QQuickItem *edit, const QString &text);
 
     // Lays out every item under `root` now (positioners and layouts otherwise wait for the
     // next frame, which a hidden window never draws), so sizes read after it are final.

@@ -4,10 +4,12 @@
 #include "ai/AiSentenceService.h"
 #include "engine/LookupEngine.h"
 #include "engine/LookupKey.h"
+#include "server/LookupHttpService.h"
 #include "server/WordlarkdOptions.h"
 #include "support/DictionaryFixture.h"
 #include "support/LocalProxy.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/RawSocket.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -19,6 +21,9 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <optional>
+#include <thread>
 #include <future>
 #include <mutex>
 
@@ -278,6 +283,8 @@ private slots:
         QTest::newRow("braces in string") << tr << QString::fromUtf8("{\"translation\":\"集合 {a} 与 \\\"}\\\"\"}")
                                           << QString::fromUtf8("{\"translations\":[{\"translation\":\"集合 {a} 与 \\\"}\\\"\"}]}");
         QTest::newRow("padded value") << tr << QString::fromUtf8("{\"translation\":\"  我有一个苹果 \\n\"}") << good;
+        QTest::newRow("trailing line breaks dropped") << int(AiTask::Polish) << "{\"polished\":\"I went home.\\ntouch /tmp/x\\n\\r\\n\"}"
+                                                      << "{\"translations\":[{\"translation\":\"I went home.\\ntouch /tmp/x\"}]}";
         QTest::newRow("list of pieces") << tr << "{\"translation\":[\"第一句。\",\"第二句。\"]}"
                                         << QString::fromUtf8("{\"translations\":[{\"translation\":\"第一句。\\n第二句。\"}]}");
         QTest::newRow("other task's name") << tr << "{\"polished\":\"我有一个苹果\"}" << good;
@@ -295,6 +302,12 @@ private slots:
         QTest::newRow("related duplicates and blanks dropped") << rel
             << "{\"candidates\":[{\"spell\":\"pear\"},{\"spell\":\"Pear\",\"meaning\":\"梨\"},{\"spell\":\" \"},\"x\"]}"
             << "{\"candidates\":[{\"explains\":[{\"definitions\":[]}],\"spell\":\"pear\"}]}";
+        QTest::newRow("stray brace in the prose first") << tr << "Answer {as asked}: {\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("unclosed brace in the prose first") << tr << "Sure { here: {\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("odd quote in an unclosed brace") << tr << "Well { it's \"quoted: {\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("nested object wins when the outer fails") << tr << "{note {\"translation\":\"我有一个苹果\"}}" << good;
+        QTest::newRow("unclosed reasoning block") << tr << "<think>{\"translation\":\"我有一个苹果\"}" << good;
+        QTest::newRow("two reasoning blocks") << tr << "<think>a</think><think>{\"translation\":\"x\"}</think>{\"translation\":\"我有一个苹果\"}" << good;
         QTest::newRow("no antonyms is an answer") << ant << "{\"candidates\":[]}" << "{\"candidates\":[]}";
         QTest::newRow("related empty is not") << rel << "{\"candidates\":[]}" << "!没有可用的条目";
     }
@@ -311,6 +324,70 @@ private slots:
             QVERIFY2(result, result ? "" : qPrintable(result.error()));
             QCOMPARE(QJsonDocument::fromJson(*result).object(), QJsonDocument::fromJson(expected.toUtf8()).object());
         }
+    }
+
+    // Answers built to make the check scan once per brace (well under the 4 MiB answer cap):
+    // each is read in a few scans of its length. A check that is still busy after a minute
+    // would hold every AI lookup of the process: that is a failure, not slowness.
+    void hostileAnswersAreReadInFewScans_data()
+    {
+        QTest::addColumn<QString>("content");
+        QTest::addColumn<QString>("expected"); // the translation, or "!" + error text
+        const QString object = QStringLiteral("{\"translation\":\"ok\"}");
+        const qsizetype n = 200000;
+        QTest::newRow("open braces") << QString(n, u'{') << "!模型没有按要求给出 JSON";
+        QTest::newRow("open braces, then the object") << QString(n, u'{') + object << "ok";
+        QTest::newRow("closed brace pairs that are no objects") << QString(n, u'{') + QString(n, u'}') << "!缺少 translation 字段";
+        QTest::newRow("key openers") << QStringLiteral("{\"").repeated(n) << "!模型没有按要求给出 JSON";
+        QTest::newRow("reasoning openers") << QStringLiteral("<think>").repeated(n) + object << "ok";
+        QTest::newRow("empty objects before") << QStringLiteral("{ }").repeated(n) + object << "!缺少 translation 字段";
+        QTest::newRow("deep nesting") << QStringLiteral("{\"a\":").repeated(n) + QString(n, u'}') << "!模型没有按要求给出 JSON";
+    }
+    void hostileAnswersAreReadInFewScans()
+    {
+        QFETCH(QString, content);
+        QFETCH(QString, expected);
+        struct Outcome {
+            std::mutex mutex;
+            std::condition_variable done;
+            std::optional<std::expected<QByteArray, QString>> result;
+        };
+        auto outcome = std::make_shared<Outcome>();
+        std::thread([outcome, body = completion(content)] {
+            auto r = AiAnswer::read(AiTask::Translate, body, {});
+            std::lock_guard lock(outcome->mutex);
+            outcome->result = std::move(r);
+            outcome->done.notify_all();
+        }).detach();
+        std::unique_lock lock(outcome->mutex);
+        if (!outcome->done.wait_for(lock, 60s, [&] { return outcome->result.has_value(); }))
+            QFAIL("the answer check was still busy after 60 s");
+        const auto &result = *outcome->result;
+        if (expected.startsWith(u'!')) {
+            QVERIFY(!result);
+            QCOMPARE(result.error(), expected.mid(1));
+        } else {
+            QVERIFY2(result, result ? "" : qPrintable(result.error()));
+            QCOMPARE(QJsonDocument::fromJson(*result).object().value("translations").toArray().first().toObject().value("translation").toString(),
+                     expected);
+        }
+    }
+
+    // A provider answer that takes long to check does not hold the client: another call's
+    // transfer still runs and its reply comes, and the service's owner can stop.
+    void answerCheckDoesNotHoldOtherLookups()
+    {
+        FakeProvider slowCheck(ok(QString(200000, u'{') + QStringLiteral("{\"translation\":\"late\"}")));
+        FakeProvider quick;
+        auto client = std::make_shared<ChatClient>();
+        AiSentenceService first(slowCheck.settings(), client);
+        AiSentenceService second(quick.settings(), client);
+        std::promise<LookupReply> a;
+        first.answer(sentence("one long answer"), [&a](LookupReply r) { a.set_value(std::move(r)); });
+        QCOMPARE(translation(ask(second, sentence("I has a apple"))), QStringLiteral("我有一个苹果"));
+        auto late = a.get_future();
+        QCOMPARE(late.wait_for(60s), std::future_status::ready);
+        QCOMPARE(translation(late.get()), QStringLiteral("late"));
     }
 
     void sameRequestAnsweredFromCache()
@@ -471,6 +548,42 @@ private slots:
         QCOMPARE(reply.status, 501);
         QCOMPARE(QString::fromUtf8(reply.body), QStringLiteral("整句翻译需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
         QCOMPARE(lookup(engine, "example", "ai", "apple").status, 200);
+    }
+
+    // Over HTTP with the provider hanging: clients that send AI lookups and go away at once,
+    // more of them than the server has connections and again and again, give their provider
+    // calls up, and /healthz and dictionary lookups keep answering meanwhile.
+    void abandonedRequestsGiveTheirProviderCallsUp()
+    {
+        FakeProvider provider(CannedReply{200, {}, {}, 0, true}); // reads and never answers
+        auto client = std::make_shared<ChatClient>();
+        auto engine = std::make_shared<const LookupEngine>(m_db, std::make_shared<AiSentenceService>(provider.settings(), client));
+        LookupHttpOptions options;
+        options.maxConnections = 48;
+        auto server = makeLookupServer(engine, options);
+        const auto listening = server->listen(QStringLiteral("127.0.0.1"), 0);
+        QVERIFY2(listening, listening ? "" : qPrintable(listening.error()));
+        const int port = server->port();
+        const auto get = [](const QByteArray &target) { return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; };
+        const auto status = [](const QByteArray &response) { return response.startsWith("HTTP/1.") ? response.mid(9, 3).toInt() : -1; };
+        for (int round = 0; round < 3; ++round) {
+            {
+                std::vector<std::unique_ptr<wl::test::RawSocket>> gone;
+                for (int i = 0; i < 60; ++i) {
+                    gone.push_back(std::make_unique<wl::test::RawSocket>(port));
+                    gone.back()->send(get("/api/v1/polish?kind=prefix&engine=ai&tone=concise&query=text%20" + QByteArray::number(round * 100 + i)));
+                }
+                QVERIFY(provider.server.waitForRequests((round + 1) * 30, 20000));
+            }
+            QTRY_COMPARE_WITH_TIMEOUT(client->inFlight(), 0, 15000);
+            wl::test::RawSocket health(port);
+            health.send(get("/healthz"));
+            QCOMPARE(status(health.readResponses(1, 5000)), 200);
+            wl::test::RawSocket word(port);
+            word.send(get("/api/v1/translation?kind=prefix&engine=&tone=concise&query=apple"));
+            QCOMPARE(status(word.readResponses(1, 5000)), 200);
+        }
+        server->stop();
     }
 
     void slowProviderDoesNotHoldWordLookups()

@@ -10,3 +10,8 @@ set_tests_properties(tst_x11_pick PROPERTIES RUN_SERIAL TRUE
 add_dependencies(tst_x11_pick wordlark_qt_receiver)
 # The launcher end to end: real key presses and clicks, a restart of the real program.
 set_tests_properties(tst_x11_launcher PROPERTIES RUN_SERIAL TRUE)
+# The whole app in a headless sway session: its panels on Xwayland, a native Wayland field.
+if(TARGET tst_sway_app)
+  set_tests_properties(tst_sway_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  add_dependencies(tst_sway_app wordlark_qt_receiver wordlark-cli)
+endif()

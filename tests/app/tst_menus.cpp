@@ -3,6 +3,7 @@
 #include "app/AppMenu.h"
 #include "app/TrayMenu.h"
 #include "platform/fake/FakeTrayBackend.h"
+#include "views/ViewTools.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -125,11 +126,20 @@ private slots:
         QTest::keyClick(window, Qt::Key_Escape);
         QCOMPARE(r.events, (QStringList{"global_hide \"\"", "global_hide \"\""}));
         QCOMPARE(window->property("escapes").toInt(), 1);
+        // While a view claims Esc (a list that collapses first), Esc reaches the view only.
+        ViewTools::claimEscape(window, true);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(r.events.size(), 2);
+        QCOMPARE(window->property("escapes").toInt(), 2);
+        ViewTools::claimEscape(window, false);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QCOMPARE(r.events.size(), 3);
+        QCOMPARE(window->property("escapes").toInt(), 3);
 
         QCOMPARE(r.quits, 0);
         QTest::keyClick(window, Qt::Key_Q, Qt::ControlModifier);
         QCOMPARE(r.quits, 1);
-        QCOMPARE(r.events.size(), 2);
+        QCOMPARE(r.events.size(), 3);
     }
 };
 

@@ -18,8 +18,10 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScreen>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -257,6 +259,119 @@ private Q_SLOTS:
         QVERIFY(key("shift+alt+space"));
         QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
+    }
+
+    // Esc with the candidate list expanded collapses the list and keeps the launcher; the
+    // next Esc hides it.
+    void escCollapsesTheListFirst()
+    {
+        QVERIFY(key("ctrl+alt+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        QTRY_VERIFY(focusIn(launcher()));
+        main()->global()->setNav(QStringLiteral("translation"));
+        QVERIFY(key("ctrl+a"));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hel")}));
+        QObject *list = item(QStringLiteral("translationPage"))->property("candidate").value<QObject *>();
+        QVERIFY(list);
+        QTRY_VERIFY2_WITH_TIMEOUT(!main()->translate()->loading() && main()->translate()->input() == QLatin1String("hel")
+                                      && list->property("shownCount").toInt() > 1,
+                                  qPrintable(main()->translate()->input() + QLatin1Char(' ')
+                                             + QString::number(list->property("shownCount").toInt())),
+                                  10000);
+        QVERIFY(key("Tab"));
+        QTRY_VERIFY(list->property("expand").toBool());
+        QTest::qWait(300);
+        screenshot(QStringLiteral("launcher-x11-list-expanded"));
+        QVERIFY(key("Escape"));
+        QTRY_VERIFY(!list->property("expand").toBool());
+        QCOMPARE(list->property("selected").toInt(), -1);
+        // Given the time a hide would take (its fade and the host's hide), it stays.
+        QTest::qWait(600);
+        QVERIFY(viewable(launcher()));
+        QVERIFY(key("Escape"));
+        QTRY_VERIFY(!viewable(launcher()));
+    }
+
+    // An answer taller than the screen: the launcher stays within the screen's available
+    // height and the results scroll inside it, by the wheel, Page Down and the scroll handle.
+    // A launcher dragged low moves up as far as needed, never above the screen's top.
+    void tallAnswerScrollsWithinTheScreen()
+    {
+        QVERIFY(key("ctrl+alt+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        main()->global()->setNav(QStringLiteral("translation"));
+        const QRect available = launcher()->screen()->availableGeometry();
+        // Dragged low: its top well down the screen.
+        launcher()->setPosition(launcher()->x(), available.bottom() - 300);
+        QTRY_COMPARE(launcher()->y(), available.bottom() - 300);
+
+        QJsonArray explains, examples;
+        for (int i = 0; i < 40; ++i) {
+            explains.append(QJsonObject{{QStringLiteral("part_of_speech"), QStringLiteral("n.")},
+                                        {QStringLiteral("definitions"), QJsonArray{QStringLiteral("释义 %1").arg(i)}}});
+            examples.append(QJsonObject{{QStringLiteral("source"), QStringLiteral("Example sentence number %1 about a set.").arg(i)},
+                                        {QStringLiteral("translation"), QStringLiteral("第 %1 个例句。").arg(i)}});
+        }
+        main()->translate()->after(QJsonObject{{QStringLiteral("word"), QJsonObject{{QStringLiteral("explains"), explains}}},
+                                               {QStringLiteral("examples"), examples}});
+        QQuickItem *results = item(QStringLiteral("resultsScroll"));
+        QVERIFY(results);
+        QTRY_VERIFY(results->property("interactive").toBool());
+        QTRY_VERIFY(launcher()->height() >= 600);
+        const auto onScreen = [&] {
+            const QRect shown = launcherOnScreen(0);
+            return !shown.isEmpty() && shown.top() >= available.top() && shown.bottom() <= available.bottom()
+                && launcher()->height() <= available.height();
+        };
+        QTRY_VERIFY2(onScreen(), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(launcherOnScreen(0).x()).arg(launcherOnScreen(0).y())
+                                               .arg(launcher()->width()).arg(launcher()->height())));
+        QString wrong = QStringLiteral("not checked");
+        QTRY_VERIFY2((wrong = panelPainted(launcherOnScreen(0))).isEmpty(), qPrintable(wrong));
+        screenshot(QStringLiteral("launcher-x11-tall-answer"));
+
+        // The wheel over the results.
+        const QPoint over = results->mapToGlobal(QPointF(results->width() / 2, results->height() / 2)).toPoint();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("5")}));
+        QTRY_VERIFY(results->property("contentY").toReal() > 0);
+        // Page Down, Page Up.
+        QTRY_VERIFY(results->property("moving").toBool() == false);
+        qreal y = results->property("contentY").toReal();
+        QVERIFY(key("Next"));
+        QTRY_VERIFY(results->property("contentY").toReal() > y + 100);
+        y = results->property("contentY").toReal();
+        QVERIFY(key("Prior"));
+        QTRY_VERIFY(results->property("contentY").toReal() < y - 100);
+        // The handle, dragged to the bottom.
+        QQuickItem *bar = item(QStringLiteral("resultsHandle"));
+        QVERIFY(bar && bar->isVisible());
+        QQuickItem *handle = nullptr;
+        for (QQuickItem *child : bar->childItems())
+            if (child->inherits("QQuickRectangle"))
+                handle = child;
+        QVERIFY(handle);
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
+        const QPoint top = handle->mapToGlobal(QPointF(handle->width() / 2, handle->height() / 2)).toPoint();
+        const QPoint bottom = bar->mapToGlobal(QPointF(bar->width() / 2, bar->height() + 40)).toPoint();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(top.x()), QString::number(top.y())}));
+        QVERIFY(xdotool({QStringLiteral("mousedown"), QStringLiteral("1")}));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(bottom.x()), QString::number(bottom.y())}));
+        QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
+        QTRY_VERIFY(results->property("atYEnd").toBool());
+        QTest::qWait(300);
+        screenshot(QStringLiteral("launcher-x11-tall-answer-end"));
+        main()->setting()->setSketchStyle(true);
+        QTest::qWait(300);
+        screenshot(QStringLiteral("launcher-x11-tall-answer-sketch"));
+        main()->setting()->setSketchStyle(false);
+
+        // Hidden and shown again, it is still all on screen.
+        hideLauncher();
+        QVERIFY(key("ctrl+alt+space"));
+        QTRY_VERIFY(viewable(launcher()));
+        QTRY_VERIFY(onScreen());
+        main()->translate()->clear();
+        QTRY_VERIFY(launcher()->height() < 400);
     }
 
     // Two checkboxes clicked on the settings page change the settings file; the sketch style

@@ -328,11 +328,15 @@ private Q_SLOTS:
         QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->model(), QStringLiteral("polish"));
         QCOMPARE(controller()->body(), QStringLiteral("result"));
         QTRY_COMPARE(resultText(), QStringLiteral("She have an apple and he have a pear."));
-        QString added;
-        for (const QVariant &r : controller()->resultRuns())
-            if (r.toMap().value(QStringLiteral("added")).toBool())
-                added += QLatin1Char(' ') + r.toMap().value(QStringLiteral("text")).toString();
-        QCOMPARE(added.simplified(), QStringLiteral("have an have"));
+        const auto added = [this] {
+            QString words;
+            for (const QVariant &r : controller()->resultRuns())
+                if (r.toMap().value(QStringLiteral("added")).toBool())
+                    words += QLatin1Char(' ') + r.toMap().value(QStringLiteral("text")).toString();
+            return words.simplified();
+        };
+        // The marks are made off the UI thread and come a moment after the text.
+        QTRY_COMPARE(added(), QStringLiteral("have an have"));
         shot(QStringLiteral("pick-polish"));
         QVERIFY(key(QStringLiteral("ctrl+alt+v"))); // pressed again: hides
         QTRY_VERIFY(!viewable(pick()));

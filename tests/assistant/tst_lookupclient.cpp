@@ -144,6 +144,53 @@ private Q_SLOTS:
         QCOMPARE(host.logLines, QStringList{QStringLiteral("[API] REQUEST ") + url});
     }
 
+    // The log line never holds an access token, wherever the service URL carries it.
+    void logMasksTheToken_data()
+    {
+        QTest::addColumn<QString>("serviceUrl");
+        QTest::addColumn<QString>("loggedBase");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("token path segment") << "http://10.0.0.5:8437/8f2c9d0e4b7a4f1e9c3d2b1a0f9e8d7c/api/v1"
+                                            << "http://10.0.0.5:8437/***/api/v1" << "8f2c9d0e4b7a4f1e9c3d2b1a0f9e8d7c";
+        QTest::newRow("token under a prefix") << "https://dict.example.org/wl/s3cr3t-t0ken/api/v1"
+                                              << "https://dict.example.org/***/***/api/v1" << "s3cr3t-t0ken";
+        QTest::newRow("password in the address") << "http://me:hunter2@10.0.0.5:8437/api/v1"
+                                                 << "http://me:***@10.0.0.5:8437/api/v1" << "hunter2";
+        QTest::newRow("no token: as it is") << "http://127.0.0.1:8437/api/v1" << "http://127.0.0.1:8437/api/v1"
+                                            << QString();
+    }
+
+    void logMasksTheToken()
+    {
+        QFETCH(QString, serviceUrl);
+        QFETCH(QString, loggedBase);
+        QFETCH(QString, secret);
+        FakeHostChannel host;
+        host.script(QStringLiteral("request"), [](const QJsonObject &) -> Result<QJsonValue> { return QJsonValue(QStringLiteral("{}")); });
+        SettingStore settings(host);
+        settings.setServiceURL(serviceUrl);
+        LookupClient client(host, settings);
+        QVERIFY(QCoro::waitFor(client.request(QStringLiteral("my typed words"), {})).has_value());
+        // The request itself still goes to the address as set.
+        const QString sent = host.calls.first().args.value(QStringLiteral("url")).toString();
+        if (!secret.isEmpty())
+            QVERIFY(sent.contains(secret));
+        QCOMPARE(host.logLines.size(), 1);
+        const QString line = host.logLines.first();
+        if (!secret.isEmpty())
+            QVERIFY2(!line.contains(secret), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("[API] REQUEST ") + loggedBase + QStringLiteral("/translation?")), qPrintable(line));
+        QVERIFY(line.endsWith(QStringLiteral("&query=my%20typed%20words")));
+    }
+
+    void maskedForLogKeepsOnlyTheLookupsOwnQuery()
+    {
+        QCOMPARE(LookupClient::maskedForLog(QStringLiteral("http://h/api/v1/translation?key=abc&kind=prefix&query=x")),
+                 QStringLiteral("http://h/api/v1/translation?key=***&kind=prefix&query=x"));
+        QCOMPARE(LookupClient::maskedForLog(QStringLiteral("builtin:/translation?kind=prefix&query=x")),
+                 QStringLiteral("builtin:/translation?kind=prefix&query=x"));
+    }
+
     void toneIsReadWhenTheCallIsMade()
     {
         FakeHostChannel host;

@@ -7,6 +7,11 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
 #include <map>
 #include <optional>
 
@@ -284,6 +289,8 @@ private slots:
     void matchesReferenceOnRandomTexts_data();
     void matchesReferenceOnRandomTexts();
     void reconstructsBothTexts();
+    void largeTextsGetAnExactScriptInBoundedWork_data();
+    void largeTextsGetAnExactScriptInBoundedWork();
 };
 
 void TestTextDiff::documentedCases_data()
@@ -506,6 +513,84 @@ void TestTextDiff::reconstructsBothTexts()
         }
         QCOMPARE(o, oldText);
         QCOMPARE(n, newText);
+    }
+}
+
+// Texts whose shortest script costs far more than a diff may take (two unrelated 30,000-letter
+// texts; a 40,000-character rewrite changing something everywhere): the diff falls back to
+// whole lines, or to one removal and one addition around the common start and end, and the
+// script is still exact. Small changes in a large text keep their fine marks.
+void TestTextDiff::largeTextsGetAnExactScriptInBoundedWork_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("oldText");
+    QTest::addColumn<QString>("newText");
+    QTest::addColumn<int>("mostSegments"); // -1: any
+    QRandomGenerator rng(7);
+    const auto letters = [&rng](int n, char16_t from) {
+        QString t(n, u' ');
+        for (QChar &c : t)
+            c = QChar(char16_t(from + rng.bounded(20)));
+        return t;
+    };
+    QTest::newRow("unrelated letters, chars") << int(Mode::Chars) << letters(30000, u'a') << letters(30000, u'A') << 4;
+    QTest::newRow("unrelated Chinese, chars") << int(Mode::Chars) << letters(30000, u'\u4e00') << letters(30000, u'\u4e80') << 4;
+    QString lines, rewritten;
+    for (int i = 0; i < 800; ++i) {
+        const QString line = letters(48, u'a') + u'\n';
+        lines += line;
+        rewritten += i % 3 ? line : letters(48, u'a') + u'\n';
+    }
+    QTest::newRow("rewrite of every third line, chars") << int(Mode::Chars) << lines << rewritten << -1;
+    QString words, polished;
+    for (int i = 0; i < 6000; ++i) {
+        words += QStringLiteral("w%1 ").arg(rng.bounded(5000));
+        polished += QStringLiteral("p%1 ").arg(rng.bounded(5000));
+    }
+    QTest::newRow("unrelated words") << int(Mode::Words) << words << polished << 4;
+    QString big = letters(40000, u'a');
+    QString oneFix = big;
+    oneFix[20000] = u'Z';
+    QTest::newRow("one letter changed in 40,000") << int(Mode::Chars) << big << oneFix << 4;
+}
+
+void TestTextDiff::largeTextsGetAnExactScriptInBoundedWork()
+{
+    QFETCH(int, mode);
+    QFETCH(QString, oldText);
+    QFETCH(QString, newText);
+    QFETCH(int, mostSegments);
+    struct Outcome {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::optional<DiffSegments> segments;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    std::thread([outcome, mode, oldText, newText] {
+        DiffSegments segments = run(Mode(mode), oldText, newText);
+        std::lock_guard lock(outcome->mutex);
+        outcome->segments = std::move(segments);
+        outcome->done.notify_all();
+    }).detach();
+    std::unique_lock lock(outcome->mutex);
+    if (!outcome->done.wait_for(lock, std::chrono::seconds(60), [&] { return outcome->segments.has_value(); }))
+        QFAIL("the diff was still busy after 60 s");
+    QString o, n;
+    for (const DiffSegment &seg : *outcome->segments) {
+        QVERIFY(!(seg.added && seg.removed));
+        if (!seg.added)
+            o += seg.value;
+        if (!seg.removed)
+            n += seg.value;
+    }
+    QCOMPARE(o, oldText);
+    QCOMPARE(n, newText);
+    if (mostSegments >= 0)
+        QVERIFY2(outcome->segments->size() <= mostSegments, qPrintable(QString::number(outcome->segments->size())));
+    if (QByteArray(QTest::currentDataTag()).startsWith("one letter")) {
+        // The fine script: the one letter, not the whole text.
+        QCOMPARE(outcome->segments->size(), 4);
+        QCOMPARE(outcome->segments->at(1).value.size() + outcome->segments->at(2).value.size(), 2);
     }
 }
 

@@ -82,8 +82,8 @@ private slots:
         m_recorder.reset();
     }
 
-    // The proxy serves the one scheme the raw URL starts with ("https" exactly, else http);
-    // a request of the other scheme goes out directly.
+    // An explicit proxy carries http and https alike, whatever the case of the scheme as
+    // written: a request that goes around it leaks the address and resolves names locally.
     void route_data()
     {
         QTest::addColumn<QString>("proxy");
@@ -103,10 +103,12 @@ private slots:
             << "socks5h://127.0.0.1:%MS" << "http://localhost:%PORT/p" << kViaMicrosocks << false;
         QTest::newRow("https through http proxy (CONNECT)") << "http://127.0.0.1:%TP" << https << kViaTinyproxy << true;
         QTest::newRow("https through socks5") << "socks5://127.0.0.1:%MS" << https << kViaMicrosocks << true;
-        QTest::newRow("HTTPS upper-case goes direct") << "http://127.0.0.1:%TP" << "HTTPS://127.0.0.1:%PORT/p"
-                                                      << kDirect << true;
-        QTest::newRow("Https mixed case goes direct") << "socks5://127.0.0.1:%MS" << "Https://127.0.0.1:%PORT/p"
-                                                      << kDirect << true;
+        QTest::newRow("HTTPS upper-case through http proxy") << "http://127.0.0.1:%TP" << "HTTPS://127.0.0.1:%PORT/p"
+                                                             << kViaTinyproxy << true;
+        QTest::newRow("Https mixed case through socks5") << "socks5://127.0.0.1:%MS" << "Https://127.0.0.1:%PORT/p"
+                                                         << kViaMicrosocks << true;
+        QTest::newRow("HTTP upper-case through socks5") << "socks5://127.0.0.1:%MS" << "HTTP://127.0.0.1:%PORT/p"
+                                                        << kViaMicrosocks << false;
     }
 
     void route()
@@ -130,21 +132,33 @@ private slots:
         QCOMPARE(isTlsHandshake(connections.first().raw), tls);
     }
 
-    // The proxy choice is made again for every redirect hop: an http proxy does not carry
-    // the https hop a redirect leads to.
-    void redirectToOtherSchemeLeavesTheProxy()
+    // Every redirect hop goes through the proxy, also one that changes the scheme (either
+    // way) or its case.
+    void redirectToOtherSchemeKeepsTheProxy_data()
     {
-        const QByteArray next = fill(QStringLiteral("https://127.0.0.1:%PORT/second")).toUtf8();
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<bool>("secondTls");
+        QTest::newRow("http to https") << "http://127.0.0.1:%PORT/first" << "https://127.0.0.1:%PORT/second" << true;
+        QTest::newRow("http to HTTPS") << "http://127.0.0.1:%PORT/first" << "HTTPS://127.0.0.1:%PORT/second" << true;
+        QTest::newRow("HTTP to http") << "HTTP://127.0.0.1:%PORT/first" << "http://127.0.0.1:%PORT/second" << false;
+    }
+
+    void redirectToOtherSchemeKeepsTheProxy()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(bool, secondTls);
+        const QByteArray next = fill(second).toUtf8();
         m_target->setHandler([next](const SeenRequest &) { return CannedReply{302, {{"Location", next}}, {}}; });
         const Result<QString> r =
-            fetch(m_relay, relayRequest(fill(QStringLiteral("http://127.0.0.1:%PORT/first")), "GET", {}, {},
-                                        fill(QStringLiteral("http://127.0.0.1:%TP"))));
-        QVERIFY(!r.has_value()); // the https hop meets a plain server
+            fetch(m_relay, relayRequest(fill(first), "GET", {}, {}, fill(QStringLiteral("http://127.0.0.1:%TP"))));
+        QVERIFY(!r.has_value()); // the https hop meets a plain server, the http hop loops
         QVERIFY(m_target->waitForConnections(2));
         const auto connections = m_target->connections();
         QCOMPARE(connections[0].peer, kViaTinyproxy);
-        QCOMPARE(connections[1].peer, kDirect);
-        QVERIFY(isTlsHandshake(connections[1].raw));
+        QCOMPARE(connections[1].peer, kViaTinyproxy);
+        QCOMPARE(isTlsHandshake(connections[1].raw), secondTls);
     }
 
     // An unusable proxy fails the call before anything is sent anywhere.
@@ -232,9 +246,9 @@ private slots:
                                                      << kDirect << false;
         QTest::newRow("explicit proxy wins") << QStringList{"http_proxy=http://127.0.0.1:%REC"}
                                              << "socks5://127.0.0.1:%MS" << http << kViaMicrosocks << false;
-        QTest::newRow("explicit proxy for http turns the variables off for https")
+        QTest::newRow("explicit proxy carries https too, not the variables")
             << QStringList{"https_proxy=http://127.0.0.1:%REC", "all_proxy=http://127.0.0.1:%REC"}
-            << "http://127.0.0.1:%TP" << "HTTPS://127.0.0.1:%PORT/p" << kDirect << false;
+            << "http://127.0.0.1:%TP" << "HTTPS://127.0.0.1:%PORT/p" << kViaTinyproxy << false;
     }
 
     void environment()

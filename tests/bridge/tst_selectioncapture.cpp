@@ -211,6 +211,98 @@ private slots:
         QCOMPARE(got.join(QString()), text);
     }
 
+    // Typed into a terminal a line break would be Return and run what stands before it: there
+    // each line break is typed as a space. Editors, unknown windows and a window that cannot
+    // be named keep the text as it is.
+    void pasteIntoTerminalsTypesLineBreaksAsSpaces_data()
+    {
+        QTest::addColumn<QString>("app"); // kNoAnswer: no active window
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("typed");
+        const QString injected = QStringLiteral("I went home.\ntouch /tmp/x\n");
+        for (const char *terminal : {"XTerm", "Gnome-terminal", "gnome-terminal-server", "konsole", "kitty", "Alacritty",
+                                     "foot", "org.wezfurlong.wezterm", "Xfce4-terminal", "Terminator", "Tilix", "URxvt",
+                                     "st-256color"})
+            QTest::newRow(terminal) << terminal << injected << "I went home. touch /tmp/x ";
+        QTest::newRow("CR LF and CR in a terminal") << "xterm" << "a\r\nb\rc" << "a b c";
+        QTest::newRow("one line into a terminal") << "xterm" << "echo hi" << "echo hi";
+        QTest::newRow("editor keeps its line breaks") << "Gedit" << injected << injected;
+        QTest::newRow("a name that only contains a terminal's") << "xterm-notes" << injected << injected;
+        QTest::newRow("no active window") << kNoAnswer << injected << injected;
+    }
+    void pasteIntoTerminalsTypesLineBreaksAsSpaces()
+    {
+        QFETCH(QString, app);
+        QFETCH(QString, text);
+        QFETCH(QString, typed);
+        FakeSelectionBackend windows;
+        if (app == kNoAnswer)
+            windows.setFrontmost(fail(QStringLiteral("no active window")));
+        else
+            windows.setFrontmost(app);
+        FakeKeyTyper typer;
+        PasteBack pasteBack(typer, &windows);
+        QVERIFY(pasteBack.paste(text).has_value());
+        QCOMPARE(typer.typed().size(), 1);
+        QCOMPARE(typer.typed().first().join(QString()), typed);
+        QCOMPARE(typer.typed().first().contains(QStringLiteral("\n")), typed.contains(u'\n'));
+    }
+
+    // A cut never splits a cluster: the prefix ends before the cluster that crosses the limit.
+    void graphemePrefix_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxUnits");
+        QTest::addColumn<int>("length");
+        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // 8 units
+        const QString accented = QString::fromUtf8("e\xCC\x81"); // 2 units
+        QTest::newRow("short enough") << "abc" << 3 << 3;
+        QTest::newRow("plain letters") << "abcdef" << 4 << 4;
+        QTest::newRow("inside a ZWJ sequence") << "ab" + family + "cd" << 6 << 2;
+        QTest::newRow("right after it") << "ab" + family + "cd" << 10 << 10;
+        QTest::newRow("before a combining mark") << "abc" + accented << 4 << 3;
+        QTest::newRow("CR LF kept together") << "ab\r\nc" << 3 << 2;
+        QTest::newRow("astral letter not split") << QString::fromUtf8("a\xF0\x9D\x90\x80") << 2 << 1;
+        QTest::newRow("one cluster longer than the limit: cut between code points")
+            << "e" + QString(20, QChar(0x0301)) << 5 << 5;
+    }
+    void graphemePrefix()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxUnits);
+        QFETCH(int, length);
+        QCOMPARE(graphemePrefixLength(text, maxUnits), qsizetype(length));
+    }
+
+    // A huge selection is cut at capture, on a grapheme boundary, a little past what the
+    // service takes (so the pick window can tell it was longer); a short one is whole.
+    void longSelectionIsCutAtCapture_data()
+    {
+        QTest::addColumn<QString>("selection");
+        QTest::addColumn<QString>("expected");
+        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        const qsizetype max = SelectionCapture::kMaxChars;
+        QTest::newRow("short") << "hello" << "hello";
+        QTest::newRow("exactly the limit") << QString(max, u'a') << QString(max, u'a');
+        QTest::newRow("50 MB of letters") << QString(25 * 1024 * 1024, u'x') << QString(max, u'x');
+        const QString emoji = QString(max - 4, u'a') + family.repeated(4);
+        QTest::newRow("emoji across the limit") << emoji << QString(max - 4, u'a');
+    }
+    void longSelectionIsCutAtCapture()
+    {
+        QFETCH(QString, selection);
+        QFETCH(QString, expected);
+        FakeSelectionBackend backend;
+        backend.setFrontmost(QStringLiteral("Editor"));
+        backend.setSelection("Editor", selection);
+        SelectionCapture capture(backend);
+        const Result<QString> got = capture.copy();
+        QVERIFY(got.has_value());
+        QCOMPARE(got->size(), expected.size());
+        QCOMPARE(*got, expected);
+        QVERIFY(got->size() > SelectionCapture::kServiceChars || selection.size() <= SelectionCapture::kServiceChars);
+    }
+
     // The three commands through the real command table, on fakes.
     void commands()
     {

@@ -38,6 +38,12 @@ void TestDiffCommand::renders_data()
         << u"[{\"value\":\"\\\"\",\"count\":1,\"added\":false,\"removed\":false},"
            "{\"value\":\"\\n\",\"count\":1,\"added\":false,\"removed\":true},"
            "{\"value\":\"\u4e2d\",\"count\":1,\"added\":true,\"removed\":false}]\n"_qs;
+    QTest::newRow("escape sequences in the texts are not printed, the colours stay")
+        << QStringList{u"--chars"_qs, u"a\x1b]0;t\x07"_qs, u"a\u009bZ"_qs} << true
+        << u"a\x1b[9;31m]0;t\x1b[0m\x1b[1;4;32mZ\x1b[0m\n"_qs;
+    QTest::newRow("json escapes C1 controls")
+        << QStringList{u"--chars"_qs, u"--json"_qs, QString(), u"\u009b"_qs} << false
+        << u"[{\"value\":\"\\u009b\",\"count\":1,\"added\":true,\"removed\":false}]\n"_qs;
     QTest::newRow("json, two empty texts") << QStringList{u"--json"_qs, QString(), QString()} << false
                                            << u"[{\"value\":\"\",\"count\":0,\"added\":false,\"removed\":false}]\n"_qs;
     QTest::newRow("texts starting with a dash after --")

@@ -149,6 +149,43 @@ private Q_SLOTS:
         QVERIFY2(r.err.startsWith(err), qPrintable(r.err));
     }
 
+    // Escape sequences in an answer (clipboard write OSC 52, window title, clear screen, a C1
+    // CSI) never reach the terminal: control characters other than newline and tab go.
+    void controlCharactersOfAnAnswerAreNotPrinted_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("kept");
+        const QByteArray hostile = "{\"translations\":[{\"translation\":"
+                                   "\"\\u001b]52;c;dG91Y2ggL3RtcC94\\u0007\\u001b]0;owned\\u0007\\u001b[2J\\u009b1mSafe\\ttext\\r\\nnext\\u007f\"}]}";
+        QTest::newRow("readable") << 200 << hostile << QStringList{"--model", "polish", "x"}
+                                  << "]52;c;dG91Y2ggL3RtcC94]0;owned[2J1mSafe\ttext\nnext";
+        QTest::newRow("json") << 200 << QByteArray("{\"translations\":[{\"translation\":\"a\x1b[2Jb\xc2\x9b""c\"}]}")
+                              << QStringList{"--json", "x"} << "a[2Jbc";
+        QTest::newRow("error text") << 500 << QByteArray("busy\x1b]0;owned\x07 now") << QStringList{"x"} << "busy]0;owned now";
+    }
+
+    void controlCharactersOfAnAnswerAreNotPrinted()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, args);
+        QFETCH(QString, kept);
+        TempHome home;
+        LoopbackHttpServer server([=](const SeenRequest &) { return CannedReply{status, {}, body}; });
+        writeSettings(home, "{\"setting.service.url\":\"" + server.url(QStringLiteral("/api/v1")).toUtf8() + "\"}");
+        const Run r = runCli(args);
+        QCOMPARE(r.exitCode, status == 200 ? 0 : 1);
+        const QString printed = r.out + r.err;
+        for (const QChar c : printed) {
+            const char16_t u = c.unicode();
+            QVERIFY2(u == u'\n' || u == u'\t' || !(u < 0x20 || (u >= 0x7f && u <= 0x9f)),
+                     qPrintable(QStringLiteral("U+%1 printed").arg(int(u), 4, 16, QLatin1Char('0'))));
+        }
+        QVERIFY2(printed.contains(kept), qPrintable(printed));
+    }
+
     void unreachableService()
     {
         TempHome home;

@@ -11,6 +11,7 @@
 #include <QCoro/QCoroTask>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -126,6 +127,35 @@ private Q_SLOTS:
         const Result<QJsonValue> r = QCoro::waitFor(channel.invoke(QStringLiteral("Copy"), {}));
         QVERIFY(!r.has_value());
         QCOMPARE(r.error(), QStringLiteral("command Copy not found"));
+    }
+
+    // The console log carries what the user typed and what came back: a desktop session keeps
+    // standard error in a file, so the lines show only when the debug category is switched on.
+    void consoleLogIsOffUnlessItsDebugCategoryIsOn_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("default") << "" << false;
+        QTest::newRow("info switched on") << "*.info=true" << false;
+        QTest::newRow("its debug category on") << "wordlark.console.debug=true" << true;
+    }
+
+    void consoleLogIsOffUnlessItsDebugCategoryIsOn()
+    {
+        QFETCH(QString, rules);
+        QFETCH(bool, shown);
+        static QStringList seen;
+        seen.clear();
+        QLoggingCategory::setFilterRules(rules);
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext &, const QString &message) { seen << message; });
+        TempHome home;
+        Host host(Host::Mode::Headless, appConfig().hostIdentity());
+        LocalHostChannel channel(host, QStringLiteral("main"));
+        channel.log(QStringLiteral("[API] REQUEST secret-typed-text"));
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QString());
+        QCOMPARE(seen.filter(QStringLiteral("secret-typed-text")).size(), shown ? 1 : 0);
     }
 };
 

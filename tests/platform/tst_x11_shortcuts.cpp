@@ -328,6 +328,40 @@ private slots:
         grabs->release(acc("Shift+Control+Space"));
     }
 
+    // Layouts that come and go (a virtual keyboard brings its own each time it types): a
+    // shortcut left without a key is logged the first time only, and works whenever its key
+    // is back.
+    void layoutsThatComeAndGoAreLoggedOnce()
+    {
+        constexpr xcb_keysym_t kF24 = 0xffd5; // on no key of the server's own layout
+        const auto [spare, perCode] = spareKeycode();
+        QVERIFY(spare);
+        xcb_connection_t *c = x11::connection();
+        QList<xcb_keysym_t> withKey(perCode, 0), withoutKey(perCode, 0);
+        withKey[0] = kF24;
+        QSignalSpy reloaded(grabs.get(), &ShortcutBackend::keyboardReloaded);
+        const auto remap = [&](const QList<xcb_keysym_t> &row) {
+            reloaded.clear();
+            xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
+            xcb_flush(c);
+            return QTest::qWaitFor([&] { return reloaded.size() > 0; }, 5000);
+        };
+        QVERIFY(remap(withKey));
+        QVERIFY(grabs->grab(acc("Shift+Control+F24")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
+            "^global shortcut Shift\\+Control\\+F24 no longer works: no key of the new keyboard layout")));
+        QVERIFY(remap(withoutKey));
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("F24 no longer works")));
+        for (int round = 0; round < 3; ++round) {
+            QVERIFY(remap(withKey));
+            QSignalSpy pressed(grabs.get(), &ShortcutBackend::pressed);
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("shift+ctrl+F24")}));
+            QTRY_COMPARE(pressed.size(), 1);
+            QVERIFY(remap(withoutKey));
+        }
+        grabs->release(acc("Shift+Control+F24"));
+    }
+
     // The settings' shortcuts on the real grabs: defaults registered; switching twice comes
     // back to the first accelerator, with exactly one of the two held after each switch.
     void settingSwitchesHoldExactlyOne()

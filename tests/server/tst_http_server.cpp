@@ -33,7 +33,20 @@ public:
         std::unique_lock lock(m_mutex);
         m_cv.wait(lock, [this] { return m_open; });
     }
+    // Waits until the gate opens or `cancelled` is set (and cancel() called).
+    void waitOr(const std::atomic<bool> &cancelled)
+    {
+        std::unique_lock lock(m_mutex);
+        m_cv.wait(lock, [&] { return m_open || cancelled.load(); });
+    }
+    void cancel()
+    {
+        ++m_cancelled;
+        std::lock_guard lock(m_mutex);
+        m_cv.notify_all();
+    }
     int entered() const { return m_entered.load(); }
+    int cancelled() const { return m_cancelled.load(); }
     void enter() { ++m_entered; }
 
 private:
@@ -41,6 +54,7 @@ private:
     std::condition_variable m_cv;
     bool m_open = false;
     std::atomic<int> m_entered{0};
+    std::atomic<int> m_cancelled{0};
 };
 
 HttpReply page(int status)
@@ -95,7 +109,7 @@ void misbehave(int port, int manner, unsigned seed, const std::atomic<bool> &ove
             client.waitClosed(50);
             break;
         case 4: // a body nobody asked for, cut short
-            client.send("GET /echo?x=b HTTP/1.1\r\nHost: x\r\nContent-Length: 100\r\n\r\nabc");
+            client.send("GET /echo?x=b HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 100\r\n\r\nabc");
             client.waitClosed(int(random() % 20));
             break;
         case 5: // headers without end, until the server refuses them
@@ -134,6 +148,23 @@ class TestHttpServer : public QObject
                             gate->wait();
                             done({200, "text/plain", "slow"});
                         }};
+            if (req.path() == "/held") { // waits on "another service" until cancelled or the gate opens
+                auto cancelled = std::make_shared<std::atomic<bool>>(false);
+                HttpRoute route;
+                route.mayWaitLong = true;
+                route.cancel = [gate, cancelled] {
+                    if (!cancelled->exchange(true))
+                        gate->cancel();
+                };
+                route.work = [gate, cancelled](HttpRoute::Done done) {
+                    gate->enter();
+                    std::thread([gate, cancelled, done] {
+                        gate->waitOr(*cancelled);
+                        done({200, "text/plain", *cancelled ? "cancelled" : "held"});
+                    }).detach();
+                };
+                return route;
+            }
             if (req.path() == "/later") // answered from another thread after the work returned
                 return {{}, [](HttpRoute::Done done) {
                             std::thread([done] {
@@ -217,10 +248,10 @@ private slots:
     {
         startServer();
         RawSocket client(m_server->port());
-        client.send("POST /fast HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nabc");
+        client.send("POST /fast HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Length: 3\r\n\r\nabc");
         QCOMPARE(statusOf(client.readResponses(1)), 405);
         RawSocket head(m_server->port());
-        head.send("HEAD /fast HTTP/1.1\r\nHost: x\r\n\r\n");
+        head.send("HEAD /fast HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         const QByteArray response = head.readUntil([](const QByteArray &r) { return r.contains("\r\n\r\n"); });
         QCOMPARE(statusOf(response), 200);
         QCOMPARE(bodyOf(response), QByteArray());
@@ -234,7 +265,7 @@ private slots:
         limits.memoryPerConnection = 32 * 1024;
         startServer(limits);
         RawSocket client(m_server->port());
-        client.send("GET /fast HTTP/1.1\r\nHost: x\r\n");
+        client.send("GET /fast HTTP/1.1\r\nHost: 127.0.0.1\r\n");
         QByteArray line = "X-Filler: 0123456789\r\n";
         for (int i = 0; i < 20000 && client.send(line); ++i) {}
         QVERIFY(client.waitClosed(10000));
@@ -290,7 +321,7 @@ private slots:
         std::vector<std::unique_ptr<RawSocket>> others;
         for (int i = 0; i < 8; ++i) {
             others.push_back(std::make_unique<RawSocket>(m_server->port()));
-            others.back()->send("GET /fast HTTP/1.1\r\nHost: x\r\nX-Slow: 1\r\n");
+            others.back()->send("GET /fast HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Slow: 1\r\n");
         }
         for (int i = 0; i < 50; ++i) {
             others.push_back(std::make_unique<RawSocket>(m_server->port()));
@@ -314,7 +345,7 @@ private slots:
         startServer(limits);
         RawSocket trickler(m_server->port());
         RawSocket silent(m_server->port());
-        trickler.send("GET /fast HTTP/1.1\r\nHost: x\r\n");
+        trickler.send("GET /fast HTTP/1.1\r\nHost: 127.0.0.1\r\n");
         QElapsedTimer timer;
         timer.start();
         bool closed = false;
@@ -344,6 +375,118 @@ private slots:
         QCOMPARE(statusOf(extra.readResponses(1, 300)), -1);
         held.pop_back();
         QCOMPARE(statusOf(extra.readResponses(1, 10000)), 200);
+    }
+
+    // A request of many query parameters that fits the target limit is answered at once
+    // (with the server's own error when its parsed form does not fit the connection's
+    // memory), never left without an answer until the header time ends.
+    void manyQueryParametersAreAnsweredAtOnce_data()
+    {
+        QTest::addColumn<int>("parameters");
+        QTest::newRow("100") << 100;
+        QTest::newRow("1000") << 1000;
+        QTest::newRow("4000") << 4000;
+    }
+    void manyQueryParametersAreAnsweredAtOnce()
+    {
+        QFETCH(int, parameters);
+        startServer();
+        QByteArray target = "/echo?x=ok";
+        for (int i = 0; i < parameters; ++i)
+            target += "&p" + QByteArray::number(i) + "=v";
+        RawSocket client(m_server->port());
+        client.send(get(target));
+        const QByteArray response = client.readResponses(1, 3000);
+        const int status = statusOf(response);
+        QVERIFY2(status == 200 || status == 414 || status == 431, response.left(200).constData());
+        if (status == 200)
+            QCOMPARE(bodyOf(response), QByteArray("ok"));
+        QCOMPARE(statusOf(fetchFast()), 200);
+    }
+
+    // On a loopback address only requests for a loopback name or address are served: a web
+    // page that rebinds its own name to 127.0.0.1 cannot reach the server.
+    void loopbackServesOnlyLoopbackHosts_data()
+    {
+        QTest::addColumn<QByteArray>("hostLine");
+        QTest::addColumn<int>("status");
+        QTest::newRow("127.0.0.1 with port") << QByteArray("Host: 127.0.0.1:8437\r\n") << 200;
+        QTest::newRow("127.1.2.3") << QByteArray("Host: 127.1.2.3\r\n") << 200;
+        QTest::newRow("localhost") << QByteArray("Host: localhost:8437\r\n") << 200;
+        QTest::newRow("LocalHost, trailing dot") << QByteArray("Host: LocalHost.\r\n") << 200;
+        QTest::newRow("a .localhost name") << QByteArray("Host: dict.localhost:1\r\n") << 200;
+        QTest::newRow("[::1]") << QByteArray("Host: [::1]:8437\r\n") << 200;
+        QTest::newRow("rebound name") << QByteArray("Host: attacker.example:8437\r\n") << 421;
+        QTest::newRow("localhost lookalike") << QByteArray("Host: localhost.attacker.example\r\n") << 421;
+        QTest::newRow("127 lookalike") << QByteArray("Host: 127.0.0.1.nip.io\r\n") << 421;
+        QTest::newRow("other address") << QByteArray("Host: 192.168.1.10\r\n") << 421;
+        QTest::newRow("two Host lines") << QByteArray("Host: localhost\r\nHost: attacker.example\r\n") << 421;
+    }
+    void loopbackServesOnlyLoopbackHosts()
+    {
+        QFETCH(QByteArray, hostLine);
+        QFETCH(int, status);
+        startServer();
+        for (const QByteArray &target : {QByteArray("/fast"), QByteArray("/echo?x=1")}) {
+            RawSocket client(m_server->port());
+            client.send("GET " + target + " HTTP/1.1\r\n" + hostLine + "\r\n");
+            QCOMPARE(statusOf(client.readResponses(1, 5000)), status);
+        }
+    }
+
+    // A client that goes away while its request waits on another service is noticed: its
+    // work is cancelled and its connection slot is free again at once, not at the end of the
+    // work's own timeout.
+    void abandonedRequestsAreCancelledAndFreeTheirSlots()
+    {
+        HttpServerLimits limits;
+        limits.maxConnections = 6;
+        limits.reservedConnections = 2;
+        startServer(limits);
+        for (int round = 1; round <= 3; ++round) {
+            {
+                std::vector<std::unique_ptr<RawSocket>> clients;
+                for (int i = 0; i < 4; ++i) {
+                    clients.push_back(std::make_unique<RawSocket>(m_server->port()));
+                    clients.back()->send(get("/held"));
+                }
+                QTRY_COMPARE_WITH_TIMEOUT(m_gate->entered(), 4 * round, 10000);
+            } // all four close
+            QTRY_COMPARE_WITH_TIMEOUT(m_gate->cancelled(), 4 * round, 10000);
+        }
+        // The slots are free: long work runs again and the cheap routes answer.
+        RawSocket kept(m_server->port());
+        kept.send(get("/held"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_gate->entered(), 13, 10000);
+        QCOMPARE(statusOf(fetchFast()), 200);
+        m_gate->open();
+        QCOMPARE(bodyOf(kept.readResponses(1)), QByteArray("held"));
+        QCOMPARE(m_gate->cancelled(), 12);
+    }
+
+    // Long work (a call that waits on another service) never takes the connections kept
+    // for cheap answers: past its share it is refused at once with 503.
+    void longWorkLeavesTheReservedSlots()
+    {
+        HttpServerLimits limits;
+        limits.maxConnections = 6;
+        limits.reservedConnections = 2;
+        startServer(limits);
+        std::vector<std::unique_ptr<RawSocket>> held;
+        for (int i = 0; i < 4; ++i) {
+            held.push_back(std::make_unique<RawSocket>(m_server->port()));
+            held.back()->send(get("/held"));
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_gate->entered(), 4, 10000);
+        RawSocket refused(m_server->port());
+        refused.send(get("/held"));
+        QCOMPARE(statusOf(refused.readResponses(1, 5000)), 503);
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(statusOf(fetchFast()), 200);
+        QCOMPARE(m_gate->entered(), 4);
+        m_gate->open();
+        for (auto &client : held)
+            QCOMPARE(bodyOf(client->readResponses(1)), QByteArray("held"));
     }
 
     // stop() returns with clients connected in every state: work under way finishes, queued

@@ -75,11 +75,11 @@ void loadWordlarkd(int port, int manner, unsigned seed, const std::atomic<bool> 
 {
     using wl::test::RawSocket;
     static const QByteArray lookups[] = {
-        "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hel HTTP/1.1\r\nHost: x\r\n\r\n",
-        "GET /api/v1/translation?kind=suggestion&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: x\r\n\r\n",
-        "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=%E7%BE%8E%E4%B8%BD HTTP/1.1\r\nHost: x\r\n\r\n",
-        "GET /api/v1/polish?kind=&engine=ai&tone=concise&query=a%20sentence HTTP/1.1\r\nHost: x\r\n\r\n",
-        "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n",
+        "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hel HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "GET /api/v1/translation?kind=suggestion&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=%E7%BE%8E%E4%B8%BD HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "GET /api/v1/polish?kind=&engine=ai&tone=concise&query=a%20sentence HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
     };
     std::mt19937 random(seed);
     const auto someLookup = [&] { return lookups[random() % std::size(lookups)]; };
@@ -302,7 +302,7 @@ private slots:
         httplib::Client probe("127.0.0.1", port);
         QTRY_VERIFY_WITH_TIMEOUT(bool(probe.Get("/healthz")), 10000);
 
-        const QByteArray lookup = "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: x\r\n\r\n";
+        const QByteArray lookup = "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         std::vector<std::unique_ptr<wl::test::RawSocket>> held;
         for (int i = 0; i < 8; ++i) { // keep-alive clients, one answered lookup each
             held.push_back(std::make_unique<wl::test::RawSocket>(port));
@@ -318,20 +318,20 @@ private slots:
 
         for (int i = 0; i < 3; ++i) {
             wl::test::RawSocket newcomer(port);
-            newcomer.send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n");
+            newcomer.send("GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
             // Answered at once by the server; the bound only keeps a failing run short.
             const QByteArray answer = newcomer.readResponses(1, 5000);
             QVERIFY2(answer.startsWith("HTTP/1.1 200"), answer.constData());
         }
         // Pipelined: three requests in one write, three answers in order.
         wl::test::RawSocket pipelined(port);
-        pipelined.send(lookup + "GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n" + lookup);
+        pipelined.send(lookup + "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n" + lookup);
         const QByteArray three = pipelined.readResponses(3, 5000);
         QCOMPARE(wl::test::RawSocket::countResponses(three), 3);
         QVERIFY(three.indexOf("\r\n\r\nok") > three.indexOf("hello"));
         // Range is ignored: the whole answer, 200.
         wl::test::RawSocket ranged(port);
-        ranged.send("GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: x\r\nRange: bytes=0-10\r\n\r\n");
+        ranged.send("GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-10\r\n\r\n");
         const QByteArray whole = ranged.readResponses(1, 5000);
         QVERIFY2(whole.startsWith("HTTP/1.1 200"), whole.left(100).constData());
         QVERIFY(whole.mid(whole.indexOf("\r\n\r\n") + 4).size() > 11);

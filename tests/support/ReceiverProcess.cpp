@@ -1,5 +1,6 @@
 #include "support/ReceiverProcess.h"
 
+#include "platform/wayland/WaylandClient.h"
 #include "platform/x11/X11Connection.h"
 
 #include <QCoreApplication>
@@ -34,8 +35,13 @@ ReceiverProcess::~ReceiverProcess()
 bool ReceiverProcess::start()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(helperPath(m_kind == Kind::QtTextField ? QStringLiteral("wordlark_qt_receiver")
-                                                           : QStringLiteral("wordlark_xlib_receiver")),
+    if (m_kind == Kind::WaylandTextField) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
+        m_process.setProcessEnvironment(env);
+    }
+    m_process.start(helperPath(m_kind == Kind::PlainXlib ? QStringLiteral("wordlark_xlib_receiver")
+                                                         : QStringLiteral("wordlark_qt_receiver")),
                     m_args);
     if (!m_process.waitForStarted(10000))
         return false;
@@ -90,7 +96,28 @@ QByteArray ReceiverProcess::waitForText(const QByteArray &expected, int timeoutM
 
 bool ReceiverProcess::activate()
 {
+    if (m_kind == Kind::WaylandTextField)
+        return activateWaylandApp(QStringLiteral("wordlark-receiver"));
     return activateWindow(m_window);
+}
+
+bool activateWaylandApp(const QString &appId)
+{
+    QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        QProcess swaymsg;
+        swaymsg.setStandardOutputFile(QProcess::nullDevice());
+        swaymsg.start(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=\"%1\"] focus").arg(appId)});
+        swaymsg.waitForFinished(5000);
+        for (int i = 0; i < 25; ++i) {
+            if (auto c = WaylandClient::open()) {
+                if ((*c)->activeAppId().value_or(QString()) == appId)
+                    return true;
+            }
+            QThread::msleep(20);
+        }
+    }
+    return false;
 }
 
 bool activateWindow(quint32 window)

@@ -14,7 +14,9 @@ namespace wl::test {
 class ReceiverProcess
 {
 public:
-    enum class Kind { QtTextField, PlainXlib };
+    // WaylandTextField: the Qt text field as a native Wayland client (app id
+    // "wordlark-receiver"), activated through sway's IPC.
+    enum class Kind { QtTextField, PlainXlib, WaylandTextField };
 
     explicit ReceiverProcess(Kind kind, QStringList args = {});
     ~ReceiverProcess();
@@ -52,6 +54,8 @@ QString helperPath(const QString &name);
 
 // Has the window manager activate `window` and waits until it has the keyboard focus.
 bool activateWindow(quint32 window);
+// Has sway focus the window of Wayland app `appId` and waits until it is the active one.
+bool activateWaylandApp(const QString &appId);
 // The window that _NET_ACTIVE_WINDOW names on $DISPLAY (0 when none).
 quint32 activeWindow();
 

@@ -54,6 +54,11 @@ public:
             later.setSingleShot(true);
             later.start(0);
             co_await later;
+            // A slow service: the answer waits while `held` is set.
+            while (h.held) {
+                later.start(5);
+                co_await later;
+            }
             Result<QJsonValue> answer = h.service
                 ? h.service(r)
                 : Result<QJsonValue>(QString::fromUtf8(QJsonDocument(h.answers.value(r.query)).toJson(QJsonDocument::Compact)));
@@ -76,6 +81,9 @@ public:
     // Answers every lookup; by default from `answers` (query → LookupResult), else {}.
     Service service;
     QHash<QString, QJsonObject> answers;
+    // While true, answers wait (a slow service); lookups already asked for answer once it
+    // is cleared.
+    bool held = false;
 
     // `builtIn`: the lookup service to use instead of the scripted one; must outlive this.
     explicit PageHarness(LookupService *builtIn = nullptr)

@@ -11,6 +11,9 @@ foreach(qml IN LISTS WORDLARK_QUICK_TESTS)
   # tst_*_wayland.qml: the views as a Wayland desktop session shows them.
   if(name MATCHES "_wayland$")
     list(APPEND env "XDG_SESSION_TYPE=wayland")
+  # tst_*_sway.qml: as a sway session shows them.
+  elseif(name MATCHES "_sway$")
+    list(APPEND env "XDG_SESSION_TYPE=wayland" "XDG_CURRENT_DESKTOP=sway")
   else()
     list(APPEND env "XDG_SESSION_TYPE=x11")
   endif()

@@ -55,6 +55,34 @@ Item {
             tryVerify(() => TestHost.setting("setting.ai.provider") === "ollama")
         }
 
+        // The drop-down lists the providers in the page's type, as the closed box is drawn.
+        function test_dropDownUsesThePageFont() {
+            const preset = named("aiPreset")
+            compare(preset.font.family, Theme.fontFamily)
+            mouseClick(preset)
+            tryVerify(() => preset.popup.opened)
+            let entries = []
+            tryVerify(() => {
+                entries = []
+                const walk = item => {
+                    if (item.objectName === "aiPresetEntry")
+                        entries.push(item)
+                    for (let i = 0; i < item.children.length; ++i)
+                        walk(item.children[i])
+                }
+                walk(preset.popup.contentItem)
+                return entries.length > 0
+            })
+            for (const entry of entries) {
+                compare(entry.font.family, preset.font.family)
+                compare(entry.font.pixelSize, preset.font.pixelSize)
+                compare(entry.contentItem.font.family, preset.font.family)
+            }
+            const names = entries.map(e => e.text)
+            verify(names.indexOf(preset.model[0].name) >= 0, names)
+            preset.popup.close()
+        }
+
         function test_editsAreStoredAndTestShowsTheError() {
             // As typing does: the field's text, then its edit signal.
             const url = named("aiBaseUrl")

@@ -149,6 +149,46 @@ Item {
             verify(!input().activeFocus)
         }
 
+        // A field of a page that is not on show never keeps the keyboard: back on the
+        // translation page, keys go to the input bar, not into the settings' proxy address.
+        function test_aHiddenPageGivesUpTheKeyboard_data() {
+            return [
+                { tag: "tab click", way: "click" },
+                { tag: "Ctrl+1", way: "ctrl1" },
+                { tag: "tab click, then hide and show", way: "hideShow" },
+            ]
+        }
+        function test_aHiddenPageGivesUpTheKeyboard(data) {
+            fe.setting.proxyURL = "http://127.0.0.1:8080"
+            show()
+            tryCompare(app, "fadeLevel", 1)
+            fe.global.nav = "setting"
+            let proxy = null
+            tryVerify(() => (proxy = find(app, i => i.objectName === "proxyURL")) !== null && proxy.visible)
+            proxy.forceActiveFocus()
+            verify(proxy.activeFocus)
+            if (data.way === "ctrl1") {
+                keyClick(Qt.Key_1, Qt.ControlModifier)
+            } else {
+                mouseClick(find(app, i => i.objectName === "tab-translation"))
+                if (data.way === "hideShow") {
+                    TestHost.post("global_hide")
+                    tryVerify(() => count("hide_spotlight_main") === 1)
+                    show()
+                }
+            }
+            tryCompare(fe.global, "nav", "translation")
+            tryVerify(() => !proxy.activeFocus)
+            tryVerify(() => input().activeFocus)
+            keyClick(Qt.Key_A, Qt.ControlModifier)
+            keyClick(Qt.Key_Backspace)
+            for (const c of "hello")
+                keyClick(c)
+            compare(input().text, "hello")
+            compare(fe.setting.proxyURL, "http://127.0.0.1:8080")
+            compare(proxy.text, "http://127.0.0.1:8080")
+        }
+
         function test_doubleClickHandsTheSelectionToThePick() {
             show()
             tryCompare(app, "fadeLevel", 1)

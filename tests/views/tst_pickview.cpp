@@ -18,6 +18,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QUrl>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QUrlQuery>
@@ -95,7 +96,8 @@ struct PickWindow {
     ~PickWindow()
     {
         qsizetype seen = -1;
-        QTest::qWaitFor([&] {
+        // Best effort: a window torn down mid-call simply stops waiting.
+        (void)QTest::qWaitFor([&] {
             const bool quiet = seen == host.calls.size();
             seen = host.calls.size();
             QTest::qWait(20);
@@ -154,7 +156,8 @@ struct PickWindow {
     void shot(QString name) const
     {
         QQuickItem *panel = find("pickPanel");
-        QTest::qWaitFor([panel] { return panel->opacity() == 1.0; }, 2000);
+        if (!QTest::qWaitFor([panel] { return panel->opacity() == 1.0; }, 2000))
+            qWarning("pick panel still fading in: screenshot %s taken as it is", qPrintable(name));
         name.replace(QLatin1Char(' '), QLatin1Char('-')).remove(QLatin1Char(','));
         window->grabWindow().save(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/pick-inproc-%1.png").arg(name));
     }
@@ -367,7 +370,8 @@ private Q_SLOTS:
         QVERIFY(QUrl(w.lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()).path().endsWith(QLatin1String("/translation")));
         resized.clear();
         w.click(w.find("pickModePolish"));
-        QTRY_COMPARE(resized.count(), 1);
+        // Once for the answer, and again when the marks of the polish are in.
+        QTRY_VERIFY(resized.count() >= 1);
         QTRY_VERIFY(!w.fe.pick()->loading());
         QCOMPARE(w.count(QStringLiteral("request")), 2);
         const auto request = std::find_if(w.host.calls.crbegin(), w.host.calls.crend(), [](const auto &c) { return c.name == QLatin1String("request"); });
@@ -377,12 +381,15 @@ private Q_SLOTS:
         QCOMPARE(w.find("pickModeTranslation")->opacity(), 0.5);
         // Added words are tagged and underlined; removed ones are not drawn.
         QTRY_COMPARE(w.resultText(), QStringLiteral("I have an apple"));
-        QVariantList runs = w.controller()->resultRuns();
-        QStringList added;
-        for (const QVariant &r : runs)
-            if (r.toMap().value(QStringLiteral("added")).toBool())
-                added << r.toMap().value(QStringLiteral("text")).toString();
-        QCOMPARE(added.join(QLatin1Char('|')).remove(QLatin1Char(' ')), QStringLiteral("have|an"));
+        const auto addedRuns = [&w] {
+            QStringList added;
+            for (const QVariant &r : w.controller()->resultRuns())
+                if (r.toMap().value(QStringLiteral("added")).toBool())
+                    added << r.toMap().value(QStringLiteral("text")).toString();
+            return added.join(QLatin1Char('|')).remove(QLatin1Char(' '));
+        };
+        // The marks are made on a background thread: plain text first, then the marks.
+        QTRY_COMPARE(addedRuns(), QStringLiteral("have|an"));
         QTRY_COMPARE(w.find("pickResultArea")->parentItem()->findChildren<QQuickItem *>().size() > 0, true);
         w.shot(QStringLiteral("polish"));
     }
@@ -397,15 +404,17 @@ private Q_SLOTS:
         QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("polish")}}));
         QCOMPARE(w.state(), QStringLiteral("result"));
         QTRY_COMPARE(w.resultText(), QStringLiteral("我今天去商店买了<i>些</i>东西"));
-        QTextDocument *doc = w.document();
-        QVERIFY(doc);
-        // Bold exactly where characters were added.
-        QString bold;
-        for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
-            for (auto it = b.begin(); !it.atEnd(); ++it)
-                if (it.fragment().charFormat().fontWeight() == QFont::Bold)
-                    bold += it.fragment().text();
-        QCOMPARE(bold, QStringLiteral("了<i>些</i>"));
+        // Bold exactly where characters were added (once the marks are in).
+        const auto bold = [&w] {
+            QString text;
+            QTextDocument *doc = w.document();
+            for (QTextBlock b = doc ? doc->begin() : QTextBlock(); b.isValid(); b = b.next())
+                for (auto it = b.begin(); !it.atEnd(); ++it)
+                    if (it.fragment().charFormat().fontWeight() == QFont::Bold)
+                        text += it.fragment().text();
+            return text;
+        };
+        QTRY_COMPARE(bold(), QStringLiteral("了<i>些</i>"));
         QQuickItem *area = w.find("pickResultArea")->parentItem();
         QTRY_VERIFY(area->property("implicitHeight").toReal() > 0);
         w.shot(QStringLiteral("polish-zh"));
@@ -469,6 +478,49 @@ private Q_SLOTS:
         QCOMPARE(w.count(QStringLiteral("show_spotlight_pick")), 1);
         QCOMPARE(w.count(QStringLiteral("set_pick_pos")), 2);
         QTRY_COMPARE(w.count(QStringLiteral("focus_spotlight_pick")), 1);
+    }
+
+    // A selection longer than the service takes is looked up, shown and logged only as its
+    // first 5,000 characters (cut on a grapheme boundary), and the window says so; a second
+    // show with a short selection drops the notice.
+    void longSelectionIsCutAndSaysSo_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("looked");
+        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        QTest::newRow("capture") << "translation" << QString(5040, u'w') << QString(5000, u'w');
+        QTest::newRow("capture, emoji across the cut") << "translation" << QString(4996, u'w') + family + "tail"
+                                                       << QString(4996, u'w');
+        QTest::newRow("copy mode from the launcher") << "copy" << QString(300000, u'z') << QString(5000, u'z');
+    }
+    void longSelectionIsCutAndSaysSo()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, text);
+        QFETCH(QString, looked);
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(text);
+        w.answer(translation({QStringLiteral("很长的文字")}));
+        QJsonObject payload{{QStringLiteral("action"), action}};
+        if (action == u"copy")
+            payload.insert(QStringLiteral("text"), text);
+        QVERIFY(w.show(payload));
+        QVERIFY(w.controller()->cut());
+        QCOMPARE(w.lastQuery(), looked);
+        if (action != u"copy")
+            QCOMPARE(w.controller()->source(), looked);
+        QTRY_VERIFY(w.shown("pickCutNotice"));
+        QCOMPARE(w.find("pickCutNotice")->property("text").toString(), QStringLiteral("已截取前 5000 个字符"));
+        for (const QString &line : w.host.logLines)
+            QVERIFY(line.size() < 50000);
+        w.shot(QStringLiteral("cut-") + QString::fromLatin1(QTest::currentDataTag()));
+
+        w.selection(QStringLiteral("short"));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("translation")}}));
+        QVERIFY(!w.controller()->cut());
+        QVERIFY(!w.shown("pickCutNotice"));
     }
 
     // `error` lives across shows: it changes only in the capture, after a failed lookup and in

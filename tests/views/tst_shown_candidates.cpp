@@ -48,6 +48,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("count");
         QTest::newRow("the typed word alone") << QStringList{"hello"} << "hello" << 0;
         QTest::newRow("other case, spaces") << QStringList{"hello"} << " Hello " << 0;
+        QTest::newRow("the candidate with a trailing space") << QStringList{"ECHO "} << "echo" << 0;
+        QTest::newRow("the candidate with spaces around") << QStringList{" echo\t"} << "Echo" << 0;
         QTest::newRow("another word alone") << QStringList{"help"} << "hello" << 1;
         QTest::newRow("the typed word among others") << QStringList{"hello", "help"} << "hello" << 2;
     }

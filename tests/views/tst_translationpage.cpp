@@ -6,7 +6,10 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextCharFormat>
 
 using namespace wl;
 using namespace wl::test;
@@ -79,6 +82,37 @@ QPoint centreOf(QQuickItem *item)
     if (!painted.wait(2000))
         qWarning("no frame");
     return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}
+
+// The words the candidate list draws, in order (its visible word drawings).
+QStringList drawnWords(QQuickItem *root)
+{
+    QStringList out;
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->inherits("wl::DiffWordDrawing"))
+            out << child->property("shownText").toString();
+        out << drawnWords(child);
+    }
+    return out;
+}
+
+bool darkInk(const QColor &c) { return c.red() < 110 && c.green() < 110 && c.blue() < 110; }
+
+int darkPixels(const QImage &shot, const QRect &area)
+{
+    int n = 0;
+    const QRect r = area.intersected(shot.rect());
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            n += darkInk(shot.pixelColor(x, y)) ? 1 : 0;
+    return n;
+}
+
+QRectF sceneRect(QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 const FakeHostChannel::Call *lastCall(const FakeHostChannel &host, const QString &name)
@@ -522,6 +556,275 @@ private Q_SLOTS:
         QCOMPARE(h.frontEnd.global()->error(), QString());
     }
 
+    // While a lookup for newer typing runs, the list keeps drawing its words against the text
+    // they were found for, not as repeats of the new text.
+    void listKeepsItsWordsWhileALookupRuns_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("more");
+        QTest::addColumn<QStringList>("words");
+        QTest::newRow("latin") << "slo" << R"({"candidates":[{"spell":"slow"},{"spell":"slot"},{"spell":"slope"}]})"
+                               << "w" << QStringList{"slow", "slot", "slope"};
+        QTest::newRow("chinese") << "我" << R"({"candidates":[{"spell":"我们"},{"spell":"我的"},{"spell":"我国"}]})"
+                                 << "爱" << QStringList{"我们", "我的", "我国"};
+    }
+    void listKeepsItsWordsWhileALookupRuns()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, answer);
+        QFETCH(QString, more);
+        QFETCH(QStringList, words);
+        PageHarness h;
+        h.answers.insert(typed, json(answer.toUtf8().constData()));
+        QVERIFY(h.load());
+        h.type(typed);
+        QVERIFY(h.settled());
+        QQuickItem *list = qobject_cast<QQuickItem *>(h.candidate());
+        QTRY_COMPARE(drawnWords(list), words);
+        h.held = true;
+        h.type(more);
+        QTRY_VERIFY(h.translate().loading());
+        QCOMPARE(h.translate().input(), typed + more);
+        QCoreApplication::processEvents();
+        QCOMPARE(drawnWords(list), words);
+        QTest::qWait(40); // a few turns of the event loop while the answer is awaited
+        QCOMPARE(drawnWords(list), words);
+        h.held = false;
+        QVERIFY(h.settled());
+        QCOMPARE(h.requests.last().query, typed + more);
+    }
+
+    // With a list on screen the typed letters are the overlay's; the text being composed
+    // with an input method is the text area's own and must show, underlined as the input
+    // method asks.
+    void compositionIsDrawn()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        QQuickItem *area = h.textArea();
+        QVERIFY(h.find("typoOverlay")->isVisible());
+        QRectF end;
+        QMetaObject::invokeMethod(area, "positionToRectangle", Q_RETURN_ARG(QRectF, end), Q_ARG(int, 3));
+        QTextCharFormat underline;
+        underline.setFontUnderline(true);
+        const QString preedit = QStringLiteral("shijie");
+        QInputMethodEvent compose(preedit, {{QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline},
+                                            {QInputMethodEvent::Cursor, int(preedit.size()), 1, QVariant()}});
+        QCoreApplication::sendEvent(area, &compose);
+        QCOMPARE(area->property("preeditText").toString(), preedit);
+        QVERIFY(!h.find("completion")->isVisible());
+        QTest::qWait(30);
+        const QImage shot = h.window->grabWindow();
+        const QFontMetricsF metrics(area->property("font").value<QFont>());
+        const QRectF composed(area->mapToScene(end.topRight()),
+                              QSizeF(metrics.horizontalAdvance(preedit), end.height() + 4));
+        const int ink = darkPixels(shot, composed.toAlignedRect());
+        QVERIFY2(ink > 40, qPrintable(QString::number(ink)));
+        // An underline: a row under the letters dark nearly all along.
+        bool underlined = false;
+        for (int y = int(composed.center().y()); y <= int(composed.bottom()) && !underlined; ++y) {
+            int row = 0;
+            for (int x = int(composed.left()) + 1; x < int(composed.right()) - 1; ++x)
+                row += darkInk(shot.pixelColor(x, y)) ? 1 : 0;
+            underlined = row > (composed.width() - 2) * 0.8;
+        }
+        QVERIFY(underlined);
+        // The typed letters still show beside it.
+        QVERIFY(darkPixels(shot, QRectF(area->mapToScene(QPointF(0, end.top())), QSizeF(end.left(), end.height())).toAlignedRect()) > 40);
+    }
+
+    // Committing an input-method word is one edit: one lookup of the new text, and the
+    // composition before it asks for nothing.
+    void committedCompositionIsLookedUpOnce()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        h.requests.clear();
+        QQuickItem *area = h.textArea();
+        for (const QString &typed : {QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("shi")}) {
+            QInputMethodEvent compose(typed, {{QInputMethodEvent::Cursor, int(typed.size()), 1, QVariant()}});
+            QCoreApplication::sendEvent(area, &compose);
+        }
+        QTest::qWait(30);
+        QCOMPARE(h.requests.size(), 0);
+        QInputMethodEvent commit;
+        commit.setCommitString(QStringLiteral("是"));
+        QCoreApplication::sendEvent(area, &commit);
+        QCOMPARE(h.text(), QStringLiteral("hel是"));
+        QVERIFY(h.settled());
+        QTest::qWait(30);
+        QCOMPARE(h.requests.size(), 1);
+        QCOMPARE(h.requests.first().query, QStringLiteral("hel是"));
+    }
+
+    // A word longer than a line wraps; the typo overlay and the completion lay it out on
+    // the same lines as the text area, and nothing is drawn under the pronunciation badges.
+    void longWordWrapsAsTheTextArea_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("completed");
+        // Broken inside the word, as the text area breaks a word longer than its line.
+        QTest::newRow("a word longer than the line") << "PNEUMONOULTRAMICROSCOPICSILI"
+                                                     << "pneumonoultramicroscopicsilicovolcanoconiosis";
+        QTest::newRow("words, broken between them") << "Wow, we swam with many whale"
+                                                    << "wow, we swam with many whales today";
+    }
+    void longWordWrapsAsTheTextArea()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, completed);
+        PageHarness h;
+        h.answers.insert(typed, QJsonObject{{QStringLiteral("candidates"),
+                                             QJsonArray{QJsonObject{{QStringLiteral("spell"), completed}},
+                                                        QJsonObject{{QStringLiteral("spell"), QStringLiteral("pneumonia")}}}}});
+        QVERIFY(h.load());
+        h.type(typed);
+        QVERIFY(h.settled());
+        QQuickItem *area = h.textArea();
+        QQuickItem *overlay = h.find("typoOverlay");
+        QQuickItem *completion = h.find("completion");
+        QQuickItem *badges = h.find("speakEnglish")->parentItem();
+        QTRY_VERIFY(overlay->isVisible());
+        QVERIFY(completion->isVisible());
+        QVERIFY(badges->isVisible());
+        QVERIFY2(area->property("lineCount").toInt() >= 2,
+                 qPrintable(QStringLiteral("the word should wrap at this width: %1 in %2")
+                                .arg(area->property("contentWidth").toReal()).arg(area->width())));
+        QCOMPARE(overlay->property("lineCount").toInt(), area->property("lineCount").toInt());
+        QVERIFY(qAbs(overlay->height() - area->property("contentHeight").toReal()) < 2);
+        const QRectF badgeRect = sceneRect(badges);
+        const QRectF areaRect = sceneRect(area);
+        for (QQuickItem *layer : {overlay, completion}) {
+            const QRectF r = sceneRect(layer);
+            QVERIFY2(!r.intersects(badgeRect) && r.right() <= areaRect.right() + 1,
+                     qPrintable(layer->objectName()));
+        }
+        // The caret ends the wrapped tail, drawn on the last line.
+        QTest::qWait(30);
+        const QImage shot = h.window->grabWindow();
+        const QRectF caret = area->property("cursorRectangle").toRectF();
+        QVERIFY(caret.top() > 0);
+        const QRectF tail(area->mapToScene(QPointF(0, caret.top())), QSizeF(caret.left(), caret.height()));
+        QVERIFY2(darkPixels(shot, tail.toAlignedRect()) > 40, "the wrapped tail is not drawn");
+        // The completion goes on after the caret, within the text area.
+        QVERIFY(completion->property("tailStart").toPointF().y() >= caret.top() - 1);
+    }
+
+    // The AI loading stripe lies at the foot of the candidate list.
+    void aiStripeUnderTheCandidates()
+    {
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hel"));
+        QVERIFY(h.settled());
+        h.held = true;
+        h.key(Qt::Key_Return, Qt::ControlModifier);
+        QTRY_VERIFY(h.translate().loading());
+        QVERIFY(h.translate().isAI());
+        QQuickItem *stripe = h.find("aiStripe");
+        QTRY_VERIFY(stripe->isVisible());
+        auto *list = qobject_cast<QQuickItem *>(h.candidate());
+        QVERIFY(list->height() > 0);
+        QCOMPARE(stripe->mapToScene(QPointF(0, stripe->height())).y(), list->mapToScene(QPointF(0, list->height())).y());
+        // In the list's own bottom margin: no word under it.
+        for (QQuickItem *word : allNamed(list, "candidateWord"))
+            QVERIFY(!word->isVisible() || !sceneRect(word).intersects(sceneRect(stripe)));
+        h.held = false;
+        QVERIFY(h.settled());
+    }
+
+    // Taking a candidate (Enter on it, or the completion with Right) is one edit: Ctrl+Z
+    // gives back the typed text, which is looked up again.
+    void takingACandidateIsOneUndoableEdit_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("taken");
+        QTest::newRow("Enter on a candidate") << "hello" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << "hellow";
+        QTest::newRow("Right takes the completion") << "hel" << QList<int>{Qt::Key_Right} << "hello";
+    }
+    void takingACandidateIsOneUndoableEdit()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, taken);
+        PageHarness h;
+        serveWords(h);
+        h.answers.insert(QStringLiteral("hello"),
+                         json(R"({"word":{"explains":[{"definitions":["你好"]}]},
+                                  "candidates":[{"spell":"hello"},{"spell":"hellow"},{"spell":"hellos"}]})"));
+        QVERIFY(h.load());
+        h.type(typed);
+        QVERIFY(h.settled());
+        for (int k : std::as_const(keys))
+            h.key(Qt::Key(k));
+        QTRY_COMPARE(h.text(), taken);
+        QVERIFY(h.settled());
+        h.key(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(h.text(), typed);
+        QVERIFY(h.settled());
+        QCOMPARE(h.requests.last().query, typed);
+        QCOMPARE(h.translate().input(), typed);
+        QVERIFY(!h.translate().remote().isEmpty());
+        // And Ctrl+Shift+Z takes it again.
+        h.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(h.text(), taken);
+    }
+
+    // "外部词典" with a browser that opens the page, and with none that can: then the notice
+    // says so.
+    void externalDictionaryFailureIsShown_data()
+    {
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<bool>("notice");
+        QTest::newRow("opened") << 0 << false;
+        QTest::newRow("no browser") << 3 << true;
+        QTest::newRow("browser failed") << 4 << true;
+    }
+    void externalDictionaryFailureIsShown()
+    {
+        QFETCH(int, exitCode);
+        QFETCH(bool, notice);
+        QTemporaryDir bin;
+        QVERIFY(bin.isValid());
+        const QString opened = bin.filePath(QStringLiteral("opened"));
+        QFile script(bin.filePath(QStringLiteral("xdg-open")));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(opened).arg(exitCode).toUtf8());
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", bin.path().toLocal8Bit() + ':' + path);
+        const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
+
+        PageHarness h;
+        serveWords(h);
+        QVERIFY(h.load());
+        h.type(QStringLiteral("hello"));
+        QVERIFY(h.settled());
+        h.key(Qt::Key_9, Qt::ControlModifier);
+        const auto asked = [&] {
+            QFile got(opened);
+            return got.open(QIODevice::ReadOnly) ? QString::fromUtf8(got.readAll()) : QString();
+        };
+        QTRY_VERIFY(asked().endsWith(QLatin1String("/hello")));
+        if (notice) {
+            QTRY_VERIFY(h.frontEnd.global()->notificationShown());
+            QCOMPARE(h.frontEnd.global()->notificationText(), QStringLiteral("无法打开外部词典"));
+        } else {
+            QTest::qWait(100);
+            QVERIFY(!h.frontEnd.global()->notificationShown());
+        }
+    }
+
     void featureRow()
     {
         PageHarness h;
@@ -554,10 +857,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("polished");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("marked");
+        QTest::addColumn<bool>("word");
         // By word: "has" is dropped and shown nowhere, "have" and "big " are marked.
-        QTest::newRow("english by word") << "I has a dog." << "I have a big dog." << "I have a big dog." << 2;
+        QTest::newRow("english by word") << "I has a dog." << "I have a big dog." << "I have a big dog." << 2 << false;
         // By character for Chinese.
-        QTest::newRow("chinese by character") << "我喜欢狗" << "我很喜欢猫" << "我很喜欢猫" << 2;
+        QTest::newRow("chinese by character") << "我喜欢狗" << "我很喜欢猫" << "我很喜欢猫" << 2 << false;
+        // A word's translation rewrites nothing: drawn plain.
+        QTest::newRow("a single word") << "hello" << "你好" << "你好" << 0 << true;
     }
     void polishMarksChanges()
     {
@@ -565,10 +871,13 @@ private Q_SLOTS:
         QFETCH(QString, polished);
         QFETCH(QString, shown);
         QFETCH(int, marked);
+        QFETCH(bool, word);
         PageHarness h;
         h.service = [&](const PageRequest &) -> Result<QJsonValue> {
-            const QJsonObject answer{{QStringLiteral("translations"),
-                                      QJsonArray{QJsonObject{{QStringLiteral("translation"), polished}}}}};
+            QJsonObject answer{{QStringLiteral("translations"),
+                                QJsonArray{QJsonObject{{QStringLiteral("translation"), polished}}}}};
+            if (word)
+                answer.insert(QStringLiteral("word"), QJsonObject{{QStringLiteral("explains"), QJsonArray{}}});
             return QJsonValue(QString::fromUtf8(QJsonDocument(answer).toJson()));
         };
         h.translate().setModel(QStringLiteral("polish"));
@@ -667,7 +976,7 @@ private Q_SLOTS:
     {
         const QString dir = QStringLiteral(WORDLARK_BINARY_DIR "/screenshots");
         QDir().mkpath(dir);
-        const auto save = [&](PageHarness &h, const char *name) {
+        const auto save = [&](PageHarness &h, const QByteArray &name) {
             QTest::qWait(350); // fades and the caret settle
             const QImage shot = h.window->grabWindow();
             QVERIFY(!shot.isNull());
@@ -691,6 +1000,46 @@ private Q_SLOTS:
             h.key(Qt::Key_Down);
             h.key(Qt::Key_Down);
             save(h, "expanded");
+        }
+        // Wrapped typing with its completion, a composition over a list, the list and the AI
+        // stripe while a slow lookup runs; in both styles.
+        for (const bool sketch : {false, true}) {
+            const auto name = [&](const char *what) {
+                return QByteArray(what) + (sketch ? "-sketch" : "");
+            };
+            PageHarness h;
+            serveWords(h);
+            h.frontEnd.setting()->setSketchStyle(sketch);
+            h.answers.insert(QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI"),
+                             json(R"({"candidates":[{"spell":"pneumonoultramicroscopicsilicovolcanoconiosis"},{"spell":"pneumonia"}]})"));
+            QVERIFY(h.load());
+            h.type(QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI"));
+            QVERIFY(h.settled());
+            save(h, name("wrapped"));
+            h.key(Qt::Key_A, Qt::ControlModifier);
+            h.type(QStringLiteral("hel"));
+            QVERIFY(h.settled());
+            QTextCharFormat underline;
+            underline.setFontUnderline(true);
+            QInputMethodEvent compose(QStringLiteral("shijie"), {{QInputMethodEvent::TextFormat, 0, 6, underline}});
+            QCoreApplication::sendEvent(h.textArea(), &compose);
+            save(h, name("composing"));
+            QInputMethodEvent cancel;
+            QCoreApplication::sendEvent(h.textArea(), &cancel);
+            h.held = true;
+            h.type(QStringLiteral("m"));
+            QTRY_VERIFY(h.translate().loading());
+            save(h, name("loading"));
+            h.held = false;
+            QVERIFY(h.settled());
+            h.key(Qt::Key_Backspace);
+            QVERIFY(h.settled());
+            h.held = true;
+            h.key(Qt::Key_Return, Qt::ControlModifier);
+            QTRY_VERIFY(h.translate().loading());
+            save(h, name("ai-loading"));
+            h.held = false;
+            QVERIFY(h.settled());
         }
         {
             PageHarness h;

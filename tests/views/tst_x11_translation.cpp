@@ -10,6 +10,7 @@
 #include "support/X11Checks.h"
 
 #include <QAccessible>
+#include <QClipboard>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -102,6 +103,43 @@ private Q_SLOTS:
             QVERIFY(has(tree, QAccessible::AlertMessage, main->global()->error()));
         QTest::qWait(300);
         screenshot(QStringLiteral("translation-app-sentence"));
+    }
+
+    // A middle click pastes the X selection (PRIMARY) into the input bar; like Ctrl+V it is
+    // looked up also when the text is long (typing a long text is not).
+    void middleClickPasteIsLookedUp()
+    {
+        TempHome home;
+        Application app;
+        QVERIFY(app.start());
+        FrontEnd *main = app.frontEnd(QStringLiteral("main"));
+        QTRY_VERIFY_WITH_TIMEOUT(main->shortcuts()->registered(SettingShortcuts::Launcher) != QString(), 10000);
+        QQuickWindow *launcher = app.shell().window(QStringLiteral("main"));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
+        QTRY_VERIFY(viewable(launcher));
+        QTRY_VERIFY(focusIn(launcher));
+        QQuickItem *area = findItem(launcher->contentItem(), QLatin1String("first-focus"));
+        QVERIFY(area);
+        QTRY_VERIFY(area->hasActiveFocus());
+
+        const QString text = QStringLiteral("A selection long enough to be a sentence, pasted.");
+        QVERIFY(text.size() >= 30);
+        QVERIFY(QGuiApplication::clipboard()->supportsSelection());
+        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        const QPoint at = area->mapToGlobal(QPointF(area->width() / 2, area->height() / 2)).toPoint();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("2")}));
+        QTRY_COMPARE(main->translate()->input(), text);
+        QVERIFY(main->translate()->miniInput());
+        // Looked up: the answer (or the failure) has come for it.
+        QTRY_VERIFY_WITH_TIMEOUT(!main->translate()->loading() && !main->translate()->inputChanged(), 20000);
+
+        // Typed on, the long text is not looked up until Enter.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("x")}));
+        QTRY_COMPARE(main->translate()->input(), text + QLatin1Char('x'));
+        QTest::qWait(200);
+        QVERIFY(main->translate()->inputChanged());
     }
 };
 

@@ -96,8 +96,9 @@ struct Path
 } // namespace
 
 EditScript::Outcome EditScript::compute(std::span<const std::uint32_t> oldKeys,
-                                        std::span<const std::uint32_t> newKeys)
+                                        std::span<const std::uint32_t> newKeys, std::int64_t maxCost)
 {
+    std::int64_t cost = 0;
     const int oldLen = int(oldKeys.size());
     const int newLen = int(newKeys.size());
     ComponentPool pool;
@@ -112,6 +113,7 @@ EditScript::Outcome EditScript::compute(std::span<const std::uint32_t> oldKeys,
             ++oldPos;
             ++common;
         }
+        cost += common;
         if (common > 0)
             path.last = pool.append(path.last, common, Kind::Common);
         path.newPos = newPos;
@@ -138,6 +140,12 @@ EditScript::Outcome EditScript::compute(std::span<const std::uint32_t> oldKeys,
         // on them; skipping them leaves every result unchanged.
         const int from = std::max(-d, lowest - 1);
         const int to = std::min(d, highest + 1);
+        cost += (to - from) / 2 + 1;
+        if (maxCost >= 0 && cost > maxCost) {
+            Outcome over;
+            over.overBudget = true;
+            return over;
+        }
         int nextLowest = to + 1;
         int nextHighest = from - 1;
         for (int k = from; k <= to; k += 2) {

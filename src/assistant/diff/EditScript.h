@@ -34,10 +34,13 @@ public:
         // empty sequences); `components` is then empty.
         bool identical = false;
         std::vector<Component> components; // in order from the start of both sequences
+        // The search stopped at `maxCost` steps without a script (`components` empty).
+        bool overBudget = false;
     };
 
+    // `maxCost` bounds the work (paths extended plus tokens slid over); negative: none.
     static Outcome compute(std::span<const std::uint32_t> oldKeys,
-                           std::span<const std::uint32_t> newKeys);
+                           std::span<const std::uint32_t> newKeys, std::int64_t maxCost = -1);
 };
 
 } // namespace wl

@@ -6,7 +6,9 @@
 #include <QHash>
 
 #include <cstdint>
+#include <algorithm>
 #include <functional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -99,6 +101,116 @@ private:
     std::unordered_map<std::u16string_view, std::uint32_t> m_ids;
 };
 
+// The work one diff may take (paths extended plus tokens slid over): well under a second on
+// any machine. Past it a coarser script is made (see boundedScript).
+constexpr std::int64_t kMaxDiffCost = 4'000'000;
+
+// Line groups of a token sequence: each group runs up to and including a token that holds a
+// line break (the last group may end without one). Gives each group's key (equal groups of
+// both texts share one, through `ids`) and its length in tokens.
+struct Groups {
+    Keys keys;
+    std::vector<int> lengths;
+};
+Groups lineGroups(const Keys &keys, const std::vector<bool> &breaks, std::unordered_map<std::u32string, std::uint32_t> &ids)
+{
+    Groups g;
+    std::u32string run;
+    const auto close = [&] {
+        const auto [it, inserted] = ids.try_emplace(run, std::uint32_t(ids.size()));
+        g.keys.push_back(it->second);
+        g.lengths.push_back(int(run.size()));
+        run.clear();
+    };
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        run.push_back(char32_t(keys[i]));
+        if (breaks[i])
+            close();
+    }
+    if (!run.empty())
+        close();
+    return g;
+}
+
+// The script over the tokens with components counted in lines, turned into token counts.
+EditScript::Outcome tokenScript(const EditScript::Outcome &lines, const Groups &oldGroups, const Groups &newGroups)
+{
+    EditScript::Outcome out;
+    out.identical = lines.identical;
+    std::size_t o = 0, n = 0;
+    for (const EditScript::Component &c : lines.components) {
+        int tokens = 0;
+        for (int i = 0; i < c.count; ++i) {
+            if (c.kind == EditScript::Kind::Added)
+                tokens += newGroups.lengths[n++];
+            else if (c.kind == EditScript::Kind::Removed)
+                tokens += oldGroups.lengths[o++];
+            else {
+                tokens += newGroups.lengths[n++];
+                ++o;
+            }
+        }
+        out.components.push_back({tokens, c.kind});
+    }
+    return out;
+}
+
+// The common start and end of both sequences, and between them one removal and one addition.
+EditScript::Outcome prefixSuffixScript(const Keys &oldKeys, const Keys &newKeys)
+{
+    const std::size_t shorter = std::min(oldKeys.size(), newKeys.size());
+    std::size_t prefix = 0;
+    while (prefix < shorter && oldKeys[prefix] == newKeys[prefix])
+        ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix && oldKeys[oldKeys.size() - 1 - suffix] == newKeys[newKeys.size() - 1 - suffix])
+        ++suffix;
+    EditScript::Outcome out;
+    if (prefix == oldKeys.size() && prefix == newKeys.size()) {
+        out.identical = true;
+        return out;
+    }
+    const auto add = [&out](std::size_t count, EditScript::Kind kind) {
+        if (count > 0)
+            out.components.push_back({int(count), kind});
+    };
+    add(prefix, EditScript::Kind::Common);
+    add(oldKeys.size() - prefix - suffix, EditScript::Kind::Removed);
+    add(newKeys.size() - prefix - suffix, EditScript::Kind::Added);
+    add(suffix, EditScript::Kind::Common);
+    return out;
+}
+
+// A shortest edit script over the tokens when one is found within kMaxDiffCost; otherwise
+// a shortest one over whole lines; otherwise one removal and one addition between the common
+// start and end. Each is an exact script over the tokens: only how finely it marks differs.
+EditScript::Outcome boundedScript(const Keys &oldKeys, const Keys &newKeys, const std::vector<bool> &oldBreaks,
+                                  const std::vector<bool> &newBreaks)
+{
+    EditScript::Outcome script = EditScript::compute(oldKeys, newKeys, kMaxDiffCost);
+    if (!script.overBudget)
+        return script;
+    std::unordered_map<std::u32string, std::uint32_t> ids;
+    const Groups oldGroups = lineGroups(oldKeys, oldBreaks, ids);
+    const Groups newGroups = lineGroups(newKeys, newBreaks, ids);
+    if (oldGroups.keys.size() < oldKeys.size() || newGroups.keys.size() < newKeys.size()) {
+        const EditScript::Outcome lines = EditScript::compute(oldGroups.keys, newGroups.keys, kMaxDiffCost);
+        if (!lines.overBudget)
+            return tokenScript(lines, oldGroups, newGroups);
+    }
+    return prefixSuffixScript(oldKeys, newKeys);
+}
+
+std::vector<bool> lineBreaks(const QString &text, const TextTokens &tokens)
+{
+    std::vector<bool> breaks(std::size_t(tokens.size()));
+    for (int i = 0; i < tokens.size(); ++i) {
+        const int start = tokens.bounds[std::size_t(i)];
+        breaks[std::size_t(i)] = QStringView(text).sliced(start, tokens.bounds[std::size_t(i) + 1] - start).contains(u'\n');
+    }
+    return breaks;
+}
+
 // Turns the edit script into segments. `emptyEquivalent` tells whether a value equals the
 // empty string under the diff's token equality.
 DiffSegments buildSegments(const QString &oldText, const TextTokens &oldTokens, const QString &newText,
@@ -154,7 +266,7 @@ DiffSegments diffChars(const QString &oldText, const QString &newText, CharDiffO
     const TextTokens newTokens = characterTokens(newText);
     const Keys oldKeys = characterKeys(oldText, options.ignoreCase);
     const Keys newKeys = characterKeys(newText, options.ignoreCase);
-    const EditScript::Outcome script = EditScript::compute(oldKeys, newKeys);
+    const EditScript::Outcome script = boundedScript(oldKeys, newKeys, lineBreaks(oldText, oldTokens), lineBreaks(newText, newTokens));
     // Lower-casing never turns a non-empty text into "", so nothing is ever folded here.
     return buildSegments(oldText, oldTokens, newText, newTokens, script,
                          [](const QString &value) { return value.isEmpty(); });
@@ -167,7 +279,7 @@ DiffSegments diffWords(const QString &oldText, const QString &newText)
     WordKeys keys;
     const Keys oldKeys = keys.keysOf(oldText, oldTokens);
     const Keys newKeys = keys.keysOf(newText, newTokens);
-    const EditScript::Outcome script = EditScript::compute(oldKeys, newKeys);
+    const EditScript::Outcome script = boundedScript(oldKeys, newKeys, lineBreaks(oldText, oldTokens), lineBreaks(newText, newTokens));
     return buildSegments(oldText, oldTokens, newText, newTokens, script,
                          [](const QString &value) { return isWhitespaceOnly(value); });
 }

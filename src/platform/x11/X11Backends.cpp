@@ -1,7 +1,13 @@
 #include "platform/SystemBackends.h"
 #include "engine/DictionaryLocation.h"
 #include "platform/x11/X11KeyTyper.h"
+#include "platform/DesktopSession.h"
+#include "platform/wayland/WaylandBackends.h"
+#include "platform/wayland/WaylandKeyTyper.h"
+#include "platform/wayland/WaylandSelectionBackend.h"
 #include "platform/x11/X11SelectionBackend.h"
+
+#include <cstdio>
 
 #include <QFile>
 
@@ -28,8 +34,17 @@ QUrl captureHelpPage()
 
 } // namespace
 
+// In a Wayland session every capability the compositor serves is taken from it; the X11
+// backends (through Xwayland) serve the rest.
 std::unique_ptr<SelectionBackend> createSelectionBackend()
 {
+    if (isWaylandSession() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) {
+        // Without data control the Wayland backend answers "not trusted": no application's
+        // selection can be read, not even through Xwayland, which sees only its own windows.
+        auto backend = std::make_unique<WaylandSelectionBackend>();
+        backend->setPermissionHelp(captureHelpPage());
+        return backend;
+    }
     auto backend = std::make_unique<X11SelectionBackend>();
     backend->setPermissionHelp(captureHelpPage());
     return backend;
@@ -37,6 +52,8 @@ std::unique_ptr<SelectionBackend> createSelectionBackend()
 
 std::unique_ptr<KeyTyper> createKeyTyper()
 {
+    if (isWaylandSession() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
+        return std::make_unique<WaylandKeyTyper>(std::make_unique<X11KeyTyper>());
     return std::make_unique<X11KeyTyper>();
 }
 

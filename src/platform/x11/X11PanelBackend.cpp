@@ -94,7 +94,10 @@ public:
     QWindow *window() const { return m_window; }
     int level() const { return m_level; }
     xcb_window_t id() const { return m_window->handle() ? xcb_window_t(m_window->winId()) : xcb_window_t(XCB_WINDOW_NONE); }
-    bool bypassesManager() const { return m_level > kFloatingLevel; }
+    // On Xwayland the compositor, not the X focus, decides which window gets the keys, and it
+    // gives them to a window it manages: there every panel is managed (the compositor floats
+    // a utility window where it was placed).
+    bool bypassesManager() const { return m_level > kFloatingLevel && !m_backend.onXwayland(); }
 
     void setLevel(int level) override
     {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/DesktopSession.h"
+
 #include "platform/PanelBackend.h"
 
 #include <xcb/xcb.h>
@@ -39,8 +41,11 @@ public:
     bool isOwnWindow(xcb_window_t window) const;
     // Raises every visible panel above `level`, lowest level first.
     void raisePanelsAbove(int level);
+    // Whether the X server is a Wayland compositor's Xwayland (fixed at start).
+    bool onXwayland() const { return m_onXwayland; }
 
 private:
+    bool m_onXwayland = isWaylandSession() && !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
     std::vector<std::shared_ptr<X11Panel>> m_panels;
     xcb_window_t m_prevActive = XCB_WINDOW_NONE; // client window the WM had active
     xcb_window_t m_prevFocus = XCB_WINDOW_NONE;  // exact focus window

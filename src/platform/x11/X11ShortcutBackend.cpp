@@ -191,6 +191,7 @@ void X11ShortcutBackend::release(const Accelerator &accelerator)
         xcb_flush(x11::connection());
     }
     m_grabs.erase(it);
+    m_reportedBroken.remove(accelerator);
 }
 
 void X11ShortcutBackend::keyboardChanged()
@@ -213,13 +214,19 @@ void X11ShortcutBackend::keyboardChanged()
                 for (uint16_t lock : oldVariants)
                     xcb_ungrab_key(c, key, x11::rootWindow(), uint16_t(it->modifiers | lock));
         // The shortcut stays registered (a later mapping may bring its key back), but the
-        // user should learn why it stopped working.
+        // user should learn why it stopped working: once, not for every layout that comes and
+        // goes (a virtual keyboard brings a layout of its own each time it types).
+        const bool firstReport = !m_reportedBroken.contains(it.key());
         if (fresh.keycodes.isEmpty()) {
-            qWarning("global shortcut %s no longer works: no key of the new keyboard layout produces it",
-                     qPrintable(it.key().toString()));
+            if (firstReport)
+                qWarning("global shortcut %s no longer works: no key of the new keyboard layout produces it",
+                         qPrintable(it.key().toString()));
+            m_reportedBroken.insert(it.key());
         } else if (auto grabbed = grabKeys(fresh, it.key().toString()); !grabbed) {
-            qWarning("global shortcut %s no longer works: %s", qPrintable(it.key().toString()),
-                     qPrintable(grabbed.error()));
+            if (firstReport)
+                qWarning("global shortcut %s no longer works: %s", qPrintable(it.key().toString()),
+                         qPrintable(grabbed.error()));
+            m_reportedBroken.insert(it.key());
         } else {
             fresh.active = true;
         }

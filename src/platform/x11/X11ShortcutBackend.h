@@ -56,6 +56,7 @@ private:
     uint16_t m_super = 0;
     uint8_t m_xkbFirstEvent = 0;
     QHash<Accelerator, Grab> m_grabs;
+    QSet<Accelerator> m_reportedBroken; // shortcuts already logged as no longer working
     QSet<xcb_keycode_t> m_down; // grabbed keys currently held, to skip auto-repeat
 };
 

@@ -5,13 +5,17 @@
 //   select START LENGTH       -> "ok"            (selects code units [START, START+LENGTH))
 //   primary                   -> "ok"            (offers the selected text as PRIMARY, as a mouse selection would;
 //                                                 "stale-time" when the X server refused Qt's claim)
+//   primary-bytes TYPE BASE64 -> "ok"            (offers the bytes as PRIMARY in that one format only)
 //   clipboard-owner           -> "yes" / "no"    (whether this program owns CLIPBOARD)
+//   clipboard-rich BASE64     -> "ok"            (owns CLIPBOARD with the text as text/plain, the text in
+//                                                 text/html and bytes 0..255 as application/x-wordlark-test)
 //   quit
 // At start it prints "ready WINDOW-ID" once the window is on screen; the caller gives it the
 // focus (a window manager may refuse a new window the focus while keys are being typed).
 // By default selecting does not offer PRIMARY, so the copy way is the only way in.
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSocketNotifier>
 #include <QTextDocumentFragment>
@@ -26,6 +30,8 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("wordlark-receiver"));
+    // The app id a Wayland compositor knows the window by.
+    QGuiApplication::setDesktopFileName(QStringLiteral("wordlark-receiver"));
     QPlainTextEdit edit;
     edit.setWindowTitle(QStringLiteral("Wordlark receiver"));
     edit.resize(600, 300);
@@ -83,6 +89,22 @@ int main(int argc, char **argv)
                 say(QApplication::clipboard()->ownsSelection() ? QStringLiteral("ok") : QStringLiteral("stale-time"));
             } else if (cmd == "clipboard-owner") {
                 say(QApplication::clipboard()->ownsClipboard() ? QStringLiteral("yes") : QStringLiteral("no"));
+            } else if (cmd == "primary-bytes") {
+                auto *mime = new QMimeData;
+                mime->setData(QString::fromUtf8(w.value(1)), QByteArray::fromBase64(w.value(2)));
+                QApplication::clipboard()->setMimeData(mime, QClipboard::Selection);
+                say(QStringLiteral("ok"));
+            } else if (cmd == "clipboard-rich") {
+                const QString t = QString::fromUtf8(QByteArray::fromBase64(w.value(1)));
+                auto *mime = new QMimeData;
+                mime->setText(t);
+                mime->setHtml(QStringLiteral("<b>") + t.toHtmlEscaped() + QStringLiteral("</b>"));
+                QByteArray bytes;
+                for (int i = 0; i < 256; ++i)
+                    bytes.append(char(i));
+                mime->setData(QStringLiteral("application/x-wordlark-test"), bytes);
+                QApplication::clipboard()->setMimeData(mime, QClipboard::Clipboard);
+                say(QStringLiteral("ok"));
             } else if (cmd == "quit") {
                 app.quit();
                 return;

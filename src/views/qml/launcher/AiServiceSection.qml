@@ -85,6 +85,16 @@ Item {
                     color: "#f6f6f8"
                     border.color: preset.activeFocus ? "#a0a0a8" : Theme.border
                 }
+                // The drop-down's entries in the page's type, as the closed box shows them.
+                delegate: ItemDelegate {
+                    required property var modelData
+                    required property int index
+                    objectName: "aiPresetEntry"
+                    width: preset.width
+                    text: modelData.name
+                    font: preset.font
+                    highlighted: preset.highlightedIndex === index
+                }
             }
             Item { width: 12; height: 1 }
             Field {

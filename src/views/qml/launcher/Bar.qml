@@ -16,6 +16,8 @@ FocusScope {
     property string input: ""
     // A paste has begun and its text has not arrived yet.
     property bool isPaste: false
+    // The text area's text as last handled.
+    property string seenText: ""
     readonly property bool imeEnabled: textArea.inputMethodComposing
     readonly property bool longMode: translate.miniInput
     readonly property alias textArea: textArea
@@ -28,14 +30,27 @@ FocusScope {
     }
     // An answer left over from an earlier text (its lookup failed) says nothing about this one.
     readonly property bool answerStale: translate.answerStale
+    // While an input method composes, the text area draws everything itself: the overlay
+    // has no letters for the composed text, which would stay invisible under it.
     readonly property bool overlayShown: !translate.isAI && allCandidates.count > 0 && !translate.loading
-                                         && !longMode && !answerStale
+                                         && !longMode && !answerStale && !imeEnabled
     readonly property bool completionShown: !imeEnabled && completion !== "" && !longMode && !answerStale
     readonly property string phonetic: translate.phonetic
     readonly property bool phoneticShown: !longMode && phonetic !== "" && !answerStale
 
     readonly property int textSize: longMode ? 14 : 24
     readonly property real areaHeight: Math.min(textArea.implicitHeight, 200)
+    // The width the text area lays its lines out in, and where its text ends (text
+    // coordinates): the completion goes on from there.
+    readonly property real textWidth: textArea.width - textArea.leftPadding - textArea.rightPadding
+    readonly property point textEnd: {
+        void textArea.text;
+        void textArea.contentWidth;
+        void textArea.contentHeight;
+        void bar.textWidth;
+        const r = textArea.positionToRectangle(textArea.length);
+        return Qt.point(r.x - textArea.leftPadding, r.y - textArea.topPadding);
+    }
 
     implicitHeight: longMode ? areaHeight + 1 : Math.max(areaHeight, 40) + 44
 
@@ -68,13 +83,18 @@ FocusScope {
             bar.query();
         }
     }
-    // Replaces the whole text through the editing path (undoable) and looks it up.
+    // Replaces the whole text through the editing path, as one edit that one undo takes
+    // back, and looks it up.
     function take(text) {
-        textArea.selectAll();
-        textArea.remove(0, textArea.length);
-        textArea.insert(0, text);
-        textArea.cursorPosition = textArea.length;
+        ViewTools.replaceText(textArea, text);
         bar.query();
+    }
+
+    // A middle click that pasted nothing (an empty selection) leaves no paste pending.
+    property string textAtPaste: ""
+    function pasteEnded() {
+        if (bar.isPaste && textArea.text === bar.textAtPaste)
+            bar.isPaste = false;
     }
 
     onAreaHeightChanged: Qt.callLater(bar.refresh) // qmllint disable type
@@ -219,16 +239,19 @@ FocusScope {
         width: bar.width - x - (bar.longMode ? 0 : (lang.visible ? lang.width + 16 : 14))
         height: bar.areaHeight
 
-        // Completion, behind the text.
-        Text {
+        // Completion, behind the text: the rest of the word from where the typed text ends,
+        // wrapping within the text area's lines.
+        CompletionDrawing {
             id: completionLayer
             objectName: "completion"
             visible: bar.completionShown
             x: textArea.leftPadding - flick.contentX
             y: textArea.topPadding - flick.contentY
-            text: bar.completion
-            textFormat: Text.PlainText
-            wrapMode: Text.NoWrap
+            width: bar.textWidth
+            height: implicitHeight
+            text: bar.completion.startsWith(bar.input) ? bar.completion.slice(bar.input.length) : ""
+            tailStart: bar.textEnd
+            maxHeight: textArea.contentHeight
             font: textArea.font
             color: "#1d1d1f"
             opacity: 0.4
@@ -307,7 +330,29 @@ FocusScope {
                     else if (r.y + r.height > flick.contentY + flick.height)
                         flick.contentY = r.y + r.height - flick.height
                 }
-                onTextChanged: bar.edited()
+                // An input method's composition reports a change of the text without
+                // changing it: only real changes are edits.
+                onTextChanged: {
+                    if (textArea.text === bar.seenText)
+                        return;
+                    bar.seenText = textArea.text;
+                    bar.edited();
+                }
+
+                // A middle click pastes the selection (X11's PRIMARY): a paste like Ctrl+V's,
+                // looked up whatever its length. Watched without taking the click.
+                TapHandler {
+                    acceptedButtons: Qt.MiddleButton
+                    onPressedChanged: {
+                        if (pressed) {
+                            bar.edited();
+                            bar.isPaste = true;
+                            bar.textAtPaste = textArea.text;
+                        } else {
+                            Qt.callLater(bar.pasteEnded); // qmllint disable type
+                        }
+                    }
+                }
                 onActiveFocusChanged: Qt.callLater(bar.refresh) // qmllint disable type
 
                 Keys.onPressed: event => {
@@ -358,6 +403,7 @@ FocusScope {
             x: textArea.leftPadding - flick.contentX
             y: textArea.topPadding - flick.contentY
             font: textArea.font
+            wrapWidth: bar.textWidth
             oldWord: bar.input
             newWordPrefix: bar.allCandidates.firstPrefix
             newWordSuffix: bar.allCandidates.firstSuffix

@@ -104,10 +104,36 @@ Item {
 
     onExpandChanged: Qt.callLater(candidate.refresh) // qmllint disable type
 
-    Binding {
-        when: !candidate.translate.loading
-        candidate.lastInput: candidate.translate.input
-        restoreMode: Binding.RestoreNone
+    // The store learns an edit's text just before the edit's lookup starts: the text is taken
+    // a turn of the event loop later, if no lookup runs by then, so that the words shown keep
+    // the text they were found for until the answer comes.
+    function takeInput() {
+        if (!translate.loading)
+            lastInput = translate.input;
+    }
+    Connections {
+        target: candidate.translate
+        function onInputUpdated() {
+            Qt.callLater(candidate.takeInput); // qmllint disable type
+        }
+        function onLoadingUpdated() {
+            candidate.takeInput();
+        }
+    }
+    Component.onCompleted: takeInput()
+
+    // Esc collapses an expanded list before it hides the launcher. The claim is given up a
+    // turn of the event loop after the list collapsed, so that the window-level Esc handling
+    // sees it for the very key press that collapses the list.
+    readonly property bool escapeCollapses: expand && visible && walkable > 0
+    function claimEscape() {
+        ViewTools.claimEscape(candidate.Window.window, candidate.escapeCollapses);
+    }
+    onEscapeCollapsesChanged: {
+        if (escapeCollapses)
+            claimEscape();
+        else
+            Qt.callLater(candidate.claimEscape); // qmllint disable type
     }
 
     visible: frontEnd.global.nav === "translation"
@@ -146,6 +172,7 @@ Item {
     ExternalDictionary {
         id: dictionary
         urlTemplate: candidate.frontEnd.setting.dictionaryURL
+        onFailed: candidate.frontEnd.global.notify(true, qsTr("无法打开外部词典"))
     }
 
     Column {

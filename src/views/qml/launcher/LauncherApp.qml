@@ -43,7 +43,11 @@ Item {
         properties.visible = Qt.binding(() => app.nav === nav)
         return component.createObject(pages, properties) as Item
     }
-    onNavChanged: app.makeShownPage()
+    // A page that goes out of view takes the keyboard with it (see the focus rule).
+    onNavChanged: {
+        app.makeShownPage()
+        app.focusRule()
+    }
 
     SettingController {
         id: settingsController
@@ -74,8 +78,6 @@ Item {
         }
     }
     function focusRule() {
-        if (app.frontEnd.translate.translation.length > 0)
-            return
         focusLater.restart()
     }
     // The deferred steps run once the current changes are laid out (0 ms: the next turn of
@@ -90,10 +92,17 @@ Item {
         interval: 0
         onTriggered: app.refreshed()
     }
+    // The room the screen leaves for the panel: the launcher is never taller than the
+    // screen's available height; the translation page scrolls its results in what is left.
+    property int screenRoom: 0
     function refreshed() {
+        app.screenRoom = ViewTools.availableHeight(app.Window.window) - 40
         ViewTools.layoutNow(panel)
-        if (app.panelExists)
+        if (app.panelExists) {
             app.frontEnd.translate.resize({ width: panel.width, height: panel.height })
+            // A launcher dragged low moves up to show all of itself.
+            ViewTools.keepOnScreen(app.Window.window, Math.ceil(panel.height) + 40)
+        }
         app.focusRule()
     }
 
@@ -234,7 +243,13 @@ Item {
                         objectName: "translationPage"
                         frontEnd: app.frontEnd
                         width: parent.width
+                        maxHeight: app.screenRoom > 0
+                                   ? app.screenRoom - navigation.height - errorStrip.height - (errorStrip.visible ? 12 : 0)
+                                   : Infinity
                         visible: app.nav === "translation" || app.nav === "polish"
+                        // Shown again: the focus rule runs at once, so that keys typed right
+                        // after the switch reach its input bar rather than the page left.
+                        onVisibleChanged: if (visible) ViewTools.runFocusRule(panel, app.frontEnd.translate.translation.length > 0, true)
                     }
                 }
                 ErrorStrip {

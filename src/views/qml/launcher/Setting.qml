@@ -221,6 +221,29 @@ Item {
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
+                // sway: the lines of its configuration file, for the keys in force.
+                Text {
+                    visible: DesktopSession.sway
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: qsTr("sway：把以下几行加入 ~/.config/sway/config，然后运行 swaymsg reload（点击复制）：")
+                    color: Theme.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Copyable {
+                    objectName: "swayBindings"
+                    visible: DesktopSession.sway
+                    frontEnd: page.frontEnd
+                    text: DesktopSession.swayBindings(page.setting.translateShortcut,
+                                                      page.setting.pickTranslateShortcut,
+                                                      page.setting.pickPolishShortcut)
+                    nopopup: true
+                    font.family: "monospace"
+                    font.pixelSize: 11
+                }
                 Repeater {
                     model: [
                         { name: qsTr("界面"), keys: translateKeys.keysText, command: "wordlark-cli toggle" },

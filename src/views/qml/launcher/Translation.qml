@@ -52,7 +52,8 @@ Item {
                 visible: translation.polish
                 width: content.width
                 text: translation.polish ? translation.translate.translation : ""
-                source: translation.polish ? translation.translate.input : ""
+                // A word's translation rewrites nothing: only a rewrite is compared.
+                source: translation.polish && !translation.translate.isWord ? translation.translate.input : ""
                 byCharacter: translation.translate.isZH
                 ai: translation.translate.isAI
                 model: translation.translate.model

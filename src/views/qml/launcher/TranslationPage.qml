@@ -14,6 +14,12 @@ FocusScope {
     readonly property alias candidate: candidate
     readonly property alias bus: bus
 
+    // The most the page may be tall (the screen's room for it): past that the result
+    // sections scroll under the input bar and the candidate list.
+    property real maxHeight: Infinity
+    readonly property real resultsRoom: Math.max(120, maxHeight - bar.height - candidate.height)
+    readonly property alias results: results
+
     implicitHeight: column.implicitHeight
     focus: true
 
@@ -45,59 +51,121 @@ FocusScope {
             frontEnd: page.frontEnd
             bus: bus
         }
+        // The result sections, scrolling when they are taller than the room left for them.
         Item {
-            id: aiStripeAnchor
             width: column.width
-            height: 0
-        }
-        // After a failed lookup the last answer stays; it is shown faded, under a note that
-        // names the text it belongs to. The first section's dashed line runs under the note.
-        Item {
-            id: staleNote
-            objectName: "staleNote"
-            visible: page.translate.answerStale && (explain.hasContent || translationSection.hasContent
-                                                    || exampleSection.hasContent)
-            width: column.width
-            implicitHeight: staleText.implicitHeight
-            Text {
-                id: staleText
-                x: 16
-                width: staleNote.width - 32
-                topPadding: 4
-                bottomPadding: 8
-                text: qsTr("以下是上一次查询「%1」的结果").arg(page.translate.answerInput)
-                textFormat: Text.PlainText
-                elide: Text.ElideMiddle
-                font.family: Theme.fontFamily
-                font.pixelSize: 12
-                color: Theme.textMuted
-                Accessible.role: Accessible.StaticText
-                Accessible.name: text
+            height: Math.min(sections.implicitHeight, page.resultsRoom)
+            Flickable {
+                id: results
+                objectName: "resultsScroll"
+                anchors.fill: parent
+                contentWidth: width
+                contentHeight: sections.implicitHeight
+                clip: contentHeight > height
+                boundsBehavior: Flickable.StopAtBounds
+                interactive: contentHeight > height
+                // A new answer starts at its top.
+                onContentHeightChanged: if (!interactive) contentY = 0
+                Accessible.role: Accessible.Pane
+                Accessible.name: qsTr("查询结果")
+
+                Column {
+                    id: sections
+                    width: results.width
+
+                    // After a failed lookup the last answer stays; it is shown faded, under a note
+                    // that names the text it belongs to. The first section's dashed line runs
+                    // under the note.
+                    Item {
+                        id: staleNote
+                        objectName: "staleNote"
+                        visible: page.translate.answerStale && (explain.hasContent || translationSection.hasContent
+                                                                || exampleSection.hasContent)
+                        width: column.width
+                        implicitHeight: staleText.implicitHeight
+                        Text {
+                            id: staleText
+                            x: 16
+                            width: staleNote.width - 32
+                            topPadding: 4
+                            bottomPadding: 8
+                            text: qsTr("以下是上一次查询「%1」的结果").arg(page.translate.answerInput)
+                            textFormat: Text.PlainText
+                            elide: Text.ElideMiddle
+                            font.family: Theme.fontFamily
+                            font.pixelSize: 12
+                            color: Theme.textMuted
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                        }
+                    }
+                    Section {
+                        shown: explain.hasContent
+                        Explain {
+                            id: explain
+                            width: column.width - 32
+                            frontEnd: page.frontEnd
+                        }
+                    }
+                    Section {
+                        shown: translationSection.hasContent
+                        Translation {
+                            id: translationSection
+                            width: column.width - 32
+                            frontEnd: page.frontEnd
+                        }
+                    }
+                    Section {
+                        shown: exampleSection.hasContent
+                        Example {
+                            id: exampleSection
+                            width: column.width - 32
+                            frontEnd: page.frontEnd
+                        }
+                    }
+                }
+            }
+            // More below: the last lines fade into the panel until the end is in view.
+            Rectangle {
+                id: moreBelow
+                objectName: "resultsMoreBelow"
+                readonly property color paper: page.frontEnd.global.sketchStyle ? Theme.sketchPanel : Theme.panel
+                visible: results.interactive && !results.atYEnd
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: page.frontEnd.global.sketchStyle ? 3 : 1
+                height: 36
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Qt.rgba(moreBelow.paper.r, moreBelow.paper.g, moreBelow.paper.b, 0) }
+                    GradientStop { position: 1; color: moreBelow.paper }
+                }
+            }
+            ScrollHandle {
+                objectName: "resultsHandle"
+                flickable: results
             }
         }
-        Section {
-            shown: explain.hasContent
-            Explain {
-                id: explain
-                width: column.width - 32
-                frontEnd: page.frontEnd
-            }
+    }
+
+    // Page Up / Page Down scroll the results while they do not fit.
+    WindowKeys {
+        onPressed: event => {
+            if (!page.visible || !results.interactive || event.modifiers !== Qt.NoModifier)
+                return;
+            const step = event.key === Qt.Key_PageDown ? 1 : event.key === Qt.Key_PageUp ? -1 : 0;
+            if (step === 0)
+                return;
+            const range = results.contentHeight - results.height;
+            results.contentY = Math.max(0, Math.min(range, results.contentY + step * (results.height - 40)));
+            event.accepted = true;
         }
-        Section {
-            shown: translationSection.hasContent
-            Translation {
-                id: translationSection
-                width: column.width - 32
-                frontEnd: page.frontEnd
-            }
-        }
-        Section {
-            shown: exampleSection.hasContent
-            Example {
-                id: exampleSection
-                width: column.width - 32
-                frontEnd: page.frontEnd
-            }
+    }
+    // A new lookup shows its answer from the top.
+    Connections {
+        target: page.translate
+        function onRemoteUpdated() {
+            results.contentY = 0;
         }
     }
 
@@ -107,7 +175,10 @@ FocusScope {
         visible: page.translate.isAI && page.translate.loading && !page.translate.miniInput
         running: visible
         width: page.width
-        y: aiStripeAnchor.y
+        // At the foot of the candidate list, in its bottom margin (the list's height is 0
+        // while it is hidden: then at the foot of the input bar), so that it stays inside the
+        // panel also when no result follows.
+        y: bar.y + bar.height + candidate.height - height
         z: 1
     }
 

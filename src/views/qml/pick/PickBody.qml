@@ -113,6 +113,18 @@ Item {
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
+            // Only the start of a longer selection was looked up.
+            Text {
+                objectName: "pickCutNotice"
+                visible: body.controller.cut && body.state_ !== "failure"
+                text: "已截取前 5000 个字符"
+                font.family: body.fontFamily
+                font.pixelSize: 11
+                topPadding: 4
+                color: "#9a9aa3"
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
         }
     }
     ScrollHandle {

@@ -1,0 +1,270 @@
+#include "platform/wayland/WaylandClipboardKeeper.h"
+
+#include "platform/wayland/WaylandClient.h"
+
+#include "wlr-data-control-unstable-v1-client-protocol.h"
+
+#include <wayland-client.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace wl {
+
+namespace {
+
+// Offers saved contents as the clipboard on one connection and answers every request for
+// them until another application takes the clipboard.
+class ClipboardServer
+{
+public:
+    static Result<std::unique_ptr<ClipboardServer>> open()
+    {
+        auto client = WaylandClient::open();
+        if (!client)
+            return fail(client.error());
+        auto dc = WaylandDataControl::create(**client);
+        if (!dc)
+            return fail(dc.error());
+        std::unique_ptr<ClipboardServer> s(new ClipboardServer);
+        s->m_client = std::move(*client);
+        s->m_dc = std::move(*dc);
+        return s;
+    }
+
+    ~ClipboardServer()
+    {
+        dropSource();
+        m_dc.reset();
+    }
+
+    bool holding() const { return m_source != nullptr; }
+    int fd() const { return wl_display_get_fd(m_client->display()); }
+
+    Result<void> offer(WaylandSavedClipboard contents)
+    {
+        dropSource();
+        m_contents = std::move(contents);
+        if (!m_contents.hadOwner || m_contents.formats.isEmpty()) {
+            zwlr_data_control_device_v1_set_selection(m_dc->device(), nullptr);
+        } else {
+            static const zwlr_data_control_source_v1_listener listener = {&ClipboardServer::send, &ClipboardServer::cancelled};
+            m_source = zwlr_data_control_manager_v1_create_data_source(m_client->dataControl());
+            zwlr_data_control_source_v1_add_listener(m_source, &listener, this);
+            for (const WaylandFormat &f : m_contents.formats)
+                zwlr_data_control_source_v1_offer(m_source, f.mimeType.toUtf8().constData());
+            zwlr_data_control_device_v1_set_selection(m_dc->device(), m_source);
+        }
+        if (!m_client->roundtrip())
+            return fail(QStringLiteral("the Wayland compositor closed the connection"));
+        return {};
+    }
+
+    // Handles what the compositor sent; false when the connection broke.
+    bool dispatch()
+    {
+        wl_display *d = m_client->display();
+        if (wl_display_prepare_read(d) == 0) {
+            pollfd p{fd(), POLLIN, 0};
+            if (::poll(&p, 1, 0) > 0) {
+                if (wl_display_read_events(d) < 0)
+                    return false;
+            } else {
+                wl_display_cancel_read(d);
+            }
+        }
+        if (wl_display_dispatch_pending(d) < 0)
+            return false;
+        wl_display_flush(d);
+        return true;
+    }
+
+private:
+    ClipboardServer() = default;
+
+    void dropSource()
+    {
+        if (m_source) {
+            zwlr_data_control_source_v1_destroy(m_source);
+            m_source = nullptr;
+        }
+    }
+
+    static void send(void *data, zwlr_data_control_source_v1 *, const char *mime, int32_t fd)
+    {
+        auto *self = static_cast<ClipboardServer *>(data);
+        const QString type = QString::fromUtf8(mime);
+        for (const WaylandFormat &f : self->m_contents.formats) {
+            if (f.mimeType != type)
+                continue;
+            // The reader's end may be non-blocking: wait for room rather than drop bytes; a
+            // reader that takes nothing for a few seconds is given up on.
+            const int flags = ::fcntl(fd, F_GETFL);
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+            qsizetype done = 0;
+            while (done < f.data.size()) {
+                pollfd p{fd, POLLOUT, 0};
+                if (::poll(&p, 1, 3000) <= 0)
+                    break;
+                const ssize_t n = ::write(fd, f.data.constData() + done, size_t(f.data.size() - done));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    break;
+                done += n;
+            }
+            break;
+        }
+        ::close(fd);
+    }
+
+    static void cancelled(void *data, zwlr_data_control_source_v1 *source)
+    {
+        auto *self = static_cast<ClipboardServer *>(data);
+        if (self->m_source == source) {
+            zwlr_data_control_source_v1_destroy(source);
+            self->m_source = nullptr;
+        }
+    }
+
+    std::unique_ptr<WaylandClient> m_client;
+    std::unique_ptr<WaylandDataControl> m_dc;
+    zwlr_data_control_source_v1 *m_source = nullptr;
+    WaylandSavedClipboard m_contents;
+};
+
+// Runs in a freshly forked child: takes the clipboard on a brand-new connection and serves it
+// until another application takes it.
+[[noreturn]] void serveInChild(WaylandSavedClipboard contents)
+{
+    auto server = ClipboardServer::open();
+    if (!server || !(*server)->offer(std::move(contents)))
+        _exit(1);
+    while ((*server)->holding()) {
+        pollfd p{(*server)->fd(), POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0 && errno != EINTR)
+            break;
+        if (!(*server)->dispatch())
+            break;
+    }
+    _exit(0);
+}
+
+} // namespace
+
+WaylandClipboardKeeper::~WaylandClipboardKeeper()
+{
+    std::optional<WaylandSavedClipboard> handOver;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    if (m_wake[1] >= 0)
+        (void)::write(m_wake[1], "x", 1);
+    if (m_thread.joinable())
+        m_thread.join();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_holding)
+            handOver = std::move(m_held);
+    }
+    if (m_wake[0] >= 0)
+        ::close(m_wake[0]);
+    if (m_wake[1] >= 0)
+        ::close(m_wake[1]);
+    if (handOver) {
+        // A grandchild nobody has to reap serves the contents on.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::fork() == 0)
+                serveInChild(std::move(*handOver));
+            _exit(0);
+        }
+        if (child > 0) {
+            int status = 0;
+            ::waitpid(child, &status, 0);
+        }
+    }
+}
+
+bool WaylandClipboardKeeper::ensureThread()
+{
+    if (m_running)
+        return true;
+    if (m_wake[0] < 0 && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+        return false;
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+Result<void> WaylandClipboardKeeper::restore(WaylandSavedClipboard contents)
+{
+    std::unique_lock lock(m_mutex);
+    if (!ensureThread())
+        return fail(QStringLiteral("cannot start the clipboard keeper"));
+    m_pending = std::move(contents);
+    m_outcome.reset();
+    (void)::write(m_wake[1], "x", 1);
+    m_cv.wait(lock, [this] { return m_outcome.has_value(); });
+    Result<void> out = std::move(*m_outcome);
+    m_outcome.reset();
+    return out;
+}
+
+void WaylandClipboardKeeper::run()
+{
+    std::unique_ptr<ClipboardServer> server;
+    for (;;) {
+        std::optional<WaylandSavedClipboard> job;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stop)
+                break;
+            if (m_pending) {
+                job = std::move(m_pending);
+                m_pending.reset();
+            }
+        }
+        if (job) {
+            Result<void> outcome;
+            if (!server) {
+                auto opened = ClipboardServer::open();
+                if (opened)
+                    server = std::move(*opened);
+                else
+                    outcome = fail(opened.error());
+            }
+            WaylandSavedClipboard copy = *job;
+            if (server)
+                outcome = server->offer(std::move(*job));
+            std::lock_guard lock(m_mutex);
+            m_holding = server && server->holding();
+            m_held = m_holding ? std::optional(std::move(copy)) : std::nullopt;
+            m_outcome = std::move(outcome);
+            m_cv.notify_all();
+            continue;
+        }
+        pollfd p[2] = {{m_wake[0], POLLIN, 0}, {server ? server->fd() : -1, POLLIN, 0}};
+        if (::poll(p, server ? 2 : 1, -1) < 0 && errno != EINTR)
+            break;
+        if (p[0].revents & POLLIN) {
+            char buf[64];
+            while (::read(m_wake[0], buf, sizeof buf) > 0) {
+            }
+        }
+        if (server && !server->dispatch())
+            server.reset();
+        std::lock_guard lock(m_mutex);
+        m_holding = server && server->holding();
+        if (!m_holding)
+            m_held.reset();
+    }
+    server.reset();
+}
+
+} // namespace wl

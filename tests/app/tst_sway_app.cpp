@@ -1,0 +1,281 @@
+// The whole application in a Wayland session (headless sway): the panels on Xwayland, the
+// actions run through wordlark-cli as a sway binding runs them, the selection made in a
+// native Wayland text field, the keys pressed through the compositor's virtual keyboard, the
+// result typed back into the field or put on the clipboard (read with wl-paste).
+#include "app/Application.h"
+#include "app/RemoteControl.h"
+#include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "assistant/HostChannel.h"
+#include "assistant/LookupResult.h"
+#include "assistant/PickStore.h"
+#include "support/LoopbackHttpServer.h"
+#include "support/QuickItems.h"
+#include "support/ReceiverProcess.h"
+#include "support/TempHome.h"
+#include "support/X11Checks.h"
+#include "views/PickController.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+
+using namespace wl;
+using namespace wl::test;
+
+namespace {
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+// Canned answers of the lookup service: one word with explanations, a translation for every
+// sentence.
+CannedReply answer(const SeenRequest &r)
+{
+    const QUrl url(QString::fromUtf8(r.target));
+    const QString query = QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
+    CannedReply reply;
+    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    if (query == QLatin1String("apple")) {
+        reply.body = json({{"word", QJsonObject{{"phonetics", QJsonArray()},
+                                                {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
+                                                                                    {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
+    } else {
+        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("这是 café 👍🏽 测试。")}}}}});
+    }
+    return reply;
+}
+
+bool askedFor(const LoopbackHttpServer &server, const QString &text)
+{
+    for (const SeenRequest &r : server.requests()) {
+        const QUrl url(QString::fromUtf8(r.target));
+        if (QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded) == text)
+            return true;
+    }
+    return false;
+}
+
+// Runs a program; its standard output, or std::nullopt when it failed.
+std::optional<QByteArray> run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(5000))
+        return std::nullopt;
+    p.closeWriteChannel();
+    // Keep the application's event loop turning: the command talks to it.
+    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 15000) || p.exitCode() != 0) {
+        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
+        return std::nullopt;
+    }
+    return p.readAllStandardOutput();
+}
+
+bool cli(const QString &action)
+{
+    return run(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"), {action}).has_value();
+}
+
+// Keys through the compositor's virtual keyboard, as the user's keyboard sends them.
+bool keys(const QStringList &wtypeArgs)
+{
+    return run(QStringLiteral("wtype"), wtypeArgs).has_value();
+}
+
+QMap<QString, QByteArray> clipboardContents()
+{
+    QMap<QString, QByteArray> out;
+    const auto types = run(QStringLiteral("wl-paste"), {QStringLiteral("--list-types")});
+    if (!types)
+        return out;
+    for (const QByteArray &t : types->split('\n'))
+        if (!t.isEmpty())
+            out.insert(QString::fromUtf8(t), run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"),
+                                                                             QString::fromUtf8(t)})
+                                                 .value_or("<unreadable>"));
+    return out;
+}
+
+} // namespace
+
+class TestSwayApp : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> home;
+    std::unique_ptr<LoopbackHttpServer> service;
+    std::unique_ptr<Application> app;
+    std::unique_ptr<ReceiverProcess> field;
+
+    QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
+    QQuickWindow *launcher() const { return app->shell().window(QStringLiteral("main")); }
+    PickController *controller() const { return item("pickApp")->property("controller").value<PickController *>(); }
+    QQuickItem *item(const char *name) const { return findItem(pick()->contentItem(), QLatin1String(name)); }
+    QString resultText() const
+    {
+        QVariant text;
+        QMetaObject::invokeMethod(item("pickApp"), "resultText", Q_RETURN_ARG(QVariant, text));
+        return text.toString();
+    }
+
+    // The field holds `text` with `selected` selected and offered as the primary selection
+    // (as a mouse selection offers it), and has the keyboard.
+    bool prepareField(const QString &text, const QString &selected)
+    {
+        if (!field->activate())
+            return false;
+        if (field->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())) != QLatin1String("ok"))
+            return false;
+        const qsizetype at = text.indexOf(selected);
+        if (field->request(QStringLiteral("select %1 %2").arg(at).arg(selected.size())) != QLatin1String("ok"))
+            return false;
+        // A Wayland client claims a selection with the serial of an input event it got; the
+        // field may read the command before that key event, so claim again until it holds.
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!keys({QStringLiteral("-k"), QStringLiteral("Shift_L")}))
+                return false;
+            if (field->request(QStringLiteral("primary")) != QLatin1String("ok"))
+                return false;
+            if (QTest::qWaitFor(
+                    [&] {
+                        return run(QStringLiteral("wl-paste"), {QStringLiteral("--primary"), QStringLiteral("--no-newline")})
+                               == std::optional<QByteArray>(selected.toUtf8());
+                    },
+                    1000))
+                return true;
+        }
+        return false;
+    }
+
+    // Runs the pick action as a sway binding would, until the pop-up is up and settled.
+    bool summon(const QString &action)
+    {
+        if (!cli(action))
+            return false;
+        return QTest::qWaitFor([this] { return viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading(); }, 10000);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        QVERIFY(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+        home = std::make_unique<TempHome>();
+        service = std::make_unique<LoopbackHttpServer>(&answer);
+        const QString dir = home->configDir() + QStringLiteral("/com.vintral.translator");
+        QVERIFY(QDir().mkpath(dir));
+        QFile settings(dir + QStringLiteral("/.settings"));
+        QVERIFY(settings.open(QIODevice::WriteOnly));
+        settings.write(json({{"setting.service.url", service->url(QStringLiteral("/api/v1"))}}));
+        settings.close();
+
+        app = std::make_unique<Application>();
+        QString why;
+        QCOMPARE(app->claimRemoteControl(&why), RemoteControl::Claim::Owned);
+        QVERIFY(app->start());
+        field = std::make_unique<ReceiverProcess>(ReceiverProcess::Kind::WaylandTextField);
+        QVERIFY(field->start());
+        QVERIFY(!pick()->isVisible());
+    }
+
+    void init()
+    {
+        if (controller()->pinned())
+            controller()->togglePinned();
+        if (controller()->isShow())
+            app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!viewable(pick()));
+    }
+
+    void cleanupTestCase()
+    {
+        field.reset();
+        app.reset();
+    }
+
+    // `wordlark-cli toggle` from a native Wayland window: the launcher comes up with the
+    // keyboard; again: it goes away and the field has the keyboard back.
+    void toggleGivesTheLauncherTheKeyboard()
+    {
+        QVERIFY(field->activate());
+        QVERIFY(cli(QStringLiteral("toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(viewable(launcher()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(launcher()), 10000);
+        // Keys typed now reach the launcher's search field, not the Wayland field.
+        QVERIFY(field->request(QStringLiteral("set ")) == QLatin1String("ok"));
+        QVERIFY(keys({QStringLiteral("hi")}));
+        QQuickItem *input = findItem(launcher()->contentItem(), QLatin1String("first-focus"));
+        QVERIFY(input);
+        QTRY_COMPARE_WITH_TIMEOUT(input->property("text").toString(), QStringLiteral("hi"), 5000);
+        QCOMPARE(field->text(), QByteArray());
+        QVERIFY(cli(QStringLiteral("toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(launcher()), 10000);
+    }
+
+    // A word selected in the Wayland field: captured through the primary selection, its
+    // explanations shown; the user's clipboard is untouched by the capture.
+    void wordSelectedInAWaylandFieldIsExplained()
+    {
+        QVERIFY(run(QStringLiteral("wl-copy"), {QStringLiteral("the user's clipboard")}));
+        QTRY_VERIFY_WITH_TIMEOUT(clipboardContents().contains(QStringLiteral("text/plain")), 5000);
+        const QMap<QString, QByteArray> before = clipboardContents();
+        QVERIFY(prepareField(QStringLiteral("an apple a day"), QStringLiteral("apple")));
+        QVERIFY(summon(QStringLiteral("pick-translate")));
+        QCOMPARE(controller()->body(), QStringLiteral("explanations"));
+        QVERIFY(askedFor(*service, QStringLiteral("apple")));
+        QCOMPARE(LookupResult(app->frontEnd(QStringLiteral("pick"))->pick()->remote()).explains.value(0).definitions,
+                 QStringList({QStringLiteral("苹果"), QStringLiteral("苹果树")}));
+        QVERIFY(item("pickExplanations")->isVisible());
+        QCOMPARE(clipboardContents(), before);
+        // On the screen, whatever the pointer's place.
+        const QRect screen = pick()->screen()->geometry();
+        QVERIFY2(screen.contains(pick()->geometry()), qPrintable(QStringLiteral("pick at %1,%2").arg(pick()->x()).arg(pick()->y())));
+    }
+
+    // A sentence: translated; Enter types the answer into the Wayland field in place of the
+    // selection, every character exact.
+    void enterTypesTheResultIntoTheWaylandField()
+    {
+        QVERIFY(prepareField(QStringLiteral("This is a test sentence."), QStringLiteral("This is a test sentence.")));
+        QVERIFY(summon(QStringLiteral("pick-translate")));
+        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        const QString expected = QStringLiteral("这是 café 👍🏽 测试。");
+        QTRY_COMPARE(resultText(), expected);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(pick()), 10000);
+        QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
+        QVERIFY(keys({QStringLiteral("-k"), QStringLiteral("Return")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(pick()), 10000);
+        QCOMPARE(QString::fromUtf8(field->waitForText(expected.toUtf8())), expected);
+    }
+
+    // Esc puts the answer on the clipboard (for Wayland programs too) and hides the pop-up.
+    void escapePutsTheResultOnTheClipboard()
+    {
+        QVERIFY(prepareField(QStringLiteral("Copy this sentence please."), QStringLiteral("Copy this sentence please.")));
+        QVERIFY(summon(QStringLiteral("pick-translate")));
+        const QString expected = QStringLiteral("这是 café 👍🏽 测试。");
+        QTRY_COMPARE(resultText(), expected);
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(pick()), 10000);
+        QVERIFY(keys({QStringLiteral("-k"), QStringLiteral("Escape")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(pick()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}).value_or("<none>")),
+                                  expected, 5000);
+    }
+};
+
+QTEST_MAIN(TestSwayApp)
+#include "tst_sway_app.moc"
