@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keyboard.h"
+#include "platform/x11/X11TypingLog.h"
 
 #include <QHash>
 
@@ -316,6 +317,14 @@ Result<void> X11KeyTyper::typeClusters(const QStringList &clusters)
     }
     if (!x.sync())
         return fail(QStringLiteral("paste: lost the X connection"));
+    // What the focused client had selected is gone now: note whom and when.
+    XcbPtr<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr));
+    if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != x.root()) {
+        const uint32_t mask = xcb_get_setup(x.c())->resource_id_mask;
+        const xcb_timestamp_t now = x.serverTime(x.createWindow());
+        if (now != XCB_CURRENT_TIME)
+            x11::noteTypedInto({focus->focus & ~mask, now});
+    }
     return {};
 }
 
