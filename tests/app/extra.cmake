@@ -10,6 +10,12 @@ set_tests_properties(tst_x11_pick PROPERTIES RUN_SERIAL TRUE
 add_dependencies(tst_x11_pick wordlark_qt_receiver)
 # The launcher end to end: real key presses and clicks, a restart of the real program.
 set_tests_properties(tst_x11_launcher PROPERTIES RUN_SERIAL TRUE)
+# A tall answer on two smaller monitors (the first 800 px high): the launcher stays on each.
+add_test(NAME tst_x11_launcher_monitors
+         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with-x11.sh $<TARGET_FILE:tst_x11_launcher>
+                 tallAnswerScrollsWithinTheScreen)
+set_tests_properties(tst_x11_launcher_monitors PROPERTIES LABELS "x11" RESOURCE_LOCK x11display RUN_SERIAL TRUE
+                     TIMEOUT 600 ENVIRONMENT "WORDLARK_X11_MONITORS=1280x800+0+0,1024x768+1280+0")
 # The whole app in a headless sway session: its panels on Xwayland, a native Wayland field.
 if(TARGET tst_sway_app)
   set_tests_properties(tst_sway_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")

@@ -295,15 +295,28 @@ private Q_SLOTS:
     // An answer taller than the screen: the launcher stays within the screen's available
     // height and the results scroll inside it, by the wheel, Page Down and the scroll handle.
     // A launcher dragged low moves up as far as needed, never above the screen's top.
+    // On each monitor (two, with WORDLARK_X11_MONITORS).
+    void tallAnswerScrollsWithinTheScreen_data()
+    {
+        QTest::addColumn<int>("monitor");
+        const QList<QScreen *> screens = QGuiApplication::screens();
+        for (int i = 0; i < screens.size(); ++i) {
+            const QRect g = screens.at(i)->geometry();
+            QTest::addRow("monitor %d, %dx%d", i + 1, g.width(), g.height()) << i;
+        }
+    }
     void tallAnswerScrollsWithinTheScreen()
     {
+        QFETCH(int, monitor);
         QVERIFY(key("ctrl+alt+space"));
         QTRY_VERIFY(viewable(launcher()));
         main()->global()->setNav(QStringLiteral("translation"));
-        const QRect available = launcher()->screen()->availableGeometry();
-        // Dragged low: its top well down the screen.
-        launcher()->setPosition(launcher()->x(), available.bottom() - 300);
-        QTRY_COMPARE(launcher()->y(), available.bottom() - 300);
+        QScreen *screen = QGuiApplication::screens().at(monitor);
+        const QRect available = screen->availableGeometry();
+        // Dragged low on that monitor: its top well down the screen.
+        const QPoint low(available.x() + (available.width() - launcher()->width()) / 2, available.bottom() - 300);
+        launcher()->setPosition(low);
+        QTRY_COMPARE(launcher()->position(), low);
 
         QJsonArray explains, examples;
         for (int i = 0; i < 40; ++i) {
@@ -320,14 +333,14 @@ private Q_SLOTS:
         QTRY_VERIFY(launcher()->height() >= 600);
         const auto onScreen = [&] {
             const QRect shown = launcherOnScreen(0);
-            return !shown.isEmpty() && shown.top() >= available.top() && shown.bottom() <= available.bottom()
+            return !shown.isEmpty() && available.contains(shown)
                 && launcher()->height() <= available.height();
         };
         QTRY_VERIFY2(onScreen(), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(launcherOnScreen(0).x()).arg(launcherOnScreen(0).y())
                                                .arg(launcher()->width()).arg(launcher()->height())));
         QString wrong = QStringLiteral("not checked");
         QTRY_VERIFY2((wrong = panelPainted(launcherOnScreen(0))).isEmpty(), qPrintable(wrong));
-        screenshot(QStringLiteral("launcher-x11-tall-answer"));
+        screenshot(QStringLiteral("launcher-x11-tall-answer-%1").arg(monitor + 1));
 
         // The wheel over the results.
         const QPoint over = results->mapToGlobal(QPointF(results->width() / 2, results->height() / 2)).toPoint();
@@ -359,10 +372,10 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("mouseup"), QStringLiteral("1")}));
         QTRY_VERIFY(results->property("atYEnd").toBool());
         QTest::qWait(300);
-        screenshot(QStringLiteral("launcher-x11-tall-answer-end"));
+        screenshot(QStringLiteral("launcher-x11-tall-answer-end-%1").arg(monitor + 1));
         main()->setting()->setSketchStyle(true);
         QTest::qWait(300);
-        screenshot(QStringLiteral("launcher-x11-tall-answer-sketch"));
+        screenshot(QStringLiteral("launcher-x11-tall-answer-sketch-%1").arg(monitor + 1));
         main()->setting()->setSketchStyle(false);
 
         // Hidden and shown again, it is still all on screen.

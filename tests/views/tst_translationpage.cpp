@@ -1016,6 +1016,11 @@ private Q_SLOTS:
             h.type(QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI"));
             QVERIFY(h.settled());
             save(h, name("wrapped"));
+            h.answers.insert(QStringLiteral("pneumono"), h.answers.value(QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI")));
+            h.key(Qt::Key_A, Qt::ControlModifier);
+            h.type(QStringLiteral("pneumono"));
+            QVERIFY(h.settled());
+            save(h, name("long-completion"));
             h.key(Qt::Key_A, Qt::ControlModifier);
             h.type(QStringLiteral("hel"));
             QVERIFY(h.settled());
