@@ -172,6 +172,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     QPointer<FrontEnd> fe = m_frontEnd;
     if (!fe)
         co_return;
+    const quint64 mine = ++m_flows;
     const QJsonObject p = payload.toObject();
     const QString action = p.value(QStringLiteral("action")).toString();
     const bool noFocus = p.value(QStringLiteral("noFocus")).toBool();
@@ -225,8 +226,10 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         co_return;
     if (!lookup)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
-    // 7.
-    pick->setLoading(false);
+    // 7. Only the newest flow: an older one ending must not end the wait for a newer lookup
+    // (the body would show the failure line while that lookup still runs).
+    if (mine == m_flows)
+        pick->setLoading(false);
     // 8.
     if (!noFocus)
         QTimer::singleShot(focusDelayMs, this, [this] { focusStep(); });
@@ -255,6 +258,7 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     QPointer<FrontEnd> fe = m_frontEnd;
     if (!fe)
         co_return;
+    const quint64 mine = ++m_flows;
     PickStore *pick = fe->pick();
     pick->setModel(mode);
     pick->start();
@@ -274,7 +278,8 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     co_await focusStep();
     if (!self || !fe)
         co_return;
-    pick->setLoading(false);
+    if (mine == m_flows)
+        pick->setLoading(false);
 }
 
 QCoro::Task<void> PickController::focusStep()

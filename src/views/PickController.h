@@ -20,8 +20,8 @@ class FrontEnd;
 // forwards keys, clicks and the window's focus loss; every rule lives here.
 //
 // The flows await the host and the lookup; a newer flow may start while an older one still
-// waits (the pick store keeps only the newest answer, each flow clears `loading` when its own
-// lookup ends).
+// waits (the pick store keeps only the newest answer; only the newest flow clears `loading`
+// when its lookup ends, so an older one ending does not show the failure line meanwhile).
 // Thread: UI thread. The front end is set once and must outlive the controller.
 class PickController : public QObject
 {
@@ -160,6 +160,7 @@ private:
     bool m_focusedThisShow = false;
     bool m_hasFocus = false; // the window has the keyboard
     bool m_takingFocus = false;
+    quint64 m_flows = 0; // show flows and mode switches started; the newest clears `loading`
     QString m_error = QStringLiteral("");
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
