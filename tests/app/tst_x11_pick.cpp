@@ -314,6 +314,23 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y())}));
         QTRY_VERIFY_WITH_TIMEOUT(copyTipOpen(), 5000);
         shot(QStringLiteral("pick-copy-tip"));
+        // The paste icon's tip, at the panel's right edge, is whole inside the panel.
+        const QPoint pasteIcon = item("pickPasteIcon")->mapToGlobal(QPointF(11, 11)).toPoint();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(pasteIcon.x()), QString::number(pasteIcon.y())}));
+        const auto pasteTip = [this]() -> QQuickItem * {
+            for (QQuickItem *i : pick()->findChildren<QQuickItem *>(QStringLiteral("tipBubbleText")))
+                if (i->isVisible() && i->property("text").toString() == QStringLiteral("键入到输入框 (Enter)"))
+                    return i;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pasteTip() && pasteTip()->opacity() > 0, 5000);
+        QTest::qWait(200);
+        const QRectF panel = item("pickPanel")->mapRectToScene(item("pickPanel")->boundingRect());
+        const QRectF bubble = pasteTip()->parentItem()->mapRectToScene(pasteTip()->parentItem()->boundingRect());
+        QVERIFY2(panel.contains(bubble), qPrintable(QStringLiteral("tip %1,%2 %3x%4 outside the panel %5,%6 %7x%8")
+                                                        .arg(bubble.x()).arg(bubble.y()).arg(bubble.width()).arg(bubble.height())
+                                                        .arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+        shot(QStringLiteral("pick-paste-tip"));
         QVERIFY(key(QStringLiteral("Escape")));
         QTRY_VERIFY(!viewable(pick()));
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); })), edited, 5000);
