@@ -21,3 +21,5 @@ if(TARGET tst_sway_app)
   set_tests_properties(tst_sway_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   add_dependencies(tst_sway_app wordlark_qt_receiver wordlark-cli)
 endif()
+# The remote show test takes the keyboard away with a plain Xlib window.
+add_dependencies(tst_x11_remote wordlark_xlib_receiver)
