@@ -1,11 +1,13 @@
-// Soak of wordlarkd with its AI provider hanging: RATE AI lookups a minute (default 1,000)
+// Soak of wordlarkd with its AI provider hanging: RATE AI lookups a minute (default 1,000),
+// sent in bursts of BURST at once (default 520, more than the server's 512 connections),
 // whose clients send the request and go away at once, for MINUTES (default 5), while a new
 // client asks /healthz every 100 ms and another looks a word up every 250 ms. The provider
 // reads every request and never answers. Reports per minute and overall the /healthz and
 // dictionary latencies (p50, p99, max, from connecting to the whole answer), the provider
 // connections still open (calls not given up), and how long SIGTERM takes at the end.
 // Target: /healthz p99 under 50 ms throughout.
-// Usage: bench_wordlarkd_ai_soak [MINUTES (5)] [RATE (1000)]   (needs the built dictionary)
+// Usage: bench_wordlarkd_ai_soak [MINUTES (5)] [RATE (1000)] [BURST (520)] [WORDLARKD]
+// (needs the built dictionary; WORDLARKD: another build's server, for a comparison)
 #include <QCoreApplication>
 #include <QProcess>
 #include <QTcpServer>
@@ -198,6 +200,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int minutesToRun = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int rate = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
+    const int burst = argc > 3 ? std::max(1, std::atoi(argv[3])) : 520;
+    const QString server = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd");
 
     HangingProvider provider;
     if (!provider.start())
@@ -205,8 +209,8 @@ int main(int argc, char **argv)
     const int port = freePort();
     QProcess daemon;
     daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
-                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--threads", "4", "--ai-url",
+    daemon.start(server,
+                 {"--db", QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite"), "--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--threads", "4", "--ai-url",
                   QStringLiteral("http://127.0.0.1:%1/v1").arg(provider.port), "--ai-model", "m", "--ai-timeout", "30"});
     if (!daemon.waitForStarted())
         return 1;
@@ -230,23 +234,34 @@ int main(int argc, char **argv)
                             std::ref(health), std::cref(minute));
     std::thread wordProbe(probe, port, "/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello",
                           std::chrono::milliseconds(250), std::cref(stop), std::ref(mutex), std::ref(words), std::cref(minute));
-    std::printf("wordlarkd AI soak: %d min, %d abandoned AI lookups a minute, provider hanging\n", minutesToRun, rate);
+    std::printf("wordlarkd AI soak: %d min, %d abandoned AI lookups a minute in bursts of %d, provider hanging\n",
+                minutesToRun, rate, burst);
     std::printf("%-6s %10s %10s %10s %8s %12s %14s\n", "minute", "health p50", "health p99", "health max", "failed",
                 "word p99", "provider open");
     long sent = 0;
     const auto begin = Clock::now();
-    const auto interval = std::chrono::microseconds(60'000'000 / rate);
+    const auto interval = std::chrono::microseconds(std::int64_t(burst) * 60'000'000 / rate);
+    auto nextBurst = Clock::now();
     for (int m = 0; m < minutesToRun; ++m) {
         const auto minuteEnd = begin + std::chrono::minutes(m + 1);
         int maxOpen = 0;
-        for (auto next = Clock::now(); next < minuteEnd; next += interval) {
-            std::this_thread::sleep_until(next);
-            const int fd = connectTo(port);
-            if (fd >= 0) {
-                sendAll(fd, "GET /api/v1/polish?kind=prefix&engine=ai&tone=concise&query=soak%20" + std::to_string(sent++)
-                                + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-                ::close(fd);
+        while (Clock::now() < minuteEnd) {
+            if (Clock::now() >= nextBurst) {
+                // All connect and send, then all go away.
+                std::vector<int> fds;
+                for (int i = 0; i < burst; ++i) {
+                    const int fd = connectTo(port);
+                    if (fd < 0)
+                        continue;
+                    sendAll(fd, "GET /api/v1/polish?kind=prefix&engine=ai&tone=concise&query=soak%20" + std::to_string(sent++)
+                                    + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                    fds.push_back(fd);
+                }
+                for (int fd : fds)
+                    ::close(fd);
+                nextBurst += interval;
             }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
             maxOpen = std::max(maxOpen, provider.open.load());
         }
         providerOpen[size_t(m)] = maxOpen;

@@ -20,14 +20,15 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "utils")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY "optional")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# libcurl is loaded when the first HTTP request is made, not linked: dpkg-shlibdeps cannot
-# see it, so it is named here.
+# libcurl is loaded when the first HTTP request is made, and libtesseract5 when text in a
+# picture is first read, not linked: dpkg-shlibdeps cannot see them, so they are named here
+# (the recognition models as recommended).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libcurl4 (>= 7.84), qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, \
+    "libcurl4 (>= 7.84), libtesseract5, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-layouts, \
 qml6-module-qtquick-window, qml6-module-qtquick-templates, qml6-module-qtqml-workerscript, \
 qml6-module-qtqml, qml6-module-qtquick-shapes, qml6-module-qttexttospeech, qt6-qpa-plugins, \
 libqt6svg6")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-speechd-plugin, speech-dispatcher, fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-speech-speechd-plugin, speech-dispatcher, fonts-noto-cjk, tesseract-ocr-eng, tesseract-ocr-chi-sim")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-keyring")
 # The dictionary is most of the package: zstd packs it several times faster than xz.
 set(CPACK_DEBIAN_COMPRESSION_TYPE "zstd")

@@ -36,6 +36,8 @@ PKGS=(
   x11-xserver-utils # xrandr: monitors on the test X server
   # Wayland: client library, scanner and protocol descriptions; headless sway, Xwayland and the key/clipboard tools for its tests
   libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev qt6-wayland sway xwayland wtype wl-clipboard
+  # text in pictures: the recogniser, its English and Chinese models, its command (benchmark)
+  libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr
 )
 
 # A second run starts at once: nothing to do when every package is already installed.

@@ -15,6 +15,9 @@
 #include "panels/PanelStore.h"
 #include "platform/PanelBackend.h"
 #include "platform/PointerBackend.h"
+#include "platform/ScreenGrabBackend.h"
+#include "ocr/OcrEngine.h"
+#include "screentext/ScreenTextReader.h"
 #include "platform/ShortcutBackend.h"
 #include "platform/TrayBackend.h"
 #include "ai/AiConfig.h"
@@ -81,6 +84,10 @@ bool Application::start()
     m_shortcutBackend = createShortcutBackend();
     m_shortcuts = std::make_unique<GlobalShortcuts>(*m_shortcutBackend);
     m_host->services().shortcuts = m_shortcuts.get();
+    // The region picker; the recognition models load on its first use, not now.
+    m_screenGrab = createScreenGrabBackend();
+    m_screenText = std::make_unique<ScreenTextReader>(*m_screenGrab, OcrEngine::shared());
+    m_host->services().screenText = m_screenText.get();
 
     // One front end per window, each with its own channel bound to its window's label.
     m_shell = std::make_unique<WindowShell>();
@@ -172,6 +179,12 @@ RemoteControl::Actions Application::remoteActions()
             s->pressPickPolish();
         else
             post(events::pickShow, QJsonObject{{QStringLiteral("action"), QStringLiteral("polish")}});
+    };
+    a.pickOcr = [shortcuts, post] {
+        if (SettingShortcuts *s = shortcuts())
+            s->pressPickOcr();
+        else
+            post(events::pickShow, QJsonObject{{QStringLiteral("action"), QStringLiteral("ocr")}});
     };
     a.showSettings = [post] { post(events::openSetting, QStringLiteral("")); };
     a.quit = [] { QCoreApplication::quit(); };

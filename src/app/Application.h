@@ -18,6 +18,8 @@ class LocalHostChannel;
 class PanelBackend;
 class PanelCommands;
 class PointerBackend;
+class ScreenGrabBackend;
+class ScreenTextReader;
 class ShortcutBackend;
 class State;
 class TrayBackend;
@@ -44,6 +46,8 @@ public:
     FrontEnd *frontEnd(const QString &label) const;
     // The tray item (for whoever drives its menu: tests, accessibility).
     TrayBackend *trayBackend() const { return m_trayBackend.get(); }
+    // The region picker of "截图取词" (for tests and screenshots).
+    ScreenTextReader *screenText() const { return m_screenText.get(); }
 
     // After start(): offers the app's actions on the session bus and claims its name there
     // (see RemoteControl). TakenByOther means another instance runs: the caller leaves.
@@ -68,6 +72,9 @@ private:
     // The window shell's global-shortcut facility.
     std::unique_ptr<ShortcutBackend> m_shortcutBackend;
     std::unique_ptr<GlobalShortcuts> m_shortcuts;
+    // "截图取词": the screen's still and the region picker that reads it.
+    std::unique_ptr<ScreenGrabBackend> m_screenGrab;
+    std::unique_ptr<ScreenTextReader> m_screenText;
     std::unique_ptr<AppMenu> m_appMenu;
     std::unique_ptr<TrayBackend> m_trayBackend;
     std::unique_ptr<TrayMenu> m_tray;

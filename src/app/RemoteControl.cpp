@@ -80,6 +80,7 @@ void RemoteControl::Toggle() { later(m_actions.toggle); }
 void RemoteControl::Show() { later(m_actions.show); }
 void RemoteControl::PickTranslate() { later(m_actions.pickTranslate); }
 void RemoteControl::PickPolish() { later(m_actions.pickPolish); }
+void RemoteControl::PickOcr() { later(m_actions.pickOcr); }
 void RemoteControl::ShowSettings() { later(m_actions.showSettings); }
 void RemoteControl::Quit() { later(m_actions.quit); }
 

@@ -28,6 +28,7 @@ public:
         std::function<void()> show;          // show the launcher (hidden or not)
         std::function<void()> pickTranslate; // as the pick-translate shortcut, capture included
         std::function<void()> pickPolish;    // as the pick-polish shortcut, capture included
+        std::function<void()> pickOcr;       // as the "截图取词" shortcut: pick a region, read it
         std::function<void()> showSettings;  // the launcher on its settings page
         std::function<void()> quit;          // the normal end of the event loop
     };
@@ -55,6 +56,7 @@ public Q_SLOTS:
     Q_SCRIPTABLE void Show();
     Q_SCRIPTABLE void PickTranslate();
     Q_SCRIPTABLE void PickPolish();
+    Q_SCRIPTABLE void PickOcr();
     Q_SCRIPTABLE void ShowSettings();
     Q_SCRIPTABLE void Quit();
 

@@ -17,6 +17,7 @@ QString keyOf(SettingShortcuts::Which which)
     case SettingShortcuts::Launcher: return SettingStore::translateShortcutKey;
     case SettingShortcuts::PickTranslate: return SettingStore::pickTranslateShortcutKey;
     case SettingShortcuts::PickPolish: return SettingStore::pickPolishShortcutKey;
+    case SettingShortcuts::PickOcr: return SettingStore::pickOcrShortcutKey;
     }
     return {};
 }
@@ -27,10 +28,12 @@ QString keyOf(SettingShortcuts::Which which)
 const QString kAlternateLauncher = QStringLiteral("Shift+Space");
 const QString kAlternatePickTranslate = QStringLiteral("Shift+C");
 const QString kAlternatePickPolish = QStringLiteral("Shift+V");
+const QString kAlternatePickOcr = QStringLiteral("Shift+X");
 #else
 const QString kAlternateLauncher = QStringLiteral("Shift+Alt+Space");
 const QString kAlternatePickTranslate = QStringLiteral("Shift+Alt+C");
 const QString kAlternatePickPolish = QStringLiteral("Shift+Alt+V");
+const QString kAlternatePickOcr = QStringLiteral("Shift+Alt+X");
 #endif
 
 } // namespace
@@ -41,6 +44,7 @@ QStringList SettingShortcuts::cycle(Which which)
     case Launcher: return {SettingStore::defaultTranslateShortcut, kAlternateLauncher};
     case PickTranslate: return {SettingStore::defaultPickTranslateShortcut, kAlternatePickTranslate};
     case PickPolish: return {SettingStore::defaultPickPolishShortcut, kAlternatePickPolish};
+    case PickOcr: return {SettingStore::defaultPickOcrShortcut, kAlternatePickOcr};
     }
     return {};
 }
@@ -58,6 +62,7 @@ QString SettingShortcuts::field(Which which) const
     case Launcher: return m_settings.translateShortcut();
     case PickTranslate: return m_settings.pickTranslateShortcut();
     case PickPolish: return m_settings.pickPolishShortcut();
+    case PickOcr: return m_settings.pickOcrShortcut();
     }
     return {};
 }
@@ -68,6 +73,7 @@ void SettingShortcuts::setField(Which which, const QString &value)
     case Launcher: m_settings.setTranslateShortcut(value); break;
     case PickTranslate: m_settings.setPickTranslateShortcut(value); break;
     case PickPolish: m_settings.setPickPolishShortcut(value); break;
+    case PickOcr: m_settings.setPickOcrShortcut(value); break;
     }
 }
 
@@ -78,6 +84,7 @@ Result<void> SettingShortcuts::registerFor(Which which, const QString &accelerat
     case Launcher: handler = [this] { pressLauncher(); }; break;
     case PickTranslate: handler = [this] { pressPickTranslate(); }; break;
     case PickPolish: handler = [this] { pressPickPolish(); }; break;
+    case PickOcr: handler = [this] { pressPickOcr(); }; break;
     }
     Result<void> ok = m_shortcuts.registerShortcut(accelerator, std::move(handler));
     if (ok)
@@ -90,7 +97,7 @@ QCoro::Task<Result<void>> SettingShortcuts::init()
     const Result<void> loaded = co_await m_settings.load();
     if (!loaded)
         co_return loaded;
-    for (Which which : {Launcher, PickTranslate, PickPolish}) {
+    for (Which which : {Launcher, PickTranslate, PickPolish, PickOcr}) {
         if (Result<void> ok = registerFor(which, field(which)); !ok)
             co_return ok;
     }
@@ -144,6 +151,11 @@ QCoro::Task<Result<void>> SettingShortcuts::switchPickPolishShortcut()
     co_return co_await switchShortcut(PickPolish);
 }
 
+QCoro::Task<Result<void>> SettingShortcuts::switchPickOcrShortcut()
+{
+    co_return co_await switchShortcut(PickOcr);
+}
+
 void SettingShortcuts::pressLauncher()
 {
     HostChannel &host = m_settings.host();
@@ -171,6 +183,15 @@ void SettingShortcuts::pressPickPolish()
         host.emitEvent(events::pickHide);
     else
         host.emitEvent(events::pickShow, QJsonObject{{QStringLiteral("action"), QStringLiteral("polish")}});
+}
+
+void SettingShortcuts::pressPickOcr()
+{
+    HostChannel &host = m_settings.host();
+    if (host.isWindowVisible(QStringLiteral("pick")))
+        host.emitEvent(events::pickHide);
+    else
+        host.emitEvent(events::pickShow, QJsonObject{{QStringLiteral("action"), QStringLiteral("ocr")}});
 }
 
 } // namespace wl

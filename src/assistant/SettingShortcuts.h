@@ -28,26 +28,28 @@ class SettingShortcuts : public QObject
 {
     Q_OBJECT
 public:
-    enum Which { Launcher, PickTranslate, PickPolish };
+    enum Which { Launcher, PickTranslate, PickPolish, PickOcr };
 
     static QStringList cycle(Which which);
 
     SettingShortcuts(SettingStore &settings, ShortcutFacility &shortcuts, QObject *parent = nullptr);
 
-    // `load`, then registers the launcher, pick-translate and pick-polish shortcuts with the
-    // accelerators the settings hold, in this order.
+    // `load`, then registers the launcher, pick-translate, pick-polish and pick-OCR shortcuts
+    // with the accelerators the settings hold, in this order.
     QCoro::Task<Result<void>> init();
     QCoro::Task<Result<void>> switchTranslateShortcut();
     QCoro::Task<Result<void>> switchPickTranslateShortcut();
     QCoro::Task<Result<void>> switchPickPolishShortcut();
+    QCoro::Task<Result<void>> switchPickOcrShortcut();
 
     // Press handlers. Launcher: "global_hide" when the launcher window is visible, else
     // "global_pick_hide" then "global_show". Pick shortcuts: "global_pick_hide" when the pick
     // window is visible, else "global_pick_show" (translate: no payload; polish:
-    // {action: "polish"}).
+    // {action: "polish"}). Pick OCR ("截图取词"): the same with {action: "ocr"}.
     void pressLauncher();
     void pressPickTranslate();
     void pressPickPolish();
+    void pressPickOcr();
 
     // The accelerator this object holds registered for `which`; empty when none.
     QString registered(Which which) const { return m_registered[which]; }
@@ -60,7 +62,7 @@ private:
 
     SettingStore &m_settings;
     ShortcutFacility &m_shortcuts;
-    std::array<QString, 3> m_registered;
+    std::array<QString, 4> m_registered;
 };
 
 } // namespace wl

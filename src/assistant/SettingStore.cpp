@@ -61,6 +61,7 @@ WL_SETTER(bool, m_defaultUseAI, setDefaultUseAI, defaultUseAIUpdated)
 WL_SETTER(const QString &, m_translateShortcut, setTranslateShortcut, translateShortcutUpdated)
 WL_SETTER(const QString &, m_pickTranslateShortcut, setPickTranslateShortcut, pickTranslateShortcutUpdated)
 WL_SETTER(const QString &, m_pickPolishShortcut, setPickPolishShortcut, pickPolishShortcutUpdated)
+WL_SETTER(const QString &, m_pickOcrShortcut, setPickOcrShortcut, pickOcrShortcutUpdated)
 WL_SETTER(bool, m_proxyEnabled, setProxyEnabled, proxyEnabledUpdated)
 WL_SETTER(const QString &, m_proxyURL, setProxyURL, proxyURLUpdated)
 WL_SETTER(const QString &, m_serviceURL, setServiceURL, serviceURLUpdated)
@@ -77,7 +78,8 @@ QCoro::Task<Result<void>> SettingStore::load()
     QCoro::Task<Result<bool>> launchAsked = m_host.autostartIsEnabled();
     std::vector<QCoro::Task<Result<QJsonValue>>> asked;
     for (const QString &key : {sketchStyleKey, toneStyleKey, defaultUseAIKey, translateShortcutKey, pickTranslateShortcutKey,
-                               pickPolishShortcutKey, proxyEnabledKey, proxyURLKey, serviceURLKey, dictionaryURLKey})
+                               pickPolishShortcutKey, proxyEnabledKey, proxyURLKey, serviceURLKey, dictionaryURLKey,
+                               pickOcrShortcutKey})
         asked.push_back(m_host.storeGet(storePath, key));
     std::size_t next = 0;
 
@@ -135,6 +137,11 @@ QCoro::Task<Result<void>> SettingStore::load()
     if (!v)
         co_return fail(v.error());
     setDictionaryURL(textOr(*v, QString()));
+
+    v = co_await std::move(asked[next++]);
+    if (!v)
+        co_return fail(v.error());
+    setPickOcrShortcut(textOr(*v, defaultPickOcrShortcut));
     co_return Result<void>{};
 }
 

@@ -38,6 +38,8 @@ class SettingStore : public QObject
     Q_PROPERTY(QString translateShortcut READ translateShortcut WRITE setTranslateShortcut NOTIFY translateShortcutUpdated)
     Q_PROPERTY(QString pickTranslateShortcut READ pickTranslateShortcut WRITE setPickTranslateShortcut NOTIFY pickTranslateShortcutUpdated)
     Q_PROPERTY(QString pickPolishShortcut READ pickPolishShortcut WRITE setPickPolishShortcut NOTIFY pickPolishShortcutUpdated)
+    // "截图取词": pick a region of the screen and read the text in it.
+    Q_PROPERTY(QString pickOcrShortcut READ pickOcrShortcut WRITE setPickOcrShortcut NOTIFY pickOcrShortcutUpdated)
     Q_PROPERTY(bool proxyEnabled READ proxyEnabled WRITE setProxyEnabled NOTIFY proxyEnabledUpdated)
     Q_PROPERTY(QString proxyURL READ proxyURL WRITE setProxyURL NOTIFY proxyURLUpdated)
     // Base URL of the lookup service chosen by the user ("setting.service.url"); empty: the
@@ -58,6 +60,7 @@ public:
     static inline const QString translateShortcutKey = QStringLiteral("setting.translate_shortcut");
     static inline const QString pickTranslateShortcutKey = QStringLiteral("setting.pick_translate_shortcut");
     static inline const QString pickPolishShortcutKey = QStringLiteral("setting.pick_polish_shortcut");
+    static inline const QString pickOcrShortcutKey = QStringLiteral("setting.pick_ocr_shortcut");
     static inline const QString proxyEnabledKey = QStringLiteral("setting.proxy.enabled");
     static inline const QString proxyURLKey = QStringLiteral("setting.proxy.url");
     static inline const QString serviceURLKey = QStringLiteral("setting.service.url");
@@ -71,10 +74,12 @@ public:
     static inline const QString defaultTranslateShortcut = QStringLiteral("Shift+CommandOrControl+Space");
     static inline const QString defaultPickTranslateShortcut = QStringLiteral("Shift+CommandOrControl+C");
     static inline const QString defaultPickPolishShortcut = QStringLiteral("Shift+CommandOrControl+V");
+    static inline const QString defaultPickOcrShortcut = QStringLiteral("Shift+CommandOrControl+X");
 #else
     static inline const QString defaultTranslateShortcut = QStringLiteral("Control+Alt+Space");
     static inline const QString defaultPickTranslateShortcut = QStringLiteral("Control+Alt+C");
     static inline const QString defaultPickPolishShortcut = QStringLiteral("Control+Alt+V");
+    static inline const QString defaultPickOcrShortcut = QStringLiteral("Control+Alt+X");
 #endif
 
     // `host` must outlive the store.
@@ -89,6 +94,7 @@ public:
     QString translateShortcut() const { return m_translateShortcut; }
     QString pickTranslateShortcut() const { return m_pickTranslateShortcut; }
     QString pickPolishShortcut() const { return m_pickPolishShortcut; }
+    QString pickOcrShortcut() const { return m_pickOcrShortcut; }
     bool proxyEnabled() const { return m_proxyEnabled; }
     QString proxyURL() const { return m_proxyURL; }
     QString serviceURL() const { return m_serviceURL; }
@@ -101,6 +107,7 @@ public:
     void setTranslateShortcut(const QString &v);
     void setPickTranslateShortcut(const QString &v);
     void setPickPolishShortcut(const QString &v);
+    void setPickOcrShortcut(const QString &v);
     void setProxyEnabled(bool v);
     void setProxyURL(const QString &v);
     void setServiceURL(const QString &v);
@@ -108,7 +115,7 @@ public:
 
     // Fills every field: `autoLaunch` from the host, then one file read per field in the
     // order sketchStyle, toneStyle, defaultUseAI, translateShortcut, pickTranslateShortcut,
-    // pickPolishShortcut, proxyEnabled, proxyURL (then serviceURL, dictionaryURL). All are
+    // pickPolishShortcut, proxyEnabled, proxyURL (then serviceURL, dictionaryURL, pickOcrShortcut). All are
     // asked for at once and applied in that order; the first failing one ends the load, fields
     // before it keep their new values, those after it their old ones.
     QCoro::Task<Result<void>> load();
@@ -137,6 +144,7 @@ Q_SIGNALS:
     void translateShortcutUpdated();
     void pickTranslateShortcutUpdated();
     void pickPolishShortcutUpdated();
+    void pickOcrShortcutUpdated();
     void proxyEnabledUpdated();
     void proxyURLUpdated();
     void serviceURLUpdated();
@@ -151,6 +159,7 @@ private:
     QString m_translateShortcut = QStringLiteral("");
     QString m_pickTranslateShortcut = QStringLiteral("");
     QString m_pickPolishShortcut; // no value before load
+    QString m_pickOcrShortcut;    // no value before load
     bool m_proxyEnabled = false;
     QString m_proxyURL = QStringLiteral("");
     QString m_serviceURL;

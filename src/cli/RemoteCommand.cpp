@@ -13,6 +13,7 @@ QString remoteMethodFor(const QString &subcommand)
         {QStringLiteral("show"), QStringLiteral("Show")},
         {QStringLiteral("pick-translate"), QStringLiteral("PickTranslate")},
         {QStringLiteral("pick-polish"), QStringLiteral("PickPolish")},
+        {QStringLiteral("pick-ocr"), QStringLiteral("PickOcr")},
         {QStringLiteral("settings"), QStringLiteral("ShowSettings")},
         {QStringLiteral("quit"), QStringLiteral("Quit")},
     };

@@ -4,6 +4,7 @@
 #include "panels/PanelCommands.h"
 #include "bridge/PasteBack.h"
 #include "bridge/SelectionCapture.h"
+#include "screentext/ScreenTextReader.h"
 
 namespace wl {
 
@@ -110,6 +111,21 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                           reply(QJsonValue());
                       else
                           reply(fail(done.error()));
+                  }});
+
+    // read_screen_text: the user picks a region of the screen and its text is read ("截图取词");
+    // answers {status: "read" | "cancelled" | "failed", ...} once the pick is over. A pool task
+    // that hands the pick to the UI thread (its windows live there) and returns; the answer
+    // comes from there when the user is done.
+    registry.add({QStringLiteral("read_screen_text"), {}, RunsOn::Pool, [s](const CommandCall &, Reply reply) {
+                      ScreenTextReader *reader = s->screenText;
+                      if (!reader) {
+                          reply(fail(needsWindows(QStringLiteral("read_screen_text"))));
+                          return;
+                      }
+                      QMetaObject::invokeMethod(
+                          reader, [reader, reply] { reader->read([reply](QJsonObject answer) { reply(QJsonValue(answer)); }); },
+                          Qt::QueuedConnection);
                   }});
 
     // open_accessibility: shows the permission page (nothing to show on X11); always resolves.

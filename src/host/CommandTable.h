@@ -11,6 +11,7 @@ class PanelCommands;
 class ShortcutFacility;
 class PasteBack;
 class SelectionCapture;
+class ScreenTextReader;
 
 // What the command bodies reach. A missing service (nullptr) means the host runs without
 // it — the headless host of wordlark-cli has no windows — and the commands that need it
@@ -24,6 +25,7 @@ struct HostServices {
     bool hasWindows = false;
     SelectionCapture *capture = nullptr; // copy, open_accessibility
     PasteBack *pasteBack = nullptr;      // paste
+    ScreenTextReader *screenText = nullptr; // read_screen_text; null in a host without windows
     // Ends the process at once with status 0, skipping the normal-exit path.
     std::function<void()> exitNow;
 };

@@ -34,6 +34,25 @@ QVariantMap run(const QString &text, bool added)
     return {{QStringLiteral("text"), text}, {QStringLiteral("added"), added}};
 }
 
+// What the failure line says when "截图取词" read nothing.
+QString screenTextProblem(const QJsonObject &answer)
+{
+    const QString kind = answer.value(QStringLiteral("kind")).toString();
+    if (answer.value(QStringLiteral("status")).toString() == QLatin1String("read"))
+        return QStringLiteral("截图中未识别到文字");
+    if (kind == QLatin1String("needs_x11"))
+        return QStringLiteral("截图取词需要 X11 会话，当前的 Wayland 会话暂不支持截屏");
+    if (kind == QLatin1String("too_small"))
+        return QStringLiteral("选区太小，容不下文字");
+    if (kind == QLatin1String("too_large"))
+        return QStringLiteral("选区太大，请框选更小的区域");
+    if (kind == QLatin1String("uniform"))
+        return QStringLiteral("选区中没有文字");
+    if (kind == QLatin1String("no_model"))
+        return QStringLiteral("未安装文字识别模型：") + answer.value(QStringLiteral("message")).toString();
+    return QStringLiteral("截图取词失败：") + answer.value(QStringLiteral("message")).toString();
+}
+
 } // namespace
 
 PickController::PickController(QObject *parent)
@@ -44,6 +63,12 @@ PickController::PickController(QObject *parent)
     connect(&m_hideTimer, &QTimer::timeout, this, [this] {
         if (m_frontEnd && !m_isShow)
             m_frontEnd->global()->hidePickWindow();
+    });
+    m_editTimer.setSingleShot(true);
+    m_editTimer.setInterval(editPauseMs);
+    connect(&m_editTimer, &QTimer::timeout, this, [this] {
+        if (m_frontEnd && m_isShow && !m_source.trimmed().isEmpty())
+            requeryFlow();
     });
 }
 
@@ -178,6 +203,22 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     const bool noFocus = p.value(QStringLiteral("noFocus")).toBool();
     PickStore *pick = fe->pick();
 
+    // "截图取词": the user picks a region first; the pop-up shows only once it has been read.
+    QJsonObject screenText;
+    if (action == QLatin1String("ocr")) {
+        const Result<QJsonValue> answer = co_await fe->host().invoke(QStringLiteral("read_screen_text"), {});
+        if (!self || !fe)
+            co_return;
+        if (!answer)
+            screenText = {{QStringLiteral("status"), QStringLiteral("failed")},
+                          {QStringLiteral("kind"), QStringLiteral("failed")},
+                          {QStringLiteral("message"), answer.error()}};
+        else
+            screenText = answer->toObject();
+        if (screenText.value(QStringLiteral("status")).toString() == QLatin1String("cancelled"))
+            co_return; // nothing is left on screen
+    }
+
     // 1. Smallest size.
     pick->resize(0, 0);
     // 2. This window's copy of the settings, read afresh. Started now and awaited only before
@@ -185,6 +226,8 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     // goes to the service, engine and tone stored at this moment. (A failed read keeps the
     // values this window already holds.)
     QCoro::Task<Result<void>> settingsRead = fe->setting()->load();
+    m_editTimer.stop();
+    setFromScreen(action == QLatin1String("ocr"));
     // 3.
     pick->setModel(action == QLatin1String("polish") ? QStringLiteral("polish") : QStringLiteral("translation"));
     setMini(action == QLatin1String("copy"));
@@ -196,7 +239,22 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     // 5, 6.
     QString looked;
     ServiceResult<void> lookup;
-    if (action == QLatin1String("copy")) {
+    if (action == QLatin1String("ocr")) {
+        setEmpty(false);
+        looked = servicePart(screenText.value(QStringLiteral("text")).toString());
+        const QString status = screenText.value(QStringLiteral("status")).toString();
+        if (status != QLatin1String("read") || looked.trimmed().isEmpty()) {
+            // The failure line says why; the pop-up takes the keyboard so Enter closes it.
+            setSource(QString());
+            setError(screenTextProblem(screenText));
+        } else {
+            setSource(looked);
+            co_await std::move(settingsRead);
+            if (!self || !fe)
+                co_return;
+            lookup = co_await pick->query(looked);
+        }
+    } else if (action == QLatin1String("copy")) {
         setEmpty(false);
         looked = servicePart(p.value(QStringLiteral("text")).toString());
         co_await std::move(settingsRead);
@@ -280,6 +338,36 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
         co_return;
     if (mine == m_flows)
         pick->setLoading(false);
+}
+
+QCoro::Task<void> PickController::requeryFlow()
+{
+    // As the mode switch, but the keyboard stays where the user is typing.
+    QPointer<PickController> self(this);
+    QPointer<FrontEnd> fe = m_frontEnd;
+    if (!fe)
+        co_return;
+    const quint64 mine = ++m_flows;
+    PickStore *pick = fe->pick();
+    pick->start();
+    pick->setLoading(true);
+    const QString looked = servicePart(m_source);
+    const ServiceResult<void> lookup = co_await pick->query(looked);
+    if (!self || !fe)
+        co_return;
+    if (!lookup)
+        setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
+    if (mine == m_flows)
+        pick->setLoading(false);
+    Q_EMIT resizeRequested();
+}
+
+void PickController::editSource(const QString &text)
+{
+    if (!m_fromScreen || text == m_source)
+        return;
+    setSource(text);
+    m_editTimer.start();
 }
 
 QCoro::Task<void> PickController::focusStep()
@@ -437,6 +525,14 @@ void PickController::setMini(bool v)
         return;
     m_mini = v;
     Q_EMIT miniUpdated();
+}
+
+void PickController::setFromScreen(bool v)
+{
+    if (m_fromScreen == v)
+        return;
+    m_fromScreen = v;
+    Q_EMIT fromScreenUpdated();
 }
 
 void PickController::setError(const QString &v)

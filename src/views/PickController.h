@@ -46,6 +46,8 @@ class PickController : public QObject
     // polish are worked out on a background thread: until they are in, the text comes as one
     // plain run (bodyUpdated fires again when they come).
     Q_PROPERTY(QVariantList resultRuns READ resultRuns NOTIFY bodyUpdated)
+    // The text shown comes from the screen ("截图取词"): the view shows it, editable.
+    Q_PROPERTY(bool fromScreen READ fromScreen NOTIFY fromScreenUpdated)
     // The copy and paste icons are offered.
     Q_PROPERTY(bool actionsShown READ actionsShown NOTIFY bodyUpdated)
 
@@ -71,6 +73,7 @@ public:
     QString body() const;
     QVariantList resultRuns() const;
     bool actionsShown() const;
+    bool fromScreen() const { return m_fromScreen; }
 
     void setPinned(bool v);
 
@@ -94,6 +97,11 @@ public:
     // A mouse button went down in the pop-up: a shown pop-up without the keyboard (pinned,
     // after a click elsewhere) takes it, so typing, Esc and Enter reach it.
     Q_INVOKABLE void pressedInside();
+    // The user mended the text read from the screen: it becomes the source, looked up again
+    // once the edits pause for editPauseMs (a blank text is not looked up).
+    Q_INVOKABLE void editSource(const QString &text);
+
+    static constexpr int editPauseMs = 500;
 
 Q_SIGNALS:
     void frontEndChanged();
@@ -105,6 +113,7 @@ Q_SIGNALS:
     void miniUpdated();
     void errorUpdated();
     void cutUpdated();
+    void fromScreenUpdated();
     void bodyUpdated();
     // The view measures its content after the next layout and calls `pick.resize` with it
     // (when the body is a notice it keeps the smallest size).
@@ -118,6 +127,7 @@ private:
     void onEvent(const QString &name, const QJsonValue &payload);
     QCoro::Task<void> showFlow(QJsonValue payload);
     QCoro::Task<void> modeFlow(QString mode);
+    QCoro::Task<void> requeryFlow();
     QCoro::Task<void> focusStep();
     QCoro::Task<void> copyFlow(QString text);
     QCoro::Task<void> pasteFlow(QVariant text);
@@ -148,6 +158,7 @@ private:
     mutable bool m_diffStarted = false;
     QVariantList m_diffRuns; // for m_diffFor, once ready
     bool m_diffReady = false;
+    void setFromScreen(bool v);
 
     QPointer<FrontEnd> m_frontEnd;
     bool m_isShow = false;
@@ -161,6 +172,9 @@ private:
     bool m_hasFocus = false; // the window has the keyboard
     bool m_takingFocus = false;
     quint64 m_flows = 0; // show flows and mode switches started; the newest clears `loading`
+    bool m_fromScreen = false;
+    // Looks a mended source up again when the user pauses.
+    QTimer m_editTimer;
     QString m_error = QStringLiteral("");
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;

@@ -76,6 +76,12 @@ void SettingController::switchPickPolishShortcut()
         track(m_frontEnd->shortcuts()->switchPickPolishShortcut(), Step::Shortcut);
 }
 
+void SettingController::switchPickOcrShortcut()
+{
+    if (m_frontEnd && m_frontEnd->shortcuts())
+        track(m_frontEnd->shortcuts()->switchPickOcrShortcut(), Step::Shortcut);
+}
+
 void SettingController::switchAutoLaunch(bool value)
 {
     if (m_frontEnd)

@@ -41,6 +41,7 @@ public:
     Q_INVOKABLE void switchTranslateShortcut();
     Q_INVOKABLE void switchPickTranslateShortcut();
     Q_INVOKABLE void switchPickPolishShortcut();
+    Q_INVOKABLE void switchPickOcrShortcut();
     Q_INVOKABLE void switchAutoLaunch(bool value);
     Q_INVOKABLE void switchDefaultUseAI(bool value);
     Q_INVOKABLE void switchSketchStyle(bool value);

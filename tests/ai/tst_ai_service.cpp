@@ -327,14 +327,14 @@ private slots:
     }
 
     // Answers built to make the check scan once per brace (well under the 4 MiB answer cap):
-    // each is read in a few scans of its length. A check that is still busy after a minute
+    // each is read in a few scans of its length. A check that is still busy after 30 s
     // would hold every AI lookup of the process: that is a failure, not slowness.
     void hostileAnswersAreReadInFewScans_data()
     {
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("expected"); // the translation, or "!" + error text
         const QString object = QStringLiteral("{\"translation\":\"ok\"}");
-        const qsizetype n = 200000;
+        const qsizetype n = 400000; // 400 KB of braces, a tenth of the answer cap
         QTest::newRow("open braces") << QString(n, u'{') << "!模型没有按要求给出 JSON";
         QTest::newRow("open braces, then the object") << QString(n, u'{') + object << "ok";
         QTest::newRow("closed brace pairs that are no objects") << QString(n, u'{') + QString(n, u'}') << "!缺少 translation 字段";
@@ -360,8 +360,8 @@ private slots:
             outcome->done.notify_all();
         }).detach();
         std::unique_lock lock(outcome->mutex);
-        if (!outcome->done.wait_for(lock, 60s, [&] { return outcome->result.has_value(); }))
-            QFAIL("the answer check was still busy after 60 s");
+        if (!outcome->done.wait_for(lock, 30s, [&] { return outcome->result.has_value(); }))
+            QFAIL("the answer check was still busy after 30 s");
         const auto &result = *outcome->result;
         if (expected.startsWith(u'!')) {
             QVERIFY(!result);

@@ -33,6 +33,7 @@ QString keyOf(SettingShortcuts::Which which)
     case SettingShortcuts::Launcher: return SettingStore::translateShortcutKey;
     case SettingShortcuts::PickTranslate: return SettingStore::pickTranslateShortcutKey;
     case SettingShortcuts::PickPolish: return SettingStore::pickPolishShortcutKey;
+    case SettingShortcuts::PickOcr: return SettingStore::pickOcrShortcutKey;
     }
     return {};
 }
@@ -52,6 +53,7 @@ struct Fixture {
         case SettingShortcuts::Launcher: return settings.translateShortcut();
         case SettingShortcuts::PickTranslate: return settings.pickTranslateShortcut();
         case SettingShortcuts::PickPolish: return settings.pickPolishShortcut();
+        case SettingShortcuts::PickOcr: return settings.pickOcrShortcut();
         }
         return {};
     }
@@ -61,6 +63,7 @@ struct Fixture {
         case SettingShortcuts::Launcher: return QCoro::waitFor(shortcuts.switchTranslateShortcut());
         case SettingShortcuts::PickTranslate: return QCoro::waitFor(shortcuts.switchPickTranslateShortcut());
         case SettingShortcuts::PickPolish: return QCoro::waitFor(shortcuts.switchPickPolishShortcut());
+        case SettingShortcuts::PickOcr: return QCoro::waitFor(shortcuts.switchPickOcrShortcut());
         }
         return {};
     }
@@ -88,15 +91,16 @@ class TestSettingShortcuts : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    // No settings file: the three first accelerators, grabbed in order.
+    // No settings file: the four first accelerators, grabbed in order.
     void initRegistersDefaultsInOrder()
     {
         Fixture f;
         QVERIFY(QCoro::waitFor(f.shortcuts.init()).has_value());
         QCOMPARE(f.grabs.calls(), (QStringList{"grab(Control+Alt+Space)", "grab(Control+Alt+C)",
-                                               "grab(Control+Alt+V)"}));
+                                               "grab(Control+Alt+V)", "grab(Control+Alt+X)"}));
         QCOMPARE(f.settings.translateShortcut(), QStringLiteral("Control+Alt+Space"));
         QCOMPARE(f.settings.pickPolishShortcut(), QStringLiteral("Control+Alt+V"));
+        QCOMPARE(f.settings.pickOcrShortcut(), QStringLiteral("Control+Alt+X"));
         // Loading wrote nothing.
         QVERIFY(f.file().isEmpty());
     }
@@ -121,6 +125,7 @@ private Q_SLOTS:
         QTest::newRow("launcher") << SettingShortcuts::Launcher;
         QTest::newRow("pick translate") << SettingShortcuts::PickTranslate;
         QTest::newRow("pick polish") << SettingShortcuts::PickPolish;
+        QTest::newRow("pick ocr") << SettingShortcuts::PickOcr;
     }
     void switchTwiceComesBack()
     {
@@ -137,10 +142,10 @@ private Q_SLOTS:
             QCOMPARE(f.saved().value(key).toString(), now);
             QVERIFY(f.grabs.held().contains(Accelerator::parse(now).value()));
             QVERIFY(!f.grabs.held().contains(Accelerator::parse(other).value()));
-            QCOMPARE(f.grabs.held().size(), 3); // the other two shortcuts are untouched
+            QCOMPARE(f.grabs.held().size(), 4); // the other shortcuts are untouched
         }
         // Release before grab, each time.
-        const QStringList tail = f.grabs.calls().mid(3);
+        const QStringList tail = f.grabs.calls().mid(4);
         QCOMPARE(tail.size(), 4);
         QVERIFY(tail.at(0).startsWith(QLatin1String("release(")) && tail.at(1).startsWith(QLatin1String("grab(")));
     }
@@ -170,7 +175,7 @@ private Q_SLOTS:
         const int before = f.grabs.calls().size();
         QVERIFY(!f.switchOf(SettingShortcuts::PickPolish).has_value());
         QCOMPARE(f.grabs.calls().size(), before);
-        QCOMPARE(f.grabs.held().size(), 3);
+        QCOMPARE(f.grabs.held().size(), 4);
     }
 
     // A stored accelerator outside the cycle is registered as it is; the first switch lets go
@@ -194,7 +199,7 @@ private Q_SLOTS:
         QVERIFY(f.switchOf(SettingShortcuts::PickTranslate).has_value());
         QVERIFY(!f.grabs.held().contains(acc(stored)));
         QVERIFY(f.grabs.held().contains(acc("Shift+Alt+C")));
-        QCOMPARE(f.grabs.held().size(), 3);
+        QCOMPARE(f.grabs.held().size(), 4);
         QCOMPARE(f.settings.pickTranslateShortcut(), QStringLiteral("Shift+Alt+C"));
     }
 
@@ -218,6 +223,10 @@ private Q_SLOTS:
                                              << QStringList{"global_pick_show {\"action\":\"polish\"}"};
         QTest::newRow("polish, pick shown") << "Control+Alt+V" << QStringList{"main", "pick"}
                                             << QStringList{"global_pick_hide"};
+        QTest::newRow("ocr, pick hidden") << "Control+Alt+X" << QStringList{"main"}
+                                          << QStringList{"global_pick_show {\"action\":\"ocr\"}"};
+        QTest::newRow("ocr, pick shown") << "Control+Alt+X" << QStringList{"pick"}
+                                         << QStringList{"global_pick_hide"};
     }
     void pressEmits()
     {

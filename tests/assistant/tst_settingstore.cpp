@@ -77,7 +77,8 @@ private Q_SLOTS:
                               QStringLiteral("store.get setting.pick_polish_shortcut"),
                               QStringLiteral("store.get setting.proxy.enabled"), QStringLiteral("store.get setting.proxy.url"),
                               QStringLiteral("store.get setting.service.url"),
-                              QStringLiteral("store.get setting.dictionary.url")}));
+                              QStringLiteral("store.get setting.dictionary.url"),
+                              QStringLiteral("store.get setting.pick_ocr_shortcut")}));
         for (const auto &c : host.calls)
             if (c.name == QLatin1String("store.get"))
                 QCOMPARE(c.args.value(QStringLiteral("path")).toString(), QStringLiteral(".settings"));
@@ -88,6 +89,7 @@ private Q_SLOTS:
         QCOMPARE(s.translateShortcut(), QStringLiteral("Control+Alt+Space"));
         QCOMPARE(s.pickTranslateShortcut(), QStringLiteral("Control+Alt+C"));
         QCOMPARE(s.pickPolishShortcut(), QStringLiteral("Control+Alt+V"));
+        QCOMPARE(s.pickOcrShortcut(), QStringLiteral("Control+Alt+X"));
         QCOMPARE(s.proxyEnabled(), false);
         QCOMPARE(s.proxyURL(), QStringLiteral(""));
         QCOMPARE(s.serviceURL(), QString());
@@ -110,6 +112,8 @@ private Q_SLOTS:
         QTest::newRow("ai as hand-edited 1") << "setting.default_use_ai" << QJsonValue(1) << "defaultUseAI" << QVariant(true);
         QTest::newRow("second shortcut kept") << "setting.translate_shortcut" << QJsonValue("Shift+Alt+Space") << "translateShortcut" << QVariant("Shift+Alt+Space");
         QTest::newRow("empty shortcut loads first") << "setting.pick_polish_shortcut" << QJsonValue("") << "pickPolishShortcut" << QVariant("Control+Alt+V");
+        QTest::newRow("ocr shortcut kept") << "setting.pick_ocr_shortcut" << QJsonValue("Shift+Alt+X") << "pickOcrShortcut" << QVariant("Shift+Alt+X");
+        QTest::newRow("empty ocr shortcut loads first") << "setting.pick_ocr_shortcut" << QJsonValue("") << "pickOcrShortcut" << QVariant("Control+Alt+X");
         QTest::newRow("foreign shortcut kept") << "setting.pick_translate_shortcut" << QJsonValue("Alt+C") << "pickTranslateShortcut" << QVariant("Alt+C");
         QTest::newRow("proxy on") << "setting.proxy.enabled" << QJsonValue(true) << "proxyEnabled" << QVariant(true);
         QTest::newRow("proxy url") << "setting.proxy.url" << QJsonValue("socks5://127.0.0.1:1080") << "proxyURL" << QVariant("socks5://127.0.0.1:1080");

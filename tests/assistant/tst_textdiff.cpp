@@ -533,8 +533,9 @@ void TestTextDiff::largeTextsGetAnExactScriptInBoundedWork_data()
             c = QChar(char16_t(from + rng.bounded(20)));
         return t;
     };
-    QTest::newRow("unrelated letters, chars") << int(Mode::Chars) << letters(30000, u'a') << letters(30000, u'A') << 4;
-    QTest::newRow("unrelated Chinese, chars") << int(Mode::Chars) << letters(30000, u'\u4e00') << letters(30000, u'\u4e80') << 4;
+    // Same letters, drawn apart: a shortest script would mark thousands of runs.
+    QTest::newRow("unrelated letters, chars") << int(Mode::Chars) << letters(30000, u'a') << letters(30000, u'a') << 4;
+    QTest::newRow("unrelated Chinese, chars") << int(Mode::Chars) << letters(30000, u'\u4e00') << letters(30000, u'\u4e00') << 4;
     QString lines, rewritten;
     for (int i = 0; i < 800; ++i) {
         const QString line = letters(48, u'a') + u'\n';

@@ -101,6 +101,7 @@ Item {
                 { tag: "launcher", button: "translateShortcut", field: "translateShortcut", keys: ["Ctrl+Alt+Space", "Shift+Alt+Space"] },
                 { tag: "pick translate", button: "pickTranslateShortcut", field: "pickTranslateShortcut", keys: ["Ctrl+Alt+C", "Shift+Alt+C"] },
                 { tag: "pick polish", button: "pickPolishShortcut", field: "pickPolishShortcut", keys: ["Ctrl+Alt+V", "Shift+Alt+V"] },
+                { tag: "pick ocr", button: "pickOcrShortcut", field: "pickOcrShortcut", keys: ["Ctrl+Alt+X", "Shift+Alt+X"] },
             ]
         }
         function test_shortcutButtonsCycle(data) {

@@ -157,7 +157,9 @@ Item {
             spacing: 6
             Row {
                 SectionTitle { text: qsTr("快捷键") }
-                Row {
+                // Wraps: four shortcuts do not fit on one line of the page.
+                Flow {
+                    width: column.width - 64
                     spacing: 16
                     ShortcutButton {
                         id: translateKeys
@@ -187,6 +189,16 @@ Item {
                         tip: qsTr("选中文本后，显示润色")
                         tipClosesOnClickAway: false
                         onClicked: page.controller.switchPickPolishShortcut()
+                    }
+                    ShortcutButton {
+                        id: pickOcrKeys
+                        objectName: "pickOcrShortcut"
+                        accelerator: page.setting.pickOcrShortcut
+                        letter: "X"
+                        name: qsTr("截图取词")
+                        tip: qsTr("框选屏幕上的文字，显示翻译")
+                        tipClosesOnClickAway: false
+                        onClicked: page.controller.switchPickOcrShortcut()
                     }
                 }
             }

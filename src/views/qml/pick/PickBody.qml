@@ -70,6 +70,21 @@ Item {
             padding: 8
             topPadding: 7
             bottomPadding: 8
+            spacing: 6
+
+            // "截图取词": what was read, editable.
+            Loader {
+                id: sourceLoader
+                active: body.controller.fromScreen && (body.state_ !== "failure" || body.controller.source.length > 0)
+                visible: active
+                sourceComponent: PickSourceField {
+                    text: body.controller.source // qmllint disable unqualified
+                    fontFamily: body.fontFamily // qmllint disable unqualified
+                    maxWidth: body.maxLineWidth // qmllint disable unqualified
+                    onEdited: text => body.controller.editSource(text) // qmllint disable unqualified
+                    onSubmit: event => body.submit(event) // qmllint disable unqualified
+                }
+            }
 
             // An inactive Loader keeps the size of the item it last held: hidden, the Column
             // leaves no room for it.

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/ScreenGrabBackend.h"
+
+namespace wl {
+
+// Answers every grab with `next` (a still and its windows, or a failure); counts the grabs.
+class FakeScreenGrabBackend : public ScreenGrabBackend
+{
+public:
+    std::expected<ScreenGrab, ScreenGrabFailure> grab() override
+    {
+        ++grabs;
+        return next;
+    }
+
+    std::expected<ScreenGrab, ScreenGrabFailure> next;
+    int grabs = 0;
+};
+
+} // namespace wl

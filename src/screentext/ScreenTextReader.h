@@ -1,0 +1,83 @@
+#pragma once
+
+#include "screentext/RegionPicker.h"
+
+#include <QImage>
+#include <QJsonObject>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QWindow;
+
+namespace wl {
+
+class OcrEngine;
+class RegionOverlay;
+class ScreenGrabBackend;
+struct ScreenGrab;
+
+// "截图取词"'s host side: takes a still of the desktop, shows it frozen and dimmed on every
+// screen, lets the user pick a region (RegionPicker), then reads the text in it (OcrEngine)
+// and answers once with a JSON object:
+//   {status: "read", text, language ("eng" | "chi_sim"), x, y, width, height}
+//   {status: "cancelled"}                     Esc, a right click, or an empty pick
+//   {status: "failed", kind, message}         kind: "needs_x11", "grab", "too_small",
+//                                             "too_large", "uniform", "no_model", "failed"
+// The overlays hold the keyboard and the pointer only while the user picks: the window that
+// had the focus keeps it all along. A second read while one is picking is answered
+// "cancelled" at once.
+// Thread: UI thread. `grabber` and `engine` must outlive the reader.
+class ScreenTextReader : public QObject
+{
+    Q_OBJECT
+public:
+    using Done = std::function<void(QJsonObject)>;
+
+    ScreenTextReader(ScreenGrabBackend &grabber, OcrEngine &engine, QObject *parent = nullptr);
+    ~ScreenTextReader() override;
+
+    void read(Done done);
+
+    bool picking() const { return m_picker.has_value(); }
+    // The picker holds the keyboard and the pointer (it takes them once its window is up).
+    bool inputGrabbed() const { return m_inputGrabbed; }
+    // The overlay windows while picking (for tests and screenshots).
+    QList<QWindow *> overlays() const;
+
+    // The part of the still under `region` (global logical points), at the largest pixel
+    // ratio of the screens it covers. Pure; public for tests.
+    static QImage crop(const ScreenGrab &grab, QRect region);
+
+Q_SIGNALS:
+    // The picker's state changed (for the overlays to repaint).
+    void pickChanged();
+    // The region was taken; reading starts now.
+    void regionTaken(QRect region);
+
+private:
+    friend class RegionOverlay;
+    const RegionPicker &picker() const { return *m_picker; }
+    void handle(const std::function<void(RegionPicker &)> &step);
+    void finishPick();
+    void closeOverlays();
+    void grabInput();
+
+    ScreenGrabBackend &m_grabber;
+    OcrEngine &m_engine;
+    std::unique_ptr<ScreenGrab> m_grab;
+    std::optional<RegionPicker> m_picker;
+    QList<RegionOverlay *> m_overlays;
+    QPointer<RegionOverlay> m_inputOwner;
+    QTimer m_grabRetry;
+    int m_grabTries = 0;
+    bool m_inputGrabbed = false;
+    Done m_done;
+};
+
+} // namespace wl
