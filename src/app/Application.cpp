@@ -158,9 +158,15 @@ RemoteControl::Actions Application::remoteActions()
         else
             post(m_shell->window(QStringLiteral("main"))->isVisible() ? events::hide : events::show);
     };
-    a.show = [post] {
+    a.show = [this, post] {
         post(events::pickHide);
         post(events::show);
+        // A launcher already shown gets nothing from that event (a second show changes
+        // nothing in the view), yet the user asked for it: give it the keyboard, which another
+        // window may have taken.
+        QWindow *main = m_shell ? m_shell->window(QStringLiteral("main")) : nullptr;
+        if (main && main->isVisible() && m_panels)
+            m_panels->showSpotlightMain();
     };
     a.pickTranslate = [shortcuts, post] {
         if (SettingShortcuts *s = shortcuts())

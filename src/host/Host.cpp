@@ -31,7 +31,13 @@ Host::Host(Mode mode, const HostIdentity &identity, QObject *parent)
     m_services.pasteBack = m_pasteBack.get();
     m_services.hasWindows = (mode == Mode::Gui);
     // app_exit and the tray's exit item: end now with status 0, no exit event, no save.
-    m_services.exitNow = [] { std::_Exit(0); };
+    // At once, but the clipboard the copy way restored outlives the process.
+    SelectionBackend *selection = m_selectionBackend.get();
+    m_services.exitNow = [selection] {
+        if (selection)
+            selection->handOverBeforeExit();
+        std::_Exit(0);
+    };
     installCommandTable(m_registry, m_services);
 
     m_settingsStore = std::make_unique<KeyValueStore>(KeyValueStore::defaultDirectory(identity.identifier));

@@ -41,6 +41,10 @@ public:
     // Shows the system page where the user grants the permission isTrusted() asks about and
     // returns once that is done (at once where no such page exists).
     virtual void openPermissionSettings() = 0;
+    // The process is about to end at once: whatever the backend still offers on the user's
+    // behalf (a restored clipboard) is handed over so that it outlives the process. Blocks,
+    // bounded. Any thread.
+    virtual void handOverBeforeExit() {}
 };
 
 } // namespace wl

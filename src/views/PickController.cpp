@@ -206,6 +206,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     QPointer<FrontEnd> fe = m_frontEnd;
     if (!fe)
         co_return;
+    const quint64 flow = ++m_flows;
     const QJsonObject p = payload.toObject();
     const QString action = p.value(QStringLiteral("action")).toString();
     const bool noFocus = p.value(QStringLiteral("noFocus")).toBool();
@@ -316,8 +317,10 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
     noteAnswer(looked, bool(lookup));
     m_app = capturedApp;
-    // 7.
-    pick->setLoading(false);
+    // 7. Only the newest flow: an older one ending must not end the wait for a newer lookup
+    // (the body would show the failure line while that lookup still runs).
+    if (flow == m_flows)
+        pick->setLoading(false);
     // 8.
     if (!noFocus)
         QTimer::singleShot(focusDelayMs, this, [this] { focusStep(); });
@@ -346,6 +349,7 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     QPointer<FrontEnd> fe = m_frontEnd;
     if (!fe)
         co_return;
+    const quint64 flow = ++m_flows;
     PickStore *pick = fe->pick();
     pick->setModel(mode);
     pick->start();
@@ -371,7 +375,8 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     co_await focusStep();
     if (!self || !fe)
         co_return;
-    pick->setLoading(false);
+    if (flow == m_flows)
+        pick->setLoading(false);
 }
 
 QCoro::Task<void> PickController::requeryFlow()
@@ -381,6 +386,7 @@ QCoro::Task<void> PickController::requeryFlow()
     QPointer<FrontEnd> fe = m_frontEnd;
     if (!fe)
         co_return;
+    const quint64 flow = ++m_flows;
     PickStore *pick = fe->pick();
     pick->start();
     pick->setLoading(true);
@@ -390,7 +396,8 @@ QCoro::Task<void> PickController::requeryFlow()
         co_return;
     if (!lookup)
         setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
-    pick->setLoading(false);
+    if (flow == m_flows)
+        pick->setLoading(false);
     Q_EMIT resizeRequested();
 }
 

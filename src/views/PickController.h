@@ -21,7 +21,9 @@ class FrontEnd;
 //
 // The flows await the host and the lookup; a newer flow may start while an older one still
 // waits: the pick store gives the older lookup up, and the older flow then ends without a
-// trace (no error, `loading`, focus or size of its own), the newer one owning the window.
+// trace (no error, `loading`, focus or size of its own), the newer one owning the window; and
+// only the newest flow clears `loading`, so an older one ending does not show the failure line
+// while a newer lookup still runs.
 // Thread: UI thread. The front end is set once and must outlive the controller.
 class PickController : public QObject
 {
@@ -183,6 +185,7 @@ private:
     bool m_pasteWaiting = false; // Enter came while the answer streamed in
     bool m_hasFocus = false; // the window has the keyboard
     bool m_takingFocus = false;
+    quint64 m_flows = 0; // show flows and mode switches started; the newest clears `loading`
     bool m_fromScreen = false;
     // Looks a mended source up again when the user pauses.
     QTimer m_editTimer;

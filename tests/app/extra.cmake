@@ -23,5 +23,7 @@ if(TARGET tst_sway_app)
   set_tests_properties(tst_sway_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   add_dependencies(tst_sway_app wordlark_qt_receiver wordlark-cli)
 endif()
+# The remote show test takes the keyboard away with a plain Xlib window.
+add_dependencies(tst_x11_remote wordlark_xlib_receiver)
 # 截图取词 end to end: two monitors side by side, so the picker covers both and reads either.
 set_tests_properties(tst_x11_ocr PROPERTIES ENVIRONMENT "WORDLARK_X11_MONITORS=1280x800+0+0,1024x768+1280+0")

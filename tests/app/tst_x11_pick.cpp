@@ -9,6 +9,8 @@
 #include "assistant/LookupResult.h"
 #include "assistant/PickStore.h"
 #include "assistant/SettingShortcuts.h"
+#include "platform/x11/X11Connection.h"
+#include "platform/x11/X11Keyboard.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
@@ -312,6 +314,23 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(icon.x()), QString::number(icon.y())}));
         QTRY_VERIFY_WITH_TIMEOUT(copyTipOpen(), 5000);
         shot(QStringLiteral("pick-copy-tip"));
+        // The paste icon's tip, at the panel's right edge, is whole inside the panel.
+        const QPoint pasteIcon = item("pickPasteIcon")->mapToGlobal(QPointF(11, 11)).toPoint();
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(pasteIcon.x()), QString::number(pasteIcon.y())}));
+        const auto pasteTip = [this]() -> QQuickItem * {
+            for (QQuickItem *i : pick()->findChildren<QQuickItem *>(QStringLiteral("tipBubbleText")))
+                if (i->isVisible() && i->property("text").toString() == QStringLiteral("键入到输入框 (Enter)"))
+                    return i;
+            return nullptr;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(pasteTip() && pasteTip()->opacity() > 0, 5000);
+        QTest::qWait(200);
+        const QRectF panel = item("pickPanel")->mapRectToScene(item("pickPanel")->boundingRect());
+        const QRectF bubble = pasteTip()->parentItem()->mapRectToScene(pasteTip()->parentItem()->boundingRect());
+        QVERIFY2(panel.contains(bubble), qPrintable(QStringLiteral("tip %1,%2 %3x%4 outside the panel %5,%6 %7x%8")
+                                                        .arg(bubble.x()).arg(bubble.y()).arg(bubble.width()).arg(bubble.height())
+                                                        .arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+        shot(QStringLiteral("pick-paste-tip"));
         QVERIFY(key(QStringLiteral("Escape")));
         QTRY_VERIFY(!viewable(pick()));
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); })), edited, 5000);
@@ -445,6 +464,47 @@ private Q_SLOTS:
         QTRY_VERIFY(!controller()->pinned());
         QTRY_VERIFY(focusIn(pick()));
         QVERIFY(field->activate());
+        QTRY_VERIFY(!viewable(pick()));
+    }
+
+    // The shortcut's keys as a macro tool sends them (all in one burst), or with the letter
+    // let go of only after the modifiers: the copy way still reads the selection, once every
+    // key of the shortcut is up (while its letter is down, its grab takes every key).
+    void shortcutKeysInAnyOrderStillCopy_data()
+    {
+        QTest::addColumn<int>("letterHeldMs");
+        QTest::newRow("one burst") << 0;
+        QTest::newRow("letter let go of last") << 400;
+    }
+    void shortcutKeysInAnyOrderStillCopy()
+    {
+        QFETCH(int, letterHeldMs);
+        const QString sentence = QStringLiteral("Keys in one burst, held %1.").arg(letterHeldMs);
+        QVERIFY(prepareField(sentence));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("420"), QStringLiteral("300")}));
+        auto x = X11Connection::open();
+        QVERIFY(x.has_value());
+        X11Keyboard kb(**x);
+        QVERIFY(kb.load());
+        const xcb_keycode_t ctrl = kb.keycodeFor(0xffe3), alt = kb.keycodeFor(0xffe9), c = kb.keycodeFor('c');
+        QVERIFY(ctrl && alt && c);
+        for (xcb_keycode_t k : {ctrl, alt, c})
+            kb.press(k);
+        if (letterHeldMs > 0) {
+            for (xcb_keycode_t k : {alt, ctrl})
+                kb.release(k);
+            QVERIFY((*x)->sync());
+            QTest::qWait(letterHeldMs);
+            kb.release(c);
+        } else {
+            for (xcb_keycode_t k : {c, alt, ctrl})
+                kb.release(k);
+        }
+        QVERIFY((*x)->sync());
+        QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading(), 10000);
+        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QVERIFY(askedFor(*service, sentence));
+        QVERIFY(key(QStringLiteral("ctrl+alt+c")));
         QTRY_VERIFY(!viewable(pick()));
     }
 

@@ -6,6 +6,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "host/Host.h"
+#include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
 
@@ -131,6 +132,24 @@ private Q_SLOTS:
         QTRY_VERIFY(viewable(event == QLatin1String("global_pick_show") ? pick() : launcher()));
         if (command == QLatin1String("settings"))
             QCOMPARE(app->frontEnd(QStringLiteral("main"))->global()->nav(), QStringLiteral("setting"));
+    }
+
+    // Show on a launcher that is shown but lost the keyboard to another window gives it the
+    // keyboard again.
+    void showGivesAShownLauncherTheKeyboard()
+    {
+        QCOMPARE(cli({QStringLiteral("show")}).exitCode, 0);
+        QTRY_VERIFY(viewable(launcher()));
+        QTRY_VERIFY(focusIn(launcher()));
+        ReceiverProcess other(ReceiverProcess::Kind::PlainXlib);
+        QVERIFY(other.start());
+        QVERIFY(other.activate());
+        QTRY_VERIFY(!focusIn(launcher()));
+        if (!viewable(launcher()))
+            QSKIP("the launcher hid when it lost the keyboard");
+        QCOMPARE(cli({QStringLiteral("show")}).exitCode, 0);
+        QTRY_VERIFY(focusIn(launcher()));
+        QVERIFY(viewable(launcher()));
     }
 
     // Toggle hides a shown launcher, as the shortcut does; Show leaves it shown.

@@ -5,9 +5,13 @@ add_executable(wordlark_qt_receiver ${CMAKE_CURRENT_LIST_DIR}/helpers/qt_receive
 target_link_libraries(wordlark_qt_receiver PRIVATE Qt6::Widgets)
 add_executable(wordlark_xlib_receiver ${CMAKE_CURRENT_LIST_DIR}/helpers/xlib_receiver.cpp)
 target_link_libraries(wordlark_xlib_receiver PRIVATE PkgConfig::X11LIBS)
+# A small clipboard manager (CLIPBOARD_MANAGER / SAVE_TARGETS) for the clipboard hand-over.
+add_executable(wordlark_test_clipboard_manager ${CMAKE_CURRENT_LIST_DIR}/helpers/clipboard_manager.cpp)
+target_link_libraries(wordlark_test_clipboard_manager PRIVATE wordlark_platform_system)
+target_include_directories(wordlark_test_clipboard_manager PRIVATE ${PROJECT_SOURCE_DIR}/src)
 foreach(t tst_x11_selection tst_x11_paste tst_x11_paste_terminal)
   if(TARGET ${t})
-    add_dependencies(${t} wordlark_qt_receiver wordlark_xlib_receiver wordlark-cli)
+    add_dependencies(${t} wordlark_qt_receiver wordlark_xlib_receiver wordlark_test_clipboard_manager wordlark-cli)
   endif()
 endforeach()
 # The Wayland capture and typing test drives the same Qt text field as a native Wayland client.

@@ -149,33 +149,43 @@ private slots:
         QCOMPARE(r.request("keys"), QStringLiteral("keys q,z"));
     }
 
-    // A client that reads keys through an input context and fetches the keyboard mapping
-    // again on each MappingNotify decodes a key with the mapping of the moment it gets to the
-    // key, which may be long after the key was pressed on a busy machine. A mark typed on a
-    // rebound key must still arrive, every time.
-    void combiningMarkIntoAnInputContextClient()
+    // A client that reads keys through an input context decodes a key with the keyboard
+    // mapping of the moment it gets to the key, which may be long after the key was pressed
+    // on a busy machine. Every character typed on a rebound key must still arrive, every
+    // time, also right after the typer rebinds its keys (a fresh typer each run).
+    void intoAnInputContextClient_data()
     {
-        // Open fault: on a quiet machine the mark is lost in about one run of this case in
-        // five (the "e" arrives, the mark on the freshly rebound key does not), so the case
-        // would fail the suite at random. A settle delay between rebinding and the first
-        // press did not help. Set WORDLARK_RUN_OPEN_FAULTS=1 to run it while chasing it.
-        if (!qEnvironmentVariableIsSet("WORDLARK_RUN_OPEN_FAULTS"))
-            QSKIP("open fault: a combining mark typed on a rebound key is sometimes lost by an input-context client");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("letter + combining accent") << QString::fromUtf8("e\xCC\x81");
+        QTest::newRow("Chinese, emoji, combining accent among ASCII")
+            << QString::fromUtf8("Hi 你好, OK 👍, x cafe\xCC\x81 y");
+        QTest::newRow("more characters than spare keys")
+            << QString::fromUtf8("我们今天学习中文语法，明天复习旧的课文。éèêëāáǎàōóǒòü");
+    }
+    void intoAnInputContextClient()
+    {
+        QFETCH(QString, text);
         ReceiverProcess r(ReceiverProcess::Kind::PlainXlib, {QStringLiteral("--input-context")});
         QVERIFY(r.start());
         const std::vector<xcb_keysym_t> mapping = keyboardMapping();
-        const QString text = QString::fromUtf8("e\xCC\x81");
-        // A fresh typer each time: each run rebinds a key for the mark.
-        for (int run = 0; run < 8; ++run) {
+        const QByteArray expected = text.toUtf8();
+        QStringList wrong;
+        for (int run = 0; run < 20; ++run) {
             QVERIFY(r.activate());
             QCOMPARE(r.request("clear"), QStringLiteral("ok"));
-            X11KeyTyper typer;
+            // The text has arrived when the typer goes: its keys may go back at once.
+            X11KeyTyper::Timing timing;
+            timing.restoreAfter = std::chrono::milliseconds(50);
+            X11KeyTyper typer(timing);
             PasteBack pasteBack(typer);
             QVERIFY(offThread([&] { return pasteBack.paste(text); }).has_value());
-            QCOMPARE(r.waitForText(text.toUtf8()), text.toUtf8());
-            // Put back a while after typing, also while the typer lives on.
-            QTRY_VERIFY_WITH_TIMEOUT(keyboardMapping() == mapping, 10000);
+            const QByteArray got = r.waitForText(expected);
+            if (got != expected)
+                wrong << QStringLiteral("run %1: \"%2\"").arg(run).arg(QString::fromUtf8(got));
         }
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
+        // Put back a while after typing, also while the typer lives on.
+        QTRY_VERIFY_WITH_TIMEOUT(keyboardMapping() == mapping, 10000);
     }
 
     void cliPaste()

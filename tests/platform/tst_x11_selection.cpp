@@ -1,6 +1,8 @@
 // Selected-text capture against a real X server: a Qt text field and a plain Xlib window as
 // the frontmost application, xclip and this process as other clipboard owners.
+#include "bridge/PasteBack.h"
 #include "bridge/SelectionCapture.h"
+#include "platform/x11/X11KeyTyper.h"
 #include "platform/x11/X11SelectionBackend.h"
 #include "support/OffThread.h"
 #include "support/ReceiverProcess.h"
@@ -160,6 +162,94 @@ private slots:
         verifyClipboardHolds("previous text", QByteArray("\x01\x02probe\x00bytes", 13));
         // The field kept its text: a copy, not a cut.
         QCOMPARE(m_qt->text(), QByteArray("x  hello world \n y"));
+    }
+
+    // An application that keeps PRIMARY after its selection is gone: once text was typed
+    // back into it (replacing the selection), its old PRIMARY is not read as the selection
+    // any more; a new selection is.
+    void primaryOlderThanTypedTextIsNotTheSelection()
+    {
+        prepareQtField("old words here", 0, 14, true);
+        X11SelectionBackend backend(patientTiming());
+        SelectionCapture capture(backend);
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("old words here"));
+
+        // The result typed back over the selection; the field keeps offering the old PRIMARY.
+        {
+            X11KeyTyper typer;
+            PasteBack pasteBack(typer);
+            QVERIFY(offThread([&] { return pasteBack.paste(QStringLiteral("新的")); }).has_value());
+            QCOMPARE(QString::fromUtf8(m_qt->waitForText(QString::fromUtf8("新的").toUtf8())), QStringLiteral("新的"));
+        }
+        QVERIFY(offThread([] { return selectionOwner("PRIMARY"); }) != 0u);
+        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")); }),
+                 QByteArray("old words here"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString());
+
+        // A new selection there is read again.
+        QCOMPARE(m_qt->request(QStringLiteral("select 0 2")), QStringLiteral("ok"));
+        QString answer;
+        for (int i = 0; i < 50 && answer != QLatin1String("ok"); ++i) {
+            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()),
+                                                          QString::number(30 + i % 7), QString::number(20 + i % 5)});
+            answer = m_qt->request(QStringLiteral("primary"));
+        }
+        QCOMPARE(answer, QStringLiteral("ok"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString::fromUtf8("新的"));
+    }
+
+    // Where a clipboard manager runs, the clipboard the copy way put back is handed to it at
+    // once, so it outlives Wordlark; where none runs, handing over before an immediate exit
+    // leaves it with a helper process.
+    void restoredClipboardOutlivesTheProcess_data()
+    {
+        QTest::addColumn<bool>("manager");
+        QTest::newRow("clipboard manager") << true;
+        QTest::newRow("no clipboard manager") << false;
+    }
+    void restoredClipboardOutlivesTheProcess()
+    {
+        QFETCH(bool, manager);
+        QProcess keeper;
+        quint32 managerWindow = 0;
+        if (manager) {
+            keeper.start(helperPath(QStringLiteral("wordlark_test_clipboard_manager")), {});
+            QVERIFY(keeper.waitForStarted(10000));
+            QTRY_VERIFY_WITH_TIMEOUT(keeper.canReadLine() || (keeper.waitForReadyRead(50) && keeper.canReadLine()), 10000);
+            const QByteArray ready = keeper.readLine().trimmed();
+            QVERIFY2(ready.startsWith("ready "), ready.constData());
+            managerWindow = ready.mid(6).toUInt();
+        }
+        // Another client's clipboard (a claim of this process could lose to the helper
+        // process an earlier case left, whose claim is newer than this process's clock).
+        QVERIFY(setSelectionWithXclip("kept after exit"));
+        prepareQtField("x  hello world \n y", 1, 15, false);
+        {
+            X11SelectionBackend backend(patientTiming());
+            SelectionCapture capture(backend);
+            const Result<QString> got = offThread([&] { return capture.copy(); });
+            QVERIFY(got.has_value());
+            QCOMPARE(*got, QStringLiteral("hello world"));
+            if (manager) {
+                // Handed over at once, not only at exit.
+                QTRY_COMPARE_WITH_TIMEOUT(offThread([] { return selectionOwner("CLIPBOARD"); }), managerWindow, 5000);
+                QVERIFY(keeper.waitForReadyRead(5000) || keeper.canReadLine());
+                QVERIFY(keeper.readLine().startsWith("saved "));
+            }
+            offThread([&] {
+                backend.handOverBeforeExit();
+                return 0;
+            });
+            const quint32 owner = offThread([] { return selectionOwner("CLIPBOARD"); });
+            QVERIFY(owner != 0);
+            if (manager)
+                QCOMPARE(owner, managerWindow);
+        }
+        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); }), QByteArray("kept after exit"));
+        if (manager) {
+            keeper.closeWriteChannel();
+            QVERIFY(keeper.waitForFinished(5000));
+        }
     }
 
     // Nothing selected: the copy key copies nothing, the answer is "" and the clipboard

@@ -6,6 +6,7 @@
 #include "platform/fake/FakeShortcutBackend.h"
 
 #include <QDir>
+#include <QQmlEngine>
 
 namespace wl::test {
 
@@ -46,6 +47,9 @@ QObject *QuickTestHost::frontEnd(const QString &label)
     }
     w->frontEnd = std::make_unique<FrontEnd>(*w->channel);
     QObject *fe = w->frontEnd.get();
+    // The host owns it: a parentless object handed to QML would otherwise be the JavaScript
+    // engine's, and a garbage collection in the middle of a test would delete it.
+    QQmlEngine::setObjectOwnership(fe, QQmlEngine::CppOwnership);
     m_windows.push_back(std::move(w));
     return fe;
 }

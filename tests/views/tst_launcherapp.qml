@@ -112,8 +112,9 @@ Item {
             compare(TestHost.windowSize(fe).height, app.panel.height + 40)
             fe.global.nav = "glossary"
             TestHost.post("global_refresh")
-            tryVerify(() => TestHost.windowSize(fe).height === app.panel.height + 40)
-            verify(app.panel.height > 200)
+            // The review page reads the notebook off the UI thread: it grows once that is in,
+            // and the window follows.
+            tryVerify(() => app.panel.height > 200 && TestHost.windowSize(fe).height === app.panel.height + 40)
         }
 
         function test_focusRule_data() {

@@ -395,6 +395,31 @@ private Q_SLOTS:
         w.shot(QStringLiteral("polish"));
     }
 
+    // A mode switch while the first lookup still runs: when the first answer comes (and is
+    // dropped), the pop-up keeps loading for the second; no failure line in between.
+    void modeSwitchWhileLoadingKeepsLoading()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.host.holdRequests(true);
+        w.selection(QStringLiteral("A slow sentence."));
+        w.host.emitEvent(QStringLiteral("global_pick_show"));
+        QTRY_COMPARE(w.host.heldCount(), 1);
+        QCOMPARE(w.state(), QStringLiteral("loading"));
+        w.click(w.find("pickModePolish"));
+        QTRY_COMPARE(w.host.heldCount(), 2);
+        w.host.release(0, Result<QJsonValue>(body(translation({QStringLiteral("一个慢句子。")}))));
+        // The first flow is over; the second still waits.
+        QTest::qWait(200);
+        QCOMPARE(w.state(), QStringLiteral("loading"));
+        QVERIFY(w.fe.pick()->loading());
+        QVERIFY(!w.shown("pickFailure"));
+        w.host.release(1, Result<QJsonValue>(body(translation({QStringLiteral("A slower sentence.")}))));
+        QTRY_COMPARE(w.state(), QStringLiteral("result"));
+        QTRY_VERIFY(!w.fe.pick()->loading());
+        QTRY_COMPARE(w.resultText(), QStringLiteral("A slower sentence."));
+    }
+
     // Polish of a Chinese sentence compares by character; service text is shown as text.
     void polishMarks()
     {

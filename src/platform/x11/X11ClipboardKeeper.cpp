@@ -2,6 +2,8 @@
 
 #include "platform/x11/X11SelectionServer.h"
 
+#include <QtGlobal>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,6 +43,55 @@ namespace {
     _exit(0);
 }
 
+// The running clipboard manager's window (the CLIPBOARD_MANAGER owner), or none.
+xcb_window_t clipboardManager(X11Connection &x)
+{
+    XcbPtr<xcb_get_selection_owner_reply_t> r(
+        xcb_get_selection_owner_reply(x.c(), xcb_get_selection_owner(x.c(), x.atom("CLIPBOARD_MANAGER")), nullptr));
+    return r ? r->owner : XCB_NONE;
+}
+
+// Asks the clipboard manager to take a copy of the clipboard we own (it reads every format
+// from us and then owns the clipboard itself). Its answer comes as a SelectionNotify on the
+// server's window. False when no manager runs.
+bool askManagerToSave(X11Connection &x, X11SelectionServer &server)
+{
+    if (clipboardManager(x) == XCB_NONE)
+        return false;
+    xcb_convert_selection(x.c(), server.window(), x.atom("CLIPBOARD_MANAGER"), x.atom("SAVE_TARGETS"),
+                          x.atom("WORDLARK_SAVE_TARGETS"), XCB_CURRENT_TIME);
+    xcb_flush(x.c());
+    return true;
+}
+
+bool isManagerAnswer(X11Connection &x, const xcb_generic_event_t *e)
+{
+    if ((e->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
+        return false;
+    const auto *n = reinterpret_cast<const xcb_selection_notify_event_t *>(e);
+    return n->selection == x.atom("CLIPBOARD_MANAGER") && n->target == x.atom("SAVE_TARGETS");
+}
+
+// Hands the contents to the clipboard manager and waits, bounded, for its answer while
+// serving its requests. True once it has them (it said so, or it took the clipboard).
+bool handToManager(X11Connection &x, X11SelectionServer &server)
+{
+    if (!askManagerToSave(x, server))
+        return false;
+    const QDeadlineTimer deadline(3000);
+    while (!deadline.hasExpired() && !x.broken()) {
+        XcbEvent e = x.waitEvent(deadline, [](const xcb_generic_event_t *) { return true; });
+        if (!e)
+            break;
+        if (isManagerAnswer(x, e.get()))
+            return reinterpret_cast<const xcb_selection_notify_event_t *>(e.get())->property != XCB_NONE;
+        server.handleEvent(e.get());
+        if (!server.owns())
+            return true;
+    }
+    return false;
+}
+
 // Hands `contents` to a detached grandchild (so nobody has to reap it) and waits, bounded,
 // until it owns the clipboard, which shows here as losing it.
 void handOff(X11Connection &x, X11SelectionServer &server)
@@ -67,6 +118,14 @@ void handOff(X11Connection &x, X11SelectionServer &server)
 
 X11ClipboardKeeper::~X11ClipboardKeeper()
 {
+    finish();
+    for (int fd : m_wake)
+        if (fd >= 0)
+            ::close(fd);
+}
+
+void X11ClipboardKeeper::finish()
+{
     {
         std::lock_guard l(m_mutex);
         m_stop = true;
@@ -77,9 +136,6 @@ X11ClipboardKeeper::~X11ClipboardKeeper()
     }
     if (m_thread.joinable())
         m_thread.join();
-    for (int fd : m_wake)
-        if (fd >= 0)
-            ::close(fd);
 }
 
 bool X11ClipboardKeeper::ensureThread()
@@ -91,6 +147,7 @@ bool X11ClipboardKeeper::ensureThread()
     if (m_wake[0] < 0 && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
     m_running = true;
+    m_stop = false;
     m_thread = std::thread([this] { run(); });
     return true;
 }
@@ -138,6 +195,11 @@ void X11ClipboardKeeper::run()
                 server->clear();
             else if (!server->claim(std::move(*job)))
                 outcome = fail(QStringLiteral("could not take the clipboard"));
+            else if (!askManagerToSave(*x, *server) && !m_toldNoManager) {
+                m_toldNoManager = true;
+                qInfo("clipboard: no clipboard manager runs; Wordlark keeps the restored clipboard "
+                      "and hands it to a helper process when it quits");
+            }
             if (x)
                 xcb_flush(x->c());
             std::lock_guard l(m_mutex);
@@ -159,7 +221,7 @@ void X11ClipboardKeeper::run()
         }
     }
 
-    if (x && server && server->owns() && !x->broken())
+    if (x && server && server->owns() && !x->broken() && !handToManager(*x, *server) && server->owns())
         handOff(*x, *server);
     std::lock_guard l(m_mutex);
     m_running = false;

@@ -2,6 +2,7 @@
 
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keyboard.h"
+#include "platform/x11/X11TypingLog.h"
 
 #include <QHash>
 
@@ -12,8 +13,9 @@ namespace wl {
 namespace {
 using Clock = std::chrono::steady_clock;
 
+// One shift level of a spare key: what it types and when it was last pressed.
 struct Slot {
-    xcb_keysym_t bound = 0;
+    xcb_keysym_t bound = 0; // 0: nothing to type here
     Clock::time_point lastTap{};
     quint64 lastUse = 0;
 };
@@ -23,8 +25,11 @@ struct Slot {
 struct X11KeyTyper::Borrowed {
     QList<xcb_keycode_t> keys;
     std::vector<std::vector<xcb_keysym_t>> original;
-    std::vector<Slot> keySlots;
+    std::vector<std::vector<xcb_keysym_t>> written; // per key; empty: never rebound
+    int levels = 1;                                 // shift levels typed per key (1 or 2)
+    std::vector<Slot> levelSlots; // key i, level l at i * levels + l
     Clock::time_point lastRemap{};
+    Clock::time_point lastPress{}; // the last press of any key, once the server had it
     quint64 useCounter = 0;
     Clock::time_point restoreAt{};
 
@@ -32,13 +37,13 @@ struct X11KeyTyper::Borrowed {
     // has rewritten the mapping since.
     bool intact(const X11Keyboard &keyboard) const
     {
+        // The typed levels only: the server may fill in the others.
         for (qsizetype i = 0; i < keys.size(); ++i) {
+            const std::vector<xcb_keysym_t> &expected = written[size_t(i)].empty() ? original[size_t(i)] : written[size_t(i)];
             const std::vector<xcb_keysym_t> now = keyboard.keysymsOf(keys[i], 1);
-            const xcb_keysym_t first = now.empty() ? 0 : now[0];
-            const xcb_keysym_t expected = keySlots[size_t(i)].bound ? keySlots[size_t(i)].bound
-                                                                 : (original[size_t(i)].empty() ? 0 : original[size_t(i)][0]);
-            if (first != expected)
-                return false;
+            for (size_t col = 0; col < size_t(levels) && col < expected.size(); ++col)
+                if (col >= now.size() || now[col] != expected[col])
+                    return false;
         }
         return true;
     }
@@ -115,7 +120,7 @@ void X11KeyTyper::restore()
     if (!keyboard.load() || !borrowed->intact(keyboard))
         return; // the mapping was replaced meanwhile: nothing of ours is left on it
     for (qsizetype i = 0; i < borrowed->keys.size(); ++i)
-        if (borrowed->keySlots[size_t(i)].bound != 0)
+        if (!borrowed->written[size_t(i)].empty())
             keyboard.remap(borrowed->keys[i], 1, borrowed->original[size_t(i)]);
     (*opened)->sync();
 }
@@ -144,81 +149,167 @@ Result<void> X11KeyTyper::typeClusters(const QStringList &clusters)
     if (m_borrowed && !m_borrowed->intact(keyboard))
         m_borrowed.reset();
     std::unique_ptr<Borrowed> borrowed = std::move(m_borrowed);
+    const int per = keyboard.keysymsPerKeycode();
+    const xcb_keycode_t shift = keyboard.keycodeFor(0xffe1 /* Shift_L */);
     if (!borrowed) {
         borrowed = std::make_unique<Borrowed>();
         borrowed->keys = keyboard.spareKeycodes(std::max(1, m_timing.keys));
         for (xcb_keycode_t k : std::as_const(borrowed->keys))
             borrowed->original.push_back(keyboard.keysymsOf(k, 1));
-        borrowed->keySlots.resize(size_t(borrowed->keys.size()));
+        borrowed->written.resize(size_t(borrowed->keys.size()));
+        borrowed->levels = per >= 2 && shift ? 2 : 1;
+        borrowed->levelSlots.resize(size_t(borrowed->keys.size() * borrowed->levels));
     }
     const QList<xcb_keycode_t> &spare = borrowed->keys;
     if (spare.isEmpty())
         return fail(QStringLiteral("paste: the keyboard has no unused key to type with"));
-    const int per = keyboard.keysymsPerKeycode();
+    const int levels = borrowed->levels;
 
     keyboard.waitModifiersReleased(QDeadlineTimer(m_timing.modifierWait));
     const bool capsLock = keyboard.capsLockOn() && keyboard.capsLockKeycode();
     if (capsLock)
         keyboard.tap(keyboard.capsLockKeycode());
 
-    std::vector<Slot> &slotOf = borrowed->keySlots;
-    Clock::time_point lastAny{};
+    std::vector<Slot> &levelSlots = borrowed->levelSlots;
+    Clock::time_point &lastPress = borrowed->lastPress;
     Clock::time_point &lastRemap = borrowed->lastRemap;
     quint64 &useCounter = borrowed->useCounter;
-    bool unsynced = false;
 
     // Characters the keyboard already types in its first group (the active one) need no
     // rebinding: their key is pressed, with Shift for the second level.
     const QHash<uint32_t, X11Keyboard::KeyPosition> onKeyboard =
         keyboard.activeGroup() == 0 ? keyboard.typeableKeysyms() : QHash<uint32_t, X11Keyboard::KeyPosition>();
-    const xcb_keycode_t shift = keyboard.keycodeFor(0xffe1 /* Shift_L */);
+    const auto typeable = [&](uint32_t keysym) {
+        const auto pos = onKeyboard.constFind(keysym);
+        return pos != onKeyboard.constEnd() && (!pos->shifted || shift);
+    };
+    const auto slotFor = [&](uint32_t keysym) -> qsizetype {
+        for (size_t k = 0; k < levelSlots.size(); ++k)
+            if (levelSlots[k].bound == keysym)
+                return qsizetype(k);
+        return -1;
+    };
+    const auto tapLevel = [&](xcb_keycode_t key, bool shifted) {
+        if (shifted)
+            keyboard.press(shift);
+        keyboard.tap(key);
+        if (shifted)
+            keyboard.release(shift);
+    };
 
-    for (const uint32_t keysym : std::as_const(strokes)) {
-        if (const auto pos = onKeyboard.constFind(keysym); pos != onKeyboard.constEnd() && (!pos->shifted || shift)) {
-            if (pos->shifted)
-                keyboard.press(shift);
-            keyboard.tap(pos->keycode);
-            if (pos->shifted)
-                keyboard.release(shift);
-            lastAny = Clock::now();
-            unsynced = true;
+    // The text goes in stretches. The keys a stretch needs are rebound together before any
+    // of its characters is pressed, then the whole stretch is typed.
+    qsizetype i = 0;
+    while (i < strokes.size()) {
+        // Levels free for a new binding once the settle delay after the last press is over:
+        // not pressed within `reuseAfter`, oldest first.
+        const Clock::time_point from = std::max(Clock::now(), lastPress + m_timing.settle);
+        std::vector<size_t> freeLevels;
+        for (size_t k = 0; k < levelSlots.size(); ++k)
+            if (levelSlots[k].lastUse == 0 || levelSlots[k].lastTap + m_timing.reuseAfter <= from)
+                freeLevels.push_back(k);
+        std::sort(freeLevels.begin(), freeLevels.end(), [&](size_t a, size_t b) { return levelSlots[a].lastUse < levelSlots[b].lastUse; });
+
+        // The stretch: as far as its new characters fit on free levels.
+        QList<uint32_t> needed; // keysyms on spare keys
+        QList<uint32_t> toBind;
+        qsizetype end = i;
+        const auto freeLeft = [&] {
+            qsizetype n = 0;
+            for (size_t k : freeLevels)
+                if (levelSlots[k].bound == 0 || !needed.contains(levelSlots[k].bound))
+                    ++n;
+            return n;
+        };
+        for (; end < strokes.size(); ++end) {
+            const uint32_t keysym = strokes[end];
+            if (typeable(keysym) || needed.contains(keysym))
+                continue;
+            if (slotFor(keysym) >= 0) {
+                needed << keysym;
+                if (freeLeft() < toBind.size()) {
+                    needed.removeLast();
+                    break;
+                }
+                continue;
+            }
+            if (freeLeft() == toBind.size())
+                break;
+            needed << keysym;
+            toBind << keysym;
+        }
+        if (end == i) {
+            // The next character needs a level and none is free yet: wait for the first.
+            Clock::time_point soonest = Clock::time_point::max();
+            for (const Slot &slot : levelSlots)
+                soonest = std::min(soonest, slot.lastTap + m_timing.reuseAfter);
+            std::this_thread::sleep_until(std::max(soonest, lastPress + m_timing.settle));
             continue;
         }
-        auto it = std::find_if(slotOf.begin(), slotOf.end(), [&](const Slot &s) { return s.bound == keysym; });
-        if (it == slotOf.end()) {
-            // Rebind the key used longest ago. Every rebinding makes each client fetch the
-            // whole mapping again; rebinding no faster than one per settle delay keeps the
-            // focused client from falling behind, and the ring of keys gives it
-            // `keys` x settle of slack before a key it has not yet decoded changes.
-            it = std::min_element(slotOf.begin(), slotOf.end(),
-                                  [](const Slot &a, const Slot &b) { return a.lastUse < b.lastUse; });
-            if (unsynced) {
-                x.sync();
-                unsynced = false;
+
+        if (!toBind.isEmpty()) {
+            std::vector<size_t> targets;
+            for (size_t k : freeLevels) {
+                if (targets.size() == size_t(toBind.size()))
+                    break;
+                if (levelSlots[k].bound == 0 || !needed.contains(levelSlots[k].bound))
+                    targets.push_back(k);
             }
-            const Clock::time_point due = std::max(lastRemap + m_timing.settle, it->lastTap + m_timing.settle);
-            if (due > Clock::now())
-                std::this_thread::sleep_until(due);
-            lastRemap = Clock::now();
-            std::vector<xcb_keysym_t> syms(size_t(per), 0);
-            syms[0] = keysym;
-            if (per > 1)
-                syms[1] = keysym;
-            keyboard.remap(spare[it - slotOf.begin()], 1, syms);
-            it->bound = keysym;
+            if (from > Clock::now())
+                std::this_thread::sleep_until(from);
+            for (size_t t = 0; t < targets.size(); ++t)
+                levelSlots[targets[t]].bound = toBind[qsizetype(t)];
+            // One request per key: its levels as they now are. A key whose second level has
+            // nothing of its own repeats the first there (and the other way round), so that
+            // a letter keeps its case.
+            std::vector<bool> touched(size_t(spare.size()), false);
+            for (size_t t : targets)
+                touched[t / size_t(levels)] = true;
+            for (size_t key = 0; key < touched.size(); ++key) {
+                if (!touched[key])
+                    continue;
+                const Clock::time_point gap = lastRemap + m_timing.remapGap;
+                if (gap > Clock::now())
+                    std::this_thread::sleep_until(gap);
+                std::vector<xcb_keysym_t> syms(size_t(per), 0);
+                const xcb_keysym_t first = levelSlots[key * size_t(levels)].bound;
+                const xcb_keysym_t second = levels > 1 ? levelSlots[key * size_t(levels) + 1].bound : 0;
+                syms[0] = first ? first : second;
+                if (per > 1)
+                    syms[1] = second ? second : first;
+                keyboard.remap(spare[qsizetype(key)], 1, syms);
+                borrowed->written[key] = syms;
+                lastRemap = Clock::now();
+            }
+            x.sync();
         }
-        keyboard.tap(spare[it - slotOf.begin()]);
-        it->lastTap = lastAny = Clock::now();
-        it->lastUse = ++useCounter;
-        unsynced = true;
+
+        for (; i < end; ++i) {
+            const uint32_t keysym = strokes[i];
+            if (typeable(keysym)) {
+                const X11Keyboard::KeyPosition pos = onKeyboard.value(keysym);
+                tapLevel(pos.keycode, pos.shifted);
+            } else {
+                const qsizetype k = slotFor(keysym);
+                tapLevel(spare[k / levels], k % levels == 1);
+                levelSlots[size_t(k)].lastUse = ++useCounter;
+            }
+        }
+        // Every press of the stretch is with the server; decoding time counts from here.
+        x.sync();
+        lastPress = Clock::now();
+        for (Slot &slot : levelSlots)
+            if (slot.bound != 0 && needed.contains(slot.bound))
+                slot.lastTap = lastPress;
     }
 
     if (capsLock)
         keyboard.tap(keyboard.capsLockKeycode());
     // The rebound keys go back later (restoreLoop), once clients have surely decoded them.
-    const bool rebound = std::any_of(slotOf.begin(), slotOf.end(), [](const Slot &s) { return s.bound != 0; });
+    const bool rebound = std::any_of(borrowed->written.begin(), borrowed->written.end(),
+                                     [](const std::vector<xcb_keysym_t> &w) { return !w.empty(); });
     if (rebound) {
-        borrowed->restoreAt = std::max(borrowed->restoreAt, lastAny + m_timing.restoreAfter);
+        borrowed->restoreAt = std::max(borrowed->restoreAt, lastPress + m_timing.restoreAfter);
         m_borrowed = std::move(borrowed);
         if (!m_restorer.joinable())
             m_restorer = std::thread([this] { restoreLoop(); });
@@ -226,6 +317,14 @@ Result<void> X11KeyTyper::typeClusters(const QStringList &clusters)
     }
     if (!x.sync())
         return fail(QStringLiteral("paste: lost the X connection"));
+    // What the focused client had selected is gone now: note whom and when.
+    XcbPtr<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr));
+    if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != x.root()) {
+        const uint32_t mask = xcb_get_setup(x.c())->resource_id_mask;
+        const xcb_timestamp_t now = x.serverTime(x.createWindow());
+        if (now != XCB_CURRENT_TIME)
+            x11::noteTypedInto({focus->focus & ~mask, now});
+    }
     return {};
 }
 

@@ -10,13 +10,17 @@
 
 namespace wl {
 
-// Types text on X11 with XTEST, on a private connection to $DISPLAY. Unused keycodes are
-// bound to the keysyms of the characters (both shift levels, so letters keep their case) and
-// pressed and released; a keysym already bound is pressed again, and when a new one is needed
-// the key used longest ago is rebound. Clients decode a key with the mapping they fetched last,
-// and they fetch the whole mapping again for every change when they get to its notification,
-// which may be after later changes: so rebindings are spaced by a settle delay (the client
-// keeps up) and a key is rebound only long after its last press (the client has decoded it).
+// Types text on X11 with XTEST, on a private connection to $DISPLAY. Characters the keyboard
+// has are typed on their keys; for the others unused keycodes are bound to their keysyms and
+// pressed (both shift levels of a key are used, the second with Shift; a key with one
+// character repeats it on both, so letters keep their case). The text goes in stretches: the
+// keys a stretch needs are rebound together before any of its keys is pressed (a character
+// already bound is pressed again; a new one takes the level used longest ago), then the whole
+// stretch is typed. Clients learn of a rebinding before the presses that follow it, but fetch
+// the mapping only when they get to them, which on a busy machine can be late: so a level is
+// rebound only `reuseAfter` after its last press, and no key is rebound within `settle` of
+// any press (an Xlib client loads the mapping when it decodes its first key and misses a
+// change made meanwhile).
 // A client decodes a key with the mapping it fetches when it gets to the key, which on a busy
 // machine can be long after the press: so the original mapping of the rebound keys (unused
 // keys: no keyboard sends them) is put back only `restoreAfter` after the last press, on a
@@ -28,12 +32,15 @@ class X11KeyTyper : public KeyTyper
 {
 public:
     struct Timing {
-        // Least time between two rebindings, and between a key's last press and its
-        // rebinding (measured by bench_x11_typing).
+        // Least time between a press and the next rebinding, and between a level's last
+        // press and its rebinding (both measured by bench_x11_typing).
         std::chrono::microseconds settle{25000};
+        std::chrono::microseconds reuseAfter{300000};
+        // Least time between two rebindings of one stretch.
+        std::chrono::microseconds remapGap{0};
         // Least time between the last press and putting the original mapping back.
         std::chrono::microseconds restoreAfter{2000000};
-        int keys = 16; // unused keycodes to type with, at most
+        int keys = 64; // unused keycodes to type with, at most
 
         std::chrono::milliseconds modifierWait{1500}; // for the user to let go of modifiers
     };

@@ -101,6 +101,35 @@ QList<xcb_keycode_t> X11Keyboard::heldModifiers()
     return held;
 }
 
+QList<xcb_keycode_t> X11Keyboard::heldKeys()
+{
+    QList<xcb_keycode_t> held;
+    xcb_connection_t *c = m_x.c();
+    XcbPtr<xcb_query_keymap_reply_t> r(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
+    if (!r)
+        return held;
+    for (int k = m_min; k <= m_max; ++k)
+        if (r->keys[k / 8] & (1 << (k % 8)))
+            held << xcb_keycode_t(k);
+    return held;
+}
+
+void X11Keyboard::waitKeysReleased(const QDeadlineTimer &deadline)
+{
+    for (;;) {
+        const QList<xcb_keycode_t> held = heldKeys();
+        if (held.isEmpty())
+            return;
+        if (deadline.hasExpired()) {
+            for (xcb_keycode_t k : held)
+                release(k);
+            m_x.sync();
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
 void X11Keyboard::waitModifiersReleased(const QDeadlineTimer &deadline)
 {
     for (;;) {

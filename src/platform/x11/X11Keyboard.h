@@ -47,6 +47,10 @@ public:
     // not the lock keys) is held down. Those still held when `deadline` passes are released
     // synthetically, so that they cannot turn our keys into shortcuts.
     void waitModifiersReleased(const QDeadlineTimer &deadline);
+    // Waits the same way until no key at all is held down: while the key of a global
+    // shortcut is down, the shortcut's grab takes every key event, synthetic ones included.
+    // Keys still held when `deadline` passes are released synthetically.
+    void waitKeysReleased(const QDeadlineTimer &deadline);
     bool capsLockOn();
     xcb_keycode_t capsLockKeycode() const { return keycodeFor(0xffe5 /* Caps_Lock */); }
 
@@ -60,6 +64,7 @@ public:
 
 private:
     QList<xcb_keycode_t> heldModifiers();
+    QList<xcb_keycode_t> heldKeys();
 
     X11Connection &m_x;
     xcb_keycode_t m_min = 8;

@@ -154,6 +154,7 @@ public:
             m_window->setProperty("_q_showWithoutActivating", (m_style & kNonactivatingStyle) != 0);
             if (m_sway) {
                 m_target = m_window->position();
+                m_widths.clear();
                 m_moveDue = true;
                 m_sway->start(15);
             }
@@ -214,11 +215,23 @@ private:
         const QPoint now = m_window->position();
         QScreen *screen = m_window->screen();
         const QRect area = screen ? screen->geometry() : QRect();
-        // sway centres on the width it knows at that moment, and the height may have changed
-        // since: centring shows in the horizontal position.
-        const int centredX = area.left() + (area.width() - m_window->width()) / 2;
+        // sway centres on the width it knows at that moment, which may be one the window had
+        // a few ticks ago (the pick window widens as its answer comes): centring shows in the
+        // horizontal position, for the width now or one of the last few.
+        const int width = m_window->width();
+        if (m_widths.isEmpty() || m_widths.constLast() != width) {
+            m_widths.append(width);
+            if (m_widths.size() > 4)
+                m_widths.removeFirst();
+        }
+        const auto centredByCompositor = [&] {
+            for (const int w : std::as_const(m_widths))
+                if (std::abs(now.x() - (area.left() + (area.width() - w) / 2)) <= 1)
+                    return true;
+            return false;
+        };
         if ((now - m_target).manhattanLength() > 1) {
-            if (std::abs(now.x() - centredX) > 1)
+            if (!centredByCompositor())
                 m_target = now; // a move: the panel's new place
             m_moveDue = true;   // else centred by sway: back to the panel's place
         }
@@ -257,6 +270,7 @@ private:
     unsigned long m_style = 0;
     QTimer *m_sway = nullptr; // keeps the place while shown on sway
     QPoint m_target;          // where the panel belongs
+    QList<int> m_widths;      // the last few widths the window had while shown on sway
     bool m_moveDue = false;   // sway has yet to be told
 };
 

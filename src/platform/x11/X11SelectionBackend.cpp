@@ -4,8 +4,11 @@
 #include "platform/x11/TerminalCopyKeys.h"
 #include "platform/x11/X11Keyboard.h"
 #include "platform/x11/X11SelectionTransfer.h"
+#include "platform/x11/X11TypingLog.h"
 
 #include <QProcess>
+
+#include <cstring>
 
 #include <xcb/xfixes.h>
 
@@ -142,6 +145,19 @@ Result<QString> X11SelectionBackend::readSelectedText(const QString &)
     if (!sameClient(x, owner, active->window))
         return fail(QStringLiteral("the selection belongs to another application"));
     X11SelectionTransfer transfer(x, x.createWindow());
+    // An application may keep PRIMARY after its selection is gone. Text this program typed
+    // into it since replaced whatever was selected then: a PRIMARY taken before that is not
+    // a selection any more.
+    if (const std::optional<x11::TypedInto> typed = x11::lastTypedInto();
+        typed && sameClient(x, owner, typed->clientBase)) {
+        const Result<SelectionFormat> stamp = transfer.convert(XCB_ATOM_PRIMARY, x.atom("TIMESTAMP"), QDeadlineTimer(m_timing.transfer));
+        if (stamp && stamp->format == 32 && stamp->data.size() >= 4) {
+            xcb_timestamp_t taken = 0;
+            std::memcpy(&taken, stamp->data.constData(), sizeof taken);
+            if (taken != XCB_CURRENT_TIME && int32_t(typed->time - taken) >= 0)
+                return fail(QStringLiteral("the selection is older than the text typed there since"));
+        }
+    }
     return transfer.readText(XCB_ATOM_PRIMARY, QDeadlineTimer(m_timing.transfer));
 }
 
@@ -181,8 +197,10 @@ Result<QString> X11SelectionBackend::copySelectedText(const QString &)
     if (!saved)
         return fail(saved.error());
 
-    // A held Shift or Alt would turn the copy key into another shortcut.
-    keyboard.waitModifiersReleased(QDeadlineTimer(m_timing.modifierWait));
+    // A held Shift or Alt would turn the copy key into another shortcut, and while the
+    // shortcut's own key is down its grab would take the copy key: wait for every key to be
+    // up (a macro tool's burst of the shortcut can still be on its way).
+    keyboard.waitKeysReleased(QDeadlineTimer(m_timing.modifierWait));
     x.sync();
     while (xcb_generic_event_t *stale = xcb_poll_for_event(x.c()))
         std::free(stale);

@@ -51,6 +51,8 @@ public:
     // without waiting for the browser. Nothing is opened while none is set.
     void openPermissionSettings() override;
     void setPermissionHelp(const QUrl &page) { m_help = page; }
+    // The restored clipboard goes to the clipboard manager (or a helper process).
+    void handOverBeforeExit() override { m_keeper.finish(); }
 
 private:
     Timing m_timing;

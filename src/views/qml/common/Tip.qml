@@ -12,6 +12,9 @@ Item {
     property string placement: "top"
     property real distance: 12
     property int delay: 0
+    // The least distance between the bubble and the window's edges (a window cut to a
+    // smaller panel's shape needs the panel's margin here).
+    property real edgeMargin: 2
     property bool closeOnClickAway: true
     property bool toggleOnClick: true
     readonly property bool opened: tip.bubbleItem ? tip.bubbleItem.opened : false

@@ -23,7 +23,7 @@ Item {
         parent: bubble.tip
         x: Math.round((bubble.tip.width - width) / 2)
         y: bubble.tip.placement === "bottom" ? bubble.tip.height + bubble.tip.distance : -height - bubble.tip.distance
-        margins: 2
+        margins: bubble.tip.edgeMargin
         padding: 0
         topPadding: 4
         bottomPadding: 4
@@ -41,6 +41,7 @@ Item {
             radius: 4
         }
         contentItem: Text {
+            objectName: "tipBubbleText"
             text: bubble.tip.text
             color: "white"
             font.family: Theme.fontFamily

@@ -95,6 +95,8 @@ Rectangle {
             placement: "bottom"
             distance: 6
             delay: 1000
+            // Inside the panel: outside it the window is cut away where no compositor runs.
+            edgeMargin: 12
             // The click copies or types back and the pop-up goes: no tip for it.
             toggleOnClick: false
         }
