@@ -9,6 +9,7 @@
 #include "assistant/HostChannel.h"
 #include "assistant/LookupResult.h"
 #include "assistant/PickStore.h"
+#include "platform/wayland/SwayIpc.h"
 #include "support/LoopbackHttpServer.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
@@ -267,6 +268,11 @@ private Q_SLOTS:
                                                                "move absolute position %3 %4")
                                                     .arg(field.width()).arg(field.height()).arg(field.x()).arg(field.y())}));
         QVERIFY(prepareField(QStringLiteral("an apple a day"), QStringLiteral("apple")));
+        // sway reports the new place only once the receiver has taken its new size.
+        QTRY_VERIFY_WITH_TIMEOUT([&] {
+            const std::optional<wl::SwayFocusedWindow> focused = wl::swayFocusedWindow();
+            return focused && focused->rect == field;
+        }(), 5000);
         QVERIFY(summon(QStringLiteral("pick-translate")));
         const QRect screen = pick()->screen()->geometry();
         if (fits)

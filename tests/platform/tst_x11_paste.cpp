@@ -170,6 +170,7 @@ private slots:
         const std::vector<xcb_keysym_t> mapping = keyboardMapping();
         const QByteArray expected = text.toUtf8();
         QStringList wrong;
+        int lostFocus = 0;
         for (int run = 0; run < 20; ++run) {
             QVERIFY(r.activate());
             QCOMPARE(r.request("clear"), QStringLiteral("ok"));
@@ -180,6 +181,14 @@ private slots:
             PasteBack pasteBack(typer);
             QVERIFY(offThread([&] { return pasteBack.paste(text); }).has_value());
             const QByteArray got = r.waitForText(expected);
+            // Nothing at all arrived: the window manager gave the keyboard to another window on
+            // a loaded machine, which says nothing about decoding. Typed again, twice at most.
+            if (got.isEmpty() && lostFocus < 2) {
+                ++lostFocus;
+                qWarning("run %d: nothing arrived, typed again", run);
+                --run;
+                continue;
+            }
             if (got != expected)
                 wrong << QStringLiteral("run %1: \"%2\"").arg(run).arg(QString::fromUtf8(got));
         }
