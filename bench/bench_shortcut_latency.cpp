@@ -190,14 +190,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const xcb_keycode_t space = x.keycode(0x20), shift = x.keycode(0xffe1), control = x.keycode(0xffe3);
+    // The launcher's default shortcut, Ctrl+Alt+Space.
+    const xcb_keycode_t space = x.keycode(0x20), control = x.keycode(0xffe3), alt = x.keycode(0xffe9);
     const auto press = [&] {
-        x.key(shift, true);
         x.key(control, true);
+        x.key(alt, true);
         x.key(space, true);
         x.key(space, false);
+        x.key(alt, false);
         x.key(control, false);
-        x.key(shift, false);
         xcb_flush(x.c);
     };
 

@@ -1,8 +1,8 @@
 // The pick pop-up on a real X server, with the whole application in this process and a Qt
 // text field in another process holding the selection (run under tests/support/with-x11.sh):
 //   tests/support/with-x11.sh build/bench/bench_x11_pick [ROUNDS]
-// 1. Shortcut press (Shift+Ctrl+C through XTEST) → the first frame of the pop-up that shows
-//    the explanations of the selected English word from the built-in dictionary. ROUNDS
+// 1. Shortcut press (Ctrl+Alt+C, the default, through XTEST) → the first frame of the pop-up
+//    that shows the explanations of the selected English word from the built-in dictionary. ROUNDS
 //    rounds (default 40) over a list of words; min / median / p95 / max in milliseconds.
 // 2. Enter → a 50-character mixed Chinese/English result (edited in the pop-up) fully typed
 //    into the field: characters per second and wrong characters (edit distance), 20 rounds.
@@ -20,6 +20,7 @@
 #include "views/PickController.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -28,6 +29,7 @@
 #include <QQuickWindow>
 #include <QTest>
 #include <QTextStream>
+#include <QTimer>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -70,7 +72,7 @@ struct Keys {
     }
 };
 
-constexpr xcb_keysym_t kShift = 0xffe1, kControl = 0xffe3, kReturn = 0xff0d, kC = 0x63;
+constexpr xcb_keysym_t kControl = 0xffe3, kAlt = 0xffe9, kReturn = 0xff0d, kC = 0x63;
 
 double percentile(std::vector<double> v, double p)
 {
@@ -99,6 +101,24 @@ int editDistance(const QList<uint> &a, const QList<uint> &b)
         std::swap(prev, cur);
     }
     return prev[b.size()];
+}
+
+// Runs the event loop asleep until `done` holds or `ms` pass, as the application's own loop
+// runs. (QTest::qWaitFor sleeps 10 ms between its turns of the loop, so every queued step of
+// the measured path would wait for the next turn: tens of milliseconds that are the
+// benchmark's, not the application's.)
+template <class F>
+bool waitAsleep(F done, int ms)
+{
+    QDeadlineTimer deadline(ms);
+    QTimer tick; // wakes the loop to look at the deadline
+    tick.start(50);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 // 49 characters from the service; one more is typed in the pop-up before Enter.
@@ -170,8 +190,8 @@ int main(int argc, char **argv)
             }
         }, Qt::DirectConnection);
         t.start();
-        keys.chord({kShift, kControl}, kC);
-        const bool ok = QTest::qWaitFor([&] { return painted; }, 5000);
+        keys.chord({kControl, kAlt}, kC);
+        const bool ok = waitAsleep([&] { return painted; }, 5000);
         QObject::disconnect(connection);
         if (!ok) {
             std::fprintf(stderr, "round %d: no answer painted (body %s)\n", i, qPrintable(controller->body()));
@@ -192,7 +212,7 @@ int main(int argc, char **argv)
     for (int i = -1; i < 20; ++i) {
         select(QStringLiteral("We meet tomorrow at 3 pm in Room 201."));
         QTest::qWait(100);
-        keys.chord({kShift, kControl}, kC);
+        keys.chord({kControl, kAlt}, kC);
         if (!QTest::qWaitFor([&] { return controller->body() == QLatin1String("result")
                                           && pick->activeFocusItem() && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea"); }, 5000)) {
             std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i, qPrintable(controller->body()));
