@@ -8,14 +8,17 @@
 // (Ctrl+Alt+Space through XTEST) and the resident set read again; WORDS words of
 // shared/bench-data/words-10k.txt (default 3000, 0 leaves it out) are typed into its bar
 // letter by letter, each cleared again with Ctrl+A and Backspace, and the resident set read
-// once more. PROGRAM (default the built app) lets an older build be measured beside this one.
+// once more, and again once the shortcut has hidden the launcher. PROGRAM (default the built
+// app) lets an older build be measured beside this one.
 // Each app run gets a temporary HOME, so no settings of the user's own come into it.
+// WORDLARK_BENCH_MAPPINGS=N adds the N mappings that hold most memory to the shown figures.
 #include "support/X11Probe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -48,6 +51,33 @@ qint64 statusKiB(qint64 pid, const QByteArray &field = QByteArrayLiteral("VmRSS"
 QString mib(qint64 kib)
 {
     return QString::number(double(kib) / 1024.0, 'f', 1);
+}
+
+// The mappings that hold most of the resident set, largest first: "[heap]", "[anon]" (other
+// anonymous memory: thread arenas and stacks, the JavaScript heap) and the files.
+QString topMappings(qint64 pid, int count)
+{
+    QFile f(QStringLiteral("/proc/%1/smaps").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QHash<QByteArray, qint64> rss;
+    QByteArray name;
+    for (const QByteArray &line : f.readAll().split('\n')) {
+        if (line.startsWith("Rss:")) {
+            rss[name] += line.mid(4).trimmed().split(' ').first().toLongLong();
+        } else if (!line.isEmpty() && line.contains('-') && !line.endsWith(" kB") && !line.startsWith("VmFlags")) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            name = fields.size() > 5 ? fields.mid(5).join(' ') : QByteArrayLiteral("[anon]");
+        }
+    }
+    QList<std::pair<qint64, QByteArray>> sorted;
+    for (auto it = rss.cbegin(); it != rss.cend(); ++it)
+        sorted.append({it.value(), it.key()});
+    std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    QString out;
+    for (qsizetype i = 0; i < std::min<qsizetype>(count, sorted.size()); ++i)
+        out += QStringLiteral("    %1 MiB  %2\n").arg(mib(sorted[i].first), 5).arg(QString::fromLocal8Bit(sorted[i].second));
+    return out;
 }
 
 // The bare program: what any Qt Quick app of two hidden windows costs before its own work.
@@ -142,6 +172,8 @@ int main(int argc, char **argv)
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int words = argc > 2 ? std::max(0, atoi(argv[2])) : 3000;
     const QString program = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark");
+    // WORDLARK_BENCH_MAPPINGS=N lists the N largest mappings with each figure of the app shown.
+    const int mappings = qEnvironmentVariableIntValue("WORDLARK_BENCH_MAPPINGS");
     QTextStream out(stdout);
     wl::test::X11Probe probe;
     if (!probe.connected()) {
@@ -217,7 +249,7 @@ int main(int argc, char **argv)
     }
     QThread::sleep(1);
     out << "shown resident memory (MiB): " << mib(statusKiB(s.pid)) << " (anonymous " << mib(statusKiB(s.pid, "RssAnon"))
-        << ", file-backed " << mib(statusKiB(s.pid, "RssFile")) << ")\n";
+        << ", file-backed " << mib(statusKiB(s.pid, "RssFile")) << ")\n" << topMappings(s.pid, mappings);
     out.flush();
     if (words == 0)
         return 0;
@@ -249,7 +281,24 @@ int main(int argc, char **argv)
     }
     QThread::sleep(2);
     out << "resident memory after " << words << " typed words (" << letters << " letters) (MiB): " << mib(statusKiB(s.pid))
-        << " (anonymous " << mib(statusKiB(s.pid, "RssAnon")) << ", file-backed " << mib(statusKiB(s.pid, "RssFile")) << ")\n";
+        << " (anonymous " << mib(statusKiB(s.pid, "RssAnon")) << ", file-backed " << mib(statusKiB(s.pid, "RssFile")) << ")\n"
+        << topMappings(s.pid, mappings);
+    out.flush();
+    // Hidden again, as the app then waits in the tray.
+    keys.chord({kControl, kAlt}, kSpace);
+    QElapsedTimer hiding;
+    hiding.start();
+    while (hiding.elapsed() < 5000) {
+        bool mapped = false;
+        for (const auto &win : probe.findByTitle(QStringLiteral("translator-app"), s.pid))
+            mapped = mapped || win.mapped;
+        if (!mapped)
+            break;
+        QThread::usleep(2000);
+    }
+    QThread::sleep(1);
+    out << "resident memory hidden again (MiB): " << mib(statusKiB(s.pid)) << " (anonymous " << mib(statusKiB(s.pid, "RssAnon"))
+        << ", file-backed " << mib(statusKiB(s.pid, "RssFile")) << ")\n";
     p.kill();
     p.waitForFinished();
     return 0;
