@@ -1,12 +1,14 @@
 #include "app/WindowShell.h"
 
 #include "app/AppConfig.h"
+#include "app/FontPages.h"
 
 #include <QIcon>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -64,7 +66,15 @@ bool WindowShell::createWindows(const AppConfig &config, const QHash<QString, QO
             window->setPosition(screen->availableGeometry().center() - QPoint(wc.size.width() / 2, wc.size.height() / 2));
         window->create(); // native window exists from the start, unmapped
         m_windows.insert(wc.label, window);
+        // A panel put away keeps nothing of the font files it read (the app then waits in
+        // the tray, often for hours).
+        connect(window, &QWindow::visibleChanged, this, [](bool visible) {
+            if (!visible)
+                releaseFontPages();
+        });
     }
+    // Nor do the views laid out hidden at start, once that is done.
+    QTimer::singleShot(0, this, [] { releaseFontPages(); });
     return true;
 }
 
