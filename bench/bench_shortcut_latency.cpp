@@ -1,6 +1,7 @@
 // Time from the launcher shortcut's key press to the launcher window being on screen, with the
 // real application on a real X server (run it under tests/support/with-x11.sh):
-//   tests/support/with-x11.sh build/bench/bench_shortcut_latency [rounds]
+//   tests/support/with-x11.sh build/bench/bench_shortcut_latency [rounds [PROGRAM]]
+// (PROGRAM, default the built app, lets an older build be measured beside this one.)
 // The key press is synthesised with XTest by this separate client; "on screen" is the launcher
 // window viewable (mapped with its frame); "painted" is the panel read back from the screen's
 // pixels with its content (white inside, the navigation bar's text drawn). Each round hides the
@@ -184,7 +185,7 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
     wordlark.setProcessEnvironment(env);
     wordlark.setProcessChannelMode(QProcess::ForwardedChannels);
-    wordlark.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"), {});
+    wordlark.start(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"), {});
     if (!wordlark.waitForStarted()) {
         std::fprintf(stderr, "cannot start wordlark\n");
         return 1;
