@@ -68,9 +68,7 @@ int main(int argc, char **argv)
     PickDesk desk;
     desk.trigger = "wordlark-cli pick-translate";
     desk.field = "a Wayland Qt text field";
-    desk.select = [&](const QString &text) {
-        field.request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64()));
-        field.request(QStringLiteral("select 0 %1").arg(text.size()));
+    desk.offerSelection = [&](const QString &text) {
         field.activate();
         // A Wayland client claims a selection with the serial of an input event it got.
         run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});

@@ -90,9 +90,7 @@ int main(int argc, char **argv)
     PickDesk desk;
     desk.trigger = "shortcut press";
     desk.field = "a Qt text field";
-    desk.select = [&](const QString &text) {
-        field.request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64()));
-        field.request(QStringLiteral("select 0 %1").arg(text.size()));
+    desk.offerSelection = [&](const QString &) {
         for (int i = 0; i < 20 && field.request(QStringLiteral("primary")) != QLatin1String("ok"); ++i)
             QTest::qWait(20);
         field.activate();

@@ -48,6 +48,12 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
     FrontEnd *fe = app.frontEnd(QStringLiteral("pick"));
     QQuickWindow *pick = app.shell().window(QStringLiteral("pick"));
     auto *controller = findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
+    // The field holds `text` all selected, offered as PRIMARY as a mouse selection would.
+    const auto select = [&](const QString &text) {
+        field.request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64()));
+        field.request(QStringLiteral("select 0 %1").arg(text.size()));
+        desk.offerSelection(text);
+    };
     const auto hide = [&] {
         fe->host().emitEvent(QStringLiteral("global_pick_hide"));
         if (!QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000))
@@ -61,7 +67,7 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
                                QStringLiteral("mountain"), QStringLiteral("teacher")};
     std::vector<double> latency;
     for (int i = -2; i < rounds; ++i) { // two warm-up rounds
-        desk.select(words[(i + 2) % words.size()]);
+        select(words[(i + 2) % words.size()]);
         QTest::qWait(100);
         QElapsedTimer t;
         bool painted = false;
@@ -93,7 +99,7 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
     int wrongTotal = 0;
     std::vector<double> cps;
     for (int i = -1; i < 20; ++i) {
-        desk.select(QStringLiteral("We meet tomorrow at 3 pm in Room 201."));
+        select(QStringLiteral("We meet tomorrow at 3 pm in Room 201."));
         QTest::qWait(100);
         desk.summon();
         if (!QTest::qWaitFor([&] { return controller->body() == QLatin1String("result")

@@ -26,8 +26,8 @@ struct PickDesk {
     const char *trigger;
     // The field the result is typed into, as the second measure names it ("a Qt text field").
     const char *field;
-    // The field holds the text all selected, offered as PRIMARY as a mouse selection would.
-    std::function<void(const QString &)> select;
+    // The field holds the text all selected: offers it as PRIMARY as a mouse selection would.
+    std::function<void(const QString &)> offerSelection;
     // Asks for the pop-up, as the user would on this desktop.
     std::function<void()> summon;
     // Presses Enter, as the user's keyboard would.
