@@ -12,6 +12,7 @@
 // app) lets an older build be measured beside this one.
 // Each app run gets a temporary HOME, so no settings of the user's own come into it.
 // WORDLARK_BENCH_MAPPINGS=N adds the N mappings that hold most memory to the shown figures.
+#include "support/ProcStatus.h"
 #include "support/X11Probe.h"
 
 #include <QCoreApplication>
@@ -34,19 +35,9 @@
 #include <cstdlib>
 #include <cstring>
 
-namespace {
+using namespace wl::bench;
 
-// A field of /proc/PID/status in KiB (VmRSS, RssAnon, RssFile), -1 when unreadable.
-qint64 statusKiB(qint64 pid, const QByteArray &field = QByteArrayLiteral("VmRSS"))
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
+namespace {
 
 QString mib(qint64 kib)
 {
@@ -203,7 +194,7 @@ int main(int argc, char **argv)
             }
             figures->startMs << s.ms;
             QThread::sleep(1);
-            figures->rss << statusKiB(s.pid);
+            figures->rss << rssKiB(s.pid);
             p.kill();
             p.waitForFinished();
         }
@@ -248,8 +239,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QThread::sleep(1);
-    out << "shown resident memory (MiB): " << mib(statusKiB(s.pid)) << " (anonymous " << mib(statusKiB(s.pid, "RssAnon"))
-        << ", file-backed " << mib(statusKiB(s.pid, "RssFile")) << ")\n" << topMappings(s.pid, mappings);
+    out << "shown resident memory (MiB): " << mib(rssKiB(s.pid)) << " (anonymous " << mib(statusKiB("RssAnon", s.pid))
+        << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n" << topMappings(s.pid, mappings);
     out.flush();
     if (words == 0)
         return 0;
@@ -280,8 +271,8 @@ int main(int argc, char **argv)
         QThread::usleep(8000);
     }
     QThread::sleep(2);
-    out << "resident memory after " << words << " typed words (" << letters << " letters) (MiB): " << mib(statusKiB(s.pid))
-        << " (anonymous " << mib(statusKiB(s.pid, "RssAnon")) << ", file-backed " << mib(statusKiB(s.pid, "RssFile")) << ")\n"
+    out << "resident memory after " << words << " typed words (" << letters << " letters) (MiB): " << mib(rssKiB(s.pid))
+        << " (anonymous " << mib(statusKiB("RssAnon", s.pid)) << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n"
         << topMappings(s.pid, mappings);
     out.flush();
     // Hidden again, as the app then waits in the tray.
@@ -297,8 +288,8 @@ int main(int argc, char **argv)
         QThread::usleep(2000);
     }
     QThread::sleep(1);
-    out << "resident memory hidden again (MiB): " << mib(statusKiB(s.pid)) << " (anonymous " << mib(statusKiB(s.pid, "RssAnon"))
-        << ", file-backed " << mib(statusKiB(s.pid, "RssFile")) << ")\n";
+    out << "resident memory hidden again (MiB): " << mib(rssKiB(s.pid)) << " (anonymous " << mib(statusKiB("RssAnon", s.pid))
+        << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n";
     p.kill();
     p.waitForFinished();
     return 0;
