@@ -242,8 +242,11 @@ int main(int argc, char **argv)
     out << "shown resident memory (MiB): " << mib(rssKiB(s.pid)) << " (anonymous " << mib(statusKiB("RssAnon", s.pid))
         << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n" << topMappings(s.pid, mappings);
     out.flush();
-    if (words == 0)
+    if (words == 0) {
+        p.kill();
+        p.waitForFinished();
         return 0;
+    }
 
     QFile list(QStringLiteral(WORDLARK_BENCH_DATA "/words-10k.txt"));
     if (!list.open(QIODevice::ReadOnly)) {
