@@ -488,6 +488,7 @@ QCoro::Task<void> PickController::pasteFlow(QVariant text)
     if (text.isNull() || !text.isValid())
         co_return;
     const QString typed = text.toString();
+    clearPasteProblem(); // a notice of an earlier text does not outlast this one
     const QJsonObject args{{QStringLiteral("text"), typed}};
     const Result<QJsonValue> pasted = co_await fe->host().invoke(QStringLiteral("paste"), args);
     if (!self || !fe || pasted)

@@ -31,5 +31,5 @@ set_tests_properties(tst_x11_ocr PROPERTIES ENVIRONMENT "WORDLARK_X11_MONITORS=1
 # The whole app on a Wayland desktop without data control or a virtual keyboard (weston).
 if(TARGET tst_weston_app)
   set_tests_properties(tst_weston_app PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
-  add_dependencies(tst_weston_app wordlark-cli)
+  add_dependencies(tst_weston_app wordlark-cli wordlark_qt_receiver)
 endif()

@@ -1,7 +1,8 @@
 // The whole application on a Wayland desktop that offers neither data control nor a virtual
 // keyboard (headless weston, as GNOME): the panels on Xwayland, no native window with the
 // keyboard. The pick window says that the selection cannot be read here, and a result that
-// no way can type is left on the clipboard, the pick window saying so.
+// no way can type is left on the clipboard, the pick window saying so; into an X11 program
+// the result is typed through Xwayland.
 #include "app/Application.h"
 #include "app/RemoteControl.h"
 #include "app/WindowShell.h"
@@ -143,6 +144,22 @@ private Q_SLOTS:
         QVERIFY(showsText(item("pickNotTyped"), QStringLiteral("结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴")));
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), text, 5000);
         shot(QStringLiteral("not-typed"));
+        app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(pick()), 10000);
+    }
+
+    // Enter while an X11 program has the keyboard: typed through Xwayland, every character
+    // exact, and nothing is said about it.
+    void resultIsTypedIntoAnXwaylandWindow()
+    {
+        ReceiverProcess field(ReceiverProcess::Kind::QtTextField);
+        QVERIFY(field.start());
+        const QString text = QStringLiteral("这是 café 👍🏽 测试。");
+        QMetaObject::invokeMethod(controller(), "pasteResult", Q_ARG(QVariant, QVariant(text)));
+        QCOMPARE(QString::fromUtf8(field.waitForText(text.toUtf8(), 15000)), text);
+        QTest::qWait(200);
+        QVERIFY(controller()->property("pasteProblem").toString().isEmpty());
+        QVERIFY(!viewable(pick()));
     }
 };
 
