@@ -1,5 +1,6 @@
 #include "app/WaylandSession.h"
 
+#include "assistant/SettingStore.h"
 #include "bridge/KeyValueStore.h"
 #include "platform/DesktopSession.h"
 
@@ -48,6 +49,14 @@ QWidget *WaylandSession::showNoticeOnce(KeyValueStore &settings, bool wayland)
             qWarning("failed to save store \"%s\" with error %s", qPrintable(storePath), qPrintable(saved.error()));
     }
 
+    // The keys in force: what the settings file holds, else the defaults.
+    const auto keys = [&settings](const QString &key, const QString &fallback) {
+        const Result<QJsonValue> stored = settings.get(storePath, key);
+        QString text = stored && !stored->toString().isEmpty() ? stored->toString() : fallback;
+        return text.replace(QLatin1String("CommandOrControl"), QLatin1String("Ctrl"))
+            .replace(QLatin1String("Control"), QLatin1String("Ctrl"))
+            .toHtmlEscaped();
+    };
     auto *box = new QMessageBox(QMessageBox::Information, noticeTitle(),
                                 QStringLiteral("当前是 Wayland 会话：全局快捷键只在 X11 窗口中有效。"),
                                 QMessageBox::Ok);
@@ -56,13 +65,16 @@ QWidget *WaylandSession::showNoticeOnce(KeyValueStore &settings, bool wayland)
     box->setInformativeText(QStringLiteral(
         "<p>请在桌面的键盘设置中添加自定义快捷键，分别运行以下命令：</p>"
         "<table cellspacing=\"4\">"
-        "<tr><td>Shift+Ctrl+Space</td><td><code>wordlark-cli toggle</code></td></tr>"
-        "<tr><td>Shift+Ctrl+C</td><td><code>wordlark-cli pick-translate</code></td></tr>"
-        "<tr><td>Shift+Ctrl+V</td><td><code>wordlark-cli pick-polish</code></td></tr>"
+        "<tr><td>%1</td><td><code>wordlark-cli toggle</code></td></tr>"
+        "<tr><td>%2</td><td><code>wordlark-cli pick-translate</code></td></tr>"
+        "<tr><td>%3</td><td><code>wordlark-cli pick-polish</code></td></tr>"
         "</table>"
         "<p>GNOME：设置 → 键盘 → 查看及自定义快捷键 → 自定义快捷键<br>"
         "KDE：系统设置 → 快捷键 → 添加新的 → 命令或脚本<br>"
-        "详细步骤见 README。</p>"));
+        "详细步骤见 README。</p>")
+                                .arg(keys(SettingStore::translateShortcutKey, SettingStore::defaultTranslateShortcut),
+                                     keys(SettingStore::pickTranslateShortcutKey, SettingStore::defaultPickTranslateShortcut),
+                                     keys(SettingStore::pickPolishShortcutKey, SettingStore::defaultPickPolishShortcut)));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->setAccessibleName(QStringLiteral("Wayland 会话提示"));

@@ -6,6 +6,7 @@
 #include "app/RemoteControl.h"
 #include "app/WaylandSession.h"
 #include "host/Host.h"
+#include "platform/wayland/PortalShortcutBackend.h"
 
 #include <QApplication>
 
@@ -58,6 +59,9 @@ int main(int argc, char **argv)
                  qPrintable(why));
         break;
     }
-    wl::WaylandSession::showNoticeOnce(wordlark.host().settingsStore(), wl::WaylandSession::detected());
+    // Where the desktop's portal binds the shortcuts they work in every window: nothing to tell.
+    wl::WaylandSession::showNoticeOnce(wordlark.host().settingsStore(),
+                                       wl::WaylandSession::detected()
+                                           && !wl::PortalShortcutBackend::available(QDBusConnection::sessionBus()));
     return app.exec();
 }

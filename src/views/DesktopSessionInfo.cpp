@@ -2,6 +2,7 @@
 
 #include "platform/DesktopSession.h"
 #include "platform/SwayBindings.h"
+#include "platform/wayland/PortalShortcutBackend.h"
 
 #include <QStringList>
 
@@ -13,6 +14,9 @@ DesktopSessionInfo::DesktopSessionInfo(QObject *parent)
     , m_sway(m_wayland
              && (!qEnvironmentVariableIsEmpty("SWAYSOCK")
                  || qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("sway"), Qt::CaseInsensitive)))
+    // Asked as the shortcut backend is chosen (createShortcutBackend), so the page tells
+    // what the shortcuts really go through.
+    , m_portalShortcuts(m_wayland && PortalShortcutBackend::available(QDBusConnection::sessionBus()))
 {
 }
 

@@ -7,7 +7,7 @@ namespace wl {
 
 // What the views need to know about the desktop session, for QML as the singleton
 // `DesktopSession`: `wayland` is true in a Wayland session, where the settings page explains
-// binding the shortcuts to wordlark-cli commands. Fixed for the life of the process.
+// binding the shortcuts to wordlark-cli commands, unless the desktop's portal binds them. Fixed for the life of the process.
 class DesktopSessionInfo : public QObject
 {
     Q_OBJECT
@@ -16,11 +16,15 @@ class DesktopSessionInfo : public QObject
     Q_PROPERTY(bool wayland READ wayland CONSTANT)
     // The desktop is sway, where the shortcuts are lines of its configuration file.
     Q_PROPERTY(bool sway READ sway CONSTANT)
+    // The desktop binds the global shortcuts itself (the portal's GlobalShortcuts): they work
+    // in every window, and the user changes them in the desktop's settings.
+    Q_PROPERTY(bool portalShortcuts READ portalShortcuts CONSTANT)
 
 public:
     explicit DesktopSessionInfo(QObject *parent = nullptr);
     bool wayland() const { return m_wayland; }
     bool sway() const { return m_sway; }
+    bool portalShortcuts() const { return m_portalShortcuts; }
 
     // The sway configuration lines that run the three wordlark-cli actions on the given
     // accelerators (the keys in force), one per line; an accelerator that does not parse
@@ -30,6 +34,7 @@ public:
 private:
     bool m_wayland;
     bool m_sway;
+    bool m_portalShortcuts;
 };
 
 } // namespace wl

@@ -67,6 +67,13 @@ PickController::PickController(QObject *parent)
         if (m_frontEnd && !m_isShow)
             m_frontEnd->global()->hidePickWindow();
     });
+    // The notice that a result was not typed goes by itself unless the user took the window.
+    m_noticeTimer.setSingleShot(true);
+    m_noticeTimer.setInterval(noticeMs);
+    connect(&m_noticeTimer, &QTimer::timeout, this, [this] {
+        if (m_frontEnd && m_isShow && m_pasteProblem && !m_hasFocus && !m_pinned)
+            m_frontEnd->host().emitEvent(events::pickHide);
+    });
     m_editTimer.setSingleShot(true);
     m_editTimer.setInterval(editPauseMs);
     connect(&m_editTimer, &QTimer::timeout, this, [this] {
@@ -116,6 +123,8 @@ void PickController::onEvent(const QString &name, const QJsonValue &payload)
 
 QString PickController::body() const
 {
+    if (m_pasteProblem)
+        return QStringLiteral("notTyped");
     if (!m_trusted)
         return QStringLiteral("permission");
     if (m_empty)
@@ -207,6 +216,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     if (!fe)
         co_return;
     const quint64 flow = ++m_flows;
+    clearPasteProblem();
     const QJsonObject p = payload.toObject();
     const QString action = p.value(QStringLiteral("action")).toString();
     const bool noFocus = p.value(QStringLiteral("noFocus")).toBool();
@@ -477,7 +487,68 @@ QCoro::Task<void> PickController::pasteFlow(QVariant text)
     fe->host().emitEvent(events::pickHide);
     if (text.isNull() || !text.isValid())
         co_return;
-    fe->host().invoke(QStringLiteral("paste"), QJsonObject{{QStringLiteral("text"), text.toString()}});
+    const QString typed = text.toString();
+    clearPasteProblem(); // a notice of an earlier text does not outlast this one
+    const QJsonObject args{{QStringLiteral("text"), typed}};
+    const Result<QJsonValue> pasted = co_await fe->host().invoke(QStringLiteral("paste"), args);
+    if (!self || !fe || pasted)
+        co_return;
+    // Not typed (no way reaches the window, or typing failed): the text goes on the clipboard
+    // and the pop-up comes back, without the keyboard, to say so; the user pastes it.
+    notTyped(typed, pasted.error());
+}
+
+void PickController::notTyped(const QString &text, const QString &why)
+{
+    if (!m_frontEnd)
+        return;
+    const Result<void> copied = m_frontEnd->host().writeClipboard(text);
+    m_frontEnd->host().log(QStringLiteral("paste: not typed (%1); %2")
+                               .arg(why, copied ? QStringLiteral("left on the clipboard for the user to paste")
+                                                : QStringLiteral("nor put on the clipboard: ") + copied.error()));
+    PasteProblem problem;
+    problem.noWay = why.startsWith(QLatin1String(noTypingWayKind));
+    problem.reason = problem.noWay ? QString() : why;
+    problem.copied = bool(copied);
+    problem.copyError = copied ? QString() : copied.error();
+    m_pasteProblem = problem;
+    Q_EMIT pasteProblemUpdated();
+    Q_EMIT bodyUpdated();
+    setIsShow(true);
+    m_noticeTimer.start();
+    Q_EMIT resizeRequested();
+}
+
+QString PickController::pasteProblemText() const
+{
+    if (!m_pasteProblem)
+        return {};
+    return m_pasteProblem->noWay ? QStringLiteral("no_way") : QStringLiteral("failed");
+}
+
+QString PickController::pasteProblemReason() const
+{
+    return m_pasteProblem ? m_pasteProblem->reason : QString();
+}
+
+bool PickController::pasteProblemCopied() const
+{
+    return m_pasteProblem && m_pasteProblem->copied;
+}
+
+QString PickController::pasteCopyError() const
+{
+    return m_pasteProblem ? m_pasteProblem->copyError : QString();
+}
+
+void PickController::clearPasteProblem()
+{
+    m_noticeTimer.stop();
+    if (!m_pasteProblem)
+        return;
+    m_pasteProblem.reset();
+    Q_EMIT pasteProblemUpdated();
+    Q_EMIT bodyUpdated();
 }
 
 void PickController::focusGained()

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+
+#include <optional>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
@@ -40,8 +42,8 @@ class PickController : public QObject
     // The text looked up is the first 5,000 characters (what the service takes) of a longer
     // selection or text: the view says so.
     Q_PROPERTY(bool cut READ cut NOTIFY cutUpdated)
-    // What the body shows: "explanations", "result", "loading", "failure", "empty" or
-    // "permission".
+    // What the body shows: "explanations", "result", "loading", "failure", "empty",
+    // "permission" or "notTyped" (Enter's result could not be typed: see pasteProblem).
     Q_PROPERTY(QString body READ body NOTIFY bodyUpdated)
     // The result area's content as runs of text: [{text: string, added: bool}]; a "\n" inside
     // a run starts a new paragraph. Removed runs of a polish are not in it. The marks of a
@@ -52,12 +54,24 @@ class PickController : public QObject
     Q_PROPERTY(bool fromScreen READ fromScreen NOTIFY fromScreenUpdated)
     // The copy and paste icons are offered.
     Q_PROPERTY(bool actionsShown READ actionsShown NOTIFY bodyUpdated)
+    // Why the last result was not typed: "no_way" (nothing on this desktop reaches the
+    // window), "failed" (typing failed: pasteProblemReason says why), "" when it was typed.
+    // The text then waits on the clipboard, unless pasteProblemCopied is false (pasteCopyError
+    // says why).
+    Q_PROPERTY(QString pasteProblem READ pasteProblemText NOTIFY pasteProblemUpdated)
+    Q_PROPERTY(QString pasteProblemReason READ pasteProblemReason NOTIFY pasteProblemUpdated)
+    Q_PROPERTY(bool pasteProblemCopied READ pasteProblemCopied NOTIFY pasteProblemUpdated)
+    Q_PROPERTY(QString pasteCopyError READ pasteCopyError NOTIFY pasteProblemUpdated)
 
 public:
     // Delay between the end of a lookup and taking the keyboard, so the window is shown first.
     static constexpr int focusDelayMs = 100;
     // Length of the fade-out, after which the window is really hidden.
     static constexpr int fadeMs = 250;
+    // How long the notice that a result was not typed stays, when the user does not take it.
+    static constexpr int noticeMs = 8000;
+    // The start of the paste command's rejection when no way of typing reaches the window.
+    static constexpr const char *noTypingWayKind = "no_typing_way";
 
     explicit PickController(QObject *parent = nullptr);
 
@@ -126,6 +140,7 @@ Q_SIGNALS:
     void cutUpdated();
     void fromScreenUpdated();
     void bodyUpdated();
+    void pasteProblemUpdated();
     // The view measures its content after the next layout and calls `pick.resize` with it
     // (when the body is a notice it keeps the smallest size).
     void resizeRequested();
@@ -142,6 +157,9 @@ private:
     QCoro::Task<void> focusStep();
     QCoro::Task<void> copyFlow(QString text);
     QCoro::Task<void> pasteFlow(QVariant text);
+    // `text` could not be typed (`why`, the paste command's rejection): puts it on the
+    // clipboard and shows the pop-up again, saying so.
+    void notTyped(const QString &text, const QString &why);
     QCoro::Task<void> showWindowFlow();
     QCoro::Task<void> takeKeyboard();
 
@@ -195,6 +213,19 @@ private:
     QString m_app; // the application the word on show was captured from, "" when unknown
     // Hides the window once the fade-out is over (unless shown again meanwhile).
     QTimer m_hideTimer;
+    struct PasteProblem {
+        bool noWay = false;
+        bool copied = false;
+        QString reason;
+        QString copyError;
+    };
+    std::optional<PasteProblem> m_pasteProblem;
+    QTimer m_noticeTimer;
+    QString pasteProblemText() const;
+    QString pasteProblemReason() const;
+    bool pasteProblemCopied() const;
+    QString pasteCopyError() const;
+    void clearPasteProblem();
 };
 
 } // namespace wl

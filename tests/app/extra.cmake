@@ -25,3 +25,9 @@ endif()
 add_dependencies(tst_x11_remote wordlark_xlib_receiver)
 # 截图取词 end to end: two monitors side by side, so the picker covers both and reads either.
 set_tests_properties(tst_x11_ocr PROPERTIES ENVIRONMENT "WORDLARK_X11_MONITORS=1280x800+0+0,1024x768+1280+0")
+
+# The whole app on a Wayland desktop without data control or a virtual keyboard (weston).
+if(TARGET tst_weston_app)
+  set_tests_properties(tst_weston_app PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  add_dependencies(tst_weston_app wordlark-cli wordlark_qt_receiver)
+endif()

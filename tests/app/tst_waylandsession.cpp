@@ -179,6 +179,31 @@ private Q_SLOTS:
         QCOMPARE(file.value(WaylandSession::noticeShownKey()), QJsonValue(true));
     }
 
+    // The keys beside each command are the ones in force: stored ones, else the defaults.
+    void noticeNamesTheKeysInForce_data()
+    {
+        QTest::addColumn<QString>("stored"); // the launcher's shortcut in the file, "" for none
+        QTest::addColumn<QString>("toggle");
+        QTest::newRow("defaults") << QString() << QStringLiteral("<td>Ctrl+Alt+Space</td><td><code>wordlark-cli toggle</code>");
+        QTest::newRow("stored keys") << QStringLiteral("Shift+Alt+Space")
+                                     << QStringLiteral("<td>Shift+Alt+Space</td><td><code>wordlark-cli toggle</code>");
+    }
+    void noticeNamesTheKeysInForce()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, toggle);
+        wl::test::TempHome home;
+        KeyValueStore settings(KeyValueStore::defaultDirectory(appConfig().identifier));
+        if (!stored.isEmpty())
+            QVERIFY(settings.set(QStringLiteral(".settings"), QStringLiteral("setting.translate_shortcut"), stored));
+        std::unique_ptr<QWidget> notice(WaylandSession::showNoticeOnce(settings, true));
+        auto *box = qobject_cast<QMessageBox *>(notice.get());
+        QVERIFY(box);
+        QVERIFY2(box->informativeText().contains(toggle), qPrintable(box->informativeText()));
+        QVERIFY(box->informativeText().contains(QLatin1String("<td>Ctrl+Alt+C</td><td><code>wordlark-cli pick-translate</code>")));
+        QVERIFY(!box->informativeText().contains(QLatin1String("Shift+Ctrl")));
+    }
+
     void noNoticeOutsideWayland()
     {
         wl::test::TempHome home;

@@ -6,10 +6,16 @@ target_link_libraries(wordlark_quicktest PRIVATE wordlark_testsupport Qt6::Quick
 file(GLOB WORDLARK_QUICK_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tst_*.qml)
 foreach(qml IN LISTS WORDLARK_QUICK_TESTS)
   get_filename_component(name ${qml} NAME_WE)
-  add_test(NAME ${name} COMMAND wordlark_quicktest -input ${qml})
   set(env "QT_QPA_PLATFORM=offscreen")
+  if(name MATCHES "_portal$")
+    # tst_*_portal.qml: on a Wayland desktop whose portal binds the global shortcuts.
+    add_test(NAME ${name} COMMAND ${PROJECT_SOURCE_DIR}/tests/support/with-fake-portal.sh
+             $<TARGET_FILE:wordlark_fake_portal> $<TARGET_FILE:wordlark_quicktest> -input ${qml})
+  else()
+    add_test(NAME ${name} COMMAND wordlark_quicktest -input ${qml})
+  endif()
   # tst_*_wayland.qml: the views as a Wayland desktop session shows them.
-  if(name MATCHES "_wayland$")
+  if(name MATCHES "_wayland$|_portal$")
     list(APPEND env "XDG_SESSION_TYPE=wayland")
   # tst_*_sway.qml: as a sway session shows them.
   elseif(name MATCHES "_sway$")

@@ -299,6 +299,73 @@ private Q_SLOTS:
         QVERIFY(!w.fe.global()->notificationShown());
     }
 
+    // Enter's result that could not be typed is never passed off as typed: it waits on the
+    // clipboard and the pop-up comes back, without the keyboard, to say so; it goes by itself
+    // a while later, and the next pop-up starts without the notice.
+    void enterNotTyped_data()
+    {
+        QTest::addColumn<QString>("pasteError");
+        QTest::addColumn<bool>("clipboardFails");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("no way reaches the window")
+            << QStringLiteral("no_typing_way: this desktop offers no virtual keyboard, and the focused window is no Xwayland window")
+            << false << QStringLiteral("此桌面不允许向其他程序键入文字")
+            << QStringLiteral("结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴");
+        QTest::newRow("typing failed") << QStringLiteral("wtype failed: broken pipe") << false
+                                       << QStringLiteral("未能键入结果：wtype failed: broken pipe")
+                                       << QStringLiteral("结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴");
+        QTest::newRow("no way, clipboard refused")
+            << QStringLiteral("no_typing_way: no virtual keyboard") << true
+            << QStringLiteral("此桌面不允许向其他程序键入文字") << QStringLiteral("也未能复制到剪贴板：no clipboard owner");
+    }
+    void enterNotTyped()
+    {
+        QFETCH(QString, pasteError);
+        QFETCH(bool, clipboardFails);
+        QFETCH(QString, why);
+        QFETCH(QString, what);
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QStringLiteral("Good morning"));
+        w.answer(translation({QStringLiteral("早上好")}));
+        w.host.fail(QStringLiteral("paste"), pasteError);
+        if (clipboardFails)
+            w.host.fail(QStringLiteral("clipboard"), QStringLiteral("no clipboard owner"));
+        QVERIFY(w.show());
+        QTRY_VERIFY(w.find("pickResultArea") && w.find("pickResultArea")->hasActiveFocus());
+        QTRY_COMPARE(w.resultText(), QStringLiteral("早上好"));
+        w.host.calls.clear();
+        QTest::keyClick(w.window, Qt::Key_Return);
+        QTRY_COMPARE(w.state(), QStringLiteral("notTyped"));
+        QCOMPARE(w.count(QStringLiteral("paste")), 1);
+        QCOMPARE(w.host.state().clipboard, clipboardFails ? QString() : QStringLiteral("早上好"));
+        QTRY_VERIFY(w.controller()->isShow());
+        QTRY_VERIFY(w.shown("pickNotTyped"));
+        QCOMPARE(w.find("pickNotTypedWhy")->property("text").toString(), why);
+        QCOMPARE(w.find("pickNotTypedWhat")->property("text").toString(), what);
+        QVERIFY(!w.shown("pickResultArea"));
+        // The log says what became of the text.
+        QVERIFY(std::any_of(w.host.logLines.cbegin(), w.host.logLines.cend(),
+                            [&](const QString &l) { return l.startsWith(QStringLiteral("paste: not typed (") + pasteError); }));
+        // Shown again without taking the keyboard back from the window the text is for: the
+        // one focus request is the pop-up's own before Enter.
+        QTest::qWait(PickController::focusDelayMs * 2);
+        QCOMPARE(w.count(QStringLiteral("focus_spotlight_pick")), 0);
+        w.shot(QStringLiteral("not-typed ") + QString::fromLatin1(QTest::currentDataTag()));
+        // It goes by itself, as the keyboard is with the window the text is for (here the
+        // window keeps the keyboard: the view is told as the blur tells it).
+        QMetaObject::invokeMethod(w.controller(), "focusLost");
+        QTRY_VERIFY_WITH_TIMEOUT(w.host.callNames().count(QStringLiteral("emit global_pick_hide")) == 2,
+                                 PickController::noticeMs + 3000);
+        QTRY_VERIFY(!w.controller()->isShow());
+        // The next pop-up shows its own lookup.
+        w.host.unscript(QStringLiteral("paste"));
+        QVERIFY(w.show());
+        QTRY_COMPARE(w.state(), QStringLiteral("result"));
+        QVERIFY(w.controller()->property("pasteProblem").toString().isEmpty());
+    }
+
     // A click on a mode button looks the captured text up again in that mode; with nothing
     // captured it shows the empty notice of that mode and looks nothing up.
     void modeSwitch()

@@ -14,26 +14,67 @@ namespace wl {
 
 namespace {
 
-// Whether one of this process's windows (on Xwayland) has the keyboard: the panels hand it
-// back as they hide, and the compositor gives it to the window that had it before a moment
-// later. Keys typed before that would go to the panel.
-bool ownWindowHasFocus(X11Connection &x)
+// The X11 client window around (or the window itself) `w`: the nearest one with WM_STATE.
+// XCB_NONE for a window no application owns (a compositor's own "no focus" window).
+xcb_window_t clientWindowOf(X11Connection &x, xcb_window_t w)
+{
+    const xcb_atom_t wmState = x.atom("WM_STATE");
+    for (xcb_window_t cur = w; cur != XCB_NONE && cur != x.root();) {
+        if (x.readProperty(cur, wmState))
+            return cur;
+        XcbPtr<xcb_query_tree_reply_t> t(xcb_query_tree_reply(x.c(), xcb_query_tree(x.c(), cur), nullptr));
+        if (!t)
+            return XCB_NONE;
+        cur = t->parent;
+    }
+    return XCB_NONE;
+}
+
+// Whose window has the keyboard, as Xwayland sees it. A native Wayland window with the
+// keyboard is none of its windows: the compositor then sets the X focus to none.
+enum class XFocus { None, Own, Other };
+
+XFocus xFocus(X11Connection &x)
 {
     XcbPtr<xcb_get_input_focus_reply_t> f(xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr));
     if (!f || f->focus == XCB_NONE || f->focus == XCB_INPUT_FOCUS_POINTER_ROOT || f->focus == x.root())
-        return false;
+        return XFocus::None;
     const auto pid = x.readProperty(f->focus, x.atom("_NET_WM_PID"));
-    return pid && pid->data.size() >= 4 && *reinterpret_cast<const quint32 *>(pid->data.constData()) == quint32(::getpid());
+    if (pid && pid->data.size() >= 4 && *reinterpret_cast<const quint32 *>(pid->data.constData()) == quint32(::getpid()))
+        return XFocus::Own;
+    return clientWindowOf(x, f->focus) == XCB_NONE ? XFocus::None : XFocus::Other;
 }
 
-void waitUntilFocusLeavesOwnWindows(std::chrono::milliseconds limit)
+// The panels hand the keyboard back as they hide, and the compositor gives it to the window
+// that had it before a moment later: keys typed before that would go to the panel. Answers
+// where the keyboard went (Own once `limit` passed); None without an X display.
+XFocus focusAfterOwnWindows(std::chrono::milliseconds limit)
 {
     auto x = X11Connection::open();
     if (!x)
-        return;
+        return XFocus::None;
     QDeadlineTimer deadline(limit);
-    while (ownWindowHasFocus(**x) && !deadline.hasExpired())
+    XFocus now = xFocus(**x);
+    while (now == XFocus::Own && !deadline.hasExpired()) {
         QThread::msleep(5);
+        now = xFocus(**x);
+    }
+    return now;
+}
+
+const char *wayText(WaylandKeyTyper::Way way)
+{
+    switch (way) {
+    case WaylandKeyTyper::Way::VirtualKeyboard:
+        return "type back: through the compositor's virtual keyboard (wtype)";
+    case WaylandKeyTyper::Way::Xwayland:
+        return "type back: the compositor offers no virtual keyboard; typing through Xwayland into the "
+               "focused X11 window";
+    case WaylandKeyTyper::Way::None:
+        break;
+    }
+    return "type back: no way to type into the focused window (no virtual keyboard, and it is no "
+           "Xwayland window); the text is left to be pasted by the user";
 }
 
 } // namespace
@@ -50,6 +91,27 @@ QStringList WaylandKeyTyper::typingArguments(const QString &text)
     return {QStringLiteral("--"), text};
 }
 
+WaylandKeyTyper::Way WaylandKeyTyper::chooseWay(bool virtualKeyboard, bool wtype, bool fallback, bool x11WindowFocused)
+{
+    if (virtualKeyboard && wtype)
+        return Way::VirtualKeyboard;
+    if (fallback && x11WindowFocused)
+        return Way::Xwayland;
+    return Way::None;
+}
+
+QString WaylandKeyTyper::noWayError(bool virtualKeyboard, bool wtype)
+{
+    QString why;
+    if (virtualKeyboard && !wtype)
+        why = QStringLiteral("wtype is not installed (Debian package: wtype), and the focused window is no "
+                             "Xwayland window");
+    else
+        why = QStringLiteral("this desktop offers no virtual keyboard, and the focused window is no Xwayland "
+                             "window");
+    return QLatin1String(noWayKind) + QStringLiteral(": ") + why;
+}
+
 Result<void> WaylandKeyTyper::typeClusters(const QStringList &clusters)
 {
     if (clusters.isEmpty())
@@ -59,26 +121,26 @@ Result<void> WaylandKeyTyper::typeClusters(const QStringList &clusters)
     if (auto client = WaylandClient::open())
         virtualKeyboard = (*client)->offers(QStringLiteral("zwp_virtual_keyboard_manager_v1"));
     const bool wtype = virtualKeyboard && WaylandTool::available(QStringLiteral("wtype"));
-    const int way = wtype ? 0 : 1;
+    // Which window gets the keys is known once the panel has let go of the keyboard.
+    const XFocus focus = focusAfterOwnWindows(std::chrono::milliseconds(1500));
+    const Way way = chooseWay(virtualKeyboard, wtype, bool(m_fallback), focus == XFocus::Other);
     if (way != m_lastWay) {
         m_lastWay = way;
-        std::fprintf(stderr, "%s\n",
-                     wtype ? "type back: through the compositor's virtual keyboard (wtype)"
-                           : (virtualKeyboard ? "type back: wtype is not installed; typing through Xwayland, "
-                                                "which reaches Xwayland windows only"
-                                              : "type back: this compositor offers no virtual keyboard; typing "
-                                                "through Xwayland, which reaches Xwayland windows only"));
+        std::fprintf(stderr, "%s\n", wayText(way));
     }
-    if (!wtype) {
-        if (!m_fallback)
-            return fail(QStringLiteral("this desktop offers no way to type into other applications"));
+    switch (way) {
+    case Way::VirtualKeyboard: {
+        const QString text = clusters.join(QString());
+        // About 5 ms per key event on a busy machine, and a floor for wtype's start.
+        const auto timeout = std::chrono::milliseconds(5000 + 10 * text.size());
+        return WaylandTool::run(QStringLiteral("wtype"), typingArguments(text), timeout);
+    }
+    case Way::Xwayland:
         return m_fallback->typeClusters(clusters);
+    case Way::None:
+        break;
     }
-    waitUntilFocusLeavesOwnWindows(std::chrono::milliseconds(1500));
-    const QString text = clusters.join(QString());
-    // About 5 ms per key event on a busy machine, and a floor for wtype's start.
-    const auto timeout = std::chrono::milliseconds(5000 + 10 * text.size());
-    return WaylandTool::run(QStringLiteral("wtype"), typingArguments(text), timeout);
+    return fail(noWayError(virtualKeyboard, wtype));
 }
 
 } // namespace wl

@@ -1,6 +1,7 @@
 #include "platform/x11/X11PointerBackend.h"
 
 #include "platform/DesktopSession.h"
+#include "platform/wayland/KWinScripting.h"
 #include "platform/wayland/WaylandPointerBackend.h"
 #include "platform/x11/X11QtConnection.h"
 
@@ -8,6 +9,8 @@
 #include <QScreen>
 
 #include <cstdlib>
+
+#include <cstdio>
 
 namespace wl {
 
@@ -56,9 +59,15 @@ QPoint X11PointerBackend::pointerPosition() const
 
 std::unique_ptr<PointerBackend> createPointerBackend()
 {
-    // On sway the window with the keyboard tells where the user is reading.
+    // On sway and KDE Plasma the window with the keyboard tells where the user is reading.
     if (isWaylandSession() && !qEnvironmentVariableIsEmpty("SWAYSOCK"))
-        return std::make_unique<WaylandPointerBackend>(std::make_unique<X11PointerBackend>());
+        return std::make_unique<WaylandPointerBackend>(std::make_unique<X11PointerBackend>(),
+                                                       WaylandPointerBackend::Compositor::Sway);
+    if (isWaylandSession() && kwinAvailable(QDBusConnection::sessionBus())) {
+        std::fprintf(stderr, "pick window placement: at the window KWin reports active\n");
+        return std::make_unique<WaylandPointerBackend>(std::make_unique<X11PointerBackend>(),
+                                                       WaylandPointerBackend::Compositor::KWin);
+    }
     return std::make_unique<X11PointerBackend>();
 }
 

@@ -213,6 +213,22 @@ Item {
                 Accessible.role: Accessible.AlertMessage
                 Accessible.name: text
             }
+            // Where the desktop's portal binds the shortcuts they work in every window; the
+            // desktop may ask the user to confirm them, and changes them in its own settings.
+            Text {
+                objectName: "portalNote"
+                x: 64
+                width: column.width - 64
+                visible: DesktopSession.wayland && DesktopSession.portalShortcuts
+                wrapMode: Text.Wrap
+                text: qsTr("这些快捷键已通过桌面的全局快捷键服务注册，在所有窗口中都有效；桌面可能请你确认或改用其他按键。之后可在桌面的系统设置中查看和更改（KDE：系统设置 → 键盘 → 快捷键；GNOME：设置 → 键盘 → 查看及自定义快捷键）。")
+                color: Theme.textMuted
+                font.family: Theme.fontFamily
+                font.pixelSize: 11
+                lineHeight: 1.15
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
+            }
             // In a Wayland session the X11 key grabs only see keys typed into X11 windows:
             // the desktop's own keyboard settings must run the wordlark-cli commands.
             Column {
@@ -220,7 +236,7 @@ Item {
                 objectName: "waylandNote"
                 x: 64
                 width: column.width - 64
-                visible: DesktopSession.wayland
+                visible: DesktopSession.wayland && !DesktopSession.portalShortcuts
                 spacing: 4
                 Text {
                     width: parent.width

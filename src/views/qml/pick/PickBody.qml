@@ -12,7 +12,7 @@ Item {
     signal submit(var event)
 
     readonly property string state_: controller.body
-    readonly property bool hasContentArea: controller.trusted && !controller.empty
+    readonly property bool hasContentArea: (controller.trusted && !controller.empty) || state_ === "notTyped"
     readonly property real contentWidth: content.implicitWidth
     readonly property real contentHeight: content.implicitHeight
     // The widest a line of the content may be, so the window stays within its largest size.
@@ -127,6 +127,42 @@ Item {
                 color: "#6b6b75"
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
+            }
+            // Enter's result could not be typed into the window: it waits on the clipboard.
+            Column {
+                objectName: "pickNotTyped"
+                visible: body.state_ === "notTyped"
+                spacing: 2
+                Text {
+                    objectName: "pickNotTypedWhy"
+                    width: Math.min(implicitWidth, body.maxLineWidth)
+                    text: body.controller.pasteProblem === "no_way"
+                          ? qsTr("此桌面不允许向其他程序键入文字")
+                          : qsTr("未能键入结果：") + body.controller.pasteProblemReason
+                    wrapMode: Text.Wrap
+                    font.family: body.fontFamily
+                    font.pixelSize: 12
+                    lineHeight: 18
+                    lineHeightMode: Text.FixedHeight
+                    color: "#404048"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                Text {
+                    objectName: "pickNotTypedWhat"
+                    width: Math.min(implicitWidth, body.maxLineWidth)
+                    text: body.controller.pasteProblemCopied
+                          ? qsTr("结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴")
+                          : qsTr("也未能复制到剪贴板：") + body.controller.pasteCopyError
+                    wrapMode: Text.Wrap
+                    font.family: body.fontFamily
+                    font.pixelSize: 12
+                    lineHeight: 18
+                    lineHeightMode: Text.FixedHeight
+                    color: "#6b6b75"
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
             }
             // Only the start of a longer selection was looked up.
             Text {
