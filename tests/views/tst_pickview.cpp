@@ -9,6 +9,7 @@
 #include "support/QuickItems.h"
 #include "views/PickController.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFont>
 #include <QJsonArray>
@@ -592,6 +593,45 @@ private Q_SLOTS:
         QCOMPARE(asked.path(), QStringLiteral("/changed/translation"));
         QCOMPARE(QUrlQuery(asked).queryItemValue(QStringLiteral("engine")), QStringLiteral("ai"));
         QCOMPARE(w.state(), QStringLiteral("result"));
+    }
+
+    // The launcher's sketch look reaches the pop-up: off-white paper in a 3 px dark outline,
+    // from the settings file as it is when the pop-up comes up; the window keeps its size.
+    void sketchStyleFollowsTheSettingsFile()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QStringLiteral("Hello there, how are you?"));
+        w.answer(translation({QStringLiteral("你好，你好吗？")}));
+        QVERIFY(w.show());
+        QTRY_COMPARE(w.resultText(), QStringLiteral("你好，你好吗？"));
+        QQuickItem *panel = w.find("pickPanel");
+        QQuickItem *outline = w.find("pickSketchOutline");
+        QVERIFY(outline);
+        QVERIFY(!outline->isVisible());
+        QCOMPARE(panel->property("color").value<QColor>(), QColor(QStringLiteral("#ffffff")));
+        QTRY_VERIFY(w.host.size.height() > 0);
+        const QSizeF plainSize = w.host.size;
+        w.shot(QStringLiteral("normal style"));
+
+        w.host.state().stores[QStringLiteral(".settings")].insert(QStringLiteral("setting.sketch_style"), true);
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!w.controller()->isShow());
+        QVERIFY(w.show());
+        QTRY_COMPARE(w.resultText(), QStringLiteral("你好，你好吗？"));
+        QTRY_VERIFY(outline->isVisible());
+        QCOMPARE(outline->property("border").value<QObject *>()->property("width").toReal(), 3.0);
+        QCOMPARE(outline->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(QStringLiteral("#333333")));
+        QCOMPARE(panel->property("color").value<QColor>(), QColor(QStringLiteral("#fffcf8")));
+        QCOMPARE(outline->size(), panel->size());
+        QTRY_COMPARE(w.host.size, plainSize);
+        w.shot(QStringLiteral("sketch style"));
+
+        w.host.state().stores[QStringLiteral(".settings")].insert(QStringLiteral("setting.sketch_style"), false);
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!w.controller()->isShow());
+        QVERIFY(w.show());
+        QTRY_VERIFY(!outline->isVisible());
     }
 
     // Whatever the previous pop-up held, the content starts right under the header and the
