@@ -610,8 +610,19 @@ private Q_SLOTS:
         QVERIFY(outline);
         QVERIFY(!outline->isVisible());
         QCOMPARE(panel->property("color").value<QColor>(), QColor(QStringLiteral("#ffffff")));
-        QTRY_VERIFY(w.host.size.height() > 0);
-        const QSizeF plainSize = w.host.size;
+        // The size the window ends at, once it has stopped following the content.
+        const auto settledSize = [&w] {
+            QSizeF last;
+            (void)QTest::qWaitFor([&] {
+                const QSizeF now = w.host.size;
+                QTest::qWait(150);
+                const bool still = now == w.host.size && now == last && !now.isEmpty();
+                last = w.host.size;
+                return still;
+            }, 5000);
+            return w.host.size;
+        };
+        const QSizeF plainSize = settledSize();
         w.shot(QStringLiteral("normal style"));
 
         w.host.state().stores[QStringLiteral(".settings")].insert(QStringLiteral("setting.sketch_style"), true);
@@ -624,7 +635,7 @@ private Q_SLOTS:
         QCOMPARE(outline->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(QStringLiteral("#333333")));
         QCOMPARE(panel->property("color").value<QColor>(), QColor(QStringLiteral("#fffcf8")));
         QCOMPARE(outline->size(), panel->size());
-        QTRY_COMPARE(w.host.size, plainSize);
+        QCOMPARE(settledSize(), plainSize);
         w.shot(QStringLiteral("sketch style"));
 
         w.host.state().stores[QStringLiteral(".settings")].insert(QStringLiteral("setting.sketch_style"), false);
