@@ -198,6 +198,30 @@ private slots:
         QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString::fromUtf8("新的"));
     }
 
+    // Qt keeps PRIMARY when a click takes the selection away: that old text is not read as
+    // the selection. A text still selected is read, also after a key that left it selected.
+    void primaryLeftByAClickIsNotTheSelection()
+    {
+        prepareQtField("left behind", 0, 4, true);
+        X11SelectionBackend backend(patientTiming());
+        SelectionCapture capture(backend);
+        const quint32 clipboardOwner = offThread([] { return selectionOwner("CLIPBOARD"); });
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("left"));
+        // Read the fast way: the clipboard was not touched.
+        QCOMPARE(offThread([] { return selectionOwner("CLIPBOARD"); }), clipboardOwner);
+
+        // A click in the text deselects; the field still offers the old PRIMARY.
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()), "300", "150", "click", "1"}) == 0);
+        QTRY_VERIFY(offThread([] { return selectionData(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")); }) == QByteArray("left"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString());
+
+        // Selected again, then a key that keeps the selection: still read.
+        prepareQtField("left behind", 5, 6, true);
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("behind"));
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"key", "shift"}) == 0);
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("behind"));
+    }
+
     // Where a clipboard manager runs, the clipboard the copy way put back is handed to it at
     // once, so it outlives Wordlark; where none runs, handing over before an immediate exit
     // leaves it with a helper process.
