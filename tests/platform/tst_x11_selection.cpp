@@ -2,6 +2,7 @@
 // the frontmost application, xclip and this process as other clipboard owners.
 #include "bridge/PasteBack.h"
 #include "bridge/SelectionCapture.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTyper.h"
 #include "platform/x11/X11SelectionBackend.h"
 #include "support/OffThread.h"
@@ -211,8 +212,15 @@ private slots:
         QCOMPARE(offThread([] { return selectionOwner("CLIPBOARD"); }), clipboardOwner);
 
         // A click in the text deselects; the field still offers the old PRIMARY.
+        const auto userTime = [this] {
+            auto x = X11Connection::open();
+            const auto p = x ? (*x)->readProperty(m_qt->windowId(), (*x)->atom("_NET_WM_USER_TIME")) : std::nullopt;
+            return p ? p->data : QByteArray();
+        };
+        const QByteArray before = userTime();
         QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()), "300", "150", "click", "1"}) == 0);
-        QTRY_VERIFY(offThread([] { return selectionData(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")); }) == QByteArray("left"));
+        QTRY_VERIFY(userTime() != before); // the field has had the click
+        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")); }), QByteArray("left"));
         QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString());
 
         // Selected again, then a key that keeps the selection: still read.
