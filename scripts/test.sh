@@ -12,9 +12,7 @@ build=${BUILD_DIR:-$here/build}
 cmake --build "$build" --target all_qmllint
 # No proxy from the caller's environment may leak into the relay tests.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
-# A test that fails is run once more: a few real-display tests still fail now and then under
-# load (listed as open faults in the tracker); a second failure fails the run.
-(cd "$build" && ctest --output-on-failure -j 2 --timeout 900 --repeat until-pass:2)
+(cd "$build" && ctest --output-on-failure -j 2 --timeout 900)
 if [ "${WORDLARK_SANITIZERS:-0}" = 1 ]; then
   bash "$here/scripts/test-sanitizers.sh"
 fi

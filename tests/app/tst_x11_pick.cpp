@@ -47,6 +47,11 @@ CannedReply answer(const SeenRequest &r)
             longer += QStringLiteral("这是一段很长的译文，用来把弹出窗口撑得比屏幕还高。");
         return serviceReply(translationBody(longer));
     }
+    if (query == QLatin1String("A slow sentence.") && !polish) {
+        CannedReply reply = serviceReply(translationBody(QStringLiteral("一个慢句子。")));
+        reply.delayMs = 1500;
+        return reply;
+    }
     if (query == QLatin1String("The service fails on this.")) {
         CannedReply reply = serviceReply({});
         reply.status = 500;
@@ -287,6 +292,41 @@ private Q_SLOTS:
         QTRY_COMPARE(added(), QStringLiteral("have an have"));
         shot(QStringLiteral("pick-polish"));
         QVERIFY(key(QStringLiteral("ctrl+alt+v"))); // pressed again: hides
+        QTRY_VERIFY(!viewable(pick()));
+    }
+
+    // A mode switch while the translation still loads: the polish comes up with the caret at
+    // the end of its text (it was drawn a line below until the first key).
+    void modeSwitchWhileLoadingPutsTheCaretAtTheEnd()
+    {
+        QVERIFY(prepareField(QStringLiteral("A slow sentence.")));
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("420"), QStringLiteral("300")}));
+        QVERIFY(key(QStringLiteral("ctrl+alt+c")));
+        PickStore *store = app->frontEnd(QStringLiteral("pick"))->pick();
+        QTRY_VERIFY(viewable(pick()) && store->loading());
+        QQuickItem *polish = item("pickModePolish");
+        const QPoint at = pick()->mapToGlobal(polish->mapToScene(QPointF(polish->width() / 2, polish->height() / 2)).toPoint());
+        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
+        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+        QTRY_COMPARE(store->model(), QStringLiteral("polish"));
+        QTRY_VERIFY_WITH_TIMEOUT(!store->loading() && controller()->body() == QLatin1String("result"), 10000);
+        QTRY_COMPARE(resultText(), QStringLiteral("A slow sentence."));
+        QQuickItem *edit = item("pickResultArea");
+        QTRY_VERIFY(edit->hasActiveFocus());
+        // At the end of the one line of text, also once the window has grown to fit it.
+        QQuickItem *caret = item("pickResultCaret");
+        QVERIFY(caret);
+        const auto caretAtEnd = [&] {
+            QRectF end;
+            QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, end), Q_ARG(int, edit->property("length").toInt()));
+            return end.y() == 0 && caret->position() == edit->mapToItem(caret->parentItem(), end.topLeft())
+                && caret->height() == end.height();
+        };
+        QTRY_VERIFY(caretAtEnd());
+        QTest::qWait(300);
+        QVERIFY2(caretAtEnd(), qPrintable(QStringLiteral("caret at %1,%2, text %3 tall").arg(caret->x()).arg(caret->y()).arg(edit->height())));
+        shot(QStringLiteral("pick-mode-switch-caret"));
+        QVERIFY(key(QStringLiteral("Escape")));
         QTRY_VERIFY(!viewable(pick()));
     }
 

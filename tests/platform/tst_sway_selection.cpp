@@ -203,6 +203,24 @@ private Q_SLOTS:
         QCOMPARE(selectionContents(), saved);
     }
 
+    // The clipboard the copy way put back outlives the backend (a helper serves it on), and
+    // whatever is copied once the backend is gone stays: the helper took over before.
+    void clipboardCopiedAfterTheBackendWentStays()
+    {
+        QVERIFY(offerWithWlCopy("earlier text", QStringLiteral("text/plain;charset=utf-8"), false));
+        QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(QByteArray("say pear now").toBase64())), QStringLiteral("ok"));
+        QCOMPARE(m_receiver->request(QStringLiteral("select 4 4")), QStringLiteral("ok"));
+        {
+            WaylandSelectionBackend backend;
+            QCOMPARE(backend.copySelectedText(QStringLiteral("wordlark-receiver")).value_or(QStringLiteral("<failed>")), QStringLiteral("pear"));
+        }
+        QCOMPARE(selectionContents().value(QStringLiteral("text/plain;charset=utf-8")), QByteArray("earlier text"));
+        QVERIFY(offerWithWlCopy("copied later", QStringLiteral("text/plain;charset=utf-8"), false));
+        QTRY_COMPARE(selectionContents().value(QStringLiteral("text/plain;charset=utf-8")), QByteArray("copied later"));
+        QTest::qWait(500);
+        QCOMPARE(selectionContents().value(QStringLiteral("text/plain;charset=utf-8")), QByteArray("copied later"));
+    }
+
     // Nothing copied (an empty selection): nothing read, the clipboard untouched.
     void copyWayWithoutSelectionLeavesTheClipboard()
     {

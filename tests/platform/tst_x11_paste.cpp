@@ -165,12 +165,6 @@ private slots:
     void intoAnInputContextClient()
     {
         QFETCH(QString, text);
-        // Open fault: with more characters than spare keys, about one run in twenty on a loaded
-        // machine delivers nothing at all to the input-context client. Set
-        // WORDLARK_RUN_OPEN_FAULTS=1 to run this row while chasing it.
-        if (QByteArray(QTest::currentDataTag()) == "more characters than spare keys"
-            && !qEnvironmentVariableIsSet("WORDLARK_RUN_OPEN_FAULTS"))
-            QSKIP("open fault: a long text into an input-context client sometimes arrives empty");
         ReceiverProcess r(ReceiverProcess::Kind::PlainXlib, {QStringLiteral("--input-context")});
         QVERIFY(r.start());
         const std::vector<xcb_keysym_t> mapping = keyboardMapping();
@@ -179,7 +173,9 @@ private slots:
         for (int run = 0; run < 20; ++run) {
             QVERIFY(r.activate());
             QCOMPARE(r.request("clear"), QStringLiteral("ok"));
-            // The text has arrived when the typer goes: its keys may go back at once.
+            // The keys go back as soon as the client has answered the ping after them, however
+            // far behind it is (a client that got to the keys after they went back decoded
+            // nothing at all on a loaded machine).
             X11KeyTyper::Timing timing;
             timing.restoreAfter = std::chrono::milliseconds(50);
             X11KeyTyper typer(timing);
@@ -187,7 +183,7 @@ private slots:
             QVERIFY(offThread([&] { return pasteBack.paste(text); }).has_value());
             const QByteArray got = r.waitForText(expected);
             if (got != expected)
-                wrong << QStringLiteral("run %1: \"%2\"").arg(run).arg(QString::fromUtf8(got));
+                wrong << QStringLiteral("run %1: \"%2\" from keys %3").arg(run).arg(QString::fromUtf8(got), r.request(QStringLiteral("keys")));
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
         // Put back a while after typing, also while the typer lives on.

@@ -2,6 +2,7 @@
 // the frontmost application, xclip and this process as other clipboard owners.
 #include "bridge/PasteBack.h"
 #include "bridge/SelectionCapture.h"
+#include "platform/x11/X11Connection.h"
 #include "platform/x11/X11KeyTyper.h"
 #include "platform/x11/X11SelectionBackend.h"
 #include "support/OffThread.h"
@@ -196,6 +197,37 @@ private slots:
         }
         QCOMPARE(answer, QStringLiteral("ok"));
         QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString::fromUtf8("新的"));
+    }
+
+    // Qt keeps PRIMARY when a click takes the selection away: that old text is not read as
+    // the selection. A text still selected is read, also after a key that left it selected.
+    void primaryLeftByAClickIsNotTheSelection()
+    {
+        prepareQtField("left behind", 0, 4, true);
+        X11SelectionBackend backend(patientTiming());
+        SelectionCapture capture(backend);
+        const quint32 clipboardOwner = offThread([] { return selectionOwner("CLIPBOARD"); });
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("left"));
+        // Read the fast way: the clipboard was not touched.
+        QCOMPARE(offThread([] { return selectionOwner("CLIPBOARD"); }), clipboardOwner);
+
+        // A click in the text deselects; the field still offers the old PRIMARY.
+        const auto userTime = [this] {
+            auto x = X11Connection::open();
+            const auto p = x ? (*x)->readProperty(m_qt->windowId(), (*x)->atom("_NET_WM_USER_TIME")) : std::nullopt;
+            return p ? p->data : QByteArray();
+        };
+        const QByteArray before = userTime();
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()), "300", "150", "click", "1"}) == 0);
+        QTRY_VERIFY(userTime() != before); // the field has had the click
+        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")); }), QByteArray("left"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString());
+
+        // Selected again, then a key that keeps the selection: still read.
+        prepareQtField("left behind", 5, 6, true);
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("behind"));
+        QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"key", "shift"}) == 0);
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("behind"));
     }
 
     // Where a clipboard manager runs, the clipboard the copy way put back is handed to it at

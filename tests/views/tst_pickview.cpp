@@ -8,6 +8,7 @@
 #include "support/QuickItems.h"
 #include "views/PickController.h"
 
+#include <QColor>
 #include <QDir>
 #include <QFont>
 #include <QJsonArray>
@@ -610,6 +611,56 @@ private Q_SLOTS:
         QCOMPARE(asked.path(), QStringLiteral("/changed/translation"));
         QCOMPARE(QUrlQuery(asked).queryItemValue(QStringLiteral("engine")), QStringLiteral("ai"));
         QCOMPARE(w.state(), QStringLiteral("result"));
+    }
+
+    // The launcher's sketch look reaches the pop-up: off-white paper in a 3 px dark outline,
+    // from the settings file as it is when the pop-up comes up; the window keeps its size.
+    void sketchStyleFollowsTheSettingsFile()
+    {
+        PickWindow w;
+        QVERIFY(w.window);
+        w.selection(QStringLiteral("Hello there, how are you?"));
+        w.answer(translation({QStringLiteral("你好，你好吗？")}));
+        QVERIFY(w.show());
+        QTRY_COMPARE(w.resultText(), QStringLiteral("你好，你好吗？"));
+        QQuickItem *panel = w.find("pickPanel");
+        QQuickItem *outline = w.find("pickSketchOutline");
+        QVERIFY(outline);
+        QVERIFY(!outline->isVisible());
+        QCOMPARE(panel->property("color").value<QColor>(), QColor(QStringLiteral("#ffffff")));
+        // The size the window ends at, once it has stopped following the content.
+        const auto settledSize = [&w] {
+            QSizeF last;
+            (void)QTest::qWaitFor([&] {
+                const QSizeF now = w.host.size;
+                QTest::qWait(150);
+                const bool still = now == w.host.size && now == last && !now.isEmpty();
+                last = w.host.size;
+                return still;
+            }, 5000);
+            return w.host.size;
+        };
+        const QSizeF plainSize = settledSize();
+        w.shot(QStringLiteral("normal style"));
+
+        w.host.state().stores[QStringLiteral(".settings")].insert(QStringLiteral("setting.sketch_style"), true);
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!w.controller()->isShow());
+        QVERIFY(w.show());
+        QTRY_COMPARE(w.resultText(), QStringLiteral("你好，你好吗？"));
+        QTRY_VERIFY(outline->isVisible());
+        QCOMPARE(outline->property("border").value<QObject *>()->property("width").toReal(), 3.0);
+        QCOMPARE(outline->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(QStringLiteral("#333333")));
+        QCOMPARE(panel->property("color").value<QColor>(), QColor(QStringLiteral("#fffcf8")));
+        QCOMPARE(outline->size(), panel->size());
+        QCOMPARE(settledSize(), plainSize);
+        w.shot(QStringLiteral("sketch style"));
+
+        w.host.state().stores[QStringLiteral(".settings")].insert(QStringLiteral("setting.sketch_style"), false);
+        w.host.emitEvent(QStringLiteral("global_pick_hide"));
+        QTRY_VERIFY(!w.controller()->isShow());
+        QVERIFY(w.show());
+        QTRY_VERIFY(!outline->isVisible());
     }
 
     // Whatever the previous pop-up held, the content starts right under the header and the

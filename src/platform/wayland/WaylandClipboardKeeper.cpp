@@ -43,6 +43,8 @@ public:
     }
 
     bool holding() const { return m_source != nullptr; }
+    // Whether the contents are still the clipboard once the compositor has told everything.
+    bool stillHolding() { return m_client->roundtrip() && holding(); }
     int fd() const { return wl_display_get_fd(m_client->display()); }
 
     Result<void> offer(WaylandSavedClipboard contents)
@@ -138,12 +140,14 @@ private:
 };
 
 // Runs in a freshly forked child: takes the clipboard on a brand-new connection and serves it
-// until another application takes it.
-[[noreturn]] void serveInChild(WaylandSavedClipboard contents)
+// until another application takes it. A byte on `taken` says the clipboard is its own.
+[[noreturn]] void serveInChild(WaylandSavedClipboard contents, int taken)
 {
     auto server = ClipboardServer::open();
     if (!server || !(*server)->offer(std::move(contents)))
         _exit(1);
+    (void)::write(taken, "x", 1);
+    ::close(taken);
     while ((*server)->holding()) {
         pollfd p{(*server)->fd(), POLLIN, 0};
         if (::poll(&p, 1, -1) < 0 && errno != EINTR)
@@ -154,41 +158,50 @@ private:
     _exit(0);
 }
 
+// Hands `contents` to a grandchild nobody has to reap, which serves them on, and returns once
+// it holds the clipboard (or could not take it, or took too long). The caller's own offer
+// stays up until then: the clipboard is never empty in between, and whatever is copied after
+// the hand-over is not overwritten by a late one.
+void handOverToChild(WaylandSavedClipboard contents)
+{
+    int taken[2];
+    if (::pipe(taken) != 0)
+        return;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(taken[0]);
+        if (::fork() == 0)
+            serveInChild(std::move(contents), taken[1]);
+        _exit(0);
+    }
+    ::close(taken[1]);
+    if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        pollfd p{taken[0], POLLIN, 0};
+        while (::poll(&p, 1, 3000) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(taken[0]);
+}
+
 } // namespace
 
 WaylandClipboardKeeper::~WaylandClipboardKeeper()
 {
-    std::optional<WaylandSavedClipboard> handOver;
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     if (m_wake[1] >= 0)
         (void)::write(m_wake[1], "x", 1);
+    // The keeper's thread hands what it still holds over before it ends.
     if (m_thread.joinable())
         m_thread.join();
-    {
-        std::lock_guard lock(m_mutex);
-        if (m_holding)
-            handOver = std::move(m_held);
-    }
     if (m_wake[0] >= 0)
         ::close(m_wake[0]);
     if (m_wake[1] >= 0)
         ::close(m_wake[1]);
-    if (handOver) {
-        // A grandchild nobody has to reap serves the contents on.
-        const pid_t child = ::fork();
-        if (child == 0) {
-            if (::fork() == 0)
-                serveInChild(std::move(*handOver));
-            _exit(0);
-        }
-        if (child > 0) {
-            int status = 0;
-            ::waitpid(child, &status, 0);
-        }
-    }
 }
 
 bool WaylandClipboardKeeper::ensureThread()
@@ -264,6 +277,13 @@ void WaylandClipboardKeeper::run()
         if (!m_holding)
             m_held.reset();
     }
+    std::optional<WaylandSavedClipboard> handOver;
+    if (server && server->stillHolding()) {
+        std::lock_guard lock(m_mutex);
+        handOver = std::move(m_held);
+    }
+    if (handOver)
+        handOverToChild(std::move(*handOver));
     server.reset();
 }
 

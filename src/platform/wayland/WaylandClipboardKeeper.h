@@ -14,7 +14,8 @@ namespace wl {
 // own Wayland connection, until another application takes the clipboard. When the keeper is
 // destroyed while it still holds the clipboard (the process is ending), a detached child
 // process takes the contents over and serves them until the clipboard changes hands, so that
-// ending the process does not empty the clipboard.
+// ending the process does not empty the clipboard; the destructor returns once the child
+// holds it.
 // Thread: restore() may be called from any thread and blocks until the clipboard holds the
 // contents again (or it failed). Destroy from a thread other than the keeper's own.
 class WaylandClipboardKeeper

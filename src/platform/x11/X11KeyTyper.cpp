@@ -7,6 +7,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 namespace wl {
 
@@ -19,6 +20,36 @@ struct Slot {
     Clock::time_point lastTap{};
     quint64 lastUse = 0;
 };
+
+// The top-level window of the application window `w` is in (or `w` itself): the nearest
+// window up the tree with WM_STATE.
+xcb_window_t clientWindowOf(X11Connection &x, xcb_window_t w)
+{
+    const xcb_atom_t wmState = x.atom("WM_STATE");
+    for (xcb_window_t cur = w; cur != XCB_NONE && cur != x.root();) {
+        if (x.readProperty(cur, wmState))
+            return cur;
+        XcbPtr<xcb_query_tree_reply_t> t(xcb_query_tree_reply(x.c(), xcb_query_tree(x.c(), cur), nullptr));
+        if (!t)
+            return XCB_NONE;
+        cur = t->parent;
+    }
+    return XCB_NONE;
+}
+
+bool supportsProtocol(X11Connection &x, xcb_window_t w, xcb_atom_t protocol)
+{
+    const std::optional<X11Connection::Property> p = x.readProperty(w, x.atom("WM_PROTOCOLS"));
+    if (!p || p->format != 32)
+        return false;
+    for (qsizetype i = 0; i + 4 <= p->data.size(); i += 4) {
+        xcb_atom_t a = 0;
+        std::memcpy(&a, p->data.constData() + i, 4);
+        if (a == protocol)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 // Spare keys of the last typing, with what they held before and what they hold now.
@@ -32,6 +63,68 @@ struct X11KeyTyper::Borrowed {
     Clock::time_point lastPress{}; // the last press of any key, once the server had it
     quint64 useCounter = 0;
     Clock::time_point restoreAt{};
+
+    // The ping to the client typed into: its answer comes to the root window, heard on a
+    // connection of the typer's own.
+    std::unique_ptr<X11Connection> watch;
+    xcb_window_t pinged = XCB_NONE; // none: no answer awaited
+    xcb_timestamp_t pingTime = XCB_CURRENT_TIME;
+    Clock::time_point pingGivenUp{};
+
+    // Pings the client whose window `focus` is (or is in), if it answers pings.
+    void ping(X11Connection &x, xcb_window_t focus, xcb_timestamp_t time, Clock::time_point giveUpAt)
+    {
+        pinged = XCB_NONE;
+        const xcb_window_t client = clientWindowOf(x, focus);
+        if (client == XCB_NONE || !supportsProtocol(x, client, x.atom("_NET_WM_PING")))
+            return;
+        if (!watch) {
+            auto opened = X11Connection::open();
+            if (!opened)
+                return;
+            watch = std::move(*opened);
+            const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+            xcb_change_window_attributes(watch->c(), watch->root(), XCB_CW_EVENT_MASK, &mask);
+        }
+        xcb_client_message_event_t ping{};
+        ping.response_type = XCB_CLIENT_MESSAGE;
+        ping.format = 32;
+        ping.window = client;
+        ping.type = watch->atom("WM_PROTOCOLS");
+        ping.data.data32[0] = watch->atom("_NET_WM_PING");
+        ping.data.data32[1] = time;
+        ping.data.data32[2] = client;
+        xcb_send_event(watch->c(), false, client, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char *>(&ping));
+        if (!watch->sync()) {
+            watch.reset();
+            return;
+        }
+        pinged = client;
+        pingTime = time;
+        pingGivenUp = giveUpAt;
+    }
+
+    // True once nothing is awaited from the client any more: it answered, the wait is over,
+    // or the answer can no longer come.
+    bool caughtUp()
+    {
+        if (pinged == XCB_NONE)
+            return true;
+        if (!watch || watch->broken() || Clock::now() >= pingGivenUp) {
+            pinged = XCB_NONE;
+            return true;
+        }
+        while (xcb_generic_event_t *ev = xcb_poll_for_event(watch->c())) {
+            if ((ev->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto *m = reinterpret_cast<const xcb_client_message_event_t *>(ev);
+                if (m->format == 32 && m->data.data32[0] == watch->atom("_NET_WM_PING") && m->data.data32[2] == pinged
+                    && m->data.data32[1] == pingTime)
+                    pinged = XCB_NONE;
+            }
+            std::free(ev);
+        }
+        return pinged == XCB_NONE;
+    }
 
     // True while every key still holds what the typer left on it: nobody (a layout switch)
     // has rewritten the mapping since.
@@ -103,6 +196,10 @@ void X11KeyTyper::restoreLoop()
         // Also when quitting: the mapping goes back only once clients have had their time.
         const Clock::time_point due = m_borrowed->restoreAt;
         if (Clock::now() >= due) {
+            if (!m_borrowed->caughtUp()) {
+                m_wake.wait_for(lock, std::chrono::milliseconds(10));
+                continue;
+            }
             restore();
             continue;
         }
@@ -308,23 +405,29 @@ Result<void> X11KeyTyper::typeClusters(const QStringList &clusters)
     // The rebound keys go back later (restoreLoop), once clients have surely decoded them.
     const bool rebound = std::any_of(borrowed->written.begin(), borrowed->written.end(),
                                      [](const std::vector<xcb_keysym_t> &w) { return !w.empty(); });
+    const bool connected = x.sync();
+    // What the focused client had selected is gone now: note whom and when.
+    XcbPtr<xcb_get_input_focus_reply_t> focus(connected ? xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr) : nullptr);
+    const bool focused = focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != x.root();
+    const xcb_timestamp_t now = focused ? x.serverTime(x.createWindow()) : XCB_CURRENT_TIME;
+    if (focused && now != XCB_CURRENT_TIME) {
+        const uint32_t mask = xcb_get_setup(x.c())->resource_id_mask;
+        x11::noteTypedInto({focus->focus & ~mask, now});
+    }
     if (rebound) {
         borrowed->restoreAt = std::max(borrowed->restoreAt, lastPress + m_timing.restoreAfter);
+        // The ping goes out after every press, so its answer says the client has read them.
+        if (focused)
+            borrowed->ping(x, focus->focus, now, lastPress + m_timing.catchUpWait);
+        else
+            borrowed->pinged = XCB_NONE;
         m_borrowed = std::move(borrowed);
         if (!m_restorer.joinable())
             m_restorer = std::thread([this] { restoreLoop(); });
         m_wake.notify_all();
     }
-    if (!x.sync())
+    if (!connected)
         return fail(QStringLiteral("paste: lost the X connection"));
-    // What the focused client had selected is gone now: note whom and when.
-    XcbPtr<xcb_get_input_focus_reply_t> focus(xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr));
-    if (focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != x.root()) {
-        const uint32_t mask = xcb_get_setup(x.c())->resource_id_mask;
-        const xcb_timestamp_t now = x.serverTime(x.createWindow());
-        if (now != XCB_CURRENT_TIME)
-            x11::noteTypedInto({focus->focus & ~mask, now});
-    }
     return {};
 }
 

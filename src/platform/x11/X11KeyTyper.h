@@ -24,7 +24,11 @@ namespace wl {
 // A client decodes a key with the mapping it fetches when it gets to the key, which on a busy
 // machine can be long after the press: so the original mapping of the rebound keys (unused
 // keys: no keyboard sends them) is put back only `restoreAfter` after the last press, on a
-// thread of the typer's own, and a paste in the meantime types on the keys as they are.
+// thread of the typer's own, and a paste in the meantime types on the keys as they are. A
+// client that lags further behind than that would decode every key with the original (empty)
+// mapping and get nothing: so where the focused window answers _NET_WM_PING (most toolkits
+// do), it is pinged after the last press, and the mapping goes back only once it has answered
+// (it has then read every key before the ping), or `catchUpWait` after the last press.
 // Caps Lock is switched off while typing.
 // Thread: calls from several threads are typed one after another, never interleaved.
 // Destruction waits for the original mapping to be put back.
@@ -40,6 +44,8 @@ public:
         std::chrono::microseconds remapGap{0};
         // Least time between the last press and putting the original mapping back.
         std::chrono::microseconds restoreAfter{2000000};
+        // The longest the putting back waits for the focused client to answer its ping.
+        std::chrono::milliseconds catchUpWait{10000};
         int keys = 64; // unused keycodes to type with, at most
 
         std::chrono::milliseconds modifierWait{1500}; // for the user to let go of modifiers

@@ -87,6 +87,23 @@ xcb_window_t selectionOwner(X11Connection &x, xcb_atom_t selection)
     return r ? r->owner : XCB_NONE;
 }
 
+// When the user last pressed a key or a button in `client` (_NET_WM_USER_TIME, set by the
+// toolkit on the window or on the window _NET_WM_USER_TIME_WINDOW names); none when unknown.
+std::optional<xcb_timestamp_t> userTime(X11Connection &x, xcb_window_t client)
+{
+    xcb_window_t holder = x.readWindowProperty(client, x.atom("_NET_WM_USER_TIME_WINDOW"));
+    if (holder == XCB_NONE)
+        holder = client;
+    const std::optional<X11Connection::Property> p = x.readProperty(holder, x.atom("_NET_WM_USER_TIME"));
+    if (!p || p->format != 32 || p->data.size() < 4)
+        return std::nullopt;
+    xcb_timestamp_t t = 0;
+    std::memcpy(&t, p->data.constData(), sizeof t);
+    if (t == XCB_CURRENT_TIME)
+        return std::nullopt;
+    return t;
+}
+
 } // namespace
 
 X11SelectionBackend::X11SelectionBackend()
@@ -130,7 +147,7 @@ Result<QString> X11SelectionBackend::frontmostApplication()
     return w->klass.isEmpty() ? w->instance : w->klass;
 }
 
-Result<QString> X11SelectionBackend::readSelectedText(const QString &)
+Result<QString> X11SelectionBackend::readSelectedText(const QString &app)
 {
     auto opened = X11Connection::open();
     if (!opened)
@@ -156,6 +173,22 @@ Result<QString> X11SelectionBackend::readSelectedText(const QString &)
             std::memcpy(&taken, stamp->data.constData(), sizeof taken);
             if (taken != XCB_CURRENT_TIME && int32_t(typed->time - taken) >= 0)
                 return fail(QStringLiteral("the selection is older than the text typed there since"));
+        }
+    }
+    // A PRIMARY the owner took before the user's last click or key in it may be a selection
+    // that is gone (a click that deselects, a key that moved the caret: Qt keeps PRIMARY
+    // then). Whether the text is still selected, the copy key tells; an application without
+    // one (a terminal) is read as before.
+    if (const std::optional<xcb_timestamp_t> acted = userTime(x, active->window)) {
+        const Result<SelectionFormat> stamp = transfer.convert(XCB_ATOM_PRIMARY, x.atom("TIMESTAMP"), QDeadlineTimer(m_timing.transfer));
+        if (stamp && stamp->format == 32 && stamp->data.size() >= 4) {
+            xcb_timestamp_t taken = 0;
+            std::memcpy(&taken, stamp->data.constData(), sizeof taken);
+            if (taken != XCB_CURRENT_TIME && int32_t(*acted - taken) > 0) {
+                Result<QString> copied = copySelectedText(app);
+                if (copied)
+                    return copied;
+            }
         }
     }
     return transfer.readText(XCB_ATOM_PRIMARY, QDeadlineTimer(m_timing.transfer));

@@ -9,6 +9,7 @@
 // Options: --class NAME sets the WM_CLASS class (the instance is its lower case);
 // --input-context reads keys as most toolkits do: through an X input method context
 // (XFilterEvent, Xutf8LookupString), the keyboard mapping refreshed on every MappingNotify.
+// It answers the window manager's _NET_WM_PING, as toolkits do, in turn with the keys before it.
 // At start it prints "ready WINDOW-ID" once the window is mapped; the caller gives it the focus.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -130,6 +131,9 @@ int main(int argc, char **argv)
     wm.flags = InputHint;
     wm.input = True;
     XSetWMHints(dpy, win, &wm);
+    const Atom wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    Atom ping = XInternAtom(dpy, "_NET_WM_PING", False);
+    XSetWMProtocols(dpy, win, &ping, 1);
     XMapWindow(dpy, win);
     XFlush(dpy);
 
@@ -147,6 +151,12 @@ int main(int argc, char **argv)
                 continue;
             if (ev.type == MappingNotify) {
                 XRefreshKeyboardMapping(&ev.xmapping);
+            } else if (ev.type == ClientMessage && ev.xclient.message_type == wmProtocols
+                       && Atom(ev.xclient.data.l[0]) == ping) {
+                XEvent pong = ev;
+                pong.xclient.window = DefaultRootWindow(dpy);
+                XSendEvent(dpy, pong.xclient.window, False, SubstructureNotifyMask | SubstructureRedirectMask, &pong);
+                XFlush(dpy);
             } else if (ev.type == MapNotify && !ready) {
                 ready = true;
                 say("ready " + std::to_string(win));

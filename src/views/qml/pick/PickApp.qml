@@ -13,6 +13,8 @@ Item {
     required property FrontEnd frontEnd
     readonly property alias controller: controller
     readonly property string fontFamily: "Noto Sans CJK SC"
+    // The launcher's sketch look: off-white paper inside a 3 px dark outline.
+    readonly property bool sketch: frontEnd.global.sketchStyle
 
     PickController {
         id: controller
@@ -93,7 +95,7 @@ Item {
         anchors.fill: parent
         anchors.margins: 10
         radius: 7
-        color: "#ffffff"
+        color: app.sketch ? Theme.sketchPanel : "#ffffff"
         border.color: "#e2e2e6"
         border.width: 1
         clip: true
@@ -149,6 +151,18 @@ Item {
         Notification {
             frontEnd: app.frontEnd
             mini: true
+        }
+
+        // The sketch outline, drawn over the edges of the content so that the layout (and the
+        // window's size) stays that of the plain look.
+        Rectangle {
+            objectName: "pickSketchOutline"
+            anchors.fill: parent
+            visible: app.sketch
+            radius: panel.radius
+            color: "transparent"
+            border.width: 3
+            border.color: Theme.sketchBorder
         }
     }
 }

@@ -47,12 +47,14 @@ Item {
         function scrollTo(y: real) {
             scroller.contentY = Math.max(0, Math.min(y, scroller.contentHeight - scroller.height))
         }
-        // Keeps `r` (in the content's coordinates) in view.
+        // Keeps `r` (in the content's coordinates) in view; on the last line, the content is
+        // shown to its end (the line's leading and the padding below it).
         function reveal(r: rect) {
             if (r.y < scroller.contentY)
                 scroller.scrollTo(r.y - 4)
             else if (r.y + r.height > scroller.contentY + scroller.height)
-                scroller.scrollTo(r.y + r.height - scroller.height + 8)
+                scroller.scrollTo(r.y + 2 * r.height > scroller.contentHeight ? scroller.contentHeight
+                                                                              : r.y + r.height - scroller.height + 8)
         }
 
         WheelHandler {

@@ -12,7 +12,13 @@ Item {
     signal submit(var event)
 
     // Where the caret is, in this item's coordinates, and whether the text has the keyboard.
-    readonly property rect caretRect: edit.cursorRectangle
+    // The text item does not say when a new layout moved the caret (the text wrapped while the
+    // window was narrow, then the window grew to fit): the rectangle is asked again whenever
+    // the layout's size or the caret's position changes.
+    readonly property rect caretRect: caretAt(edit.cursorPosition, edit.width, edit.contentWidth, edit.contentHeight)
+    function caretAt(position: int, width: real, contentWidth: real, contentHeight: real): rect {
+        return edit.positionToRectangle(position)
+    }
     readonly property bool activeFocusInside: edit.activeFocus
 
     implicitWidth: Math.min(Math.ceil(edit.implicitWidth) + 2, maxWidth)
@@ -53,27 +59,36 @@ Item {
             if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter || event.key === Qt.Key_Escape)
                 area.submit(event)
         }
-        // On whole pixels (see the input bar's caret: a fractional one left a black column).
-        cursorDelegate: Item {
-            id: caret
+        // The caret is an item of its own, at `caretRect`: the delegate that the text item
+        // moves itself stayed where the text had wrapped while the window was still narrow
+        // (a line or more below the text) until the first key.
+        cursorDelegate: Item {}
+    }
+
+    // On whole pixels (see the input bar's caret: a fractional one left a black column).
+    Item {
+        id: caret
+        objectName: "pickResultCaret"
+        x: edit.x + area.caretRect.x
+        y: edit.y + area.caretRect.y
+        width: 2
+        height: area.caretRect.height
+        visible: edit.activeFocus && blink.on
+        Rectangle {
+            x: Math.round(caret.x) - caret.x
+            y: Math.round(caret.y) - caret.y
             width: 2
-            visible: edit.activeFocus && blink.on
-            Rectangle {
-                x: Math.round(caret.x) - caret.x
-                y: Math.round(caret.y) - caret.y
-                width: 2
-                height: Math.round(caret.height)
-                color: "#3baaff"
-            }
-            Timer {
-                id: blink
-                property bool on: true
-                interval: 530
-                repeat: true
-                running: edit.activeFocus
-                onRunningChanged: on = true
-                onTriggered: on = !on
-            }
+            height: Math.round(caret.height)
+            color: "#3baaff"
+        }
+        Timer {
+            id: blink
+            property bool on: true
+            interval: 530
+            repeat: true
+            running: edit.activeFocus
+            onRunningChanged: on = true
+            onTriggered: on = !on
         }
     }
 
