@@ -85,14 +85,23 @@ QByteArray HttpRequest::header(QByteArrayView name) const
 
 QByteArray HttpRequest::queryValue(QByteArrayView name) const
 {
-    const QByteArray q = query();
-    for (const QByteArray &pair : q.split('&')) {
+    // Read in place: a router asks for several parameters of every request.
+    const qsizetype q = target.indexOf('?');
+    if (q < 0)
+        return {};
+    QByteArrayView rest = QByteArrayView(target).sliced(q + 1);
+    for (;;) {
+        const qsizetype amp = rest.indexOf('&');
+        const QByteArrayView pair = amp < 0 ? rest : rest.first(amp);
         const qsizetype eq = pair.indexOf('=');
-        const QByteArrayView key = eq < 0 ? QByteArrayView(pair) : QByteArrayView(pair).first(eq);
-        if (percentDecoded(key) == name)
-            return eq < 0 ? QByteArray() : percentDecoded(QByteArrayView(pair).sliced(eq + 1));
+        const QByteArrayView key = eq < 0 ? pair : pair.first(eq);
+        const bool encoded = key.indexOf('%') >= 0 || key.indexOf('+') >= 0;
+        if (encoded ? percentDecoded(key) == name : key == name)
+            return eq < 0 ? QByteArray() : percentDecoded(pair.sliced(eq + 1));
+        if (amp < 0)
+            return {};
+        rest = rest.sliced(amp + 1);
     }
-    return {};
 }
 
 // One TCP connection. Its request state is reset for each request (requests on a connection
@@ -148,6 +157,14 @@ bool peerGone(int fd)
 // port: "localhost", "x.localhost", "127.0.0.1", "[::1]".
 bool isLoopbackHost(QByteArrayView value)
 {
+    // What local clients send, told apart without parsing an address.
+    for (const QByteArrayView usual : {QByteArrayView("127.0.0.1"), QByteArrayView("localhost")}) {
+        if (value.startsWith(usual)) {
+            const QByteArrayView port = value.sliced(usual.size());
+            if (port.isEmpty() || (port.size() > 1 && port[0] == ':' && std::all_of(port.begin() + 1, port.end(), ::isdigit)))
+                return true;
+        }
+    }
     QByteArray host = value.toByteArray().trimmed().toLower();
     if (host.startsWith('[')) {
         const qsizetype close = host.indexOf(']');
