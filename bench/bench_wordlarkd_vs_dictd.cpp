@@ -10,12 +10,13 @@
 // Usage: bench_wordlarkd_vs_dictd [CLIENTS [WORDLARKD [ROUNDS [OTHER_WORDLARKD]]]]
 //   CLIENTS: default 4; WORDLARKD: default the one built beside this; ROUNDS: default 3;
 //   OTHER_WORDLARKD: another build, measured in the same turns (before and after a change).
+#include "support/LoopbackSockets.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -39,16 +40,9 @@
 #include <thread>
 #include <vector>
 
+using namespace wl::bench;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // One loopback TCP connection read line by line, the same for both protocols.
 class LineConnection
@@ -56,14 +50,8 @@ class LineConnection
 public:
     explicit LineConnection(int port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        m_ok = ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        m_fd = connectTo(port);
+        m_ok = m_fd >= 0;
     }
     ~LineConnection()
     {
