@@ -1,11 +1,15 @@
 // Throughput of wordlarkd against Debian's dictd serving WordNet (dict-wn), for the same
 // 10,000 English words: the exact definition of each, then the prefix matches of each one's
-// first three letters (10,000 queries of each kind per server, reported apart). Both servers run on this machine (2 cores) with
-// the same lean client: CLIENTS threads, each on one persistent connection read line by line
-// (a general HTTP client library would spend more of the shared CPU than the server does).
+// first three letters (10,000 queries of each kind per server, reported apart). Both servers
+// run on this machine with the same lean client: CLIENTS threads, each on one persistent
+// connection read line by line, one request at a time (a general HTTP client library would
+// spend more of the shared CPU than the server does).
 // dictd runs on its own free loopback port with its own configuration in a temporary folder.
-// Usage: bench_wordlarkd_vs_dictd [CLIENTS [WORDLARKD]]   (default 4, and the wordlarkd built
-// beside it; another build's wordlarkd compares two versions against the same dictd run)
+// The servers take turns, kind by kind, for ROUNDS rounds, so that a change in the load of a
+// shared machine falls on all of them alike; the figures are the medians of the rounds.
+// Usage: bench_wordlarkd_vs_dictd [CLIENTS [WORDLARKD [ROUNDS [OTHER_WORDLARKD]]]]
+//   CLIENTS: default 4; WORDLARKD: default the one built beside this; ROUNDS: default 3;
+//   OTHER_WORDLARKD: another build, measured in the same turns (before and after a change).
 #include "support/LoopbackSockets.h"
 
 #include <QCoreApplication>
@@ -25,6 +29,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <cstring>
@@ -230,12 +235,27 @@ bool waitForPort(int port)
     return false;
 }
 
+struct Figures {
+    std::vector<double> exact, prefix; // queries per second, one per round
+};
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int clients = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
+    const QString mainBuild = argc > 2 && argv[2][0] ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd");
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    QStringList builds{mainBuild};
+    if (argc > 4)
+        builds.append(QString::fromLocal8Bit(argv[4]));
     QFile f(QStringLiteral(WORDLARK_BENCH_DATA "/words-10k.txt"));
     if (!f.open(QIODevice::ReadOnly))
         return 1;
@@ -262,24 +282,46 @@ int main(int argc, char **argv)
     dictd.start(QStringLiteral("/usr/sbin/dictd"),
                 {"-c", conf.fileName(), "-p", QString::number(dictPort), "-d", "nodetach", "--pid-file",
                  dir.filePath("dictd.pid"), "-L", dir.filePath("dictd.log"), "--listen-to", "127.0.0.1"});
-    const int httpPort = freePort();
-    QProcess daemon;
-    daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    daemon.start(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
-                 {"--listen", QStringLiteral("127.0.0.1:%1").arg(httpPort), "--threads", QString::number(clients + 2)});
-    if (!dictd.waitForStarted() || !daemon.waitForStarted() || !waitForPort(dictPort) || !waitForPort(httpPort)) {
+    std::vector<std::unique_ptr<QProcess>> daemons;
+    std::vector<int> httpPorts;
+    bool started = dictd.waitForStarted() && waitForPort(dictPort);
+    for (const QString &build : builds) {
+        const int port = freePort();
+        auto daemon = std::make_unique<QProcess>();
+        daemon->setStandardOutputFile(QProcess::nullDevice());
+        daemon->setStandardErrorFile(QProcess::nullDevice());
+        daemon->start(build, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--threads", QString::number(clients + 2)});
+        started = started && daemon->waitForStarted() && waitForPort(port);
+        daemons.push_back(std::move(daemon));
+        httpPorts.push_back(port);
+    }
+    const auto stopAll = [&] {
+        std::vector<QProcess *> all{&dictd};
+        for (auto &d : daemons)
+            all.push_back(d.get());
+        for (QProcess *p : all) {
+            p->terminate();
+            if (!p->waitForFinished(5000)) {
+                p->kill();
+                p->waitForFinished();
+            }
+        }
+    };
+    if (!started) {
         std::fprintf(stderr, "servers did not start (dictd and dict-wn installed? wordlarkd built?)\n");
-        daemon.kill();
-        dictd.kill();
-        daemon.waitForFinished();
-        dictd.waitForFinished();
+        stopAll();
         return 1;
     }
 
     std::vector<std::unique_ptr<DictClient>> dictClients;
-    std::vector<std::unique_ptr<HttpClient>> httpClients;
     for (int c = 0; c < clients; ++c)
         dictClients.push_back(std::make_unique<DictClient>(dictPort));
+    // Per wordlarkd build, its clients.
+    std::vector<std::vector<std::unique_ptr<HttpClient>>> httpClients(builds.size());
+    for (size_t b = 0; b < size_t(builds.size()); ++b) {
+        for (int c = 0; c < clients; ++c)
+            httpClients[b].push_back(std::make_unique<HttpClient>(httpPorts[b]));
+    }
     auto dictExact = [&](int c, const Job &j) {
         const int a = dictClients[size_t(c)]->command("DEFINE wn \"" + j.exact + "\"");
         return a == 250 || a == 552;
@@ -288,44 +330,64 @@ int main(int argc, char **argv)
         const int b = dictClients[size_t(c)]->command("MATCH wn prefix \"" + j.prefix + "\"");
         return b == 250 || b == 552;
     };
-    auto httpGet = [&](int c, const std::string &q) {
+    // What the launcher asks for a typed word or the start of one.
+    auto httpGet = [&](size_t b, int c, const std::string &q) {
         const std::string path = "/api/v1/translation?kind=prefix&engine=&tone=concise&query="
             + QUrl::toPercentEncoding(QString::fromStdString(q)).toStdString();
-        const int status = httpClients[size_t(c)]->get(path);
+        const int status = httpClients[b][size_t(c)]->get(path);
         return status == 200 || status == 501;
     };
-    auto httpExact = [&](int c, const Job &j) { return httpGet(c, j.exact); };
-    auto httpPrefix = [&](int c, const Job &j) { return httpGet(c, j.prefix); };
-    // Each server is warmed (page cache, dictd's index) right before its runs.
+    using PerJob = std::function<bool(int, const Job &)>;
+    // Servers in turn: dictd, then each wordlarkd build.
+    std::vector<PerJob> exact{dictExact}, prefix{dictPrefix};
+    for (size_t b = 0; b < size_t(builds.size()); ++b) {
+        exact.push_back([&, b](int c, const Job &j) { return httpGet(b, c, j.exact); });
+        prefix.push_back([&, b](int c, const Job &j) { return httpGet(b, c, j.prefix); });
+    }
+    const size_t servers = exact.size();
+    // Each server is warmed (page cache, dictd's index, the answer cache) before the rounds.
     std::atomic<int> ignored = 0;
-    std::vector<Job> warm(jobs.begin(), jobs.begin() + 500);
-    std::atomic<int> dictFailures = 0, httpFailures = 0;
-    runClients(clients, warm, dictExact, ignored);
-    runClients(clients, warm, dictPrefix, ignored);
-    const double dictExactSeconds = runClients(clients, jobs, dictExact, dictFailures);
-    const double dictPrefixSeconds = runClients(clients, jobs, dictPrefix, dictFailures);
-    for (int c = 0; c < clients; ++c)
-        httpClients.push_back(std::make_unique<HttpClient>(httpPort));
-    runClients(clients, warm, httpExact, ignored);
-    runClients(clients, warm, httpPrefix, ignored);
-    const double httpExactSeconds = runClients(clients, jobs, httpExact, httpFailures);
-    const double httpPrefixSeconds = runClients(clients, jobs, httpPrefix, httpFailures);
+    const std::vector<Job> warm(jobs.begin(), jobs.begin() + 500);
+    for (size_t s = 0; s < servers; ++s) {
+        runClients(clients, warm, exact[s], ignored);
+        runClients(clients, warm, prefix[s], ignored);
+    }
+    std::vector<Figures> figures(servers);
+    std::vector<std::atomic<int>> failures(servers);
     const double n = double(jobs.size());
-    std::printf("%zu words, %d clients: exact definition, then prefix match (first three letters)\n", jobs.size(), clients);
+    for (int r = 0; r < rounds; ++r) {
+        for (size_t s = 0; s < servers; ++s)
+            figures[s].exact.push_back(n / runClients(clients, jobs, exact[s], failures[s]));
+        for (size_t s = 0; s < servers; ++s)
+            figures[s].prefix.push_back(n / runClients(clients, jobs, prefix[s], failures[s]));
+    }
+    std::printf("%zu words, %d clients, %d rounds: exact definition, then prefix match (first three letters);\n"
+                "medians of the rounds (queries per second), each round's ratio to dictd in brackets\n",
+                jobs.size(), clients, rounds);
     std::printf("                   exact q/s   prefix q/s\n");
-    std::printf("  dictd (dict-wn): %9.0f   %9.0f   (%d failures)\n", n / dictExactSeconds, n / dictPrefixSeconds,
-                dictFailures.load());
-    std::printf("  wordlarkd:       %9.0f   %9.0f   (%d failures)\n", n / httpExactSeconds, n / httpPrefixSeconds,
-                httpFailures.load());
-    std::printf("  ratio:           %8.1fx   %8.1fx\n", dictExactSeconds / httpExactSeconds, dictPrefixSeconds / httpPrefixSeconds);
+    for (size_t s = 0; s < servers; ++s) {
+        const QString name = s == 0 ? QStringLiteral("dictd (dict-wn):") : s == 1 ? QStringLiteral("wordlarkd:") : QStringLiteral("wordlarkd %1:").arg(s);
+        std::printf("  %-17s%9.0f   %9.0f   (%d failures)\n", qPrintable(name), median(figures[s].exact),
+                    median(figures[s].prefix), failures[s].load());
+        if (s == 0)
+            continue;
+        std::vector<double> exactRatios, prefixRatios;
+        for (int r = 0; r < rounds; ++r) {
+            exactRatios.push_back(figures[s].exact[size_t(r)] / figures[0].exact[size_t(r)]);
+            prefixRatios.push_back(figures[s].prefix[size_t(r)] / figures[0].prefix[size_t(r)]);
+        }
+        std::string exactRounds, prefixRounds;
+        for (int r = 0; r < rounds; ++r) {
+            exactRounds += (r ? " " : "") + QString::number(exactRatios[size_t(r)], 'f', 1).toStdString();
+            prefixRounds += (r ? " " : "") + QString::number(prefixRatios[size_t(r)], 'f', 1).toStdString();
+        }
+        std::printf("  %-17s%8.1fx   %8.1fx   [%s] [%s]\n", "  ratio:", median(exactRatios), median(prefixRatios),
+                    exactRounds.c_str(), prefixRounds.c_str());
+    }
+    if (builds.size() > 1)
+        std::printf("  wordlarkd: %s\n  wordlarkd 2: %s\n", qPrintable(builds[0]), qPrintable(builds[1]));
     dictClients.clear();
     httpClients.clear();
-    for (QProcess *p : {&daemon, &dictd}) {
-        p->terminate();
-        if (!p->waitForFinished(5000)) {
-            p->kill();
-            p->waitForFinished();
-        }
-    }
+    stopAll();
     return 0;
 }

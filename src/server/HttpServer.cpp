@@ -85,20 +85,32 @@ QByteArray HttpRequest::header(QByteArrayView name) const
 
 QByteArray HttpRequest::queryValue(QByteArrayView name) const
 {
-    const QByteArray q = query();
-    for (const QByteArray &pair : q.split('&')) {
+    // Read in place: a router asks for several parameters of every request.
+    const qsizetype q = target.indexOf('?');
+    if (q < 0)
+        return {};
+    QByteArrayView rest = QByteArrayView(target).sliced(q + 1);
+    for (;;) {
+        const qsizetype amp = rest.indexOf('&');
+        const QByteArrayView pair = amp < 0 ? rest : rest.first(amp);
         const qsizetype eq = pair.indexOf('=');
-        const QByteArrayView key = eq < 0 ? QByteArrayView(pair) : QByteArrayView(pair).first(eq);
-        if (percentDecoded(key) == name)
-            return eq < 0 ? QByteArray() : percentDecoded(QByteArrayView(pair).sliced(eq + 1));
+        const QByteArrayView key = eq < 0 ? pair : pair.first(eq);
+        const bool encoded = key.indexOf('%') >= 0 || key.indexOf('+') >= 0;
+        if (encoded ? percentDecoded(key) == name : key == name)
+            return eq < 0 ? QByteArray() : percentDecoded(pair.sliced(eq + 1));
+        if (amp < 0)
+            return {};
+        rest = rest.sliced(amp + 1);
     }
-    return {};
 }
 
 // One TCP connection. Its request state is reset for each request (requests on a connection
-// are handled one after the other). Guarded by Impl::mutex, except `mhd` and `fd`, fixed.
+// are handled one after the other). Guarded by its own `mutex`, so that the I/O threads
+// answering requests side by side share no lock; `shutDown` by Impl::mutex; `mhd`, `fd` and
+// `thread` are fixed. Whoever holds both takes Impl::mutex first.
 struct Connection {
     enum Phase { Idle, Headers, Working, Ready, Sent };
+    std::mutex mutex;
     MHD_Connection *mhd = nullptr;
     int fd = -1;
     size_t thread = 0; // index of its daemon in Impl::daemons
@@ -145,6 +157,14 @@ bool peerGone(int fd)
 // port: "localhost", "x.localhost", "127.0.0.1", "[::1]".
 bool isLoopbackHost(QByteArrayView value)
 {
+    // What local clients send, told apart without parsing an address.
+    for (const QByteArrayView usual : {QByteArrayView("127.0.0.1"), QByteArrayView("localhost")}) {
+        if (value.startsWith(usual)) {
+            const QByteArrayView port = value.sliced(usual.size());
+            if (port.isEmpty() || (port.size() > 1 && port[0] == ':' && std::all_of(port.begin() + 1, port.end(), ::isdigit)))
+                return true;
+        }
+    }
     QByteArray host = value.toByteArray().trimmed().toLower();
     if (host.startsWith('[')) {
         const qsizetype close = host.indexOf(']');
@@ -197,7 +217,11 @@ struct HttpServer::Impl {
     std::condition_variable settled; // a request ended or a connection closed
     bool stopping = false;
     std::thread reaper;
-    int longWaiting = 0;       // connections whose work may wait long, in phase Working
+    // Connections whose work may wait long, in phase Working: raised under `mutex` (checked
+    // against the limit first), lowered by endLongWait().
+    std::atomic<int> longWaiting{0};
+    // Set by stop() while it waits for answers to go out: requestDone() then wakes it.
+    std::atomic<bool> draining{false};
     // Cleared by stop(): no connection is accepted any more. (The server accepts itself
     // rather than stopping the library's accepting with MHD_quiesce_daemon: with epoll and
     // I/O threads of its own, libmicrohttpd 0.9.75 aborts when an I/O thread removes the
@@ -211,7 +235,7 @@ struct HttpServer::Impl {
     std::vector<size_t> handedOver;
     bool loopbackOnly = false; // listening on a loopback address: Host must be loopback
 
-    // Phase Working ended for `conn` (mutex held).
+    // Phase Working ended for `conn` (conn->mutex held).
     void endLongWait(Connection *conn)
     {
         if (conn->longWait) {
@@ -308,14 +332,17 @@ struct HttpServer::Impl {
                 std::lock_guard lock(self->mutex);
                 self->connections.erase(conn);
                 --self->load[conn->thread];
+                std::unique_lock connLock(conn->mutex);
                 if (conn->phase == Connection::Working) {
                     conn->orphaned = true;
                     self->orphans.insert(conn);
                     self->endLongWait(conn);
                     cancel = std::move(conn->cancel);
                     conn->cancel = nullptr;
-                } else
+                } else {
+                    connLock.unlock();
                     delete conn;
+                }
             }
             self->settled.notify_all();
             if (cancel)
@@ -328,7 +355,7 @@ struct HttpServer::Impl {
     {
         auto *self = static_cast<Impl *>(cls);
         if (Connection *conn = connectionOf(c)) {
-            std::lock_guard lock(self->mutex);
+            std::lock_guard lock(conn->mutex);
             conn->phase = Connection::Headers;
             conn->target = QByteArray(uri);
             conn->reply = {};
@@ -339,7 +366,7 @@ struct HttpServer::Impl {
         return nullptr;
     }
 
-    // Answers `status` on the socket itself and ends the connection (mutex held): for a
+    // Answers `status` on the socket itself and ends the connection (conn->mutex held): for a
     // request the library would run out of memory reading, and then answer nothing.
     void refuse(Connection *conn, int status)
     {
@@ -362,13 +389,17 @@ struct HttpServer::Impl {
     {
         auto *self = static_cast<Impl *>(cls);
         if (Connection *conn = connectionOf(c)) {
-            std::lock_guard lock(self->mutex);
+            std::lock_guard lock(conn->mutex);
             if (conn->phase == Connection::Working)
                 return; // ended by an error while its work runs: the connection closes next
             conn->phase = Connection::Idle;
             conn->target.clear();
             conn->reply = {};
             conn->idleSince = Clock::now();
+        }
+        if (self->draining.load()) {
+            // stop() is between looking at the phases and waiting, or waits already.
+            std::lock_guard lock(self->mutex);
         }
         self->settled.notify_all();
     }
@@ -398,7 +429,7 @@ struct HttpServer::Impl {
         Connection *conn = connectionOf(c);
         if (!conn)
             return MHD_NO;
-        std::unique_lock lock(self->mutex);
+        std::unique_lock lock(conn->mutex);
         if (conn->refused)
             return MHD_NO; // answered already
         if (conn->phase == Connection::Headers || conn->phase == Connection::Idle) {
@@ -431,13 +462,13 @@ struct HttpServer::Impl {
         HttpRequest request;
         request.method = QByteArray(method);
         {
-            std::lock_guard lock(mutex);
+            std::lock_guard lock(conn->mutex);
             request.target = conn->target;
         }
         if (request.method != "GET" && request.method != "HEAD") {
             // At once, before any body is read: the connection closes after the answer.
             {
-                std::lock_guard lock(mutex);
+                std::lock_guard lock(conn->mutex);
                 conn->phase = Connection::Sent;
             }
             return queue(c, errorPage(405));
@@ -464,9 +495,13 @@ struct HttpServer::Impl {
             return answerLater(conn, route.reply);
         auto answered = std::make_shared<std::atomic<bool>>(false);
         {
-            std::lock_guard lock(mutex);
+            // The count of long work is kept under the server's lock, checked and raised at once.
+            std::unique_lock serverLock(mutex, std::defer_lock);
+            if (route.mayWaitLong)
+                serverLock.lock();
+            std::lock_guard lock(conn->mutex);
             if (route.mayWaitLong) {
-                if (longWaiting >= std::max(1, limits.maxConnections - limits.reservedConnections)) {
+                if (longWaiting.load() >= std::max(1, limits.maxConnections - limits.reservedConnections)) {
                     conn->reply = errorPage(503);
                     conn->phase = Connection::Ready;
                     return MHD_YES;
@@ -486,8 +521,11 @@ struct HttpServer::Impl {
             Impl *self = gate->impl;
             if (!self)
                 return; // given up by stop(): the connection was answered there
-            std::lock_guard lock(self->mutex);
+            std::unique_lock lock(conn->mutex);
             if (conn->orphaned) {
+                // Closed: nobody but this answer reaches it any more.
+                lock.unlock();
+                std::lock_guard serverLock(self->mutex);
                 self->orphans.erase(conn);
                 delete conn;
                 return;
@@ -518,7 +556,7 @@ struct HttpServer::Impl {
     // Keeps `reply` for the last call of the request.
     MHD_Result answerLater(Connection *conn, HttpReply reply)
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(conn->mutex);
         conn->reply = std::move(reply);
         conn->phase = Connection::Ready;
         conn->cancel = nullptr;
@@ -552,6 +590,7 @@ struct HttpServer::Impl {
             reaperWake.wait_for(lock, std::chrono::milliseconds(100));
             const auto now = Clock::now();
             for (Connection *conn : connections) {
+                std::lock_guard connLock(conn->mutex);
                 if (conn->phase == Connection::Working && conn->suspended && !conn->shutDown && conn->fd >= 0
                     && peerGone(conn->fd)) {
                     if (!conn->answered || conn->answered->exchange(true))
@@ -642,6 +681,7 @@ Result<void> HttpServer::listen(const QString &host, int port)
                                                       : ntohs(reinterpret_cast<sockaddr_in *>(&bound)->sin_port);
     d->stopping = false;
     d->longWaiting = 0;
+    d->draining = false;
     d->loopbackOnly = address.isLoopback();
     d->pool = std::make_unique<WorkerPool>(d->limits.workers, d->limits.maxQueued);
     d->gate = std::make_shared<Gate>();
@@ -715,6 +755,7 @@ void HttpServer::stop()
     {
         std::lock_guard lock(d->mutex);
         for (Connection *conn : d->connections) {
+            std::lock_guard connLock(conn->mutex);
             if (conn->phase != Connection::Working)
                 continue;
             conn->reply = d->errorPage(503);
@@ -733,9 +774,11 @@ void HttpServer::stop()
         cancel(); // the work given up may stop waiting too
     {
         // Answers made by then go out, unless their clients do not read them in time.
+        d->draining = true;
         std::unique_lock lock(d->mutex);
         d->settled.wait_for(lock, std::chrono::milliseconds(400), [this] {
-            for (const Connection *conn : d->connections) {
+            for (Connection *conn : d->connections) {
+                std::lock_guard connLock(conn->mutex);
                 if (conn->phase != Connection::Idle && conn->phase != Connection::Headers)
                     return false;
             }

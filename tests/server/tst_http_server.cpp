@@ -216,6 +216,10 @@ private slots:
         QTest::newRow("first of two") << QByteArray("x=1&x=2") << QByteArray("1");
         QTest::newRow("bad escape kept") << QByteArray("x=%zz%4") << QByteArray("%zz%4");
         QTest::newRow("missing") << QByteArray("y=1") << QByteArray();
+        QTest::newRow("encoded name") << QByteArray("%78=enc&x=plain") << QByteArray("enc");
+        QTest::newRow("name ending another") << QByteArray("xx=1&ax=2&x=3") << QByteArray("3");
+        QTest::newRow("name without value first") << QByteArray("x&x=2") << QByteArray();
+        QTest::newRow("after an empty pair") << QByteArray("&&x=last") << QByteArray("last");
     }
     void queryValuesAreDecoded()
     {
@@ -446,6 +450,8 @@ private slots:
         QTest::newRow("rebound name") << QByteArray("Host: attacker.example:8437\r\n") << 421;
         QTest::newRow("localhost lookalike") << QByteArray("Host: localhost.attacker.example\r\n") << 421;
         QTest::newRow("127 lookalike") << QByteArray("Host: 127.0.0.1.nip.io\r\n") << 421;
+        QTest::newRow("127.0.0.1, name after the port") << QByteArray("Host: 127.0.0.1:80.attacker.example\r\n") << 421;
+        QTest::newRow("localhost, name after the port") << QByteArray("Host: localhost:80x\r\n") << 421;
         QTest::newRow("other address") << QByteArray("Host: 192.168.1.10\r\n") << 421;
         QTest::newRow("two Host lines") << QByteArray("Host: localhost\r\nHost: attacker.example\r\n") << 421;
     }

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <sqlite3.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -22,6 +24,10 @@ int main(int argc, char **argv)
     sigaddset(&stopSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
+    // SQLite's allocation statistics (which nothing here reads) take one process-wide lock
+    // on every allocation and free: the I/O threads, answering lookups side by side, queued
+    // on it. Set before SQLite is first used and while this is the only thread.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 
     QCoreApplication app(argc, argv);
     auto options = wl::parseWordlarkdOptions(app.arguments().mid(1));
