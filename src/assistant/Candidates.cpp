@@ -110,6 +110,13 @@ QString selectedCandidate(const QList<CandidateEntry> &entries, int selected, co
     return typedCasing(entries.at(selected).word(), input);
 }
 
+QList<CandidateEntry> shown(const QList<CandidateEntry> &all, const QString &input)
+{
+    if (all.size() == 1 && lower(all.first().word().trimmed()) == lower(input.trimmed()))
+        return {};
+    return all;
+}
+
 } // namespace wl::candidates
 
 namespace wl {

@@ -64,5 +64,10 @@ QString firstCandidate(const QList<CandidateEntry> &entries, int selected, bool 
 // The highlighted entry's whole word in the typed casing; "" when selected is out of range.
 QString selectedCandidate(const QList<CandidateEntry> &entries, int selected, const QString &input);
 
+// The list as the launcher shows it: `all`, except that a list of exactly one entry whose whole
+// word equals the typed text (both trimmed, ignoring case) is empty, as it would only repeat
+// the input.
+QList<CandidateEntry> shown(const QList<CandidateEntry> &all, const QString &input);
+
 } // namespace candidates
 } // namespace wl

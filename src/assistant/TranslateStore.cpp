@@ -21,6 +21,7 @@ const QString kindSuggestion = QStringLiteral("suggestion");
 const QString kindForm = QStringLiteral("form");
 const QString engineAI = QStringLiteral("ai");
 const QString langZH = QStringLiteral("zh");
+const QString kindLink = QStringLiteral("link");
 
 template <class T, class Owner>
 void assign(Owner *owner, T &field, const T &value, void (Owner::*updated)())
@@ -40,6 +41,9 @@ TranslateStore::TranslateStore(HostChannel &host, LookupClient &client, GlobalSt
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(0);
     connect(&m_debounce, &QTimer::timeout, this, &TranslateStore::runPendingLookup);
+    m_longPause.setSingleShot(true);
+    m_longPause.setInterval(aiPauseMs);
+    connect(&m_longPause, &QTimer::timeout, this, [this] { query(m_input, {}); });
     connect(&m_settings, &SettingStore::defaultUseAIUpdated, this, &TranslateStore::updateDerived);
     connect(&m_global, &GlobalStore::errorUpdated, this, &TranslateStore::updateDerived);
     updateDerived();
@@ -144,12 +148,38 @@ void TranslateStore::update(const QString &text)
     // its AI request is given up now (a long text waits for a pause before its own query).
     if (m_control && text != m_controlText)
         std::exchange(m_control, nullptr)->cancel();
+    // The list on show is worked out again for the new text: its walk starts over.
+    if (text != m_input)
+        setSelected(-1);
     setKind(kindPrefix);
     setInputChanged(true);
     setInput(text);
     setSource(LookupClient::detect(text));
     const qsizetype threshold = m_source == langZH ? longTextThresholdZH : longTextThreshold;
     setMiniInput(text.size() >= threshold); // QString::size() counts UTF-16 code units
+}
+
+qsizetype TranslateStore::leadingSpace(const QString &text)
+{
+    qsizetype n = 0;
+    // What a script's white space is: Unicode's, and the byte order mark.
+    while (n < text.size() && (text.at(n).isSpace() || text.at(n) == QChar(0xfeff)))
+        ++n;
+    return n;
+}
+
+int TranslateStore::edit(const QString &text, bool pasted)
+{
+    if (const qsizetype lead = leadingSpace(text))
+        return int(lead);
+    update(text);
+    if (pasted)
+        query(text, {});
+    else if (!m_miniInput)
+        queryTyped(text, {});
+    else
+        m_longPause.start(); // a long text is looked up once typing rests
+    return 0;
 }
 
 void TranslateStore::query(const QString &text, std::function<void()> onAnswer)
@@ -162,29 +192,39 @@ void TranslateStore::queryTyped(const QString &text, std::function<void()> onAns
     startQuery(text, std::move(onAnswer), aiPauseMs);
 }
 
-namespace {
-
-std::function<void()> callbackOf(const QJSValue &onAnswer)
+int TranslateStore::walkable() const
 {
-    if (!onAnswer.isCallable())
-        return {};
-    return [onAnswer]() mutable { onAnswer.call(); };
+    return m_answerStale ? 0 : int(candidates::shown(m_candidates.rows(), m_input).size());
 }
 
-} // namespace
-
-void TranslateStore::query(const QString &text, const QJSValue &onAnswer)
+void TranslateStore::selectNext()
 {
-    query(text, callbackOf(onAnswer));
+    const int next = m_selected + 1;
+    setSelected(next >= walkable() ? -1 : std::max(next, 0));
 }
 
-void TranslateStore::queryTyped(const QString &text, const QJSValue &onAnswer)
+void TranslateStore::selectPrevious()
 {
-    queryTyped(text, callbackOf(onAnswer));
+    setSelected(std::max(m_selected - 1, -1));
+}
+
+QStringList TranslateStore::featureKinds() const
+{
+    return {kindPrefix, kindSuggestion, kindForm, QStringLiteral("antonym"), QStringLiteral("example"), kindLink};
+}
+
+bool TranslateStore::askFor(const QString &kind)
+{
+    if (kind == kindLink || !featureKinds().contains(kind))
+        return false;
+    setKind(kind);
+    m_host.emitEvent(events::query);
+    return true;
 }
 
 void TranslateStore::startQuery(const QString &text, std::function<void()> onAnswer, int aiPause)
 {
+    m_longPause.stop();
     m_uuid = newLookupToken();
     // The running lookup is for an older query now: give it up (its transfer goes).
     if (LookupControlPtr old = std::exchange(m_control, nullptr))
@@ -267,8 +307,12 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
            &TranslateStore::answerFromAIUpdated);
     setAnswerInput(text);
     finishLookup(QString(), ServiceError());
-    if (onAnswer && self)
+    if (!self)
+        co_return;
+    if (onAnswer)
         onAnswer();
+    if (self)
+        Q_EMIT self->answered();
 }
 
 void TranslateStore::before()

@@ -6,7 +6,6 @@
 #include "core/LookupControl.h"
 #include "core/ServiceError.h"
 
-#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -42,15 +41,21 @@ class SettingStore;
 class TranslateStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputUpdated)
-    Q_PROPERTY(bool inputChanged READ inputChanged WRITE setInputChanged NOTIFY inputChangedUpdated)
-    Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingUpdated)
-    Q_PROPERTY(int selected READ selected WRITE setSelected NOTIFY selectedUpdated)
-    Q_PROPERTY(QJsonObject remote READ remote WRITE setRemote NOTIFY remoteUpdated)
-    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceUpdated)
-    Q_PROPERTY(bool miniInput READ miniInput WRITE setMiniInput NOTIFY miniInputUpdated)
-    Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelUpdated)
-    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindUpdated)
+    // The state is read-only for the views: they change it through the operations below.
+    Q_PROPERTY(QString input READ input NOTIFY inputUpdated)
+    Q_PROPERTY(bool inputChanged READ inputChanged NOTIFY inputChangedUpdated)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingUpdated)
+    // The highlighted entry of the candidate list (-1: none), walked by selectNext and
+    // selectPrevious; back to none with every edit of the text and every answer.
+    Q_PROPERTY(int selected READ selected NOTIFY selectedUpdated)
+    Q_PROPERTY(QJsonObject remote READ remote NOTIFY remoteUpdated)
+    Q_PROPERTY(QString source READ source NOTIFY sourceUpdated)
+    Q_PROPERTY(bool miniInput READ miniInput NOTIFY miniInputUpdated)
+    Q_PROPERTY(QString model READ model NOTIFY modelUpdated)
+    Q_PROPERTY(QString kind READ kind NOTIFY kindUpdated)
+    // The kinds of answer the feature row offers for a word, in its order; "link" (last)
+    // opens the external dictionary instead of a lookup.
+    Q_PROPERTY(QStringList featureKinds READ featureKinds CONSTANT)
 
     // The candidate list of the last answer (roles: suggestion, prefix, suffix, word,
     // explains, definitions); the same entries as `remote.candidates`.
@@ -115,16 +120,13 @@ public:
     QString model() const { return m_model; }
     QString kind() const { return m_kind; }
 
-    void setInput(const QString &v);
-    void setInputChanged(bool v);
-    void setLoading(bool v);
+    // The page's model ("translation" or "polish"), set by the page selection.
+    void setModel(const QString &v);
+    // The kind of answer the next query asks for.
+    void setKind(const QString &v);
     void setSelected(int v);
     // Also re-reads the candidate list from the object's `candidates`.
     void setRemote(const QJsonObject &v);
-    void setSource(const QString &v);
-    void setMiniInput(bool v);
-    void setModel(const QString &v);
-    void setKind(const QString &v);
 
     // Token of the latest query ("" before the first). Not for views.
     QString uuid() const { return m_uuid; }
@@ -158,19 +160,43 @@ public:
     bool answerFromAI() const { return m_answerFromAI; }
 
     // An edit in the input bar: kind back to "prefix", inputChanged, input, source and
-    // long-text mode. Sends nothing; a running lookup of another text is given up.
+    // long-text mode; a new text ends the walk of the candidate list. Sends
+    // nothing; a running lookup of another text is given up.
     Q_INVOKABLE void update(const QString &text);
+    // An edit in the input bar that the store looks up. A text that starts with white space
+    // is not taken: the answer is how many characters the bar removes from its start (its
+    // edit then comes again without them). Otherwise the text is taken as by `update` and
+    // looked up: a paste (`pasted`) at once; a short text as typed (queryTyped); a long one
+    // (miniInput) once no edit has come for aiPauseMs. The answer is then 0.
+    Q_INVOKABLE int edit(const QString &text, bool pasted = false);
+    // How many characters of white space `text` starts with.
+    static qsizetype leadingSpace(const QString &text);
 
-    // Starts a lookup of `text` and returns at once. `onAnswer` runs once, right after the
+    // Starts a lookup of `text` and returns at once (a long text's lookup still waiting for a
+    // pause is given up). `answered` is emitted, and `onAnswer` runs, once, right after the
     // answer to this very query has been applied; never after a failure or when a later query
     // supersedes this one. An empty text clears the answer and sends nothing.
-    void query(const QString &text, std::function<void()> onAnswer = {});
-    // The same for the views: `onAnswer` is called without arguments when it is callable.
-    Q_INVOKABLE void query(const QString &text, const QJSValue &onAnswer);
+    Q_INVOKABLE void query(const QString &text) { query(text, {}); }
+    void query(const QString &text, std::function<void()> onAnswer);
     // The same for a query made by typing: an AI request waits until no newer query has come
     // for aiPauseMs (dictionary answers come at once).
-    void queryTyped(const QString &text, std::function<void()> onAnswer = {});
-    Q_INVOKABLE void queryTyped(const QString &text, const QJSValue &onAnswer);
+    Q_INVOKABLE void queryTyped(const QString &text) { queryTyped(text, {}); }
+    void queryTyped(const QString &text, std::function<void()> onAnswer);
+
+    // The walk of the candidate list, over the entries shown (none while the answer is an
+    // earlier text's, see answerStale): the next entry, past the last one none (-1); the
+    // previous one, before the first none. From none, next is the first entry.
+    Q_INVOKABLE void selectNext();
+    Q_INVOKABLE void selectPrevious();
+    Q_INVOKABLE void selectNone() { setSelected(-1); }
+    // How many entries the walk goes through.
+    int walkable() const;
+
+    // A feature of the row under the input bar: the next lookup asks for `kind`, and
+    // "global_query" looks the text up again. False, doing nothing, for a kind the row does not
+    // offer and for "link" (which the view opens itself).
+    Q_INVOKABLE bool askFor(const QString &kind);
+    QStringList featureKinds() const;
 
     // The steps of a lookup's life. `after` takes a result object (anything else: none) and
     // an error text (empty: none), then ends the lookup and emits "global_refresh".
@@ -215,8 +241,16 @@ Q_SIGNALS:
     void streamTextUpdated();
     void answerFromAIUpdated();
     void errorPageUpdated();
+    // The answer to the latest query has just been applied (see query).
+    void answered();
 
 private:
+    void setInput(const QString &v);
+    void setInputChanged(bool v);
+    void setLoading(bool v);
+    void setSource(const QString &v);
+    void setMiniInput(bool v);
+
     // The debounced lookup step, run with the arguments of the last query before it.
     void runPendingLookup();
     void startQuery(const QString &text, std::function<void()> onAnswer, int aiPause);
@@ -249,6 +283,8 @@ private:
     QString m_uuid = QStringLiteral("");
 
     QTimer m_debounce;
+    // A long text's lookup, waiting for a pause in typing.
+    QTimer m_longPause;
     QString m_pendingToken;
     std::function<void()> m_pendingOnAnswer;
     int m_pendingPause = 0;

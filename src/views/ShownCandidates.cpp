@@ -40,9 +40,7 @@ void ShownCandidates::setKeepDelegates(bool v)
 
 QList<CandidateEntry> ShownCandidates::shown(const QList<CandidateEntry> &all, const QString &input)
 {
-    if (all.size() == 1 && candidates::lower(all.first().word().trimmed()) == candidates::lower(input.trimmed()))
-        return {};
-    return all;
+    return candidates::shown(all, input);
 }
 
 void ShownCandidates::recompute()
