@@ -17,6 +17,7 @@
 #include "assistant/SettingShortcuts.h"
 #include "assistant/SettingStore.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
@@ -147,7 +148,7 @@ int main(int argc, char **argv)
         bool painted = false;
         double at = 0;
         const auto connection = QObject::connect(pick, &QQuickWindow::frameSwapped, pick, [&] {
-            if (!painted && pick->isVisible() && controller->body() == QLatin1String("explanations")) {
+            if (!painted && pick->isVisible() && controller->body() == wl::PickController::Body::Explanations) {
                 painted = true;
                 at = double(t.nsecsElapsed()) / 1e6;
             }
@@ -157,7 +158,7 @@ int main(int argc, char **argv)
         const bool ok = QTest::qWaitFor([&] { return painted; }, 5000);
         QObject::disconnect(connection);
         if (!ok) {
-            std::fprintf(stderr, "round %d: no answer painted (body %s)\n", i, qPrintable(controller->body()));
+            std::fprintf(stderr, "round %d: no answer painted (body %s)\n", i, qPrintable(wl::test::bodyName(controller->body())));
         } else if (i >= 0) {
             latency.push_back(at);
         }
@@ -176,9 +177,9 @@ int main(int argc, char **argv)
         select(QStringLiteral("We meet tomorrow at 3 pm in Room 201."));
         QTest::qWait(100);
         QProcess::startDetached(cli, {QStringLiteral("pick-translate")});
-        if (!QTest::qWaitFor([&] { return controller->body() == QLatin1String("result")
+        if (!QTest::qWaitFor([&] { return controller->body() == wl::PickController::Body::Result
                                           && pick->activeFocusItem() && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea"); }, 5000)) {
-            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i, qPrintable(controller->body()));
+            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i, qPrintable(wl::test::bodyName(controller->body())));
             hide();
             continue;
         }

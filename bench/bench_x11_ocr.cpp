@@ -16,6 +16,7 @@
 #include "ocr/OcrEngine.h"
 #include "screentext/ScreenTextReader.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "support/TempHome.h"
 #include "support/TextPicture.h"
@@ -185,7 +186,7 @@ int main(int argc, char **argv)
             mv(to);
             xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
             if (!QTest::qWaitFor([&] { return textShown >= 0 && answered >= 0; }, 15000)) {
-                std::fprintf(stderr, "no text in the pop-up (body %s)\n", qPrintable(controller->body()));
+                std::fprintf(stderr, "no text in the pop-up (body %s)\n", qPrintable(wl::test::bodyName(controller->body())));
                 return 1;
             }
             lastText = controller->source();

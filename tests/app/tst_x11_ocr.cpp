@@ -10,6 +10,7 @@
 #include "assistant/SettingShortcuts.h"
 #include "screentext/ScreenTextReader.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "support/TempHome.h"
 #include "support/TextPicture.h"
@@ -213,7 +214,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!reader()->picking());
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->source(), word);
-        QCOMPARE(controller()->body(), QStringLiteral("explanations"));
+        QCOMPARE(bodyName(controller()->body()), QStringLiteral("explanations"));
         QTest::qWait(350); // the fade-in is over
         screenshot(QStringLiteral("ocr-pick-word"));
     }
@@ -236,7 +237,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("apples are red")}));
         QTRY_COMPARE(controller()->source(), QStringLiteral("apples are red"));
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->body(), QStringLiteral("result"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(bodyName(controller()->body()), QStringLiteral("result"), 10000);
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-mended"));
         // Enter from the field types the answer back, as from the result area.
@@ -253,7 +254,7 @@ private Q_SLOTS:
         QVERIFY(pointer(QStringLiteral("click"), {QStringLiteral("1")}));
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->source(), sentence);
-        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(bodyName(controller()->body()), QStringLiteral("result"));
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-sentence"));
         // Esc copies the answer once the pop-up has the keyboard.
@@ -337,7 +338,7 @@ private Q_SLOTS:
         QVERIFY(startPicking(from));
         QVERIFY(drag(from, from + QPoint(40, 40)));
         QVERIFY(popUpSettled());
-        QCOMPARE(controller()->body(), QStringLiteral("failure"));
+        QCOMPARE(bodyName(controller()->body()), QStringLiteral("failure"));
         QCOMPARE(controller()->error(), QStringLiteral("选区中没有文字"));
         // Enter closes a pop-up without an answer, typing nothing.
         QTRY_VERIFY(focusIn(pick()));
@@ -355,7 +356,7 @@ private Q_SLOTS:
         qunsetenv("XDG_SESSION_TYPE");
         QVERIFY(settled);
         QVERIFY(!reader()->picking());
-        QCOMPARE(controller()->body(), QStringLiteral("failure"));
+        QCOMPARE(bodyName(controller()->body()), QStringLiteral("failure"));
         QVERIFY2(controller()->error().contains(QLatin1String("X11")), qPrintable(controller()->error()));
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-wayland"));

@@ -5,6 +5,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "support/FakeHostChannel.h"
+#include "support/PickBodyName.h"
 #include "vocab/VocabNotebook.h"
 #include "support/QuickItems.h"
 #include "views/PickController.h"
@@ -25,6 +26,7 @@
 #include <QUrlQuery>
 
 using namespace wl;
+using wl::test::bodyName;
 using wl::test::FakeHostChannel;
 
 namespace {
@@ -126,7 +128,7 @@ struct PickWindow {
         QQuickItem *app = find("pickApp");
         return app ? app->property("controller").value<PickController *>() : nullptr;
     }
-    QString state() const { return controller()->body(); }
+    QString state() const { return bodyName(controller()->body()); }
     bool shown(const char *name) const
     {
         QQuickItem *item = find(name);
@@ -384,9 +386,9 @@ private Q_SLOTS:
         QTRY_COMPARE(w.resultText(), QStringLiteral("I have an apple"));
         const auto addedRuns = [&w] {
             QStringList added;
-            for (const QVariant &r : w.controller()->resultRuns())
-                if (r.toMap().value(QStringLiteral("added")).toBool())
-                    added << r.toMap().value(QStringLiteral("text")).toString();
+            for (const ResultRun &r : w.controller()->resultRuns()->rows())
+                if (r.added)
+                    added << r.text;
             return added.join(QLatin1Char('|')).remove(QLatin1Char(' '));
         };
         // The marks are made on a background thread: plain text first, then the marks.
