@@ -11,6 +11,7 @@
 #include "assistant/PickStore.h"
 #include "platform/wayland/SwayIpc.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
@@ -242,7 +243,7 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> before = clipboardContents();
         QVERIFY(prepareField(QStringLiteral("an apple a day"), QStringLiteral("apple")));
         QVERIFY(summon(QStringLiteral("pick-translate")));
-        QCOMPARE(controller()->body(), QStringLiteral("explanations"));
+        QCOMPARE(bodyName(controller()->body()), QStringLiteral("explanations"));
         QVERIFY(askedFor(*service, QStringLiteral("apple")));
         QCOMPARE(LookupResult(app->frontEnd(QStringLiteral("pick"))->pick()->remote()).explains.value(0).definitions,
                  QStringList({QStringLiteral("苹果"), QStringLiteral("苹果树")}));
@@ -292,7 +293,7 @@ private Q_SLOTS:
     {
         QVERIFY(prepareField(QStringLiteral("This is a test sentence."), QStringLiteral("This is a test sentence.")));
         QVERIFY(summon(QStringLiteral("pick-translate")));
-        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(bodyName(controller()->body()), QStringLiteral("result"));
         const QString expected = QStringLiteral("这是 café 👍🏽 测试。");
         QTRY_COMPARE(resultText(), expected);
         QTRY_VERIFY_WITH_TIMEOUT(focusIn(pick()), 10000);
