@@ -23,6 +23,27 @@ QString lower(const QString &text)
     return text.toLower();
 }
 
+namespace {
+
+CandidateEntry entryFor(const QString &typed, const QString &spell, QJsonArray explains)
+{
+    CandidateEntry entry;
+    entry.explains = std::move(explains);
+    if (spell.startsWith(typed)) {
+        entry.suggestion = false;
+        entry.prefix = typed;
+        // Cut at the lower-cased input's length, so prefix + suffix is always the whole
+        // lower-cased word even where lower-casing changes a length ("İ" -> "i̇").
+        entry.suffix = spell.mid(typed.size());
+    } else {
+        entry.suggestion = true;
+        entry.prefix = spell;
+    }
+    return entry;
+}
+
+} // namespace
+
 QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandidates)
 {
     const QString typed = lower(input);
@@ -30,21 +51,31 @@ QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandi
     entries.reserve(serviceCandidates.size());
     for (const QJsonValue &value : serviceCandidates) {
         const QJsonObject candidate = value.toObject();
-        const QString spell = lower(candidate.value(QLatin1String("spell")).toString());
-        CandidateEntry entry;
-        entry.explains = candidate.value(QLatin1String("explains")).toArray();
-        if (spell.startsWith(typed)) {
-            entry.suggestion = false;
-            entry.prefix = typed;
-            // Cut at the lower-cased input's length, so prefix + suffix is always the whole
-            // lower-cased word even where lower-casing changes a length ("İ" -> "i̇").
-            entry.suffix = spell.mid(typed.size());
-        } else {
-            entry.suggestion = true;
-            entry.prefix = spell;
-        }
-        entries.append(std::move(entry));
+        entries.append(entryFor(typed, lower(candidate.value(QLatin1String("spell")).toString()),
+                                candidate.value(QLatin1String("explains")).toArray()));
     }
+    return entries;
+}
+
+QJsonArray explainsJson(const QList<WordExplain> &explains)
+{
+    QJsonArray out;
+    for (const WordExplain &e : explains) {
+        QJsonObject group{{QStringLiteral("definitions"), QJsonArray::fromStringList(e.definitions)}};
+        if (!e.partOfSpeech.isEmpty())
+            group.insert(QStringLiteral("part_of_speech"), e.partOfSpeech);
+        out.append(group);
+    }
+    return out;
+}
+
+QList<CandidateEntry> build(const QString &input, const QList<AnswerCandidate> &answerCandidates)
+{
+    const QString typed = lower(input);
+    QList<CandidateEntry> entries;
+    entries.reserve(answerCandidates.size());
+    for (const AnswerCandidate &c : answerCandidates)
+        entries.append(entryFor(typed, lower(c.spell), explainsJson(c.explains)));
     return entries;
 }
 

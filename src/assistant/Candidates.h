@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include "engine/LookupTypes.h"
+
 namespace wl {
 
 // One entry of the launcher's candidate list. The whole word is always prefix + suffix.
@@ -42,6 +44,11 @@ QString lower(const QString &text);
 // order and length. Entries that are not objects, or have no string `spell`, count as an
 // empty spell; a non-array `explains` counts as empty.
 QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandidates);
+// The same for an answer's candidates; `explains` become [{"definitions": […]}] (with
+// "part_of_speech" where the service named one).
+QList<CandidateEntry> build(const QString &input, const QList<AnswerCandidate> &answerCandidates);
+// The explains of a candidate in the shape the views read.
+QJsonArray explainsJson(const QList<WordExplain> &explains);
 
 QJsonArray toJson(const QList<CandidateEntry> &entries);
 QList<CandidateEntry> fromJson(const QJsonArray &entries);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assistant/Candidates.h"
-#include "assistant/LookupResult.h"
+#include "engine/LookupTypes.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -92,7 +92,7 @@ private:
     QList<CandidateEntry> m_rows;
 };
 
-// A word's sense groups (LookupResult::explains). Roles:
+// A word's sense groups (LookupAnswer::word explains). Roles:
 //   partOfSpeech (string, may be "")   definitions (list of strings)
 class ExplanationListModel : public wl::RowListModel
 {
@@ -116,7 +116,7 @@ private:
     QList<WordExplain> m_rows;
 };
 
-// Example sentences (LookupResult::examples). Roles: source, translation (strings).
+// Example sentences (LookupAnswer::examples). Roles: source, translation (strings).
 class ExampleListModel : public wl::RowListModel
 {
     Q_OBJECT

@@ -19,7 +19,6 @@ namespace {
 const QString kindPrefix = QStringLiteral("prefix");
 const QString kindSuggestion = QStringLiteral("suggestion");
 const QString kindForm = QStringLiteral("form");
-const QString engineAI = QStringLiteral("ai");
 const QString langZH = QStringLiteral("zh");
 const QString kindLink = QStringLiteral("link");
 
@@ -72,28 +71,39 @@ void TranslateStore::setSelected(int v)
     updateDerived();
 }
 
-void TranslateStore::setRemote(const QJsonObject &v)
+QJsonObject TranslateStore::remote() const
 {
-    if (m_remote == v)
-        return;
-    QList<CandidateEntry> entries = candidates::fromJson(v.value(QLatin1String("candidates")).toArray());
-    applyRemote(LookupResult(v), std::move(entries));
+    QJsonObject json = m_answer.json();
+    // A lookup's answer shows the launcher's list as its candidates.
+    if (!m_answer.jsonGiven() && m_answered)
+        json.insert(QLatin1String("candidates"), candidates::toJson(m_candidates.rows()));
+    return json;
 }
 
-void TranslateStore::applyRemote(LookupResult answer, QList<CandidateEntry> entries)
+void TranslateStore::setRemote(const QJsonObject &v)
 {
-    if (m_remote == answer.json)
+    if (m_answer.jsonGiven() && m_answer.json() == v)
         return;
-    m_remote = answer.json;
-    m_hasWord = answer.hasWord;
-    m_hasTranslations = !m_remote.value(QLatin1String("translations")).toArray().isEmpty();
+    QList<CandidateEntry> entries = candidates::fromJson(v.value(QLatin1String("candidates")).toArray());
+    applyAnswer(lookupAnswerFromJson(v), std::move(entries), v);
+}
+
+void TranslateStore::applyAnswer(LookupAnswer answer, QList<CandidateEntry> entries, std::optional<QJsonObject> json)
+{
+    const bool answered = !json;
+    const bool listChanged = m_candidates.rows() != entries;
+    const AnswerState::Changes changes = m_answer.apply(std::move(answer), std::move(json));
+    if (!changes.answer && !listChanged && answered == m_answered)
+        return;
+    m_answered = answered;
     m_candidates.setRows(std::move(entries));
-    m_explanations.setRows(std::move(answer.explains));
-    m_examples.setRows(std::move(answer.examples));
     Q_EMIT remoteUpdated();
-    assign(this, m_phonetic, answer.phonetic(), &TranslateStore::phoneticUpdated);
-    assign(this, m_translation, answer.translation(), &TranslateStore::translationUpdated);
-    assign(this, m_translations, answer.translations, &TranslateStore::translationsUpdated);
+    if (changes.phonetic)
+        Q_EMIT phoneticUpdated();
+    if (changes.translation)
+        Q_EMIT translationUpdated();
+    if (changes.translations)
+        Q_EMIT translationsUpdated();
     updateDerived();
 }
 
@@ -121,18 +131,18 @@ void TranslateStore::setKind(const QString &v)
 
 void TranslateStore::updateDerived()
 {
-    const bool hasWord = m_hasWord;
+    const bool hasWord = m_answer.isWord();
     const QList<CandidateEntry> &entries = m_candidates.rows();
     assign(this, m_firstCandidate, candidates::firstCandidate(entries, m_selected, m_loading, m_input),
            &TranslateStore::firstCandidateUpdated);
     assign(this, m_selectedCandidate, candidates::selectedCandidate(entries, m_selected, m_input),
            &TranslateStore::selectedCandidateUpdated);
-    assign(this, m_longText, !hasWord && m_hasTranslations, &TranslateStore::longTextUpdated);
+    assign(this, m_longText, !hasWord && m_answer.hasTranslations(), &TranslateStore::longTextUpdated);
     assign(this, m_isZH, m_source == langZH, &TranslateStore::isZHUpdated);
     assign(this, m_isAI, m_kind != kindPrefix || (!hasWord && m_settings.defaultUseAI()),
            &TranslateStore::isAIUpdated);
     assign(this, m_isWord, hasWord, &TranslateStore::isWordUpdated);
-    assign(this, m_answerStale, !m_global.error().isEmpty() && !m_remote.isEmpty() && m_answerInput != m_input,
+    assign(this, m_answerStale, !m_global.error().isEmpty() && hasAnswer() && m_answerInput != m_input,
            &TranslateStore::answerStaleUpdated);
 }
 
@@ -259,11 +269,20 @@ void TranslateStore::setStreamText(const QString &text)
 QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnswer, int aiPause)
 {
     const QString text = m_input;
-    LookupOptions options;
-    options.engine = (m_kind == kindPrefix || m_kind == kindForm) ? QString() : engineAI;
-    options.model = m_model;
-    options.kind = m_kind;
+    const QString model = m_model;
+    const QString kind = m_kind;
     const QString tone = m_settings.toneStyle();
+    // The AI helps with every kind but the plain lookup and the forms (unless the settings
+    // ask for AI answers everywhere: the lookup client applies that).
+    const bool ai = kind != kindPrefix && kind != kindForm;
+    auto named = lookupRequestFromNames(model, kind, ai ? u"ai" : u"", u"");
+    if (!named) {
+        finishLookup(QStringLiteral("服务请求失败：") + ServiceError(ServiceError::Kind::BadRequest, named.error(), 400).message(),
+                     ServiceError(ServiceError::Kind::BadRequest, named.error(), 400));
+        co_return;
+    }
+    LookupRequest request = std::move(*named);
+    request.text = text;
 
     QPointer<TranslateStore> self(this);
     // The AI's text as it streams in, shown while it belongs to what is on screen.
@@ -280,15 +299,15 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
         });
     m_control = control;
     m_controlText = text;
-    options.control = control;
-    ServiceResult<LookupResult> answer = co_await m_client.request(text, options);
+    request.control = control;
+    ServiceResult<LookupAnswer> answer = co_await m_client.request(std::move(request));
     if (!self || token != m_uuid)
         co_return; // superseded: leaves no trace
     m_control.reset();
     setStreamText(QString());
     // Made for what is no longer on screen (the text edited without a new query yet, another
     // page, kind or tone): not this text's answer, nor its failure.
-    if (text != m_input || options.model != m_model || options.kind != m_kind || tone != m_settings.toneStyle()) {
+    if (text != m_input || model != m_model || kind != m_kind || tone != m_settings.toneStyle()) {
         finishLookup(QString(), ServiceError());
         co_return;
     }
@@ -296,12 +315,10 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
         finishLookup(QStringLiteral("服务请求失败：") + answer.error().message(), answer.error());
         co_return;
     }
-    QList<CandidateEntry> entries = candidates::build(text, answer->candidates());
-    answer->json.insert(QLatin1String("candidates"), candidates::toJson(entries));
-    m_host.log(QStringLiteral("[REMOTE] ")
-               + QString::fromUtf8(QJsonDocument(answer->json).toJson(QJsonDocument::Compact)));
+    QList<CandidateEntry> entries = candidates::build(text, answer->candidates.value_or(QList<AnswerCandidate>()));
     const LookupControl::Author author = control->author();
-    applyRemote(std::move(*answer), std::move(entries));
+    applyAnswer(std::move(*answer), std::move(entries));
+    m_host.log(QStringLiteral("[REMOTE] ") + QString::fromUtf8(QJsonDocument(remote()).toJson(QJsonDocument::Compact)));
     assign(this, m_answerFromAI,
            author == LookupControl::Author::Unknown ? m_isAI : author == LookupControl::Author::Ai,
            &TranslateStore::answerFromAIUpdated);
@@ -323,6 +340,11 @@ void TranslateStore::before()
     assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
 }
 
+bool TranslateStore::hasAnswer() const
+{
+    return m_answered || !m_answer.json().isEmpty();
+}
+
 void TranslateStore::dismissError()
 {
     m_global.setError(QStringLiteral(""));
@@ -334,18 +356,14 @@ void TranslateStore::after(const QJsonValue &result, const QString &error)
 {
     if (result.isObject()) {
         setRemote(result.toObject());
-        setAnswerInput(m_remote.isEmpty() ? QString() : m_input);
+        setAnswerInput(hasAnswer() ? m_input : QString());
     }
     finishLookup(error, ServiceError());
 }
 
 void TranslateStore::setErrorValue(const ServiceError &error)
 {
-    if (m_error == error)
-        return;
-    const bool signal = m_error.kind != error.kind || m_error.retryAfterSeconds != error.retryAfterSeconds;
-    m_error = error;
-    if (signal)
+    if (m_answer.setError(error))
         Q_EMIT errorKindUpdated();
 }
 

@@ -2,7 +2,7 @@
 
 #include "assistant/Candidates.h"
 #include "assistant/LookupListModels.h"
-#include "assistant/LookupResult.h"
+#include "assistant/AnswerState.h"
 #include "core/LookupControl.h"
 #include "core/ServiceError.h"
 
@@ -114,7 +114,11 @@ public:
     bool inputChanged() const { return m_inputChanged; }
     bool loading() const { return m_loading; }
     int selected() const { return m_selected; }
-    QJsonObject remote() const { return m_remote; }
+    // The last answer as a JSON object, its candidates as the launcher's list ({suggestion,
+    // prefix, suffix, explains}); written when asked for (views, tests, the notebook).
+    QJsonObject remote() const;
+    // The last answer itself.
+    const LookupAnswer &answer() const { return m_answer.answer(); }
     QString source() const { return m_source; }
     bool miniInput() const { return m_miniInput; }
     QString model() const { return m_model; }
@@ -132,19 +136,19 @@ public:
     QString uuid() const { return m_uuid; }
 
     // `remote.candidates` as stored ([] when none).
-    QJsonArray candidates() const { return m_remote.value(QLatin1String("candidates")).toArray(); }
+    QJsonArray candidates() const { return remote().value(QLatin1String("candidates")).toArray(); }
     const QList<CandidateEntry> &candidateEntries() const { return m_candidates.rows(); }
     CandidateListModel *candidateModel() { return &m_candidates; }
-    ExplanationListModel *explanations() { return &m_explanations; }
-    ExampleListModel *examples() { return &m_examples; }
-    QString phonetic() const { return m_phonetic; }
-    ServiceError::Kind errorKind() const { return m_error.kind; }
-    int retryAfter() const { return m_error.retryAfterSeconds; }
-    const ServiceError &lastError() const { return m_error; }
+    ExplanationListModel *explanations() { return m_answer.explanations(); }
+    ExampleListModel *examples() { return m_answer.examples(); }
+    QString phonetic() const { return m_answer.phonetic(); }
+    ServiceError::Kind errorKind() const { return m_answer.error().kind; }
+    int retryAfter() const { return m_answer.error().retryAfterSeconds; }
+    const ServiceError &lastError() const { return m_answer.error(); }
     QString firstCandidate() const { return m_firstCandidate; }
     QString selectedCandidate() const { return m_selectedCandidate; }
-    QString translation() const { return m_translation; }
-    QStringList translations() const { return m_translations; }
+    QString translation() const { return m_answer.translation(); }
+    QStringList translations() const { return m_answer.translations(); }
     bool longText() const { return m_longText; }
     bool isZH() const { return m_isZH; }
     bool isAI() const { return m_isAI; }
@@ -256,13 +260,15 @@ private:
     void startQuery(const QString &text, std::function<void()> onAnswer, int aiPause);
     QCoro::Task<> lookup(QString token, std::function<void()> onAnswer, int aiPause);
     void setStreamText(const QString &text);
-    // Stores `answer` as `remote` (its json, candidates already replaced by `entries`) and
-    // refreshes the list models; signals what changed.
-    void applyRemote(LookupResult answer, QList<CandidateEntry> entries);
+    // Stores `answer` (`json`: what `remote` shows for it, when given) with the candidate list
+    // `entries` and refreshes the list models; signals what changed.
+    void applyAnswer(LookupAnswer answer, QList<CandidateEntry> entries, std::optional<QJsonObject> json = std::nullopt);
     // The end of a lookup (after): error text and kind, selected, loading, inputChanged, refresh.
     void finishLookup(const QString &error, const ServiceError &kind);
     void setErrorValue(const ServiceError &error);
     void setAnswerInput(const QString &text);
+    // Whether `remote` holds an answer (a lookup's, or a non-empty object that was set).
+    bool hasAnswer() const;
     // Recomputes the read-only values and signals those that changed.
     void updateDerived();
 
@@ -275,7 +281,8 @@ private:
     bool m_inputChanged = false;
     bool m_loading = false;
     int m_selected = 0;
-    QJsonObject m_remote;
+    AnswerState m_answer;
+    bool m_answered = false; // m_answer came from a lookup (not set as an object)
     QString m_source = QStringLiteral("en");
     bool m_miniInput = false;
     QString m_model = QStringLiteral("translation");
@@ -292,17 +299,9 @@ private:
     LookupControlPtr m_control;
     QString m_controlText; // the text it looks up
 
-    bool m_hasWord = false;
-    bool m_hasTranslations = false;
     CandidateListModel m_candidates;
-    ExplanationListModel m_explanations;
-    ExampleListModel m_examples;
-    QString m_phonetic = QStringLiteral("");
-    ServiceError m_error;
     QString m_firstCandidate = QStringLiteral("");
     QString m_selectedCandidate = QStringLiteral("");
-    QString m_translation = QStringLiteral("");
-    QStringList m_translations;
     bool m_longText = false;
     bool m_isZH = false;
     bool m_isAI = false;

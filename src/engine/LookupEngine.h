@@ -16,8 +16,9 @@ namespace wl {
 class DictionaryDatabase;
 class SentenceService;
 
-// The built-in lookup service: answers every request of the lookup interface from the
-// offline dictionary, and hands sentences and polish requests to a SentenceService.
+// The built-in lookup service: answers every lookup from the offline dictionary, and hands
+// sentences and polish requests to a SentenceService. Requests and answers are typed values;
+// the HTTP interface reads and writes them at its edge (LookupTypes.h).
 // Thread: lookup() may be called from any number of threads at once. The database opens on
 // the first lookup (or ensureOpen()); while it cannot be opened, lookups answer 503 with the
 // reason and the next lookup tries again.
@@ -64,7 +65,7 @@ private:
     mutable std::mutex m_mutex;
     mutable std::shared_ptr<const DictionaryDatabase> m_db;
     // Dictionary answers only: they depend on the kind and the text alone.
-    mutable AnswerCache m_answers;
+    mutable AnswerCache<LookupAnswer> m_answers;
 };
 
 } // namespace wl

@@ -2,7 +2,6 @@
 
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
-#include "assistant/LookupResult.h"
 #include "assistant/diff/TextDiff.h"
 #include "bridge/Graphemes.h"
 #include "engine/QueryText.h"
@@ -21,16 +20,6 @@
 namespace wl {
 
 namespace {
-
-QList<WordExplain> explainsOf(const QJsonObject &remote)
-{
-    return LookupResult(remote).explains;
-}
-
-QStringList translationsOf(const QJsonObject &remote)
-{
-    return LookupResult(remote).translations;
-}
 
 // What the failure line says when "截图取词" read nothing.
 QString screenTextProblem(const QJsonObject &answer)
@@ -120,9 +109,9 @@ PickController::Body PickController::body() const
     if (!m_frontEnd)
         return Body::Loading;
     const PickStore *pick = m_frontEnd->pick();
-    if (!pick->loading() && !explainsOf(pick->remote()).isEmpty())
+    if (!pick->loading() && !pick->explains().isEmpty())
         return Body::Explanations;
-    if (!translationsOf(pick->remote()).isEmpty())
+    if (!pick->translations().isEmpty())
         return Body::Result;
     if (pick->loading() && !pick->streamText().isEmpty())
         return Body::Result;
@@ -137,7 +126,7 @@ QList<ResultRun> PickController::currentRuns()
     if (!m_frontEnd)
         return out;
     const PickStore *pick = m_frontEnd->pick();
-    const QStringList translations = translationsOf(pick->remote());
+    const QStringList translations = pick->translations();
     if (translations.isEmpty()) {
         // Streaming: the text so far, plain; a polish's changes are marked once it is whole.
         if (pick->loading() && !pick->streamText().isEmpty())
@@ -193,7 +182,7 @@ void PickController::diffDone(const DiffKey &key, QList<ResultRun> runs)
 bool PickController::actionsShown() const
 {
     return m_frontEnd && m_trusted && !m_frontEnd->pick()->loading()
-        && explainsOf(m_frontEnd->pick()->remote()).isEmpty();
+        && m_frontEnd->pick()->explains().isEmpty();
 }
 
 QCoro::Task<void> PickController::showFlow(QJsonValue payload)
@@ -455,7 +444,7 @@ QCoro::Task<void> PickController::pasteFlow(QVariant text)
             if (!self || !fe)
                 co_return;
             m_pasteWaiting = false;
-            const QStringList translations = translationsOf(fe->pick()->remote());
+            const QStringList translations = fe->pick()->translations();
             text = translations.isEmpty() ? QVariant() : QVariant(translations.join(QLatin1Char('\n')));
         }
     }

@@ -7,7 +7,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
-#include "assistant/LookupResult.h"
+#include "engine/LookupTypes.h"
 #include "assistant/PickStore.h"
 #include "platform/wayland/SwayIpc.h"
 #include "support/LoopbackHttpServer.h"
@@ -245,7 +245,7 @@ private Q_SLOTS:
         QVERIFY(summon(QStringLiteral("pick-translate")));
         QCOMPARE(bodyName(controller()->body()), QStringLiteral("explanations"));
         QVERIFY(askedFor(*service, QStringLiteral("apple")));
-        QCOMPARE(LookupResult(app->frontEnd(QStringLiteral("pick"))->pick()->remote()).explains.value(0).definitions,
+        QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->explains().value(0).definitions,
                  QStringList({QStringLiteral("苹果"), QStringLiteral("苹果树")}));
         QVERIFY(item("pickExplanations")->isVisible());
         QCOMPARE(clipboardContents(), before);

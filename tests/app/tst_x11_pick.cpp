@@ -6,7 +6,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
-#include "assistant/LookupResult.h"
+#include "engine/LookupTypes.h"
 #include "assistant/PickStore.h"
 #include "assistant/SettingShortcuts.h"
 #include "platform/x11/X11Connection.h"
@@ -208,7 +208,7 @@ private Q_SLOTS:
         // The very first pop-up already asks the service the settings name, not the built-in
         // dictionary.
         QVERIFY(askedFor(*service, QStringLiteral("apple")));
-        QCOMPARE(LookupResult(app->frontEnd(QStringLiteral("pick"))->pick()->remote()).explains.value(0).definitions,
+        QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->explains().value(0).definitions,
                  QStringList({QStringLiteral("苹果"), QStringLiteral("苹果树")}));
         QVERIFY(item("pickExplanations")->isVisible());
         QVERIFY(!item("pickCopyIcon")->isVisible());

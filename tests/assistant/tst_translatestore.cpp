@@ -50,9 +50,16 @@ QJsonObject wordAnswer(const QString &word, const QStringList &spells)
     QJsonArray cands;
     for (const QString &s : spells)
         cands.append(candidate(s));
-    return {{QStringLiteral("word"), QJsonObject{{QStringLiteral("phonetics"), QJsonArray()}}},
-            {QStringLiteral("candidates"), cands},
-            {QStringLiteral("tag"), word}};
+    // The word's phonetic tags the answer: which lookup's answer is shown.
+    return {{QStringLiteral("word"),
+             QJsonObject{{QStringLiteral("phonetics"), QJsonArray{QJsonObject{{QStringLiteral("phonetic"), word}}}}}},
+            {QStringLiteral("candidates"), cands}};
+}
+
+QString tagOf(const QJsonObject &remote)
+{
+    return remote.value(QStringLiteral("word")).toObject().value(QStringLiteral("phonetics")).toArray().at(0).toObject()
+        .value(QStringLiteral("phonetic")).toString();
 }
 
 // An answer as `after` takes it: a word entry whose candidate list is already in the shape the
@@ -150,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(r.store.inputChanged(), false);
         QCOMPARE(r.store.selected(), -1);
         QCOMPARE(r.refreshes(), refreshesBefore + 1);
-        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("hel"));
+        QCOMPARE(tagOf(r.store.remote()), QStringLiteral("hel"));
         QVERIFY(r.store.isWord());
 
         const QJsonArray cands = r.store.candidates();
@@ -234,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(r.sentValue(0, QStringLiteral("query")), QStringLiteral("hel"));
         r.host.release(0, body(wordAnswer(QStringLiteral("hel"), {QStringLiteral("hello")})));
         QTRY_COMPARE(answered, QStringList{QStringLiteral("hel")});
-        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("hel"));
+        QCOMPARE(tagOf(r.store.remote()), QStringLiteral("hel"));
 
         // Queries in different turns each send their own request.
         r.store.query(QStringLiteral("a"));
@@ -512,7 +519,7 @@ private Q_SLOTS:
         QTRY_COMPARE(newerCalls, 1);
         if (!olderFirst)
             releaseOlder();
-        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("newer"));
+        QCOMPARE(tagOf(r.store.remote()), QStringLiteral("newer"));
         QCOMPARE(r.store.loading(), false);
         QCOMPARE(r.remoteLog().size(), 1);
         QCOMPARE(olderCalls, 0);
