@@ -9,27 +9,19 @@
 #include "assistant/PickStore.h"
 #include "assistant/SettingShortcuts.h"
 #include "screentext/ScreenTextReader.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/PickBodyName.h"
+#include "support/PickAppTest.h"
+#include "support/PictureWindow.h"
 #include "support/QuickItems.h"
-#include "support/TempHome.h"
 #include "support/TextPicture.h"
 #include "support/X11Checks.h"
 #include "views/PickController.h"
+#include "support/PickBodyName.h"
 
-#include <QDir>
-#include <QFile>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRasterWindow>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <memory>
 
@@ -38,43 +30,10 @@ using namespace wl::test;
 
 namespace {
 
-QByteArray json(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 CannedReply answer(const SeenRequest &r)
 {
-    const QUrl url(QString::fromUtf8(r.target));
-    const QString query = QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
-    CannedReply reply;
-    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    if (query == QLatin1String("apple"))
-        reply.body = json({{"word", QJsonObject{{"phonetics", QJsonArray()},
-                                                {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                                    {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
-    else
-        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("读书对你有好处。")}}}}});
-    return reply;
+    return appleOrTranslation(r, QStringLiteral("读书对你有好处。"));
 }
-
-// A window showing a picture, at a place of the test's choosing.
-class PictureWindow : public QRasterWindow
-{
-public:
-    explicit PictureWindow(QImage picture)
-        : m_picture(std::move(picture))
-    {
-        setFlags(Qt::Window | Qt::FramelessWindowHint);
-        resize(m_picture.size());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_picture); }
-
-private:
-    QImage m_picture;
-};
 
 const QString word = QStringLiteral("apple");
 const QString sentence = QStringLiteral("Reading is good for you.");
@@ -82,23 +41,15 @@ const QString secondSentence = QStringLiteral("Text on the other monitor");
 
 } // namespace
 
-class TestX11Ocr : public QObject
+class TestX11Ocr : public PickAppTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempHome> home;
-    std::unique_ptr<LoopbackHttpServer> service;
-    std::unique_ptr<Application> app;
     std::unique_ptr<PictureWindow> wordWindow;
     std::unique_ptr<PictureWindow> sentenceWindow;
     std::unique_ptr<PictureWindow> secondMonitorWindow;
 
-    QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
-    PickController *controller() const
-    {
-        return findItem(pick()->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
-    }
     ScreenTextReader *reader() const { return app->screenText(); }
     bool pointer(const QString &what, const QStringList &args = {}) { return xdotool(QStringList{what} + args); }
     bool moveTo(QPoint p) { return pointer(QStringLiteral("mousemove"), {QString::number(p.x()), QString::number(p.y())}); }
@@ -136,12 +87,7 @@ private:
         return pointer(QStringLiteral("mouseup"), {QStringLiteral("1")});
     }
 
-    bool popUpSettled()
-    {
-        return QTest::qWaitFor([this] {
-            return viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading();
-        }, 15000);
-    }
+    bool popUpSettled() { return pickSettled(15000); }
 
     // Where the picture's pixel `p` is on the screen.
     static QPoint onScreen(const PictureWindow &w, QPoint p) { return w.mapToGlobal(p); }
@@ -150,14 +96,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        home = std::make_unique<TempHome>();
-        service = std::make_unique<LoopbackHttpServer>(&answer);
-        const QString dir = home->configDir() + QStringLiteral("/com.vintral.translator");
-        QVERIFY(QDir().mkpath(dir));
-        QFile settings(dir + QStringLiteral("/.settings"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(json({{"setting.service.url", service->url(QStringLiteral("/api/v1"))}}));
-        settings.close();
+        QVERIFY(prepareHome(&answer));
 
         app = std::make_unique<Application>();
         QVERIFY(app->start());
@@ -186,9 +125,7 @@ private Q_SLOTS:
 
     void init()
     {
-        if (controller()->isShow())
-            app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
-        QTRY_VERIFY(!viewable(pick()));
+        QVERIFY(hidePick());
         QVERIFY(!reader()->picking());
     }
 
@@ -214,7 +151,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!reader()->picking());
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->source(), word);
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("explanations"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("explanations"));
         QTest::qWait(350); // the fade-in is over
         screenshot(QStringLiteral("ocr-pick-word"));
     }
@@ -237,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("apples are red")}));
         QTRY_COMPARE(controller()->source(), QStringLiteral("apples are red"));
-        QTRY_COMPARE_WITH_TIMEOUT(bodyName(controller()->body()), QStringLiteral("result"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(wl::test::bodyName(controller()->body()), QStringLiteral("result"), 10000);
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-mended"));
         // Enter from the field types the answer back, as from the result area.
@@ -254,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(pointer(QStringLiteral("click"), {QStringLiteral("1")}));
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->source(), sentence);
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-sentence"));
         // Esc copies the answer once the pop-up has the keyboard.
@@ -338,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(startPicking(from));
         QVERIFY(drag(from, from + QPoint(40, 40)));
         QVERIFY(popUpSettled());
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("failure"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("failure"));
         QCOMPARE(controller()->error(), QStringLiteral("选区中没有文字"));
         // Enter closes a pop-up without an answer, typing nothing.
         QTRY_VERIFY(focusIn(pick()));
@@ -356,7 +293,7 @@ private Q_SLOTS:
         qunsetenv("XDG_SESSION_TYPE");
         QVERIFY(settled);
         QVERIFY(!reader()->picking());
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("failure"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("failure"));
         QVERIFY2(controller()->error().contains(QLatin1String("X11")), qPrintable(controller()->error()));
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-wayland"));

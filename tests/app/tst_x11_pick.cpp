@@ -11,27 +11,21 @@
 #include "assistant/SettingShortcuts.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keyboard.h"
-#include "support/LoopbackHttpServer.h"
-#include "support/PickBodyName.h"
+#include "support/OffThread.h"
+#include "support/PickAppTest.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
-#include "support/TempHome.h"
 #include "support/X11Checks.h"
 #include "views/PickController.h"
+#include "support/PickBodyName.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
-#include <QUrlQuery>
-#include <QtConcurrent>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -42,84 +36,44 @@ using namespace wl::test;
 
 namespace {
 
-QByteArray json(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 // Canned answers of the lookup service: one word with explanations, translations of
 // sentences, and a polish that changes two words.
 CannedReply answer(const SeenRequest &r)
 {
-    const QUrl url(QString::fromUtf8(r.target));
-    const QString query = QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
-    const bool polish = url.path().endsWith(QLatin1String("/polish"));
-    CannedReply reply;
-    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    const QString query = askedText(r);
+    const bool polish = QUrl(QString::fromUtf8(r.target)).path().endsWith(QLatin1String("/polish"));
     if (query == QLatin1String("A very long passage.")) {
         QString longer;
         while (longer.size() < 2100)
             longer += QStringLiteral("这是一段很长的译文，用来把弹出窗口撑得比屏幕还高。");
-        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", longer}}}}});
-    } else if (query == QLatin1String("The service fails on this.")) {
+        return serviceReply(translationBody(longer));
+    }
+    if (query == QLatin1String("The service fails on this.")) {
+        CannedReply reply = serviceReply({});
         reply.status = 500;
         reply.body = "overloaded";
-    } else if (query == QLatin1String("apple")) {
-        reply.body = json({{"word", QJsonObject{{"phonetics", QJsonArray()},
-                                                {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                                    {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
-    } else if (polish) {
+        return reply;
+    }
+    if (query == QLatin1String("apple"))
+        return serviceReply(appleBody());
+    if (polish) {
         QString better = query;
         better.replace(QLatin1String("has"), QLatin1String("have")).replace(QLatin1String(" a apple"), QLatin1String(" an apple"));
-        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", better}}}}});
-    } else {
-        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("这是一个测试句子。")}}}}});
+        return serviceReply(translationBody(better));
     }
-    return reply;
-}
-
-// Whether `server` was asked to look `text` up.
-bool askedFor(const LoopbackHttpServer &server, const QString &text)
-{
-    for (const SeenRequest &r : server.requests()) {
-        const QUrl url(QString::fromUtf8(r.target));
-        if (QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded) == text)
-            return true;
-    }
-    return false;
-}
-
-template <class F>
-auto offThread(F f)
-{
-    auto future = QtConcurrent::run(std::move(f));
-    while (!future.isFinished())
-        QTest::qWait(5);
-    return future.result();
+    return serviceReply(translationBody(QStringLiteral("这是一个测试句子。")));
 }
 
 } // namespace
 
-class TestX11Pick : public QObject
+class TestX11Pick : public PickAppTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempHome> home;
-    std::unique_ptr<LoopbackHttpServer> service;
-    std::unique_ptr<Application> app;
     std::unique_ptr<ReceiverProcess> field;
 
-    QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
-    PickController *controller() const { return item("pickApp")->property("controller").value<PickController *>(); }
-    QQuickItem *item(const char *name) const { return findItem(pick()->contentItem(), QLatin1String(name)); }
     bool key(const QString &keys) { return xdotool({QStringLiteral("key"), keys}); }
-    QString resultText() const
-    {
-        QVariant text;
-        QMetaObject::invokeMethod(item("pickApp"), "resultText", Q_RETURN_ARG(QVariant, text));
-        return text.toString();
-    }
 
     // The field holds `text` with all of it selected (or none when `select` is false), and
     // has the keyboard.
@@ -148,11 +102,7 @@ private:
             return false;
         if (!key(keys))
             return false;
-        const bool up = QTest::qWaitFor([this] { return viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading(); }, 10000);
-        if (!up)
-            qWarning("pop-up not up: viewable %d, isShow %d, loading %d, body %s", viewable(pick()), controller()->isShow(),
-                     app->frontEnd(QStringLiteral("pick"))->pick()->loading(), qPrintable(bodyName(controller()->body())));
-        return up;
+        return pickSettled();
     }
 
     void shot(const QString &name)
@@ -165,14 +115,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        home = std::make_unique<TempHome>();
-        service = std::make_unique<LoopbackHttpServer>(&answer);
-        const QString dir = home->configDir() + QStringLiteral("/com.vintral.translator");
-        QVERIFY(QDir().mkpath(dir));
-        QFile settings(dir + QStringLiteral("/.settings"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(json({{"setting.service.url", service->url(QStringLiteral("/api/v1"))}}));
-        settings.close();
+        QVERIFY(prepareHome(&answer));
 
         app = std::make_unique<Application>();
         QVERIFY(app->start());
@@ -182,14 +125,7 @@ private Q_SLOTS:
         QVERIFY(!pick()->isVisible());
     }
 
-    void init()
-    {
-        if (controller()->pinned())
-            controller()->togglePinned();
-        if (controller()->isShow())
-            app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
-        QTRY_VERIFY(!viewable(pick()));
-    }
+    void init() { QVERIFY(hidePick()); }
 
     void cleanupTestCase()
     {
@@ -204,7 +140,7 @@ private Q_SLOTS:
         QVERIFY(prepareField(QStringLiteral("apple")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c"), QPoint(420, 300)));
         QCOMPARE(pick()->position(), QPoint(425, 305));
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("explanations"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("explanations"));
         // The very first pop-up already asks the service the settings name, not the built-in
         // dictionary.
         QVERIFY(askedFor(*service, QStringLiteral("apple")));
@@ -227,7 +163,7 @@ private Q_SLOTS:
         const QString sentence = QStringLiteral("This is a test sentence.");
         QVERIFY(prepareField(sentence));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTRY_VERIFY(focusIn(pick()));
         QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" OK")}));
@@ -245,12 +181,7 @@ private Q_SLOTS:
     // the next pop-up asks the new service at once.
     void serviceChangeTakesEffectOnTheNextShow()
     {
-        LoopbackHttpServer other([](const SeenRequest &) {
-            CannedReply reply;
-            reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-            reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("另一个服务的回答")}}}}});
-            return reply;
-        });
+        LoopbackHttpServer other([](const SeenRequest &) { return serviceReply(translationBody(QStringLiteral("另一个服务的回答"))); });
         HostChannel &host = app->frontEnd(QStringLiteral("main"))->host();
         const auto point = [&](const QString &url) {
             return QCoro::waitFor(host.storeSet(QStringLiteral(".settings"), QStringLiteral("setting.service.url"), url)).has_value()
@@ -278,7 +209,7 @@ private Q_SLOTS:
     {
         QVERIFY(prepareField(QStringLiteral("The service fails on this.")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("failure"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("failure"));
         QVERIFY(item("pickFailure")->property("text").toString().startsWith(QStringLiteral("🥱 文本: The service fails on this., err: Error: ")));
         shot(QStringLiteral("pick-failure"));
         QVERIFY(key(QStringLiteral("ctrl+alt+c")));
@@ -294,7 +225,7 @@ private Q_SLOTS:
         else
             qunsetenv("XDG_SESSION_TYPE");
         QVERIFY(summoned);
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("permission"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("permission"));
         QVERIFY(item("pickPermission")->isVisible());
         QCOMPARE(pick()->size(), QSize(205, 165));
         QCOMPARE(int(service->requests().size()), asked);
@@ -344,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(prepareField(QStringLiteral("She has a apple and he has a pear.")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+v")));
         QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->model(), QStringLiteral("polish"));
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTRY_COMPARE(resultText(), QStringLiteral("She have an apple and he have a pear."));
         const auto added = [this] {
             QString words;
@@ -366,7 +297,7 @@ private Q_SLOTS:
         QVERIFY(prepareField(QStringLiteral("nothing selected"), false));
         offThread([] { clearSelection("PRIMARY"); return 0; });
         QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("empty"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("empty"));
         QCOMPARE(pick()->size(), QSize(205, 165));
         shot(QStringLiteral("pick-empty"));
     }
@@ -394,7 +325,7 @@ private Q_SLOTS:
         const QRect area = monitor->availableGeometry();
         QVERIFY(prepareField(QStringLiteral("Keep me on the screen.")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c"), pointer));
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTRY_VERIFY2(area.contains(pick()->geometry()),
                      qPrintable(QStringLiteral("%1,%2 %3x%4").arg(pick()->x()).arg(pick()->y()).arg(pick()->width()).arg(pick()->height())));
         // Beside the pointer, not over it.
@@ -503,7 +434,7 @@ private Q_SLOTS:
         }
         QVERIFY((*x)->sync());
         QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading(), 10000);
-        QCOMPARE(bodyName(controller()->body()), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QVERIFY(askedFor(*service, sentence));
         QVERIFY(key(QStringLiteral("ctrl+alt+c")));
         QTRY_VERIFY(!viewable(pick()));
