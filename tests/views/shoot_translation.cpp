@@ -181,14 +181,9 @@ public:
 private:
     bool writeSettings(const TempHome &home, const QString &aiUrl)
     {
-        const QString dir = home.configDir() + QStringLiteral("/com.vintral.translator");
-        QFile file(dir + QStringLiteral("/.settings"));
-        if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly))
-            return false;
-        const QJsonObject settings{{"setting.sketch_style", m_style == QLatin1String("sketch")},
+        return home.writeSettings({{"setting.sketch_style", m_style == QLatin1String("sketch")},
                                    {"setting.ai.url", aiUrl},
-                                   {"setting.ai.model", "shot-model"}};
-        return file.write(QJsonDocument(settings).toJson(QJsonDocument::Compact)) > 0;
+                                   {"setting.ai.model", "shot-model"}});
     }
 
     // Replaces the input's text by `text` with real key presses; with `submit`, Enter.
