@@ -1,5 +1,7 @@
 #include "assistant/Candidates.h"
 
+#include "engine/JsonText.h"
+
 #include <QJsonValue>
 
 #include <algorithm>
@@ -25,7 +27,7 @@ QString lower(const QString &text)
 
 namespace {
 
-CandidateEntry entryFor(const QString &typed, const QString &spell, QJsonArray explains)
+CandidateEntry entryFor(const QString &typed, const QString &spell, QList<WordExplain> explains)
 {
     CandidateEntry entry;
     entry.explains = std::move(explains);
@@ -52,7 +54,7 @@ QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandi
     for (const QJsonValue &value : serviceCandidates) {
         const QJsonObject candidate = value.toObject();
         entries.append(entryFor(typed, lower(candidate.value(QLatin1String("spell")).toString()),
-                                candidate.value(QLatin1String("explains")).toArray()));
+                                explainsFromJson(candidate.value(QLatin1String("explains")))));
     }
     return entries;
 }
@@ -75,8 +77,34 @@ QList<CandidateEntry> build(const QString &input, const QList<AnswerCandidate> &
     QList<CandidateEntry> entries;
     entries.reserve(answerCandidates.size());
     for (const AnswerCandidate &c : answerCandidates)
-        entries.append(entryFor(typed, lower(c.spell), explainsJson(c.explains)));
+        entries.append(entryFor(typed, lower(c.spell), c.explains));
     return entries;
+}
+
+QStringList definitions(const QList<WordExplain> &explains)
+{
+    QStringList out;
+    for (const WordExplain &e : explains)
+        out += e.definitions;
+    return out;
+}
+
+void appendJson(QByteArray &out, const QList<CandidateEntry> &entries)
+{
+    out.append('[');
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const CandidateEntry &e = entries.at(i);
+        if (i)
+            out.append(',');
+        out.append(e.suggestion ? "{\"suggestion\":true,\"prefix\":" : "{\"suggestion\":false,\"prefix\":");
+        appendJsonString(out, e.prefix);
+        out.append(",\"suffix\":");
+        appendJsonString(out, e.suffix);
+        out.append(",\"explains\":");
+        appendCandidateExplainsJson(out, e.explains);
+        out.append('}');
+    }
+    out.append(']');
 }
 
 QJsonArray toJson(const QList<CandidateEntry> &entries)
@@ -158,7 +186,7 @@ QJsonObject CandidateEntry::toJson() const
         {QStringLiteral("suggestion"), suggestion},
         {QStringLiteral("prefix"), prefix},
         {QStringLiteral("suffix"), suffix},
-        {QStringLiteral("explains"), explains},
+        {QStringLiteral("explains"), candidates::explainsJson(explains)},
     };
 }
 
@@ -168,7 +196,7 @@ CandidateEntry CandidateEntry::fromJson(const QJsonObject &json)
     entry.suggestion = json.value(QLatin1String("suggestion")).toBool();
     entry.prefix = json.value(QLatin1String("prefix")).toString();
     entry.suffix = json.value(QLatin1String("suffix")).toString();
-    entry.explains = json.value(QLatin1String("explains")).toArray();
+    entry.explains = explainsFromJson(json.value(QLatin1String("explains")));
     return entry;
 }
 

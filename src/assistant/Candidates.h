@@ -12,12 +12,12 @@ namespace wl {
 // One entry of the launcher's candidate list. The whole word is always prefix + suffix.
 // A completion (suggestion false) has prefix = the typed text and suffix = the rest of the word;
 // a related word (suggestion true) has the whole word in prefix and an empty suffix. prefix and
-// suffix are lower-cased; explains is the service's array as received.
+// suffix are lower-cased; explains are the service's.
 struct CandidateEntry {
     bool suggestion = false;
     QString prefix;
     QString suffix;
-    QJsonArray explains;
+    QList<WordExplain> explains;
 
     QString word() const { return prefix + suffix; }
     // {suggestion, prefix, suffix, explains}: the shape the views read from remote.candidates.
@@ -47,8 +47,13 @@ QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandi
 // The same for an answer's candidates; `explains` become [{"definitions": […]}] (with
 // "part_of_speech" where the service named one).
 QList<CandidateEntry> build(const QString &input, const QList<AnswerCandidate> &answerCandidates);
-// The explains of a candidate in the shape the views read.
+// The explains of a candidate in the shape the views read ([{"definitions": […]}]).
 QJsonArray explainsJson(const QList<WordExplain> &explains);
+// Every definition of every group, in order.
+QStringList definitions(const QList<WordExplain> &explains);
+
+// The entries as a JSON array of toJson() objects, written directly (the log line).
+void appendJson(QByteArray &out, const QList<CandidateEntry> &entries);
 
 QJsonArray toJson(const QList<CandidateEntry> &entries);
 QList<CandidateEntry> fromJson(const QJsonArray &entries);

@@ -73,10 +73,23 @@ void TranslateStore::setSelected(int v)
 
 QJsonObject TranslateStore::remote() const
 {
-    QJsonObject json = m_answer.json();
+    if (m_answer.jsonGiven() || !m_answered)
+        return m_answer.json();
+    return QJsonDocument::fromJson(remoteJson()).object();
+}
+
+QByteArray TranslateStore::remoteJson() const
+{
+    if (m_answer.jsonGiven() || !m_answered)
+        return QJsonDocument(m_answer.json()).toJson(QJsonDocument::Compact);
     // A lookup's answer shows the launcher's list as its candidates.
-    if (!m_answer.jsonGiven() && m_answered)
-        json.insert(QLatin1String("candidates"), candidates::toJson(m_candidates.rows()));
+    LookupAnswer parts = m_answer.answer();
+    parts.candidates.reset();
+    QByteArray json = lookupAnswerJson(parts);
+    json.chop(1); // the closing brace
+    json.append(json.size() > 1 ? ",\"candidates\":" : "\"candidates\":");
+    candidates::appendJson(json, m_candidates.rows());
+    json.append('}');
     return json;
 }
 
@@ -318,7 +331,7 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     QList<CandidateEntry> entries = candidates::build(text, answer->candidates.value_or(QList<AnswerCandidate>()));
     const LookupControl::Author author = control->author();
     applyAnswer(std::move(*answer), std::move(entries));
-    m_host.log(QStringLiteral("[REMOTE] ") + QString::fromUtf8(QJsonDocument(remote()).toJson(QJsonDocument::Compact)));
+    m_host.log(QStringLiteral("[REMOTE] ") + QString::fromUtf8(remoteJson()));
     assign(this, m_answerFromAI,
            author == LookupControl::Author::Unknown ? m_isAI : author == LookupControl::Author::Ai,
            &TranslateStore::answerFromAIUpdated);

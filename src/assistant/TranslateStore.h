@@ -117,6 +117,8 @@ public:
     // The last answer as a JSON object, its candidates as the launcher's list ({suggestion,
     // prefix, suffix, explains}); written when asked for (views, tests, the notebook).
     QJsonObject remote() const;
+    // The same as JSON text (the "[REMOTE]" log line).
+    QByteArray remoteJson() const;
     // The last answer itself.
     const LookupAnswer &answer() const { return m_answer.answer(); }
     QString source() const { return m_source; }

@@ -25,7 +25,7 @@ namespace {
 const QStringList models{lookupModelName(LookupModel::Translation), lookupModelName(LookupModel::Polish)};
 const QStringList kinds = [] {
     QStringList names;
-    for (LookupKind k : {LookupKind::Prefix, LookupKind::Suggestion, LookupKind::Form, LookupKind::Antonym, LookupKind::Example})
+    for (LookupKind k : kLookupKinds)
         names << lookupKindName(k);
     return names;
 }();

@@ -95,7 +95,9 @@ QStringList stringsOf(const QJsonValue &value)
     return out;
 }
 
-QList<WordExplain> explainsOf(const QJsonValue &value)
+} // namespace
+
+QList<WordExplain> explainsFromJson(const QJsonValue &value)
 {
     QList<WordExplain> out;
     for (const QJsonValue &e : value.toArray()) {
@@ -107,6 +109,13 @@ QList<WordExplain> explainsOf(const QJsonValue &value)
     return out;
 }
 
+void appendCandidateExplainsJson(QByteArray &out, const QList<WordExplain> &explains)
+{
+    appendExplains(out, explains, false);
+}
+
+namespace {
+
 LookupAnswer answerOf(const QJsonObject &json)
 {
     LookupAnswer answer;
@@ -117,7 +126,7 @@ LookupAnswer answerOf(const QJsonObject &json)
             if (p.isObject())
                 entry.phonetics.append(stringOf(p.toObject(), QLatin1String("phonetic")));
         }
-        entry.explains = explainsOf(w.value(QLatin1String("explains")));
+        entry.explains = explainsFromJson(w.value(QLatin1String("explains")));
         answer.word = std::move(entry);
     }
     if (const QJsonValue t = json.value(QLatin1String("translations")); t.isArray()) {
@@ -134,7 +143,7 @@ LookupAnswer answerOf(const QJsonObject &json)
             // An entry that is no object, or has no string spell, is an empty spell: the
             // list keeps the service's order and length.
             const QJsonObject o = value.toObject();
-            list.append({stringOf(o, QLatin1String("spell")), explainsOf(o.value(QLatin1String("explains")))});
+            list.append({stringOf(o, QLatin1String("spell")), explainsFromJson(o.value(QLatin1String("explains")))});
         }
         answer.candidates = std::move(list);
     }
@@ -214,13 +223,15 @@ ServiceError LookupReply::toError() const
 
 QByteArray LookupReply::httpBody() const
 {
-    return ok() ? lookupAnswerJson(answer) : message.toUtf8();
+    if (!ok())
+        return message.toUtf8();
+    return text ? text->of(answer) : lookupAnswerJson(answer);
 }
 
 QByteArray lookupAnswerJson(const LookupAnswer &answer)
 {
     QByteArray out;
-    out.reserve(1024);
+    out.reserve(4096);
     out.append('{');
     bool first = true;
     const auto key = [&out, &first](const char *name) {

@@ -12,9 +12,11 @@
 #include <atomic>
 #include <expected>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 class QJsonObject;
+class QJsonValue;
 
 namespace wl {
 
@@ -24,6 +26,10 @@ enum class LookupKind { Prefix, Suggestion, Form, Antonym, Example };
 enum class LookupModel { Translation, Polish };
 // How a polish or an AI translation should sound.
 enum class LookupTone { Concise, Friendly, Professional };
+
+// Every kind, in the order of the enum.
+inline constexpr LookupKind kLookupKinds[] = {LookupKind::Prefix, LookupKind::Suggestion, LookupKind::Form,
+                                              LookupKind::Antonym, LookupKind::Example};
 
 // The names the HTTP interface, the settings file and the views use for these values:
 // "prefix", "suggestion", "form", "antonym", "example"; "translation", "polish"; "concise",
@@ -109,6 +115,24 @@ struct LookupAnswer {
     friend bool operator==(const LookupAnswer &, const LookupAnswer &) = default;
 };
 
+QByteArray lookupAnswerJson(const LookupAnswer &answer);
+
+// An answer's JSON, written when first asked for and then kept: shared by the replies made
+// from one cached answer, so a server writes a repeated answer once. Any thread.
+class AnswerText
+{
+public:
+    const QByteArray &of(const LookupAnswer &answer) const
+    {
+        std::call_once(m_once, [&] { m_json = lookupAnswerJson(answer); });
+        return m_json;
+    }
+
+private:
+    mutable std::once_flag m_once;
+    mutable QByteArray m_json;
+};
+
 // The outcome of a lookup: an answer, or an error status with a short Chinese text that the
 // launcher shows after "服务请求失败：Error: request: ". An error may name its kind (a
 // provider's bad key, rate limit, unknown model …); without one, toError() reads the kind from
@@ -119,8 +143,15 @@ struct LookupReply {
     QString message;     // when not ok()
     ServiceError::Kind kind = ServiceError::Kind::None; // None: read from the status
     int retryAfterSeconds = -1;
+    // The answer's JSON once written, when the answer came from a cache (may be null).
+    std::shared_ptr<const AnswerText> text;
 
-    static LookupReply answered(LookupAnswer answer) { return {200, std::move(answer), {}}; }
+    static LookupReply answered(LookupAnswer answer, std::shared_ptr<const AnswerText> text = nullptr)
+    {
+        LookupReply reply{200, std::move(answer), {}};
+        reply.text = std::move(text);
+        return reply;
+    }
     static LookupReply error(int status, const QString &message) { return {status, {}, message}; }
     // An error of a known kind, served with `status` (a provider's 401 is no 401 of ours: pass
     // the status the caller should see, e.g. 502).
@@ -156,5 +187,10 @@ QByteArray lookupAnswerJson(const LookupAnswer &answer);
 // message) only when `json` is not JSON; a JSON value other than an object is an empty answer.
 std::expected<LookupAnswer, QString> lookupAnswerFromJson(const QByteArray &json);
 LookupAnswer lookupAnswerFromJson(const QJsonObject &json);
+
+// A candidate's explains as the interface writes them: [{"definitions":[…]}], with
+// "part_of_speech" where one is named; and read back as leniently as a whole answer.
+void appendCandidateExplainsJson(QByteArray &out, const QList<WordExplain> &explains);
+QList<WordExplain> explainsFromJson(const QJsonValue &explains);
 
 } // namespace wl

@@ -95,7 +95,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy count(&model, &CandidateListModel::countChanged);
         const QJsonArray explains = json(R"({"e":[{"definitions":["a","b"]},{"definitions":["c"]}]})").value("e").toArray();
-        QVERIFY(model.setRows({{false, "hel", "lo", explains}, {true, "help", "", {}}}));
+        QVERIFY(model.setRows({{false, "hel", "lo", explainsFromJson(explains)}, {true, "help", "", {}}}));
         QCOMPARE(model.count(), 2);
         QCOMPARE(count.count(), 1);
         const QList<QVariantMap> rows = rowsOf(model);

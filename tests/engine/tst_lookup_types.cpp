@@ -17,8 +17,12 @@ private slots:
     // Every value has one name, and the name reads back as that value.
     void namesRoundTrip()
     {
-        for (LookupKind k : {LookupKind::Prefix, LookupKind::Suggestion, LookupKind::Form, LookupKind::Antonym, LookupKind::Example})
+        QStringList names;
+        for (LookupKind k : kLookupKinds) {
             QVERIFY(lookupKindFromName(lookupKindName(k)) == k);
+            names << lookupKindName(k);
+        }
+        QCOMPARE(names, (QStringList{"prefix", "suggestion", "form", "antonym", "example"}));
         for (LookupModel m : {LookupModel::Translation, LookupModel::Polish})
             QVERIFY(lookupModelFromName(lookupModelName(m)) == m);
         for (LookupTone t : {LookupTone::Concise, LookupTone::Friendly, LookupTone::Professional})
