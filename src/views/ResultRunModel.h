@@ -17,7 +17,7 @@ struct ResultRun {
 
 // The pick window's result as runs, in order. Roles: text (string), added (bool). Rows are
 // replaced as RowListModel describes (`replaced` follows every change). Thread: UI thread.
-class ResultRunModel : public wl::RowListModel
+class ResultRunModel : public wl::RowListModel, public RowModel<ResultRunModel, ResultRun>
 {
     Q_OBJECT
     QML_ANONYMOUS
@@ -25,20 +25,12 @@ class ResultRunModel : public wl::RowListModel
 public:
     enum Role { TextRole = Qt::UserRole + 1, AddedRole };
     using RowListModel::RowListModel;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return rowsUnder(parent); }
+    QVariant data(const QModelIndex &index, int role) const override { return dataAt(index, role); }
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
-    const QList<ResultRun> &rows() const { return m_rows; }
-    // Returns whether the rows changed.
-    bool setRows(QList<ResultRun> rows);
-
+    static QVariant roleData(const ResultRun &row, int role);
 Q_SIGNALS:
     void countChanged();
-
-private:
-    QList<ResultRun> m_rows;
 };
 
 } // namespace wl

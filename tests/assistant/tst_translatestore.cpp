@@ -68,7 +68,7 @@ QJsonObject listAnswer(const QStringList &words)
 {
     QList<CandidateEntry> entries;
     for (const QString &w : words)
-        entries.append(CandidateEntry{false, w, QString(), QJsonArray()});
+        entries.append(CandidateEntry{false, w, QString(), {}});
     return {{QStringLiteral("word"), QJsonObject{{QStringLiteral("phonetics"), QJsonArray()}}},
             {QStringLiteral("candidates"), candidates::toJson(entries)}};
 }
