@@ -67,6 +67,14 @@ double barePost(const QByteArray &url, const QByteArray &body)
     return us;
 }
 
+wl::LookupRequest sentenceLookup(const QString &text, bool ai = false)
+{
+    wl::LookupRequest request;
+    request.text = text;
+    request.ai = ai;
+    return request;
+}
+
 double engineLookup(const wl::LookupEngine &engine, const wl::LookupRequest &request, int *status = nullptr)
 {
     std::promise<wl::LookupReply> promise;
@@ -117,7 +125,7 @@ int main(int argc, char **argv)
         bare.push_back(barePost(url, body));
         const QByteArray sentence = "this is benchmark sentence number " + QByteArray::number(i) + " for the provider";
         int status = 0;
-        viaAi.push_back(engineLookup(engine, {"translation", "prefix", "", "concise", sentence}, &status));
+        viaAi.push_back(engineLookup(engine, sentenceLookup(QString::fromUtf8(sentence)), &status));
         if (status != 200) {
             std::fprintf(stderr, "bench_ai: AI lookup answered %d\n", status);
             return 1;
@@ -130,12 +138,12 @@ int main(int argc, char **argv)
     // 3. Cache hit.
     std::vector<double> hits;
     for (int i = 0; i < 300; ++i)
-        hits.push_back(engineLookup(engine, {"translation", "prefix", "", "concise",
-                                             "this is benchmark sentence number " + QByteArray::number(i) + " for the provider"}));
+        hits.push_back(engineLookup(engine, sentenceLookup(QStringLiteral("this is benchmark sentence number %1 for the provider").arg(i))));
     std::vector<double> serviceHits;
     for (int i = 0; i < 300; ++i) {
-        const wl::SentenceRequest r{"translation", "prefix", "concise",
-                                    QStringLiteral("this is benchmark sentence number %1 for the provider").arg(i), "en", {}};
+        wl::SentenceRequest r;
+        r.text = QStringLiteral("this is benchmark sentence number %1 for the provider").arg(i);
+        r.source = QStringLiteral("en");
         const auto start = Clock::now();
         service->answer(r, [](wl::LookupReply) {});
         serviceHits.push_back(micros(Clock::now() - start));
@@ -148,7 +156,7 @@ int main(int argc, char **argv)
     const auto wordRun = [&] {
         std::vector<double> us;
         for (const QByteArray &w : words)
-            us.push_back(engineLookup(engine, {"translation", "prefix", "ai", "concise", w}));
+            us.push_back(engineLookup(engine, sentenceLookup(QString::fromUtf8(w), true)));
         return us;
     };
     const std::vector<double> idle = wordRun();
@@ -156,7 +164,7 @@ int main(int argc, char **argv)
     service->setSettings(settings);
     std::atomic<int> answered{0};
     for (int i = 0; i < 20; ++i)
-        engine.lookupAsync({"translation", "prefix", "", "concise", "a slow sentence number " + QByteArray::number(i)},
+        engine.lookupAsync(sentenceLookup(QStringLiteral("a slow sentence number %1").arg(i)),
                            [&answered](wl::LookupReply) { ++answered; });
     if (!slow.waitForRequests(20, 10000)) {
         std::fprintf(stderr, "bench_ai: the slow provider did not get 20 requests\n");

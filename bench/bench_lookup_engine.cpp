@@ -60,10 +60,12 @@ Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, co
     for (const QByteArray &q : queries) {
         const auto start = Clock::now();
         const double cpuStart = threadCpuMicros();
-        const wl::LookupReply reply = engine.lookup({"translation", kind, "", "concise", q});
+        // As wordlarkd serves it: the request read from its names, the answer written as JSON.
+        const wl::LookupReply reply = engine.lookup(*wl::lookupRequestFromWire(u"translation", kind, u"", u"concise", q));
+        const QByteArray body = reply.httpBody();
         cpu.push_back(threadCpuMicros() - cpuStart);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
-        if (reply.status != 200 && reply.status != 501)
+        if ((reply.status != 200 || body.isEmpty()) && reply.status != 501)
             std::fprintf(stderr, "unexpected %d for %s\n", reply.status, q.constData());
     }
     std::sort(us.begin(), us.end());
@@ -125,7 +127,7 @@ int main(int argc, char **argv)
             double best = 1e18;
             for (int i = 0; i < 3; ++i) {
                 const double start = threadCpuMicros();
-                engine.lookup({"translation", "prefix", "", "concise", q});
+                (void)engine.lookup(*wl::lookupRequestFromWire(u"translation", u"prefix", u"", u"concise", q)).httpBody();
                 best = std::min(best, threadCpuMicros() - start);
             }
             costs.emplace_back(best, q);

@@ -128,8 +128,10 @@ int main(int argc, char **argv)
     {
         QList<QJsonObject> answers;
         for (int i = 0; i < 200; ++i) {
-            const LookupReply r = engine->lookup({QStringLiteral("translation"), QStringLiteral("prefix"), {}, {}, words[5000 + i].toUtf8()});
-            answers << QJsonDocument::fromJson(r.body).object();
+            LookupRequest request;
+            request.text = words[5000 + i];
+            const LookupReply r = engine->lookup(request);
+            answers << QJsonDocument::fromJson(r.httpBody()).object();
         }
         QList<double> onUi, written;
         QSignalSpy saved(&store, &VocabStore::saved);

@@ -23,6 +23,7 @@
 #include "support/TextPicture.h"
 #include "support/X11Checks.h"
 #include "views/PickController.h"
+#include "support/PickBodyName.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -144,7 +145,7 @@ int main(int argc, char **argv)
             mv(to);
             xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
             if (!QTest::qWaitFor([&] { return textShown >= 0 && answered >= 0; }, 15000)) {
-                std::fprintf(stderr, "no text in the pop-up (body %s)\n", qPrintable(controller->body()));
+                std::fprintf(stderr, "no text in the pop-up (body %s)\n", qPrintable(wl::test::bodyName(controller->body())));
                 return 1;
             }
             lastText = controller->source();

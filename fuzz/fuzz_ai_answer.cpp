@@ -25,8 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!object)
             break;
         const auto body = wl::AiAnswer::lookupResult(task, *object, {});
-        if (body) // what the answer becomes is always a JSON object
-            FUZZ_CHECK(QJsonDocument::fromJson(*body).isObject());
+        if (body) // what the answer becomes is always served as a JSON object
+            FUZZ_CHECK(QJsonDocument::fromJson(wl::lookupAnswerJson(*body)).isObject());
     }
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (elapsed > kBudget) {

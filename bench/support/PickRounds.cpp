@@ -1,4 +1,5 @@
 #include "support/PickRounds.h"
+#include "support/PickBodyName.h"
 
 #include "app/Application.h"
 #include "app/WindowShell.h"
@@ -94,7 +95,7 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
         bool painted = false;
         double at = 0;
         const auto connection = QObject::connect(pick, &QQuickWindow::frameSwapped, pick, [&] {
-            if (!painted && pick->isVisible() && controller->body() == QLatin1String("explanations")) {
+            if (!painted && pick->isVisible() && controller->body() == wl::PickController::Body::Explanations) {
                 painted = true;
                 at = double(t.nsecsElapsed()) / 1e6;
             }
@@ -104,7 +105,7 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
         const bool ok = waitAsleep([&] { return painted; }, 5000);
         QObject::disconnect(connection);
         if (!ok) {
-            std::fprintf(stderr, "round %d: no answer painted (body %s)\n", i, qPrintable(controller->body()));
+            std::fprintf(stderr, "round %d: no answer painted (body %s)\n", i, qPrintable(wl::test::bodyName(controller->body())));
         } else if (i >= 0) {
             latency.push_back(at);
         }
@@ -123,9 +124,9 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
         select(QStringLiteral("We meet tomorrow at 3 pm in Room 201."));
         QTest::qWait(100);
         desk.summon();
-        if (!QTest::qWaitFor([&] { return controller->body() == QLatin1String("result")
+        if (!QTest::qWaitFor([&] { return controller->body() == wl::PickController::Body::Result
                                           && pick->activeFocusItem() && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea"); }, 5000)) {
-            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i, qPrintable(controller->body()));
+            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i, qPrintable(wl::test::bodyName(controller->body())));
             hide();
             continue;
         }

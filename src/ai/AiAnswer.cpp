@@ -53,13 +53,6 @@ QJsonArray listOf(const QJsonObject &o, const QString &name)
     return {};
 }
 
-QJsonObject base(const QByteArray &dictionaryAnswer)
-{
-    if (dictionaryAnswer.isEmpty())
-        return {};
-    return QJsonDocument::fromJson(dictionaryAnswer).object();
-}
-
 constexpr int kMaxPasses = 4;
 constexpr int kMaxParseAttempts = 16;
 
@@ -184,9 +177,10 @@ std::expected<QJsonObject, QString> jsonObject(const QString &content)
     return unusable(QStringLiteral("模型没有按要求给出 JSON"));
 }
 
-std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &model, const QByteArray &dictionaryAnswer)
+std::expected<LookupAnswer, QString> lookupResult(AiTask task, const QJsonObject &model,
+                                                  const std::optional<LookupAnswer> &dictionaryAnswer)
 {
-    QJsonObject out = base(dictionaryAnswer);
+    LookupAnswer out = dictionaryAnswer.value_or(LookupAnswer());
     switch (task) {
     case AiTask::Translate:
     case AiTask::Polish: {
@@ -202,14 +196,14 @@ std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &
         const auto text = textField(v, 50000);
         if (!text)
             return unusable(QStringLiteral("%1 字段不是非空文本").arg(field));
-        out.insert(QStringLiteral("translations"), QJsonArray{QJsonObject{{QStringLiteral("translation"), *text}}});
+        out.translations = QStringList{*text};
         break;
     }
     case AiTask::Related:
     case AiTask::Antonyms: {
         if (!model.contains(QStringLiteral("candidates")))
             return unusable(QStringLiteral("缺少 candidates 字段"));
-        QJsonArray candidates;
+        QList<AnswerCandidate> candidates;
         QStringList seen;
         for (const QJsonValue &item : listOf(model, QStringLiteral("candidates"))) {
             const QJsonObject o = item.toObject();
@@ -217,45 +211,44 @@ std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &
             if (!spell || seen.contains(spell->toLower()))
                 continue;
             seen << spell->toLower();
-            QJsonObject c{{QStringLiteral("spell"), *spell}};
-            QJsonArray definitions;
-            if (const auto meaning = textField(o.value(QStringLiteral("meaning")), kMaxItemLength))
-                definitions.append(*meaning);
-            c.insert(QStringLiteral("explains"), QJsonArray{QJsonObject{{QStringLiteral("definitions"), definitions}}});
-            candidates.append(c);
+            WordExplain meaning;
+            if (const auto m = textField(o.value(QStringLiteral("meaning")), kMaxItemLength))
+                meaning.definitions.append(*m);
+            candidates.append({*spell, {std::move(meaning)}});
             if (candidates.size() == kMaxItems)
                 break;
         }
         // An empty list is an answer for antonyms ("none"), not for related expressions.
         if (candidates.isEmpty() && (task == AiTask::Related || !listOf(model, QStringLiteral("candidates")).isEmpty()))
             return unusable(QStringLiteral("没有可用的条目"));
-        out.insert(QStringLiteral("candidates"), candidates);
+        out.candidates = std::move(candidates);
         break;
     }
     case AiTask::Examples: {
         if (!model.contains(QStringLiteral("examples")))
             return unusable(QStringLiteral("缺少 examples 字段"));
-        QJsonArray examples;
+        QList<WordExample> examples;
         for (const QJsonValue &item : listOf(model, QStringLiteral("examples"))) {
             const QJsonObject o = item.toObject();
             const auto source = textField(o.value(QStringLiteral("source")), kMaxItemLength);
             const auto translation = textField(o.value(QStringLiteral("translation")), kMaxItemLength);
             if (!source || !translation)
                 continue;
-            examples.append(QJsonObject{{QStringLiteral("source"), *source}, {QStringLiteral("translation"), *translation}});
+            examples.append({*source, *translation});
             if (examples.size() == kMaxItems)
                 break;
         }
         if (examples.isEmpty())
             return unusable(QStringLiteral("没有可用的例句"));
-        out.insert(QStringLiteral("examples"), examples);
+        out.examples = std::move(examples);
         break;
     }
     }
-    return QJsonDocument(out).toJson(QJsonDocument::Compact);
+    return out;
 }
 
-std::expected<QByteArray, QString> read(AiTask task, const QByteArray &responseBody, const QByteArray &dictionaryAnswer)
+std::expected<LookupAnswer, QString> read(AiTask task, const QByteArray &responseBody,
+                                          const std::optional<LookupAnswer> &dictionaryAnswer)
 {
     auto content = messageContent(responseBody);
     if (!content)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ai/AiPrompts.h"
+#include "engine/LookupTypes.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -23,13 +24,15 @@ std::expected<QString, QString> messageContent(const QByteArray &responseBody);
 // (<think>…</think>) and prose around the object are skipped.
 std::expected<QJsonObject, QString> jsonObject(const QString &content);
 
-// The LookupResult JSON body for `task` from the model's object. For word features the
-// dictionary's answer (`dictionaryAnswer`, may be empty) is the base: its `word` and
-// `translations` stay, the AI's candidates or examples replace its own.
-std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &model, const QByteArray &dictionaryAnswer);
+// The answer for `task` from the model's object. For word features the dictionary's answer
+// (`dictionaryAnswer`, may be none) is the base: its word and translations stay, the AI's
+// candidates or examples replace its own.
+std::expected<LookupAnswer, QString> lookupResult(AiTask task, const QJsonObject &model,
+                                                  const std::optional<LookupAnswer> &dictionaryAnswer);
 
 // All three steps.
-std::expected<QByteArray, QString> read(AiTask task, const QByteArray &responseBody, const QByteArray &dictionaryAnswer);
+std::expected<LookupAnswer, QString> read(AiTask task, const QByteArray &responseBody,
+                                          const std::optional<LookupAnswer> &dictionaryAnswer);
 
 } // namespace AiAnswer
 } // namespace wl

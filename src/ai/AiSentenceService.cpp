@@ -55,8 +55,8 @@ qint64 retrySeconds(const QByteArray &value)
     return std::max<qint64>(0, QDateTime::currentDateTimeUtc().secsTo(when));
 }
 
-// The LookupResult body of a provider's 200 answer, streamed or not.
-std::expected<QByteArray, QString> readAnswer(AiTask task, const QByteArray &body, const QByteArray &fallback)
+// The answer in a provider's 200 reply, streamed or not.
+std::expected<LookupAnswer, QString> readAnswer(AiTask task, const QByteArray &body, const std::optional<LookupAnswer> &fallback)
 {
     ChatStream stream;
     stream.feed(body);
@@ -79,7 +79,8 @@ LookupReply cancelledReply()
 QByteArray cacheKey(const SentenceRequest &r, const AiSettings &s)
 {
     QByteArray k;
-    for (const QString &part : {r.model, r.kind, r.tone, r.text, s.endpoint(), s.modelName})
+    for (const QString &part : {lookupModelName(r.model), lookupKindName(r.kind), lookupToneName(r.tone), r.text,
+                                s.endpoint(), s.modelName})
         k += part.toUtf8() + '\0';
     return k;
 }
@@ -98,15 +99,16 @@ QString AiSettings::endpoint() const
 
 AiTask aiTaskFor(const SentenceRequest &request)
 {
-    if (request.model == u"polish")
+    if (request.model == LookupModel::Polish)
         return AiTask::Polish;
-    if (!request.dictionaryAnswer.isEmpty()) {
-        if (request.kind == u"antonym")
-            return AiTask::Antonyms;
-        if (request.kind == u"example")
-            return AiTask::Examples;
-        if (request.kind == u"suggestion")
-            return AiTask::Related;
+    if (request.dictionaryAnswer) {
+        switch (request.kind) {
+        case LookupKind::Antonym: return AiTask::Antonyms;
+        case LookupKind::Example: return AiTask::Examples;
+        case LookupKind::Suggestion: return AiTask::Related;
+        case LookupKind::Prefix:
+        case LookupKind::Form: break;
+        }
     }
     return AiTask::Translate;
 }
@@ -150,7 +152,7 @@ struct AiSentenceService::UsageBook {
 
 AiSentenceService::AiSentenceService(AiSettings settings, std::shared_ptr<ChatClient> client)
     : m_settings(std::move(settings))
-    , m_cache(std::make_shared<AnswerCache>(kCachedAnswers))
+    , m_cache(std::make_shared<AnswerCache<LookupAnswer>>(kCachedAnswers))
     , m_open(std::make_shared<OpenCalls>())
     , m_usage(std::make_shared<UsageBook>())
     , m_client(client ? std::move(client) : std::make_shared<ChatClient>())
@@ -243,7 +245,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
     if (auto cached = m_cache->find(key)) {
         if (control)
             control->setAuthor(LookupControl::Author::Ai);
-        return done(LookupReply::json(std::move(*cached)));
+        return done(LookupReply::answered(std::move(*cached)));
     }
     if (control && control->cancelled())
         return done(cancelledReply());
@@ -300,7 +302,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
         open.waiters.push_back(waiter);
         auto callId = std::make_shared<ChatClient::CallId>(0); // set below, under the lock
         ChatCall call{s.endpoint().toUtf8(),
-                      chatRequestBody(s.modelName.trimmed(), task, request.tone, request.source, request.text),
+                      chatRequestBody(s.modelName.trimmed(), task, lookupToneName(request.tone), request.source, request.text),
                       s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
         call.accept = "text/event-stream, application/json";
         call.startAfter = atOnce ? std::chrono::milliseconds(0) : control->aiPause();
@@ -355,7 +357,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                 auto body = readAnswer(task, outcome->body, fallback);
                 if (body) {
                     cache->insert(key, *body);
-                    reply = LookupReply::json(std::move(*body));
+                    reply = LookupReply::answered(std::move(*body));
                 } else {
                     reply = LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：%1").arg(body.error()));
                 }
@@ -364,8 +366,8 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
             }
             // A word feature the AI could not give: the dictionary's own answer.
             const bool fromAi = reply.status == 200;
-            if (reply.status != 200 && !fallback.isEmpty())
-                reply = LookupReply::json(fallback);
+            if (reply.status != 200 && fallback)
+                reply = LookupReply::answered(*fallback);
             for (const auto &w : waiters) {
                 if (w->control && reply.status == 200)
                     w->control->setAuthor(fromAi ? LookupControl::Author::Ai : LookupControl::Author::Dictionary);
@@ -405,7 +407,7 @@ void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
             if (outcome)
                 usage->used(outcome->body);
             if (!outcome || outcome->status != 200)
-                return done(std::unexpected(QString::fromUtf8(errorReply(outcome, settings).body)));
+                return done(std::unexpected(errorReply(outcome, settings).message));
             if (auto body = readAnswer(AiTask::Translate, outcome->body, {}); !body)
                 return done(std::unexpected(QStringLiteral("AI 的回答无法使用：%1").arg(body.error())));
             done(elapsed);

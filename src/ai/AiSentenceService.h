@@ -61,7 +61,7 @@ private:
     mutable std::mutex m_mutex;
     AiSettings m_settings; // guarded by m_mutex
     // Shared with the calls in flight, which may end after the service (a shared client).
-    std::shared_ptr<AnswerCache> m_cache;
+    std::shared_ptr<AnswerCache<LookupAnswer>> m_cache;
     // Requests sent and not yet answered, by cache key, with everyone waiting for them.
     struct Waiter {
         ReplyHandler done;

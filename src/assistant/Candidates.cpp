@@ -1,5 +1,7 @@
 #include "assistant/Candidates.h"
 
+#include "engine/JsonText.h"
+
 #include <QJsonValue>
 
 #include <algorithm>
@@ -23,6 +25,27 @@ QString lower(const QString &text)
     return text.toLower();
 }
 
+namespace {
+
+CandidateEntry entryFor(const QString &typed, const QString &spell, QList<WordExplain> explains)
+{
+    CandidateEntry entry;
+    entry.explains = std::move(explains);
+    if (spell.startsWith(typed)) {
+        entry.suggestion = false;
+        entry.prefix = typed;
+        // Cut at the lower-cased input's length, so prefix + suffix is always the whole
+        // lower-cased word even where lower-casing changes a length ("İ" -> "i̇").
+        entry.suffix = spell.mid(typed.size());
+    } else {
+        entry.suggestion = true;
+        entry.prefix = spell;
+    }
+    return entry;
+}
+
+} // namespace
+
 QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandidates)
 {
     const QString typed = lower(input);
@@ -30,22 +53,58 @@ QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandi
     entries.reserve(serviceCandidates.size());
     for (const QJsonValue &value : serviceCandidates) {
         const QJsonObject candidate = value.toObject();
-        const QString spell = lower(candidate.value(QLatin1String("spell")).toString());
-        CandidateEntry entry;
-        entry.explains = candidate.value(QLatin1String("explains")).toArray();
-        if (spell.startsWith(typed)) {
-            entry.suggestion = false;
-            entry.prefix = typed;
-            // Cut at the lower-cased input's length, so prefix + suffix is always the whole
-            // lower-cased word even where lower-casing changes a length ("İ" -> "i̇").
-            entry.suffix = spell.mid(typed.size());
-        } else {
-            entry.suggestion = true;
-            entry.prefix = spell;
-        }
-        entries.append(std::move(entry));
+        entries.append(entryFor(typed, lower(candidate.value(QLatin1String("spell")).toString()),
+                                explainsFromJson(candidate.value(QLatin1String("explains")))));
     }
     return entries;
+}
+
+QJsonArray explainsJson(const QList<WordExplain> &explains)
+{
+    QJsonArray out;
+    for (const WordExplain &e : explains) {
+        QJsonObject group{{QStringLiteral("definitions"), QJsonArray::fromStringList(e.definitions)}};
+        if (!e.partOfSpeech.isEmpty())
+            group.insert(QStringLiteral("part_of_speech"), e.partOfSpeech);
+        out.append(group);
+    }
+    return out;
+}
+
+QList<CandidateEntry> build(const QString &input, const QList<AnswerCandidate> &answerCandidates)
+{
+    const QString typed = lower(input);
+    QList<CandidateEntry> entries;
+    entries.reserve(answerCandidates.size());
+    for (const AnswerCandidate &c : answerCandidates)
+        entries.append(entryFor(typed, lower(c.spell), c.explains));
+    return entries;
+}
+
+QStringList definitions(const QList<WordExplain> &explains)
+{
+    QStringList out;
+    for (const WordExplain &e : explains)
+        out += e.definitions;
+    return out;
+}
+
+void appendJson(QByteArray &out, const QList<CandidateEntry> &entries)
+{
+    out.append('[');
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const CandidateEntry &e = entries.at(i);
+        if (i)
+            out.append(',');
+        out.append(e.suggestion ? "{\"suggestion\":true,\"prefix\":" : "{\"suggestion\":false,\"prefix\":");
+        appendJsonString(out, e.prefix);
+        out.append(",\"suffix\":");
+        appendJsonString(out, e.suffix);
+        out.append(",\"explains\":");
+        appendCandidateExplainsJson(out, e.explains);
+        out.append('}');
+    }
+    out.append(']');
 }
 
 QJsonArray toJson(const QList<CandidateEntry> &entries)
@@ -110,6 +169,13 @@ QString selectedCandidate(const QList<CandidateEntry> &entries, int selected, co
     return typedCasing(entries.at(selected).word(), input);
 }
 
+QList<CandidateEntry> shown(const QList<CandidateEntry> &all, const QString &input)
+{
+    if (all.size() == 1 && lower(all.first().word().trimmed()) == lower(input.trimmed()))
+        return {};
+    return all;
+}
+
 } // namespace wl::candidates
 
 namespace wl {
@@ -120,7 +186,7 @@ QJsonObject CandidateEntry::toJson() const
         {QStringLiteral("suggestion"), suggestion},
         {QStringLiteral("prefix"), prefix},
         {QStringLiteral("suffix"), suffix},
-        {QStringLiteral("explains"), explains},
+        {QStringLiteral("explains"), candidates::explainsJson(explains)},
     };
 }
 
@@ -130,7 +196,7 @@ CandidateEntry CandidateEntry::fromJson(const QJsonObject &json)
     entry.suggestion = json.value(QLatin1String("suggestion")).toBool();
     entry.prefix = json.value(QLatin1String("prefix")).toString();
     entry.suffix = json.value(QLatin1String("suffix")).toString();
-    entry.explains = json.value(QLatin1String("explains")).toArray();
+    entry.explains = explainsFromJson(json.value(QLatin1String("explains")));
     return entry;
 }
 

@@ -5,17 +5,19 @@
 #include <QList>
 #include <QString>
 
+#include "engine/LookupTypes.h"
+
 namespace wl {
 
 // One entry of the launcher's candidate list. The whole word is always prefix + suffix.
 // A completion (suggestion false) has prefix = the typed text and suffix = the rest of the word;
 // a related word (suggestion true) has the whole word in prefix and an empty suffix. prefix and
-// suffix are lower-cased; explains is the service's array as received.
+// suffix are lower-cased; explains are the service's.
 struct CandidateEntry {
     bool suggestion = false;
     QString prefix;
     QString suffix;
-    QJsonArray explains;
+    QList<WordExplain> explains;
 
     QString word() const { return prefix + suffix; }
     // {suggestion, prefix, suffix, explains}: the shape the views read from remote.candidates.
@@ -42,6 +44,16 @@ QString lower(const QString &text);
 // order and length. Entries that are not objects, or have no string `spell`, count as an
 // empty spell; a non-array `explains` counts as empty.
 QList<CandidateEntry> build(const QString &input, const QJsonArray &serviceCandidates);
+// The same for an answer's candidates; `explains` become [{"definitions": […]}] (with
+// "part_of_speech" where the service named one).
+QList<CandidateEntry> build(const QString &input, const QList<AnswerCandidate> &answerCandidates);
+// The explains of a candidate in the shape the views read ([{"definitions": […]}]).
+QJsonArray explainsJson(const QList<WordExplain> &explains);
+// Every definition of every group, in order.
+QStringList definitions(const QList<WordExplain> &explains);
+
+// The entries as a JSON array of toJson() objects, written directly (the log line).
+void appendJson(QByteArray &out, const QList<CandidateEntry> &entries);
 
 QJsonArray toJson(const QList<CandidateEntry> &entries);
 QList<CandidateEntry> fromJson(const QJsonArray &entries);
@@ -63,6 +75,11 @@ QString firstCandidate(const QList<CandidateEntry> &entries, int selected, bool 
 
 // The highlighted entry's whole word in the typed casing; "" when selected is out of range.
 QString selectedCandidate(const QList<CandidateEntry> &entries, int selected, const QString &input);
+
+// The list as the launcher shows it: `all`, except that a list of exactly one entry whose whole
+// word equals the typed text (both trimmed, ignoring case) is empty, as it would only repeat
+// the input.
+QList<CandidateEntry> shown(const QList<CandidateEntry> &all, const QString &input);
 
 } // namespace candidates
 } // namespace wl

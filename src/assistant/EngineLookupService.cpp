@@ -18,10 +18,10 @@ namespace {
 // Completes a promise exactly once, from whichever thread answers; a lookup never answered
 // (the worker stopped first) fails instead of leaving its caller waiting.
 struct Pending {
-    QPromise<ServiceResult<LookupBody>> promise;
+    QPromise<ServiceResult<LookupAnswer>> promise;
     std::atomic_bool answered = false;
 
-    void answer(ServiceResult<LookupBody> outcome)
+    void answer(ServiceResult<LookupAnswer> outcome)
     {
         if (answered.exchange(true))
             return;
@@ -54,30 +54,32 @@ EngineLookupService::~EngineLookupService()
     delete m_thread;
 }
 
-QString EngineLookupService::describe(const LookupQuery &query) const
+QString EngineLookupService::describe(const LookupRequest &request) const
 {
-    return HttpLookupService::buildUrl(QStringLiteral("builtin:"), query);
+    return HttpLookupService::buildUrl(QStringLiteral("builtin:"), request);
 }
 
-QCoro::Task<ServiceResult<LookupBody>> EngineLookupService::fetch(LookupQuery query)
+QCoro::Task<ServiceResult<LookupAnswer>> EngineLookupService::fetch(LookupRequest request, QByteArray *received)
 {
     auto pending = std::make_shared<Pending>();
     pending->promise.start();
-    QFuture<ServiceResult<LookupBody>> future = pending->promise.future();
-    LookupRequest request{query.model, query.kind, query.engine, query.tone, query.text.toUtf8(), {}, query.control};
+    QFuture<ServiceResult<LookupAnswer>> future = pending->promise.future();
     QMetaObject::invokeMethod(
         m_worker,
         [engine = m_engine, request = std::move(request), pending]() {
             engine->lookupAsync(request, [pending](LookupReply reply) {
                 if (reply.ok())
-                    pending->answer(LookupBody{std::move(reply.body)});
+                    pending->answer(std::move(reply.answer));
                 else
                     pending->answer(failWith(reply.toError()));
             });
         },
         Qt::QueuedConnection);
     pending.reset(); // the worker's job (and, for AI lookups, the sentence service) owns it now
-    co_return co_await future;
+    ServiceResult<LookupAnswer> answer = co_await future;
+    if (received && answer)
+        *received = lookupAnswerJson(*answer);
+    co_return answer;
 }
 
 } // namespace wl

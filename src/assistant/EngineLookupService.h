@@ -28,8 +28,8 @@ public:
     EngineLookupService &operator=(const EngineLookupService &) = delete;
 
     // "builtin:/<model>?kind=…&engine=…&tone=…&query=…" (the URL shape of the HTTP service).
-    QString describe(const LookupQuery &query) const override;
-    QCoro::Task<ServiceResult<LookupBody>> fetch(LookupQuery query) override;
+    QString describe(const LookupRequest &request) const override;
+    QCoro::Task<ServiceResult<LookupAnswer>> fetch(LookupRequest request, QByteArray *received = nullptr) override;
 
     const std::shared_ptr<const LookupEngine> &engine() const { return m_engine; }
 

@@ -50,28 +50,35 @@ QByteArray HttpLookupService::encodeComponent(const QString &value)
     return out;
 }
 
-QString HttpLookupService::buildUrl(const QString &base, const LookupQuery &query)
+QString HttpLookupService::buildUrl(const QString &base, const LookupRequest &request)
 {
-    // Model, kind, engine and tone come from fixed vocabularies, which encoding leaves as they
-    // are; encoding them anyway keeps a hand-edited tone from adding parameters.
+    // Model, kind, engine and tone are names of fixed vocabularies, which need no encoding.
     QString url = base;
-    url += QLatin1Char('/') + QString::fromLatin1(encodeComponent(query.model));
-    url += QStringLiteral("?kind=") + QString::fromLatin1(encodeComponent(query.kind));
-    url += QStringLiteral("&engine=") + QString::fromLatin1(encodeComponent(query.engine));
-    url += QStringLiteral("&tone=") + QString::fromLatin1(encodeComponent(query.tone));
-    url += QStringLiteral("&query=") + QString::fromLatin1(encodeComponent(query.text));
+    url += QLatin1Char('/') + lookupModelName(request.model);
+    url += QStringLiteral("?kind=") + lookupKindName(request.kind);
+    url += QStringLiteral("&engine=") + (request.ai ? QStringLiteral("ai") : QString());
+    url += QStringLiteral("&tone=") + lookupToneName(request.tone);
+    url += QStringLiteral("&query=") + QString::fromLatin1(encodeComponent(request.text));
     return url;
 }
 
-QString HttpLookupService::describe(const LookupQuery &query) const
+QString HttpLookupService::describe(const LookupRequest &request) const
 {
-    return buildUrl(m_base, query);
+    return buildUrl(m_base, request);
 }
 
-QCoro::Task<ServiceResult<LookupBody>> HttpLookupService::fetch(LookupQuery query)
+ServiceResult<LookupAnswer> HttpLookupService::parse(const QByteArray &body)
+{
+    auto answer = lookupAnswerFromJson(body);
+    if (!answer)
+        return failWith(ServiceError::Kind::BadBody, answer.error());
+    return std::move(*answer);
+}
+
+QCoro::Task<ServiceResult<LookupAnswer>> HttpLookupService::fetch(LookupRequest request, QByteArray *received)
 {
     const QJsonObject args{
-        {QStringLiteral("url"), buildUrl(m_base, query)},
+        {QStringLiteral("url"), buildUrl(m_base, request)},
         {QStringLiteral("method"), QStringLiteral("GET")},
         {QStringLiteral("body"), QStringLiteral("")},
         {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}},
@@ -80,7 +87,10 @@ QCoro::Task<ServiceResult<LookupBody>> HttpLookupService::fetch(LookupQuery quer
     const ServiceResult<QString> body = co_await m_host.request(args);
     if (!body)
         co_return failWith(body.error());
-    co_return LookupBody{body->toUtf8()};
+    const QByteArray utf8 = body->toUtf8();
+    if (received)
+        *received = utf8;
+    co_return parse(utf8);
 }
 
 } // namespace wl

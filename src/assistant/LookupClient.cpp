@@ -5,9 +5,6 @@
 #include "assistant/SettingStore.h"
 #include "core/ChineseScript.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 namespace wl {
 
@@ -87,16 +84,19 @@ QString LookupClient::maskedForLog(const QString &url)
     return out;
 }
 
-QString LookupClient::buildUrl(const QString &base, const LookupOptions &options, const QString &tone,
-                               const QString &text)
+ServiceResult<LookupRequest> LookupClient::withSettings(LookupRequest request) const
 {
-    return HttpLookupService::buildUrl(base, {options.model, options.kind, options.engine, tone, text});
-}
-
-LookupQuery LookupClient::queryFor(const QString &text, const LookupOptions &options) const
-{
-    const QString engine = m_settings.defaultUseAI() ? QStringLiteral("ai") : options.engine;
-    return {options.model, options.kind, engine, m_settings.toneStyle(), text, options.control};
+    const QString toneName = m_settings.toneStyle();
+    const std::optional<LookupTone> tone = lookupToneFromName(toneName);
+    if (!tone) {
+        // The names the HTTP interface would refuse, with its text.
+        return failWith(ServiceError::Kind::BadRequest,
+                        lookupRequestFromNames(u"translation", u"prefix", u"", toneName).error(), 400);
+    }
+    request.tone = *tone;
+    if (m_settings.defaultUseAI())
+        request.ai = true;
+    return request;
 }
 
 std::unique_ptr<LookupService> LookupClient::httpService() const
@@ -114,48 +114,24 @@ std::unique_ptr<LookupService> LookupClient::httpService() const
     return std::make_unique<HttpLookupService>(m_host, base, proxy);
 }
 
-QString LookupClient::urlFor(const QString &text, const LookupOptions &options) const
+QString LookupClient::urlFor(const LookupRequest &request) const
 {
+    const ServiceResult<LookupRequest> applied = withSettings(request);
+    if (!applied)
+        return QString();
     const std::unique_ptr<LookupService> http = httpService();
-    return (http ? http.get() : m_builtIn)->describe(queryFor(text, options));
+    return (http ? http.get() : m_builtIn)->describe(*applied);
 }
 
-ServiceResult<LookupResult> LookupClient::parse(const QByteArray &body)
+QCoro::Task<ServiceResult<LookupAnswer>> LookupClient::request(LookupRequest request, QByteArray *received)
 {
-    QJsonParseError err{};
-    const QJsonDocument doc = QJsonDocument::fromJson(body, &err);
-    if (err.error == QJsonParseError::NoError)
-        return LookupResult(doc.object()); // an array answer has none of the fields
-    // A bare JSON value ("null", "42", "\"x\"") is valid JSON that carries no field either.
-    QJsonParseError wrappedErr{};
-    const QJsonDocument wrapped = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &wrappedErr);
-    if (wrappedErr.error == QJsonParseError::NoError && wrapped.array().size() == 1)
-        return LookupResult();
-    return failWith(ServiceError::Kind::BadBody, QStringLiteral("%1 at offset %2").arg(err.errorString()).arg(err.offset));
-}
-
-QCoro::Task<ServiceResult<LookupResult>> LookupClient::request(QString text, LookupOptions options)
-{
-    const LookupQuery query = queryFor(text, options);
+    ServiceResult<LookupRequest> applied = withSettings(std::move(request));
+    if (!applied)
+        co_return failWith(applied.error());
     const std::unique_ptr<LookupService> http = httpService();
     LookupService &service = http ? *http : *m_builtIn;
-    m_host.log(QStringLiteral("[API] REQUEST ") + maskedForLog(service.describe(query)));
-    const ServiceResult<LookupBody> body = co_await service.fetch(query);
-    if (!body)
-        co_return failWith(body.error());
-    co_return parse(body->utf8);
-}
-
-QCoro::Task<ServiceResult<QString>> LookupClient::requestBody(QString text, LookupOptions options)
-{
-    const LookupQuery query = queryFor(text, options);
-    const std::unique_ptr<LookupService> http = httpService();
-    LookupService &service = http ? *http : *m_builtIn;
-    m_host.log(QStringLiteral("[API] REQUEST ") + maskedForLog(service.describe(query)));
-    const ServiceResult<LookupBody> body = co_await service.fetch(query);
-    if (!body)
-        co_return failWith(body.error());
-    co_return QString::fromUtf8(body->utf8);
+    m_host.log(QStringLiteral("[API] REQUEST ") + maskedForLog(service.describe(*applied)));
+    co_return co_await service.fetch(std::move(*applied), received);
 }
 
 QString LookupClient::detect(const QString &query)

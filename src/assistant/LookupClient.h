@@ -1,6 +1,5 @@
 #pragma once
 
-#include "assistant/LookupResult.h"
 #include "assistant/LookupService.h"
 #include "core/ServiceError.h"
 
@@ -16,20 +15,10 @@ namespace wl {
 class HostChannel;
 class SettingStore;
 
-// What to ask the lookup service for.
-struct LookupOptions {
-    QString engine;                                  // "ai" or empty
-    QString model = QStringLiteral("translation");   // "translation" or "polish"
-    QString kind = QStringLiteral("prefix");         // "prefix", "suggestion", "form", "antonym", "example"
-    // The caller's hold on the lookup: give it up, follow the AI's streamed text, let an AI
-    // request wait for a pause in typing (LookupControl). May be null.
-    LookupControlPtr control;
-};
-
 // The front end's one way to a lookup. Every call reads the settings of the window's
 // `setting` store at the moment it is made (AI engine, tone, service address, proxy) and goes,
 // in one straight line:
-//   settings applied → LookupQuery → "[API] REQUEST …" logged → service.fetch → parse once
+//   settings applied → "[API] REQUEST …" logged → service.fetch → the typed answer
 // The service is the user's HTTP service when "setting.service.url" is set (through the host
 // command `request`, with the proxy when it is switched on), else the built-in dictionary given
 // at construction (in process, never through a proxy); without either, an HTTP service at
@@ -49,35 +38,31 @@ public:
     static void setDefaultBaseUrl(const QString &url);
     static QString defaultBaseUrl();
 
-    // One lookup, parsed once. Fails with the service's typed error (transport, timeout, HTTP
-    // status, engine failure …) or BadBody with the parser's message; error.message() is the
-    // text users read ("Error: request: …", "Error: <parser message>").
-    QCoro::Task<ServiceResult<LookupResult>> request(QString text, LookupOptions options);
-    // The same lookup, answering with the body as the service gave it (not parsed).
-    QCoro::Task<ServiceResult<QString>> requestBody(QString text, LookupOptions options);
+    // One lookup with the settings applied. Fails with the service's typed error (transport,
+    // timeout, HTTP status, engine failure, BadBody with the parser's message …);
+    // error.message() is the text users read ("Error: request: …", "Error: <parser message>").
+    // `received`, when not null, gets the answer's JSON as the service gave it (what
+    // `wordlark-cli lookup --json` prints); it must outlive the call.
+    QCoro::Task<ServiceResult<LookupAnswer>> request(LookupRequest request, QByteArray *received = nullptr);
 
     // "zh" when `query` holds a CJK unified ideograph of any block (containsHan, the rule the
     // engine uses too), else "en".
     static QString detect(const QString &query);
 
-    // The query `request` sends for `text` with the current settings.
-    LookupQuery queryFor(const QString &text, const LookupOptions &options) const;
-    // What the console log names for it: the URL for HTTP, "builtin:/…" for the built-in one.
-    QString urlFor(const QString &text, const LookupOptions &options) const;
+    // `request` with the current settings applied: the AI allowed when the user wants AI
+    // answers, the user's tone. A tone the settings name that is none of the known ones (a
+    // hand-edited file) is refused as a bad request, before anything is sent.
+    ServiceResult<LookupRequest> withSettings(LookupRequest request) const;
+    // What the console log names for it: the URL for HTTP, "builtin:/…" for the built-in one;
+    // "" when the settings refuse it.
+    QString urlFor(const LookupRequest &request) const;
 
-    // `base` + "/" + model + "?kind=…&engine=…&tone=…&query=…", each value encoded.
-    static QString buildUrl(const QString &base, const LookupOptions &options, const QString &tone,
-                            const QString &text);
     // UTF-8 bytes of `value`, each byte other than A-Z a-z 0-9 - _ . ! ~ * ' ( ) as "%XX".
     static QByteArray encodeComponent(const QString &value);
     // `url` as the log shows it: an access token never appears. The path segments before
     // "/api/v1" (where a server's token goes), a password and query values other than the
     // lookup's own become "***".
     static QString maskedForLog(const QString &url);
-
-    // Reads a response body as a lookup answer; fails with BadBody and the parser's message.
-    static ServiceResult<LookupResult> parse(const QByteArray &body);
-    static ServiceResult<LookupResult> parse(const QString &body) { return parse(body.toUtf8()); }
 
 private:
     // The user's HTTP service, or null when the built-in one answers.

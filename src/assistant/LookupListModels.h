@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assistant/Candidates.h"
-#include "assistant/LookupResult.h"
+#include "engine/LookupTypes.h"
 
 #include <QAbstractListModel>
 #include <QList>
@@ -24,6 +24,8 @@ Q_SIGNALS:
     void replaced();
 
 protected:
+    template <typename Model, typename Row> friend class RowModel;
+
     // Replaces `rows` by `next` as described above; returns whether anything changed.
     template <typename Row>
     bool replaceRows(QList<Row> &rows, QList<Row> next)
@@ -58,6 +60,42 @@ protected:
     }
 };
 
+// The rows of one of the list models below and what every such model does with them: the
+// row count, the data of a row (through the model's own `roleData(row, role)`), replacing
+// the rows (RowListModel::replaceRows; `countChanged` when the number changes). `Model`
+// derives from RowListModel and from this, and declares the `count` property, the
+// `countChanged` signal and its roles (moc needs those in the model class itself).
+template <typename Model, typename Row>
+class RowModel
+{
+public:
+    int count() const { return int(m_rows.size()); }
+    const QList<Row> &rows() const { return m_rows; }
+    // Returns whether the rows changed.
+    bool setRows(QList<Row> rows)
+    {
+        Model &model = static_cast<Model &>(*this);
+        const qsizetype before = m_rows.size();
+        if (!model.replaceRows(m_rows, std::move(rows)))
+            return false;
+        if (m_rows.size() != before)
+            Q_EMIT model.countChanged();
+        return true;
+    }
+
+protected:
+    int rowsUnder(const QModelIndex &parent) const { return parent.isValid() ? 0 : count(); }
+    QVariant dataAt(const QModelIndex &index, int role) const
+    {
+        if (!index.isValid() || index.parent().isValid() || index.row() < 0 || index.row() >= m_rows.size())
+            return {};
+        return Model::roleData(m_rows.at(index.row()), role);
+    }
+
+private:
+    QList<Row> m_rows;
+};
+
 // List models over the parts of a lookup answer, for the views' ListView/Repeater. Each is
 // owned by its store, lives as long as it, and has its rows replaced when an answer is
 // applied (see RowListModel; nothing when the new rows equal the old). `count` is the number
@@ -69,74 +107,58 @@ protected:
 //   word               prefix + suffix
 //   explains           the service's `explains` as received (list of {definitions: [...]})
 //   definitions        every definition of every entry of `explains`, in order (list of strings)
-class CandidateListModel : public wl::RowListModel
+// The launcher's candidate list (one CandidateEntry a row). Roles:
+//   suggestion (bool)  true for a related word, false for a completion of the typed text
+//   prefix, suffix     lower-cased parts; the whole word is prefix + suffix
+//   word               prefix + suffix
+//   explains           the service's `explains` (list of {definitions: [...]})
+//   definitions        every definition of every entry of `explains`, in order (list of strings)
+class CandidateListModel : public wl::RowListModel, public RowModel<CandidateListModel, CandidateEntry>
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { SuggestionRole = Qt::UserRole + 1, PrefixRole, SuffixRole, WordRole, ExplainsRole, DefinitionsRole };
     using RowListModel::RowListModel;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return rowsUnder(parent); }
+    QVariant data(const QModelIndex &index, int role) const override { return dataAt(index, role); }
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
-    const QList<CandidateEntry> &rows() const { return m_rows; }
-    // Returns whether the rows changed.
-    bool setRows(QList<CandidateEntry> rows);
-
+    static QVariant roleData(const CandidateEntry &row, int role);
 Q_SIGNALS:
     void countChanged();
-
-private:
-    QList<CandidateEntry> m_rows;
 };
 
-// A word's sense groups (LookupResult::explains). Roles:
+// A word's sense groups (the answer's word entry's explains). Roles:
 //   partOfSpeech (string, may be "")   definitions (list of strings)
-class ExplanationListModel : public wl::RowListModel
+class ExplanationListModel : public wl::RowListModel, public RowModel<ExplanationListModel, WordExplain>
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { PartOfSpeechRole = Qt::UserRole + 1, DefinitionsRole };
     using RowListModel::RowListModel;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return rowsUnder(parent); }
+    QVariant data(const QModelIndex &index, int role) const override { return dataAt(index, role); }
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
-    const QList<WordExplain> &rows() const { return m_rows; }
-    bool setRows(QList<WordExplain> rows);
-
+    static QVariant roleData(const WordExplain &row, int role);
 Q_SIGNALS:
     void countChanged();
-
-private:
-    QList<WordExplain> m_rows;
 };
 
-// Example sentences (LookupResult::examples). Roles: source, translation (strings).
-class ExampleListModel : public wl::RowListModel
+// Example sentences (the answer's examples). Roles: source, translation (strings).
+class ExampleListModel : public wl::RowListModel, public RowModel<ExampleListModel, WordExample>
 {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
     enum Role { SourceRole = Qt::UserRole + 1, TranslationRole };
     using RowListModel::RowListModel;
-
-    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
-    QVariant data(const QModelIndex &index, int role) const override;
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override { return rowsUnder(parent); }
+    QVariant data(const QModelIndex &index, int role) const override { return dataAt(index, role); }
     QHash<int, QByteArray> roleNames() const override;
-    int count() const { return int(m_rows.size()); }
-    const QList<WordExample> &rows() const { return m_rows; }
-    bool setRows(QList<WordExample> rows);
-
+    static QVariant roleData(const WordExample &row, int role);
 Q_SIGNALS:
     void countChanged();
-
-private:
-    QList<WordExample> m_rows;
 };
 
 } // namespace wl

@@ -2,7 +2,6 @@
 
 #include "assistant/HostChannel.h"
 #include "assistant/LookupClient.h"
-#include "assistant/LookupResult.h"
 #include "assistant/LookupToken.h"
 
 #include <QCoreApplication>
@@ -48,24 +47,18 @@ void PickStore::setLoading(bool v)
 
 void PickStore::setRemote(const QJsonObject &v)
 {
-    if (m_remote == v)
+    if (m_answer.json() == v)
         return;
-    applyRemote(LookupResult(v));
+    applyAnswer(lookupAnswerFromJson(v), v);
 }
 
-void PickStore::applyRemote(LookupResult read)
+void PickStore::applyAnswer(LookupAnswer answer, std::optional<QJsonObject> json)
 {
-    if (m_remote == read.json)
+    const AnswerState::Changes changes = m_answer.apply(std::move(answer), std::move(json));
+    if (!changes.answer)
         return;
-    const bool wasWord = isWord();
-    m_remote = std::move(read.json);
-    m_hasWord = read.hasWord;
-    m_phonetic = read.phonetic();
-    m_translation = read.translation();
-    m_explanations.setRows(std::move(read.explains));
-    m_examples.setRows(std::move(read.examples));
     Q_EMIT remoteUpdated();
-    if (wasWord != isWord())
+    if (changes.word)
         Q_EMIT isWordUpdated();
 }
 
@@ -90,10 +83,11 @@ QCoro::Task<ServiceResult<void>> PickStore::query(QString text)
     if (LookupControlPtr old = std::exchange(m_control, nullptr))
         old->cancel();
     setStreamText(QString());
-    LookupOptions options;
-    options.engine = m_engine;
-    options.model = m_model;
-    options.kind = m_kind;
+    auto named = lookupRequestFromNames(m_model, m_kind, m_engine, u"");
+    if (!named)
+        co_return failWith(ServiceError::Kind::BadRequest, named.error(), 400);
+    LookupRequest request = std::move(*named);
+    request.text = text;
 
     QPointer<PickStore> self(this);
     auto control = std::make_shared<LookupControl>(std::chrono::milliseconds(0), [self, token](const QString &soFar) {
@@ -107,8 +101,8 @@ QCoro::Task<ServiceResult<void>> PickStore::query(QString text)
             Qt::QueuedConnection);
     });
     m_control = control;
-    options.control = control;
-    ServiceResult<LookupResult> answer = co_await m_client.request(text, options);
+    request.control = control;
+    ServiceResult<LookupAnswer> answer = co_await m_client.request(std::move(request));
     const bool latest = self && token == m_uuid;
     if (latest) {
         m_control.reset();
@@ -120,7 +114,7 @@ QCoro::Task<ServiceResult<void>> PickStore::query(QString text)
         co_return failWith(answer.error());
     }
     if (latest) {
-        applyRemote(std::move(*answer));
+        applyAnswer(std::move(*answer));
         setLoading(false);
         Q_EMIT queryEnded();
     }
@@ -157,10 +151,10 @@ void PickStore::setStreamText(const QString &text)
 
 void PickStore::setErrorValue(const ServiceError &error)
 {
-    if (m_error == error)
-        return;
-    m_error = error;
-    Q_EMIT errorUpdated();
+    bool changed = false;
+    m_answer.setError(error, &changed);
+    if (changed)
+        Q_EMIT errorUpdated();
 }
 
 void PickStore::resize(const QVariantMap &size)

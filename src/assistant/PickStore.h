@@ -1,6 +1,6 @@
 #pragma once
 
-#include "assistant/LookupListModels.h"
+#include "assistant/AnswerState.h"
 #include "core/LookupControl.h"
 #include "core/Result.h"
 #include "core/ServiceError.h"
@@ -72,19 +72,26 @@ public:
     QString source() const { return m_source; }
     QString uuid() const { return m_uuid; }
     bool loading() const { return m_loading; }
-    QJsonObject remote() const { return m_remote; }
+    // The last answer as a JSON object (written when asked for: views, tests, the notebook).
+    QJsonObject remote() const { return m_answer.json(); }
+    // The last answer itself.
+    const LookupAnswer &answer() const { return m_answer.answer(); }
     QString engine() const { return m_engine; }
     QString model() const { return m_model; }
     QString kind() const { return m_kind; }
     bool isZH() const { return m_source == QLatin1String("zh"); }
-    bool isWord() const { return m_hasWord; }
-    ExplanationListModel *explanations() { return &m_explanations; }
-    ExampleListModel *examples() { return &m_examples; }
-    QString phonetic() const { return m_phonetic; }
-    QString translation() const { return m_translation; }
-    QString error() const { return m_error.message(); }
-    ServiceError::Kind errorKind() const { return m_error.kind; }
-    int retryAfter() const { return m_error.retryAfterSeconds; }
+    bool isWord() const { return m_answer.isWord(); }
+    ExplanationListModel *explanations() { return m_answer.explanations(); }
+    ExampleListModel *examples() { return m_answer.examples(); }
+    QString phonetic() const { return m_answer.phonetic(); }
+    QString translation() const { return m_answer.translation(); }
+    // The pieces of the answer's translations, in order.
+    QStringList translations() const { return m_answer.translations(); }
+    // The word's sense groups of the answer.
+    const QList<WordExplain> &explains() const { return m_answer.explains(); }
+    QString error() const { return m_answer.error().message(); }
+    ServiceError::Kind errorKind() const { return m_answer.error().kind; }
+    int retryAfter() const { return m_answer.error().retryAfterSeconds; }
     QString streamText() const { return m_streamText; }
 
     void setSource(const QString &v);
@@ -129,7 +136,7 @@ Q_SIGNALS:
 
 private:
     QCoro::Task<> runLookup(QString text);
-    void applyRemote(LookupResult answer);
+    void applyAnswer(LookupAnswer answer, std::optional<QJsonObject> json = std::nullopt);
     void setErrorValue(const ServiceError &error);
     void setStreamText(const QString &text);
 
@@ -141,17 +148,11 @@ private:
     QString m_source = QStringLiteral("en");
     QString m_uuid = QStringLiteral("");
     bool m_loading = false;
-    QJsonObject m_remote;
+    AnswerState m_answer;
     const QString m_engine = QStringLiteral("");
     QString m_model = QStringLiteral("translation");
     const QString m_kind = QStringLiteral("prefix");
 
-    bool m_hasWord = false;
-    ExplanationListModel m_explanations;
-    ExampleListModel m_examples;
-    QString m_phonetic;
-    QString m_translation;
-    ServiceError m_error;
     quint64 m_lookups = 0; // counts `lookup` calls; the latest one reports
     QString m_streamText;
     LookupControlPtr m_control; // the latest query's, while it runs

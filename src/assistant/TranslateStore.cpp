@@ -19,8 +19,8 @@ namespace {
 const QString kindPrefix = QStringLiteral("prefix");
 const QString kindSuggestion = QStringLiteral("suggestion");
 const QString kindForm = QStringLiteral("form");
-const QString engineAI = QStringLiteral("ai");
 const QString langZH = QStringLiteral("zh");
+const QString kindLink = QStringLiteral("link");
 
 template <class T, class Owner>
 void assign(Owner *owner, T &field, const T &value, void (Owner::*updated)())
@@ -40,6 +40,9 @@ TranslateStore::TranslateStore(HostChannel &host, LookupClient &client, GlobalSt
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(0);
     connect(&m_debounce, &QTimer::timeout, this, &TranslateStore::runPendingLookup);
+    m_longPause.setSingleShot(true);
+    m_longPause.setInterval(aiPauseMs);
+    connect(&m_longPause, &QTimer::timeout, this, [this] { query(m_input, {}); });
     connect(&m_settings, &SettingStore::defaultUseAIUpdated, this, &TranslateStore::updateDerived);
     connect(&m_global, &GlobalStore::errorUpdated, this, &TranslateStore::updateDerived);
     updateDerived();
@@ -68,28 +71,52 @@ void TranslateStore::setSelected(int v)
     updateDerived();
 }
 
-void TranslateStore::setRemote(const QJsonObject &v)
+QJsonObject TranslateStore::remote() const
 {
-    if (m_remote == v)
-        return;
-    QList<CandidateEntry> entries = candidates::fromJson(v.value(QLatin1String("candidates")).toArray());
-    applyRemote(LookupResult(v), std::move(entries));
+    if (m_answer.jsonGiven() || !m_answered)
+        return m_answer.json();
+    return QJsonDocument::fromJson(remoteJson()).object();
 }
 
-void TranslateStore::applyRemote(LookupResult answer, QList<CandidateEntry> entries)
+QByteArray TranslateStore::remoteJson() const
 {
-    if (m_remote == answer.json)
+    if (m_answer.jsonGiven() || !m_answered)
+        return QJsonDocument(m_answer.json()).toJson(QJsonDocument::Compact);
+    // A lookup's answer shows the launcher's list as its candidates.
+    LookupAnswer parts = m_answer.answer();
+    parts.candidates.reset();
+    QByteArray json = lookupAnswerJson(parts);
+    json.chop(1); // the closing brace
+    json.append(json.size() > 1 ? ",\"candidates\":" : "\"candidates\":");
+    candidates::appendJson(json, m_candidates.rows());
+    json.append('}');
+    return json;
+}
+
+void TranslateStore::setRemote(const QJsonObject &v)
+{
+    if (m_answer.jsonGiven() && m_answer.json() == v)
         return;
-    m_remote = answer.json;
-    m_hasWord = answer.hasWord;
-    m_hasTranslations = !m_remote.value(QLatin1String("translations")).toArray().isEmpty();
+    QList<CandidateEntry> entries = candidates::fromJson(v.value(QLatin1String("candidates")).toArray());
+    applyAnswer(lookupAnswerFromJson(v), std::move(entries), v);
+}
+
+void TranslateStore::applyAnswer(LookupAnswer answer, QList<CandidateEntry> entries, std::optional<QJsonObject> json)
+{
+    const bool answered = !json;
+    const bool listChanged = m_candidates.rows() != entries;
+    const AnswerState::Changes changes = m_answer.apply(std::move(answer), std::move(json));
+    if (!changes.answer && !listChanged && answered == m_answered)
+        return;
+    m_answered = answered;
     m_candidates.setRows(std::move(entries));
-    m_explanations.setRows(std::move(answer.explains));
-    m_examples.setRows(std::move(answer.examples));
     Q_EMIT remoteUpdated();
-    assign(this, m_phonetic, answer.phonetic(), &TranslateStore::phoneticUpdated);
-    assign(this, m_translation, answer.translation(), &TranslateStore::translationUpdated);
-    assign(this, m_translations, answer.translations, &TranslateStore::translationsUpdated);
+    if (changes.phonetic)
+        Q_EMIT phoneticUpdated();
+    if (changes.translation)
+        Q_EMIT translationUpdated();
+    if (changes.translations)
+        Q_EMIT translationsUpdated();
     updateDerived();
 }
 
@@ -117,18 +144,18 @@ void TranslateStore::setKind(const QString &v)
 
 void TranslateStore::updateDerived()
 {
-    const bool hasWord = m_hasWord;
+    const bool hasWord = m_answer.isWord();
     const QList<CandidateEntry> &entries = m_candidates.rows();
     assign(this, m_firstCandidate, candidates::firstCandidate(entries, m_selected, m_loading, m_input),
            &TranslateStore::firstCandidateUpdated);
     assign(this, m_selectedCandidate, candidates::selectedCandidate(entries, m_selected, m_input),
            &TranslateStore::selectedCandidateUpdated);
-    assign(this, m_longText, !hasWord && m_hasTranslations, &TranslateStore::longTextUpdated);
+    assign(this, m_longText, !hasWord && m_answer.hasTranslations(), &TranslateStore::longTextUpdated);
     assign(this, m_isZH, m_source == langZH, &TranslateStore::isZHUpdated);
     assign(this, m_isAI, m_kind != kindPrefix || (!hasWord && m_settings.defaultUseAI()),
            &TranslateStore::isAIUpdated);
     assign(this, m_isWord, hasWord, &TranslateStore::isWordUpdated);
-    assign(this, m_answerStale, !m_global.error().isEmpty() && !m_remote.isEmpty() && m_answerInput != m_input,
+    assign(this, m_answerStale, !m_global.error().isEmpty() && hasAnswer() && m_answerInput != m_input,
            &TranslateStore::answerStaleUpdated);
 }
 
@@ -144,12 +171,38 @@ void TranslateStore::update(const QString &text)
     // its AI request is given up now (a long text waits for a pause before its own query).
     if (m_control && text != m_controlText)
         std::exchange(m_control, nullptr)->cancel();
+    // The list on show is worked out again for the new text: its walk starts over.
+    if (text != m_input)
+        setSelected(-1);
     setKind(kindPrefix);
     setInputChanged(true);
     setInput(text);
     setSource(LookupClient::detect(text));
     const qsizetype threshold = m_source == langZH ? longTextThresholdZH : longTextThreshold;
     setMiniInput(text.size() >= threshold); // QString::size() counts UTF-16 code units
+}
+
+qsizetype TranslateStore::leadingSpace(const QString &text)
+{
+    qsizetype n = 0;
+    // What a script's white space is: Unicode's, and the byte order mark.
+    while (n < text.size() && (text.at(n).isSpace() || text.at(n) == QChar(0xfeff)))
+        ++n;
+    return n;
+}
+
+int TranslateStore::edit(const QString &text, bool pasted)
+{
+    if (const qsizetype lead = leadingSpace(text))
+        return int(lead);
+    update(text);
+    if (pasted)
+        query(text, {});
+    else if (!m_miniInput)
+        queryTyped(text, {});
+    else
+        m_longPause.start(); // a long text is looked up once typing rests
+    return 0;
 }
 
 void TranslateStore::query(const QString &text, std::function<void()> onAnswer)
@@ -162,29 +215,39 @@ void TranslateStore::queryTyped(const QString &text, std::function<void()> onAns
     startQuery(text, std::move(onAnswer), aiPauseMs);
 }
 
-namespace {
-
-std::function<void()> callbackOf(const QJSValue &onAnswer)
+int TranslateStore::walkable() const
 {
-    if (!onAnswer.isCallable())
-        return {};
-    return [onAnswer]() mutable { onAnswer.call(); };
+    return m_answerStale ? 0 : int(candidates::shown(m_candidates.rows(), m_input).size());
 }
 
-} // namespace
-
-void TranslateStore::query(const QString &text, const QJSValue &onAnswer)
+void TranslateStore::selectNext()
 {
-    query(text, callbackOf(onAnswer));
+    const int next = m_selected + 1;
+    setSelected(next >= walkable() ? -1 : std::max(next, 0));
 }
 
-void TranslateStore::queryTyped(const QString &text, const QJSValue &onAnswer)
+void TranslateStore::selectPrevious()
 {
-    queryTyped(text, callbackOf(onAnswer));
+    setSelected(std::max(m_selected - 1, -1));
+}
+
+QStringList TranslateStore::featureKinds() const
+{
+    return {kindPrefix, kindSuggestion, kindForm, QStringLiteral("antonym"), QStringLiteral("example"), kindLink};
+}
+
+bool TranslateStore::askFor(const QString &kind)
+{
+    if (kind == kindLink || !featureKinds().contains(kind))
+        return false;
+    setKind(kind);
+    m_host.emitEvent(events::query);
+    return true;
 }
 
 void TranslateStore::startQuery(const QString &text, std::function<void()> onAnswer, int aiPause)
 {
+    m_longPause.stop();
     m_uuid = newLookupToken();
     // The running lookup is for an older query now: give it up (its transfer goes).
     if (LookupControlPtr old = std::exchange(m_control, nullptr))
@@ -219,11 +282,20 @@ void TranslateStore::setStreamText(const QString &text)
 QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnswer, int aiPause)
 {
     const QString text = m_input;
-    LookupOptions options;
-    options.engine = (m_kind == kindPrefix || m_kind == kindForm) ? QString() : engineAI;
-    options.model = m_model;
-    options.kind = m_kind;
+    const QString model = m_model;
+    const QString kind = m_kind;
     const QString tone = m_settings.toneStyle();
+    // The AI helps with every kind but the plain lookup and the forms (unless the settings
+    // ask for AI answers everywhere: the lookup client applies that).
+    const bool ai = kind != kindPrefix && kind != kindForm;
+    auto named = lookupRequestFromNames(model, kind, ai ? u"ai" : u"", u"");
+    if (!named) {
+        finishLookup(QStringLiteral("服务请求失败：") + ServiceError(ServiceError::Kind::BadRequest, named.error(), 400).message(),
+                     ServiceError(ServiceError::Kind::BadRequest, named.error(), 400));
+        co_return;
+    }
+    LookupRequest request = std::move(*named);
+    request.text = text;
 
     QPointer<TranslateStore> self(this);
     // The AI's text as it streams in, shown while it belongs to what is on screen.
@@ -240,15 +312,15 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
         });
     m_control = control;
     m_controlText = text;
-    options.control = control;
-    ServiceResult<LookupResult> answer = co_await m_client.request(text, options);
+    request.control = control;
+    ServiceResult<LookupAnswer> answer = co_await m_client.request(std::move(request));
     if (!self || token != m_uuid)
         co_return; // superseded: leaves no trace
     m_control.reset();
     setStreamText(QString());
     // Made for what is no longer on screen (the text edited without a new query yet, another
     // page, kind or tone): not this text's answer, nor its failure.
-    if (text != m_input || options.model != m_model || options.kind != m_kind || tone != m_settings.toneStyle()) {
+    if (text != m_input || model != m_model || kind != m_kind || tone != m_settings.toneStyle()) {
         finishLookup(QString(), ServiceError());
         co_return;
     }
@@ -256,19 +328,21 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
         finishLookup(QStringLiteral("服务请求失败：") + answer.error().message(), answer.error());
         co_return;
     }
-    QList<CandidateEntry> entries = candidates::build(text, answer->candidates());
-    answer->json.insert(QLatin1String("candidates"), candidates::toJson(entries));
-    m_host.log(QStringLiteral("[REMOTE] ")
-               + QString::fromUtf8(QJsonDocument(answer->json).toJson(QJsonDocument::Compact)));
+    QList<CandidateEntry> entries = candidates::build(text, answer->candidates.value_or(QList<AnswerCandidate>()));
     const LookupControl::Author author = control->author();
-    applyRemote(std::move(*answer), std::move(entries));
+    applyAnswer(std::move(*answer), std::move(entries));
+    m_host.log(QStringLiteral("[REMOTE] ") + QString::fromUtf8(remoteJson()));
     assign(this, m_answerFromAI,
            author == LookupControl::Author::Unknown ? m_isAI : author == LookupControl::Author::Ai,
            &TranslateStore::answerFromAIUpdated);
     setAnswerInput(text);
     finishLookup(QString(), ServiceError());
-    if (onAnswer && self)
+    if (!self)
+        co_return;
+    if (onAnswer)
         onAnswer();
+    if (self)
+        Q_EMIT self->answered();
 }
 
 void TranslateStore::before()
@@ -277,6 +351,11 @@ void TranslateStore::before()
     m_global.setError(QStringLiteral(""));
     setErrorValue(ServiceError());
     assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
+}
+
+bool TranslateStore::hasAnswer() const
+{
+    return m_answered || !m_answer.json().isEmpty();
 }
 
 void TranslateStore::dismissError()
@@ -290,18 +369,14 @@ void TranslateStore::after(const QJsonValue &result, const QString &error)
 {
     if (result.isObject()) {
         setRemote(result.toObject());
-        setAnswerInput(m_remote.isEmpty() ? QString() : m_input);
+        setAnswerInput(hasAnswer() ? m_input : QString());
     }
     finishLookup(error, ServiceError());
 }
 
 void TranslateStore::setErrorValue(const ServiceError &error)
 {
-    if (m_error == error)
-        return;
-    const bool signal = m_error.kind != error.kind || m_error.retryAfterSeconds != error.retryAfterSeconds;
-    m_error = error;
-    if (signal)
+    if (m_answer.setError(error))
         Q_EMIT errorKindUpdated();
 }
 

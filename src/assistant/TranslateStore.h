@@ -2,11 +2,10 @@
 
 #include "assistant/Candidates.h"
 #include "assistant/LookupListModels.h"
-#include "assistant/LookupResult.h"
+#include "assistant/AnswerState.h"
 #include "core/LookupControl.h"
 #include "core/ServiceError.h"
 
-#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
@@ -42,15 +41,21 @@ class SettingStore;
 class TranslateStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString input READ input WRITE setInput NOTIFY inputUpdated)
-    Q_PROPERTY(bool inputChanged READ inputChanged WRITE setInputChanged NOTIFY inputChangedUpdated)
-    Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingUpdated)
-    Q_PROPERTY(int selected READ selected WRITE setSelected NOTIFY selectedUpdated)
-    Q_PROPERTY(QJsonObject remote READ remote WRITE setRemote NOTIFY remoteUpdated)
-    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceUpdated)
-    Q_PROPERTY(bool miniInput READ miniInput WRITE setMiniInput NOTIFY miniInputUpdated)
-    Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelUpdated)
-    Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY kindUpdated)
+    // The state is read-only for the views: they change it through the operations below.
+    Q_PROPERTY(QString input READ input NOTIFY inputUpdated)
+    Q_PROPERTY(bool inputChanged READ inputChanged NOTIFY inputChangedUpdated)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingUpdated)
+    // The highlighted entry of the candidate list (-1: none), walked by selectNext and
+    // selectPrevious; back to none with every edit of the text and every answer.
+    Q_PROPERTY(int selected READ selected NOTIFY selectedUpdated)
+    Q_PROPERTY(QJsonObject remote READ remote NOTIFY remoteUpdated)
+    Q_PROPERTY(QString source READ source NOTIFY sourceUpdated)
+    Q_PROPERTY(bool miniInput READ miniInput NOTIFY miniInputUpdated)
+    Q_PROPERTY(QString model READ model NOTIFY modelUpdated)
+    Q_PROPERTY(QString kind READ kind NOTIFY kindUpdated)
+    // The kinds of answer the feature row offers for a word, in its order; "link" (last)
+    // opens the external dictionary instead of a lookup.
+    Q_PROPERTY(QStringList featureKinds READ featureKinds CONSTANT)
 
     // The candidate list of the last answer (roles: suggestion, prefix, suffix, word,
     // explains, definitions); the same entries as `remote.candidates`.
@@ -109,40 +114,43 @@ public:
     bool inputChanged() const { return m_inputChanged; }
     bool loading() const { return m_loading; }
     int selected() const { return m_selected; }
-    QJsonObject remote() const { return m_remote; }
+    // The last answer as a JSON object, its candidates as the launcher's list ({suggestion,
+    // prefix, suffix, explains}); written when asked for (views, tests, the notebook).
+    QJsonObject remote() const;
+    // The same as JSON text (the "[REMOTE]" log line).
+    QByteArray remoteJson() const;
+    // The last answer itself.
+    const LookupAnswer &answer() const { return m_answer.answer(); }
     QString source() const { return m_source; }
     bool miniInput() const { return m_miniInput; }
     QString model() const { return m_model; }
     QString kind() const { return m_kind; }
 
-    void setInput(const QString &v);
-    void setInputChanged(bool v);
-    void setLoading(bool v);
+    // The page's model ("translation" or "polish"), set by the page selection.
+    void setModel(const QString &v);
+    // The kind of answer the next query asks for.
+    void setKind(const QString &v);
     void setSelected(int v);
     // Also re-reads the candidate list from the object's `candidates`.
     void setRemote(const QJsonObject &v);
-    void setSource(const QString &v);
-    void setMiniInput(bool v);
-    void setModel(const QString &v);
-    void setKind(const QString &v);
 
     // Token of the latest query ("" before the first). Not for views.
     QString uuid() const { return m_uuid; }
 
     // `remote.candidates` as stored ([] when none).
-    QJsonArray candidates() const { return m_remote.value(QLatin1String("candidates")).toArray(); }
+    QJsonArray candidates() const { return remote().value(QLatin1String("candidates")).toArray(); }
     const QList<CandidateEntry> &candidateEntries() const { return m_candidates.rows(); }
     CandidateListModel *candidateModel() { return &m_candidates; }
-    ExplanationListModel *explanations() { return &m_explanations; }
-    ExampleListModel *examples() { return &m_examples; }
-    QString phonetic() const { return m_phonetic; }
-    ServiceError::Kind errorKind() const { return m_error.kind; }
-    int retryAfter() const { return m_error.retryAfterSeconds; }
-    const ServiceError &lastError() const { return m_error; }
+    ExplanationListModel *explanations() { return m_answer.explanations(); }
+    ExampleListModel *examples() { return m_answer.examples(); }
+    QString phonetic() const { return m_answer.phonetic(); }
+    ServiceError::Kind errorKind() const { return m_answer.error().kind; }
+    int retryAfter() const { return m_answer.error().retryAfterSeconds; }
+    const ServiceError &lastError() const { return m_answer.error(); }
     QString firstCandidate() const { return m_firstCandidate; }
     QString selectedCandidate() const { return m_selectedCandidate; }
-    QString translation() const { return m_translation; }
-    QStringList translations() const { return m_translations; }
+    QString translation() const { return m_answer.translation(); }
+    QStringList translations() const { return m_answer.translations(); }
     bool longText() const { return m_longText; }
     bool isZH() const { return m_isZH; }
     bool isAI() const { return m_isAI; }
@@ -158,19 +166,43 @@ public:
     bool answerFromAI() const { return m_answerFromAI; }
 
     // An edit in the input bar: kind back to "prefix", inputChanged, input, source and
-    // long-text mode. Sends nothing; a running lookup of another text is given up.
+    // long-text mode; a new text ends the walk of the candidate list. Sends
+    // nothing; a running lookup of another text is given up.
     Q_INVOKABLE void update(const QString &text);
+    // An edit in the input bar that the store looks up. A text that starts with white space
+    // is not taken: the answer is how many characters the bar removes from its start (its
+    // edit then comes again without them). Otherwise the text is taken as by `update` and
+    // looked up: a paste (`pasted`) at once; a short text as typed (queryTyped); a long one
+    // (miniInput) once no edit has come for aiPauseMs. The answer is then 0.
+    Q_INVOKABLE int edit(const QString &text, bool pasted = false);
+    // How many characters of white space `text` starts with.
+    static qsizetype leadingSpace(const QString &text);
 
-    // Starts a lookup of `text` and returns at once. `onAnswer` runs once, right after the
+    // Starts a lookup of `text` and returns at once (a long text's lookup still waiting for a
+    // pause is given up). `answered` is emitted, and `onAnswer` runs, once, right after the
     // answer to this very query has been applied; never after a failure or when a later query
     // supersedes this one. An empty text clears the answer and sends nothing.
-    void query(const QString &text, std::function<void()> onAnswer = {});
-    // The same for the views: `onAnswer` is called without arguments when it is callable.
-    Q_INVOKABLE void query(const QString &text, const QJSValue &onAnswer);
+    Q_INVOKABLE void query(const QString &text) { query(text, {}); }
+    void query(const QString &text, std::function<void()> onAnswer);
     // The same for a query made by typing: an AI request waits until no newer query has come
     // for aiPauseMs (dictionary answers come at once).
-    void queryTyped(const QString &text, std::function<void()> onAnswer = {});
-    Q_INVOKABLE void queryTyped(const QString &text, const QJSValue &onAnswer);
+    Q_INVOKABLE void queryTyped(const QString &text) { queryTyped(text, {}); }
+    void queryTyped(const QString &text, std::function<void()> onAnswer);
+
+    // The walk of the candidate list, over the entries shown (none while the answer is an
+    // earlier text's, see answerStale): the next entry, past the last one none (-1); the
+    // previous one, before the first none. From none, next is the first entry.
+    Q_INVOKABLE void selectNext();
+    Q_INVOKABLE void selectPrevious();
+    Q_INVOKABLE void selectNone() { setSelected(-1); }
+    // How many entries the walk goes through.
+    int walkable() const;
+
+    // A feature of the row under the input bar: the next lookup asks for `kind`, and
+    // "global_query" looks the text up again. False, doing nothing, for a kind the row does not
+    // offer and for "link" (which the view opens itself).
+    Q_INVOKABLE bool askFor(const QString &kind);
+    QStringList featureKinds() const;
 
     // The steps of a lookup's life. `after` takes a result object (anything else: none) and
     // an error text (empty: none), then ends the lookup and emits "global_refresh".
@@ -215,20 +247,30 @@ Q_SIGNALS:
     void streamTextUpdated();
     void answerFromAIUpdated();
     void errorPageUpdated();
+    // The answer to the latest query has just been applied (see query).
+    void answered();
 
 private:
+    void setInput(const QString &v);
+    void setInputChanged(bool v);
+    void setLoading(bool v);
+    void setSource(const QString &v);
+    void setMiniInput(bool v);
+
     // The debounced lookup step, run with the arguments of the last query before it.
     void runPendingLookup();
     void startQuery(const QString &text, std::function<void()> onAnswer, int aiPause);
     QCoro::Task<> lookup(QString token, std::function<void()> onAnswer, int aiPause);
     void setStreamText(const QString &text);
-    // Stores `answer` as `remote` (its json, candidates already replaced by `entries`) and
-    // refreshes the list models; signals what changed.
-    void applyRemote(LookupResult answer, QList<CandidateEntry> entries);
+    // Stores `answer` (`json`: what `remote` shows for it, when given) with the candidate list
+    // `entries` and refreshes the list models; signals what changed.
+    void applyAnswer(LookupAnswer answer, QList<CandidateEntry> entries, std::optional<QJsonObject> json = std::nullopt);
     // The end of a lookup (after): error text and kind, selected, loading, inputChanged, refresh.
     void finishLookup(const QString &error, const ServiceError &kind);
     void setErrorValue(const ServiceError &error);
     void setAnswerInput(const QString &text);
+    // Whether `remote` holds an answer (a lookup's, or a non-empty object that was set).
+    bool hasAnswer() const;
     // Recomputes the read-only values and signals those that changed.
     void updateDerived();
 
@@ -241,7 +283,8 @@ private:
     bool m_inputChanged = false;
     bool m_loading = false;
     int m_selected = 0;
-    QJsonObject m_remote;
+    AnswerState m_answer;
+    bool m_answered = false; // m_answer came from a lookup (not set as an object)
     QString m_source = QStringLiteral("en");
     bool m_miniInput = false;
     QString m_model = QStringLiteral("translation");
@@ -249,6 +292,8 @@ private:
     QString m_uuid = QStringLiteral("");
 
     QTimer m_debounce;
+    // A long text's lookup, waiting for a pause in typing.
+    QTimer m_longPause;
     QString m_pendingToken;
     std::function<void()> m_pendingOnAnswer;
     int m_pendingPause = 0;
@@ -256,17 +301,9 @@ private:
     LookupControlPtr m_control;
     QString m_controlText; // the text it looks up
 
-    bool m_hasWord = false;
-    bool m_hasTranslations = false;
     CandidateListModel m_candidates;
-    ExplanationListModel m_explanations;
-    ExampleListModel m_examples;
-    QString m_phonetic = QStringLiteral("");
-    ServiceError m_error;
     QString m_firstCandidate = QStringLiteral("");
     QString m_selectedCandidate = QStringLiteral("");
-    QString m_translation = QStringLiteral("");
-    QStringList m_translations;
     bool m_longText = false;
     bool m_isZH = false;
     bool m_isAI = false;

@@ -134,7 +134,7 @@ public:
     // is stored under its base form when the dictionary knows one, with that form's phonetic
     // and meaning. Returns at once; `saved` tells how it went.
     Q_INVOKABLE void save(const QVariantMap &word);
-    // The same for a lookup answer (a LookupResult object): its first phonetic and its sense
+    // The same for a lookup answer (an answer object): its first phonetic and its sense
     // groups as the meaning.
     void saveAnswer(const QString &word, const QJsonObject &answer, const QString &context, const QString &app);
     // Counts a lookup of `word` in `where` ("launcher", "pick") while the history is on.

@@ -13,8 +13,6 @@
 #include "engine/DictionaryLocation.h"
 #include "engine/LookupEngine.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QLoggingCategory>
 #include <QTextStream>
 
@@ -24,79 +22,65 @@ namespace wl {
 
 namespace {
 
-const QStringList models{QStringLiteral("translation"), QStringLiteral("polish")};
-const QStringList kinds{QStringLiteral("prefix"), QStringLiteral("suggestion"), QStringLiteral("form"),
-                        QStringLiteral("antonym"), QStringLiteral("example")};
+const QStringList models{lookupModelName(LookupModel::Translation), lookupModelName(LookupModel::Polish)};
+const QStringList kinds = [] {
+    QStringList names;
+    for (LookupKind k : kLookupKinds)
+        names << lookupKindName(k);
+    return names;
+}();
 
 int usage(const QString &problem = {})
 {
     QTextStream err(stderr);
     if (!problem.isEmpty())
         err << "wordlark-cli lookup: " << problem << '\n';
-    err << "usage: wordlark-cli lookup TEXT [--model translation|polish]"
-           " [--kind prefix|suggestion|form|antonym|example] [--json]\n";
+    err << "usage: wordlark-cli lookup TEXT [--model " << models.join(u'|') << "] [--kind " << kinds.join(u'|')
+        << "] [--json]\n";
     return 2;
 }
 
-QString joined(const QJsonValue &definitions)
-{
-    QStringList parts;
-    for (const QJsonValue &d : definitions.toArray())
-        if (d.isString())
-            parts << d.toString();
-    return parts.join(QStringLiteral("; "));
-}
-
-QString text(const QJsonValue &v)
-{
-    return v.isString() ? v.toString() : QString();
-}
-
-void printReadable(QTextStream &printed, const LookupResult &r, const QString &query)
+void printReadable(QTextStream &printed, const LookupAnswer &r, const QString &query)
 {
     // Built in a string first, so that nothing of the answer reaches the terminal unfiltered.
     QString readable;
     QTextStream out(&readable);
     bool any = false;
-    if (r.hasWord) {
+    if (r.word) {
         any = true;
-        // The service need not repeat the word; the query is what was recognised.
-        QString head = text(r.json.value(QStringLiteral("word")).toObject().value(QStringLiteral("word")));
-        if (head.isEmpty())
-            head = query.trimmed();
+        // The query is what was recognised.
+        QString head = query.trimmed();
         if (const QString ph = r.phonetic(); !ph.isEmpty())
             head += (head.isEmpty() ? QString() : QStringLiteral("  ")) + QLatin1Char('/') + ph + QLatin1Char('/');
         if (!head.isEmpty())
             out << head << '\n';
-        for (const WordExplain &e : r.explains) {
+        for (const WordExplain &e : r.word->explains) {
             out << "  " << (e.partOfSpeech.isEmpty() ? QString() : e.partOfSpeech + QLatin1Char(' '))
                 << e.definitions.join(QStringLiteral("; ")) << '\n';
         }
     }
-    if (!r.translations.isEmpty()) {
+    if (r.translations && !r.translations->isEmpty()) {
         any = true;
         out << "Translation:\n  " << r.translation() << '\n';
     }
-    const QJsonArray candidates = r.candidates();
-    if (!candidates.isEmpty()) {
+    if (r.candidates && !r.candidates->isEmpty()) {
         any = true;
         out << "Candidates:\n";
-        for (const QJsonValue &c : candidates) {
-            const QJsonObject o = c.toObject();
+        for (const AnswerCandidate &c : *r.candidates) {
             QStringList defs;
-            for (const QJsonValue &e : o.value(QStringLiteral("explains")).toArray())
-                if (const QString d = joined(e.toObject().value(QStringLiteral("definitions"))); !d.isEmpty())
+            for (const WordExplain &e : c.explains)
+                if (const QString d = e.definitions.join(QStringLiteral("; ")); !d.isEmpty())
                     defs << d;
-            out << "  " << text(o.value(QStringLiteral("spell")));
+            out << "  " << c.spell;
             if (!defs.isEmpty())
                 out << "  " << defs.join(QStringLiteral("; "));
             out << '\n';
         }
     }
-    if (!r.examples.isEmpty()) {
+    if (r.examples && !r.examples->isEmpty()) {
         any = true;
         out << "Examples:\n";
-        for (const WordExample &e : r.examples) {
+        for (const WordExample &e : *r.examples) {
             out << "  " << e.source << '\n';
             if (!e.translation.isEmpty())
                 out << "    " << e.translation << '\n';
@@ -112,7 +96,8 @@ void printReadable(QTextStream &printed, const LookupResult &r, const QString &q
 
 int runLookupCommand(const QStringList &args)
 {
-    LookupOptions options;
+    QString model = QStringLiteral("translation");
+    QString kind = QStringLiteral("prefix");
     bool json = false;
     QStringList words;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -126,7 +111,7 @@ int runLookupCommand(const QStringList &args)
             const QStringList &allowed = a == QLatin1String("--model") ? models : kinds;
             if (!allowed.contains(value))
                 return usage(QStringLiteral("%1 must be one of %2").arg(a, allowed.join(QLatin1Char('|'))));
-            (a == QLatin1String("--model") ? options.model : options.kind) = value;
+            (a == QLatin1String("--model") ? model : kind) = value;
         } else if (a == QLatin1String("--")) {
             words += args.mid(i + 1);
             break;
@@ -158,24 +143,21 @@ int runLookupCommand(const QStringList &args)
     }
     LookupClient client(channel, settings, &builtIn);
     // As in the launcher: the word features beyond the dictionary's own ask the AI engine.
-    if (options.kind != u"prefix" && options.kind != u"form")
-        options.engine = QStringLiteral("ai");
+    const bool ai = kind != u"prefix" && kind != u"form";
+    LookupRequest request = *lookupRequestFromNames(model, kind, ai ? u"ai" : u"", u""); // names checked above
     const QString query = words.join(QLatin1Char(' '));
-    const ServiceResult<QString> body = QCoro::waitFor(client.requestBody(query, options));
-    if (!body) {
-        QTextStream(stderr) << printableText(body.error().message()) << '\n';
-        return 1;
-    }
-    const ServiceResult<LookupResult> parsed = LookupClient::parse(*body);
-    if (!parsed) {
-        QTextStream(stderr) << printableText(parsed.error().message()) << '\n';
+    request.text = query;
+    QByteArray received;
+    const ServiceResult<LookupAnswer> answer = QCoro::waitFor(client.request(std::move(request), &received));
+    if (!answer) {
+        QTextStream(stderr) << printableText(answer.error().message()) << '\n';
         return 1;
     }
     QTextStream out(stdout);
     if (json)
-        out << printableText(*body) << (body->endsWith(QLatin1Char('\n')) ? "" : "\n");
+        out << printableText(QString::fromUtf8(received)) << (received.endsWith('\n') ? "" : "\n");
     else
-        printReadable(out, *parsed, query);
+        printReadable(out, *answer, query);
     return 0;
 }
 

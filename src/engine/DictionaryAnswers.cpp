@@ -1,7 +1,6 @@
 #include "engine/DictionaryAnswers.h"
 
 #include "engine/DictionarySchema.h"
-#include "engine/JsonText.h"
 #include "engine/LookupKey.h"
 #include "engine/PackedEntry.h"
 #include "engine/SpellingKeys.h"
@@ -40,71 +39,54 @@ QString plainSpelling(const QString &key)
 
 } // namespace
 
-std::optional<QByteArray> DictionaryAnswers::answer(const QString &text, LookupKind kind) const
+std::optional<LookupAnswer> DictionaryAnswers::answer(const QString &text, LookupKind kind) const
 {
     return containsHan(text) ? chinese(text, kind) : english(text, kind);
 }
 
-void DictionaryAnswers::appendTranslation(QByteArray &out, const WordRow &row) const
+QStringList DictionaryAnswers::translation(const WordRow &row) const
 {
     QList<QByteArrayView> first = firstDefinitions(row.data, 1, true);
     if (first.isEmpty())
         first = firstDefinitions(row.data, 1);
-    out.append(",\"translations\":[");
-    if (!first.isEmpty()) {
-        out.append("{\"translation\":");
-        appendJsonUtf8(out, first.first());
-        out.append('}');
-    }
-    out.append(']');
+    QStringList out;
+    if (!first.isEmpty())
+        out.append(QString::fromUtf8(first.first()));
+    return out;
 }
 
-void DictionaryAnswers::appendCandidates(QByteArray &out, Language lang, const std::vector<uint32_t> &ids) const
+QList<AnswerCandidate> DictionaryAnswers::candidates(Language lang, const std::vector<uint32_t> &ids) const
 {
-    out.append("\"candidates\":[");
-    bool first = true;
-    for (const WordRow &word : m_db.wordsById(lang, ids)) {
-        const WordRow *row = &word;
-        if (!first)
-            out.append(',');
-        first = false;
-        out.append("{\"spell\":");
-        appendJsonString(out, row->spell);
-        out.append(",\"explains\":[");
-        const auto defs = firstDefinitions(row->data, lang == Language::English ? 3 : 2);
+    QList<AnswerCandidate> out;
+    out.reserve(qsizetype(ids.size()));
+    for (const WordRow &row : m_db.wordsById(lang, ids)) {
+        AnswerCandidate candidate{row.spell, {}};
+        const auto defs = firstDefinitions(row.data, lang == Language::English ? 3 : 2);
         if (!defs.isEmpty()) {
-            out.append("{\"definitions\":[");
-            for (qsizetype d = 0; d < defs.size(); ++d) {
-                if (d)
-                    out.append(',');
-                appendJsonString(out, shortened(QString::fromUtf8(defs[d])));
-            }
-            out.append("]}");
+            WordExplain brief;
+            for (QByteArrayView d : defs)
+                brief.definitions.append(shortened(QString::fromUtf8(d)));
+            candidate.explains.append(std::move(brief));
         }
-        out.append("]}");
+        out.append(std::move(candidate));
     }
-    out.append(']');
+    return out;
 }
 
 namespace {
 
 // One form as a candidate: its spelling, and what form it is as the explanation.
-void appendForm(QByteArray &out, const QList<QByteArrayView> &units)
+AnswerCandidate formCandidate(const QList<QByteArrayView> &units)
 {
-    out.append("{\"spell\":");
-    appendJsonUtf8(out, units.value(0));
-    out.append(",\"explains\":[{\"definitions\":[");
-    for (qsizetype u = 1; u < units.size(); ++u) {
-        if (u > 1)
-            out.append(',');
-        appendJsonUtf8(out, units[u]);
-    }
-    out.append("]}]}");
+    WordExplain what;
+    for (qsizetype u = 1; u < units.size(); ++u)
+        what.definitions.append(QString::fromUtf8(units[u]));
+    return {QString::fromUtf8(units.value(0)), {std::move(what)}};
 }
 
 } // namespace
 
-void DictionaryAnswers::appendFeature(QByteArray &out, const WordRow &row, LookupKind kind) const
+void DictionaryAnswers::addFeature(LookupAnswer &out, const WordRow &row, LookupKind kind) const
 {
     using dictschema::Feature;
     const Feature feature = kind == LookupKind::Form ? Feature::Form
@@ -113,29 +95,24 @@ void DictionaryAnswers::appendFeature(QByteArray &out, const WordRow &row, Looku
                                                      : Feature::Example;
     const QByteArray data = m_db.feature(Language::English, row.id, int(feature)).value_or(QByteArray());
     if (feature == Feature::Antonym || feature == Feature::Related) {
-        appendCandidates(out, Language::English, decodeIds(data));
+        out.candidates = candidates(Language::English, decodeIds(data));
         return;
     }
     const auto records = unpackRecords(data);
-    out.append(feature == Feature::Form ? "\"candidates\":[" : "\"examples\":[");
-    for (qsizetype r = 0; r < records.size(); ++r) {
-        const auto &units = records[r];
-        if (r)
-            out.append(',');
-        if (feature == Feature::Form) {
-            appendForm(out, units);
-        } else {
-            out.append("{\"source\":");
-            appendJsonUtf8(out, units.value(0));
-            out.append(",\"translation\":");
-            appendJsonUtf8(out, units.value(1));
-            out.append('}');
-        }
+    if (feature == Feature::Form) {
+        QList<AnswerCandidate> forms;
+        for (const auto &units : records)
+            forms.append(formCandidate(units));
+        out.candidates = std::move(forms);
+        return;
     }
-    out.append(']');
+    QList<WordExample> examples;
+    for (const auto &units : records)
+        examples.append({QString::fromUtf8(units.value(0)), QString::fromUtf8(units.value(1))});
+    out.examples = std::move(examples);
 }
 
-std::optional<QByteArray> DictionaryAnswers::english(const QString &text, LookupKind kind) const
+std::optional<LookupAnswer> DictionaryAnswers::english(const QString &text, LookupKind kind) const
 {
     QString key = lookupKey(text);
     std::optional<WordRow> row = m_db.word(Language::English, key);
@@ -161,7 +138,7 @@ std::optional<QByteArray> DictionaryAnswers::english(const QString &text, Lookup
             note = inflection->note;
         }
     }
-    QByteArray out("{");
+    LookupAnswer out;
     if (!row) {
         std::vector<uint32_t> ids = m_db.completions(Language::English, key, kCompletions + 1);
         std::erase(ids, hidden);
@@ -170,8 +147,7 @@ std::optional<QByteArray> DictionaryAnswers::english(const QString &text, Lookup
             // Pinyin typed for a Chinese word: "xuexi" → 学习, "lǜ" → 绿.
             if (const QString pinyin = pinyinKey(text); pinyin.size() >= 2) {
                 if (const auto words = m_db.pinyinMatches(pinyin, kCompletions); !words.empty()) {
-                    appendCandidates(out, Language::Chinese, words);
-                    out.append('}');
+                    out.candidates = candidates(Language::Chinese, words);
                     return out;
                 }
             }
@@ -179,14 +155,11 @@ std::optional<QByteArray> DictionaryAnswers::english(const QString &text, Lookup
                 return std::nullopt; // a sentence
             ids = corrections(key);
         }
-        appendCandidates(out, Language::English, ids);
-        out.append('}');
+        out.candidates = candidates(Language::English, ids);
         return out;
     }
-    out.append("\"word\":");
-    appendWordJson(out, row->data, note.toUtf8(), note.isEmpty());
-    appendTranslation(out, *row);
-    out.append(',');
+    out.word = unpackWord(row->data, note.toUtf8(), note.isEmpty());
+    out.translations = translation(*row);
     if (kind == LookupKind::Prefix) {
         std::vector<uint32_t> ids;
         // A form leads to its base: "went" → "go".
@@ -204,37 +177,33 @@ std::optional<QByteArray> DictionaryAnswers::english(const QString &text, Lookup
             if (std::find(ids.begin(), ids.end(), id) == ids.end() && ids.size() < kCompletions)
                 ids.push_back(id);
         }
-        appendCandidates(out, Language::English, ids);
+        out.candidates = candidates(Language::English, ids);
     } else {
-        appendFeature(out, *row, kind);
+        addFeature(out, *row, kind);
     }
-    out.append('}');
     return out;
 }
 
-std::optional<QByteArray> DictionaryAnswers::chinese(const QString &text, LookupKind kind) const
+std::optional<LookupAnswer> DictionaryAnswers::chinese(const QString &text, LookupKind kind) const
 {
     const QString &key = text; // already trimmed, spaces collapsed
     std::optional<WordRow> row = m_db.word(Language::Chinese, key);
     if (!row)
         row = m_db.chineseAlias(key);
-    QByteArray out("{");
+    LookupAnswer out;
     if (!row) {
         const auto ids = m_db.completions(Language::Chinese, key, kCompletions);
         if (ids.empty())
             return std::nullopt;
-        appendCandidates(out, Language::Chinese, ids);
-        out.append('}');
+        out.candidates = candidates(Language::Chinese, ids);
         return out;
     }
-    out.append("\"word\":");
-    appendWordJson(out, row->data);
-    appendTranslation(out, *row);
-    out.append(',');
+    out.word = unpackWord(row->data);
+    out.translations = translation(*row);
     if (kind == LookupKind::Prefix) {
-        appendCandidates(out, Language::Chinese, m_db.completions(Language::Chinese, row->key, kCompletions));
+        out.candidates = candidates(Language::Chinese, m_db.completions(Language::Chinese, row->key, kCompletions));
     } else if (kind == LookupKind::Example) {
-        out.append("\"examples\":[]"); // no openly licensed source of Chinese examples
+        out.examples = QList<WordExample>(); // no openly licensed source of Chinese examples
     } else if (kind == LookupKind::Form) {
         // No inflections: the forms of a Chinese word are its spellings in the other script,
         // 學習 for 学习 and 学习 for 學習.
@@ -247,19 +216,15 @@ std::optional<QByteArray> DictionaryAnswers::chinese(const QString &text, Lookup
         for (const auto &units : unpackRecords(data))
             if (units.value(0) != QByteArrayView(typed))
                 forms.append(units);
-        out.append("\"candidates\":[");
-        for (qsizetype f = 0; f < forms.size(); ++f) {
-            if (f)
-                out.append(',');
-            appendForm(out, forms[f]);
-        }
-        out.append(']');
+        QList<AnswerCandidate> list;
+        for (const auto &units : forms)
+            list.append(formCandidate(units));
+        out.candidates = std::move(list);
     } else {
         const auto feature = kind == LookupKind::Antonym ? dictschema::Feature::Antonym : dictschema::Feature::Related;
         const QByteArray data = m_db.feature(Language::Chinese, row->id, int(feature)).value_or(QByteArray());
-        appendCandidates(out, Language::Chinese, decodeIds(data));
+        out.candidates = candidates(Language::Chinese, decodeIds(data));
     }
-    out.append('}');
     return out;
 }
 

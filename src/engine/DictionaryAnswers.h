@@ -10,17 +10,17 @@
 
 namespace wl {
 
-// Builds LookupResult answers from the dictionary for words, phrases and their beginnings.
+// Builds lookup answers from the dictionary for words, phrases and their beginnings.
 // Thread: const and stateless; any number of threads may use one instance.
 class DictionaryAnswers
 {
 public:
     explicit DictionaryAnswers(const DictionaryDatabase &db) : m_db(db) {}
 
-    // The JSON body of the answer for a checked, non-empty text, or nullopt when the text
+    // The answer for a checked, non-empty text, or nullopt when the text
     // is a sentence (not a headword, not the beginning of one, more than one word) and
     // needs a sentence service.
-    std::optional<QByteArray> answer(const QString &text, LookupKind kind) const;
+    std::optional<LookupAnswer> answer(const QString &text, LookupKind kind) const;
 
     // The headword an English word is a form of, as the dictionary spells it ("running" →
     // "run", "went" → "go"); the word's own headword when it is none; nullopt when the
@@ -28,8 +28,8 @@ public:
     std::optional<QString> baseForm(const QString &text) const;
 
 private:
-    std::optional<QByteArray> english(const QString &text, LookupKind kind) const;
-    std::optional<QByteArray> chinese(const QString &text, LookupKind kind) const;
+    std::optional<LookupAnswer> english(const QString &text, LookupKind kind) const;
+    std::optional<LookupAnswer> chinese(const QString &text, LookupKind kind) const;
 
     struct Inflection {
         WordRow base;
@@ -40,9 +40,11 @@ private:
     // Frequent words close to a misspelling, best first.
     std::vector<uint32_t> corrections(const QString &key) const;
 
-    void appendTranslation(QByteArray &out, const WordRow &row) const;
-    void appendCandidates(QByteArray &out, Language lang, const std::vector<uint32_t> &ids) const;
-    void appendFeature(QByteArray &out, const WordRow &row, LookupKind kind) const;
+    // The word's first definition as its translation.
+    QStringList translation(const WordRow &row) const;
+    QList<AnswerCandidate> candidates(Language lang, const std::vector<uint32_t> &ids) const;
+    // The list of an English word for a kind other than "prefix".
+    void addFeature(LookupAnswer &out, const WordRow &row, LookupKind kind) const;
 
     const DictionaryDatabase &m_db;
 };

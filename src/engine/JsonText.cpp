@@ -1,13 +1,36 @@
 #include "engine/JsonText.h"
 
+#include <QStringEncoder>
+
 namespace wl {
 
 void appendJsonString(QByteArray &out, QStringView text)
 {
     static constexpr char hex[] = "0123456789abcdef";
+    const qsizetype n = text.size();
+    // Most texts need no escape and hold no surrogate: encoded in one go.
+    bool plain = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == u'"' || u == u'\\' || QChar::isSurrogate(u)) {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        // Straight into `out`: no temporary per string.
+        QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        const qsizetype start = out.size();
+        out.resize(start + 2 + encoder.requiredSpace(n));
+        char *begin = out.data() + start;
+        *begin = '"';
+        char *end = encoder.appendToBuffer(begin + 1, text);
+        *end++ = '"';
+        out.resize(end - out.constData());
+        return;
+    }
     out.reserve(out.size() + text.size() + 2);
     out.append('"');
-    const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
         char32_t cp = text[i].unicode();
         if (QChar::isHighSurrogate(cp) && i + 1 < n && text[i + 1].isLowSurrogate()) {

@@ -6,25 +6,10 @@
 #include "engine/QueryText.h"
 #include "engine/SentenceService.h"
 
-#include <QStringList>
 
 #include <future>
 
 namespace wl {
-namespace {
-
-// A request value echoed in an error message: short and printable.
-QString shown(const QString &value)
-{
-    QString v = value.left(40);
-    for (QChar &c : v) {
-        if (!c.isPrint())
-            c = u'?';
-    }
-    return v;
-}
-
-} // namespace
 
 LookupEngine::LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences, qsizetype cachedAnswers)
     : m_path(std::move(databasePath))
@@ -87,54 +72,42 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
                         sentences->answer(sentence, std::move(done));
                     }};
     };
-    if (request.model != u"translation" && request.model != u"polish")
-        return now(LookupReply::error(400, QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(request.model))));
-    const auto kind = lookupKindFromName(request.kind);
-    if (!kind)
-        return now(LookupReply::error(400, QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example")
-                                               .arg(shown(request.kind))));
-    if (!request.engine.isEmpty() && request.engine != u"ai")
-        return now(LookupReply::error(400, QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(request.engine))));
-    static const QStringList tones = {QString(), "concise", "friendly", "professional"};
-    if (!tones.contains(request.tone))
-        return now(LookupReply::error(400, QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional")
-                                               .arg(shown(request.tone))));
-    auto text = checkedQuery(request.query);
+    auto text = checkedQuery(QStringView(request.text));
     if (!text)
         return now(LookupReply::error(text.error().status, text.error().message));
     if (text->isEmpty())
-        return now(LookupReply::json("{}"));
+        return now(LookupReply::answered({}));
 
-    SentenceRequest sentence{request.model, request.kind.isEmpty() ? QStringLiteral("prefix") : request.kind,
-                             request.tone.isEmpty() ? QStringLiteral("concise") : request.tone, *text,
+    SentenceRequest sentence{request.model, request.kind, request.tone, *text,
                              containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"), {}, request.control};
     sentence.abandoned = request.abandoned;
-    if (request.model == u"polish")
+    if (request.model == LookupModel::Polish)
         return later(std::move(sentence));
 
     auto db = database();
     if (!db)
         return now(LookupReply::error(503, QStringLiteral("离线词典不可用：%1").arg(db.error())));
-    const QByteArray cacheKey = QByteArray::number(int(*kind)) + '\0' + text->toUtf8();
-    std::optional<QByteArray> body = m_answers.find(cacheKey);
-    if (!body) {
-        body = DictionaryAnswers(**db).answer(*text, *kind);
-        if (body)
-            m_answers.insert(cacheKey, *body);
+    const QByteArray cacheKey = QByteArray::number(int(request.kind)) + '\0' + text->toUtf8();
+    std::optional<CachedAnswer> cached = m_answers.find(cacheKey);
+    if (!cached) {
+        if (std::optional<LookupAnswer> made = DictionaryAnswers(**db).answer(*text, request.kind)) {
+            cached = CachedAnswer{std::move(*made), std::make_shared<AnswerText>()};
+            m_answers.insert(cacheKey, *cached);
+        }
     }
-    if (!body)
+    if (!cached)
         return later(std::move(sentence));
     // A word or phrase: AI word features only when asked for and a provider is set; "prefix"
     // and "form" never wait for the AI.
-    const bool aiFeature = request.engine == u"ai"
-        && (*kind == LookupKind::Suggestion || *kind == LookupKind::Antonym || *kind == LookupKind::Example);
+    const bool aiFeature = request.ai
+        && (request.kind == LookupKind::Suggestion || request.kind == LookupKind::Antonym || request.kind == LookupKind::Example);
     if (aiFeature && m_sentences->answersWordFeatures()) {
-        sentence.dictionaryAnswer = std::move(*body);
+        sentence.dictionaryAnswer = std::move(cached->answer);
         return later(std::move(sentence));
     }
     if (request.control)
         request.control->setAuthor(LookupControl::Author::Dictionary);
-    return now(LookupReply::json(std::move(*body)));
+    return now(LookupReply::answered(std::move(cached->answer), std::move(cached->text)));
 }
 
 } // namespace wl

@@ -16,8 +16,9 @@ namespace wl {
 class DictionaryDatabase;
 class SentenceService;
 
-// The built-in lookup service: answers every request of the lookup interface from the
-// offline dictionary, and hands sentences and polish requests to a SentenceService.
+// The built-in lookup service: answers every lookup from the offline dictionary, and hands
+// sentences and polish requests to a SentenceService. Requests and answers are typed values;
+// the HTTP interface reads and writes them at its edge (LookupTypes.h).
 // Thread: lookup() may be called from any number of threads at once. The database opens on
 // the first lookup (or ensureOpen()); while it cannot be opened, lookups answer 503 with the
 // reason and the next lookup tries again.
@@ -28,7 +29,7 @@ public:
     // `cachedAnswers` dictionary answers are kept for repeated requests (0: none).
     explicit LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences = nullptr,
                           qsizetype cachedAnswers = kDefaultCachedAnswers);
-    // About 1.5 KB an answer.
+    // About 4.6 KB an answer (1.5 KB more once a server has written it).
     static constexpr qsizetype kDefaultCachedAnswers = 1024;
     ~LookupEngine();
     LookupEngine(const LookupEngine &) = delete;
@@ -64,7 +65,11 @@ private:
     mutable std::mutex m_mutex;
     mutable std::shared_ptr<const DictionaryDatabase> m_db;
     // Dictionary answers only: they depend on the kind and the text alone.
-    mutable AnswerCache m_answers;
+    struct CachedAnswer {
+        LookupAnswer answer;
+        std::shared_ptr<const AnswerText> text; // its JSON, once a server asked for it
+    };
+    mutable AnswerCache<CachedAnswer> m_answers;
 };
 
 } // namespace wl

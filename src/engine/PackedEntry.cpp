@@ -1,5 +1,7 @@
 #include "engine/PackedEntry.h"
 
+#include "engine/LookupTypes.h"
+
 namespace wl {
 namespace {
 
@@ -105,41 +107,27 @@ void appendJsonUtf8(QByteArray &out, QByteArrayView utf8)
     out.append('"');
 }
 
-void appendWordJson(QByteArray &out, QByteArrayView entry, QByteArrayView extraNote, bool withPhonetics)
+AnswerWord unpackWord(QByteArrayView entry, QByteArrayView extraNote, bool withPhonetics)
 {
     const Parts p = parts(entry);
-    out.append("{\"phonetics\":[");
-    for (qsizetype i = 0; withPhonetics && i < p.phonetics.size(); ++i) {
-        if (i)
-            out.append(',');
-        out.append("{\"phonetic\":");
-        appendJsonUtf8(out, p.phonetics[i]);
-        out.append('}');
-    }
-    out.append("],\"explains\":[");
-    if (!extraNote.isEmpty()) {
-        out.append("{\"part_of_speech\":\"\",\"definitions\":[");
-        appendJsonUtf8(out, extraNote);
-        out.append("]}");
-        if (!p.groups.isEmpty())
-            out.append(',');
-    }
-    for (qsizetype g = 0; g < p.groups.size(); ++g) {
-        if (g)
-            out.append(',');
-        const QList<QByteArrayView> units = split(p.groups[g], packed::kUnitSep);
+    AnswerWord word;
+    for (qsizetype i = 0; withPhonetics && i < p.phonetics.size(); ++i)
+        word.phonetics.append(QString::fromUtf8(p.phonetics[i]));
+    word.explains.reserve(p.groups.size() + (extraNote.isEmpty() ? 0 : 1));
+    if (!extraNote.isEmpty())
+        word.explains.append({QString(), {QString::fromUtf8(extraNote)}});
+    for (QByteArrayView group : p.groups) {
+        const QList<QByteArrayView> units = split(group, packed::kUnitSep);
         const QByteArrayView pos = units.first();
-        out.append("{\"part_of_speech\":");
-        appendJsonUtf8(out, pos == QByteArrayView("\x01") ? QByteArrayView() : pos);
-        out.append(",\"definitions\":[");
-        for (qsizetype d = 1; d < units.size(); ++d) {
-            if (d > 1)
-                out.append(',');
-            appendJsonUtf8(out, units[d]);
-        }
-        out.append("]}");
+        WordExplain explain;
+        if (pos != QByteArrayView("\x01"))
+            explain.partOfSpeech = QString::fromUtf8(pos);
+        explain.definitions.reserve(units.size() - 1);
+        for (qsizetype d = 1; d < units.size(); ++d)
+            explain.definitions.append(QString::fromUtf8(units[d]));
+        word.explains.append(std::move(explain));
     }
-    out.append("]}");
+    return word;
 }
 
 QList<QByteArrayView> firstDefinitions(QByteArrayView entry, int count, bool skipNotes)

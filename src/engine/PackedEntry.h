@@ -8,8 +8,8 @@
 
 namespace wl {
 
-// Compact stored form of a dictionary entry, expanded into the `word` object of an answer by
-// concatenation only (no parsing). Layout, UTF-8:
+// Compact stored form of a dictionary entry, expanded into the word entry of an answer by
+// splitting only (no parsing). Layout, UTF-8:
 //   phonetic RS phonetic ... GS group RS group ...
 //   group = part-of-speech US definition US definition ...
 // A group whose part of speech is SOH holds the notes that say which form of another word
@@ -38,10 +38,11 @@ QByteArray packEntry(const EntryData &entry);
 // A list of records (RS-separated), each a list of units (US-separated).
 QByteArray packRecords(const QList<QStringList> &records);
 
-// Engine side: appends the `word` object for a packed entry; `extraNote`, when not empty,
+struct AnswerWord;
+
+// Engine side: the word entry of an answer for a packed entry; `extraNote`, when not empty,
 // comes first as a group of its own, and `withPhonetics` false leaves the phonetics empty.
-void appendWordJson(QByteArray &out, QByteArrayView packedEntry, QByteArrayView extraNote = {},
-                    bool withPhonetics = true);
+AnswerWord unpackWord(QByteArrayView packedEntry, QByteArrayView extraNote = {}, bool withPhonetics = true);
 // The first `count` definitions, notes first unless `skipNotes`.
 QList<QByteArrayView> firstDefinitions(QByteArrayView packedEntry, int count, bool skipNotes = false);
 // The records and units of a packRecords() value.

@@ -13,6 +13,11 @@ std::expected<QString, QueryError> checkedQuery(const QByteArray &utf8)
     QString text = decoder.decode(utf8);
     if (decoder.hasError())
         return std::unexpected(QueryError{400, QStringLiteral("查询文本不是有效的 UTF-8 编码")});
+    return checkedQuery(QStringView(text));
+}
+
+std::expected<QString, QueryError> checkedQuery(QStringView text)
+{
     if (text.size() > kMaxQueryLength)
         return std::unexpected(QueryError{413, QStringLiteral("查询文本过长（最多 %1 个字符）").arg(kMaxQueryLength)});
     QString out;

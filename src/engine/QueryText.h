@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 namespace wl {
 
@@ -18,5 +19,7 @@ struct QueryError {
 };
 
 std::expected<QString, QueryError> checkedQuery(const QByteArray &utf8);
+// The same for a text already decoded (400 never: only the length can be wrong).
+std::expected<QString, QueryError> checkedQuery(QStringView text);
 
 } // namespace wl

@@ -7,22 +7,23 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace wl {
 
 // What the dictionary cannot answer alone: translating a sentence, polishing any text, and
 // (when a sentence service is configured) the AI word features.
 struct SentenceRequest {
-    QString model;  // "translation" or "polish"
-    QString kind;   // as requested ("prefix" when none was given)
-    QString tone;   // "concise", "friendly" or "professional"
+    LookupModel model = LookupModel::Translation;
+    LookupKind kind = LookupKind::Prefix; // as requested
+    LookupTone tone = LookupTone::Concise;
     QString text;   // checked, trimmed query text
     QString source; // "zh" or "en"
-    // The dictionary's own answer (a LookupResult JSON object) when the text is a word or a
-    // phrase it knows and the request asks for an AI word feature ("suggestion", "antonym",
-    // "example" with engine "ai"); empty for sentences and polish requests. The service keeps
-    // its `word` entry in the reply and answers it unchanged when the AI cannot help.
-    QByteArray dictionaryAnswer;
+    // The dictionary's own answer when the text is a word or a phrase it knows and the request
+    // asks for an AI word feature ("suggestion", "antonym", "example" with engine "ai"); none
+    // for sentences and polish requests. The service keeps its word entry in the reply and
+    // answers it unchanged when the AI cannot help.
+    std::optional<LookupAnswer> dictionaryAnswer;
     // The caller's hold on the request (give up, streamed text, pause before sending); may be
     // null. A service that cannot stream or give up ignores it.
     LookupControlPtr control;
@@ -31,8 +32,8 @@ struct SentenceRequest {
 };
 
 // The seam for an AI service. The engine hands every sentence, every polish request and every
-// AI word feature to one of these and passes its reply on unchanged (a LookupResult, or an
-// error status with a Chinese text).
+// AI word feature to one of these and passes its reply on unchanged (an answer, or an error
+// status with a Chinese text).
 // Thread: answer() may be called from any thread, any number of times at once, and must not
 // block: the reply may take seconds (a remote model). `done` runs exactly once, on any thread
 // (the service's own I/O thread, or the caller's before answer() returns); it must be cheap.

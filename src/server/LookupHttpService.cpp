@@ -27,6 +27,12 @@ HttpReply text(int status, const QString &message)
     return {status, "text/plain; charset=utf-8", message.toUtf8()};
 }
 
+// A lookup's reply as HTTP serves it: the answer's JSON, or the error's text.
+HttpReply httpReply(const LookupReply &reply)
+{
+    return {reply.status, reply.contentType(), reply.httpBody()};
+}
+
 } // namespace
 
 HttpReply lookupErrorPage(int status)
@@ -67,26 +73,26 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
             if (!bearer && !sameSecret(pathToken, token))
                 return {text(401, QStringLiteral("未授权：需要正确的访问令牌")), {}};
         }
+        auto request = lookupRequestFromWire(m.capturedView(2), QString::fromUtf8(req.queryValue("kind")),
+                                             QString::fromUtf8(req.queryValue("engine")),
+                                             QString::fromUtf8(req.queryValue("tone")), req.queryValue("query"));
+        if (!request)
+            return {httpReply(request.error()), {}};
         auto abandoned = std::make_shared<std::atomic<bool>>(false);
-        LookupRequest request{m.captured(2),
-                              QString::fromUtf8(req.queryValue("kind")),
-                              QString::fromUtf8(req.queryValue("engine")),
-                              QString::fromUtf8(req.queryValue("tone")),
-                              req.queryValue("query"),
-                              abandoned};
+        request->abandoned = abandoned;
         // A dictionary answer is made here, on the I/O thread that read the request (one of
         // several): it waits on nothing but the dictionary, and a hand-off to a worker and
         // back would cost more than the lookup. A sentence or AI answer goes to a worker and comes later, from
         // the AI client's own thread, holding no worker while it waits.
-        LookupEngine::Step step = engine->lookupStep(request);
+        LookupEngine::Step step = engine->lookupStep(*request);
         if (step.reply)
-            return {HttpReply{step.reply->status, std::move(step.reply->contentType), std::move(step.reply->body)}, {}};
+            return {httpReply(*step.reply), {}};
         // It may wait on the AI provider: it leaves the connections kept for /healthz and the
         // dictionary, and a client that goes away gives its provider call up.
         HttpRoute served;
         served.work = [rest = std::move(step.rest)](HttpRoute::Done done) {
             rest([done = std::move(done)](LookupReply reply) {
-                done(HttpReply{reply.status, std::move(reply.contentType), std::move(reply.body)});
+                done(httpReply(reply));
             });
         };
         served.mayWaitLong = true;

@@ -2,7 +2,6 @@
 
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
-#include "assistant/LookupResult.h"
 #include "assistant/diff/TextDiff.h"
 #include "bridge/Graphemes.h"
 #include "engine/QueryText.h"
@@ -21,21 +20,6 @@
 namespace wl {
 
 namespace {
-
-QList<WordExplain> explainsOf(const QJsonObject &remote)
-{
-    return LookupResult(remote).explains;
-}
-
-QStringList translationsOf(const QJsonObject &remote)
-{
-    return LookupResult(remote).translations;
-}
-
-QVariantMap run(const QString &text, bool added)
-{
-    return {{QStringLiteral("text"), text}, {QStringLiteral("added"), added}};
-}
 
 // What the failure line says when "截图取词" read nothing.
 QString screenTextProblem(const QJsonObject &answer)
@@ -74,6 +58,8 @@ PickController::PickController(QObject *parent)
         if (m_frontEnd && m_isShow && m_pasteProblem && !m_hasFocus && !m_pinned)
             m_frontEnd->host().emitEvent(events::pickHide);
     });
+    // The result area's runs follow whatever the body follows.
+    connect(this, &PickController::bodyUpdated, this, [this] { m_resultRuns.setRows(currentRuns()); });
     m_editTimer.setSingleShot(true);
     m_editTimer.setInterval(editPauseMs);
     connect(&m_editTimer, &QTimer::timeout, this, [this] {
@@ -121,44 +107,44 @@ void PickController::onEvent(const QString &name, const QJsonValue &payload)
         setIsShow(false);
 }
 
-QString PickController::body() const
+PickController::Body PickController::body() const
 {
     if (m_pasteProblem)
-        return QStringLiteral("notTyped");
+        return Body::NotTyped;
     if (!m_trusted)
-        return QStringLiteral("permission");
+        return Body::Permission;
     if (m_empty)
-        return QStringLiteral("empty");
+        return Body::Empty;
     if (!m_frontEnd)
-        return QStringLiteral("loading");
+        return Body::Loading;
     const PickStore *pick = m_frontEnd->pick();
-    if (!pick->loading() && !explainsOf(pick->remote()).isEmpty())
-        return QStringLiteral("explanations");
-    if (!translationsOf(pick->remote()).isEmpty())
-        return QStringLiteral("result");
+    if (!pick->loading() && !pick->explains().isEmpty())
+        return Body::Explanations;
+    if (!pick->translations().isEmpty())
+        return Body::Result;
     if (pick->loading() && !pick->streamText().isEmpty())
-        return QStringLiteral("result");
+        return Body::Result;
     if (pick->loading())
-        return QStringLiteral("loading");
-    return QStringLiteral("failure");
+        return Body::Loading;
+    return Body::Failure;
 }
 
-QVariantList PickController::resultRuns() const
+QList<ResultRun> PickController::currentRuns()
 {
-    QVariantList out;
+    QList<ResultRun> out;
     if (!m_frontEnd)
         return out;
     const PickStore *pick = m_frontEnd->pick();
-    const QStringList translations = translationsOf(pick->remote());
+    const QStringList translations = pick->translations();
     if (translations.isEmpty()) {
         // Streaming: the text so far, plain; a polish's changes are marked once it is whole.
         if (pick->loading() && !pick->streamText().isEmpty())
-            out.append(run(pick->streamText(), false));
+            out.append({pick->streamText(), false});
         return out;
     }
     const QString joined = translations.join(QLatin1Char('\n'));
     if (pick->model() != QLatin1String("polish")) {
-        out.append(run(joined, false));
+        out.append({joined, false});
         return out;
     }
     const DiffKey key{m_source, joined, pick->isZH()};
@@ -166,25 +152,24 @@ QVariantList PickController::resultRuns() const
         return m_diffRuns;
     if (!m_diffStarted || !(m_diffFor == key))
         startDiff(key);
-    out.append(run(joined, false)); // plain until the marks are in
+    out.append({joined, false}); // plain until the marks are in
     return out;
 }
 
-void PickController::startDiff(const DiffKey &key) const
+void PickController::startDiff(const DiffKey &key)
 {
     m_diffFor = key;
     m_diffStarted = true;
-    auto *self = const_cast<PickController *>(this);
-    self->m_diffReady = false;
-    self->m_diffRuns.clear();
+    m_diffReady = false;
+    m_diffRuns.clear();
     // A long text takes a while even with the diff's bound: never on the UI thread. The
     // answer comes back through the application object, which outlives the controller.
-    QThreadPool::globalInstance()->start([key, back = QPointer<PickController>(self)] {
+    QThreadPool::globalInstance()->start([key, back = QPointer<PickController>(this)] {
         const DiffSegments segments = key.byCharacter ? diffChars(key.source, key.result) : diffWords(key.source, key.result);
-        QVariantList runs;
+        QList<ResultRun> runs;
         for (const DiffSegment &s : segments)
             if (!s.removed)
-                runs.append(run(s.value, s.added));
+                runs.append({s.value, s.added});
         QMetaObject::invokeMethod(QCoreApplication::instance(), [back, key, runs = std::move(runs)]() mutable {
             if (back)
                 back->diffDone(key, std::move(runs));
@@ -192,7 +177,7 @@ void PickController::startDiff(const DiffKey &key) const
     });
 }
 
-void PickController::diffDone(const DiffKey &key, QVariantList runs)
+void PickController::diffDone(const DiffKey &key, QList<ResultRun> runs)
 {
     if (!(m_diffFor == key))
         return; // the text changed meanwhile: another diff is on its way
@@ -206,7 +191,7 @@ void PickController::diffDone(const DiffKey &key, QVariantList runs)
 bool PickController::actionsShown() const
 {
     return m_frontEnd && m_trusted && !m_frontEnd->pick()->loading()
-        && explainsOf(m_frontEnd->pick()->remote()).isEmpty();
+        && m_frontEnd->pick()->explains().isEmpty();
 }
 
 QCoro::Task<void> PickController::showFlow(QJsonValue payload)
@@ -246,13 +231,13 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     // values this window already holds.)
     QCoro::Task<Result<void>> settingsRead = fe->setting()->load();
     m_editTimer.stop();
-    setFromScreen(action == QLatin1String("ocr"));
+    m_fromScreen = action == QLatin1String("ocr");
     // 3.
     pick->setModel(action == QLatin1String("polish") ? QStringLiteral("polish") : QStringLiteral("translation"));
-    setMini(action == QLatin1String("copy"));
+    m_mini = action == QLatin1String("copy");
     // 4.
     setIsShow(true);
-    setTrusted(true);
+    m_trusted = true;
     pick->start();
     pick->setLoading(true);
     // 5, 6.
@@ -261,7 +246,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
     ServiceResult<void> lookup;
     QString mine; // the lookup's token
     if (action == QLatin1String("ocr")) {
-        setEmpty(false);
+        m_empty = false;
         looked = servicePart(screenText.value(QStringLiteral("text")).toString());
         const QString status = screenText.value(QStringLiteral("status")).toString();
         if (status != QLatin1String("read") || looked.trimmed().isEmpty()) {
@@ -278,7 +263,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
             lookup = co_await std::move(asked);
         }
     } else if (action == QLatin1String("copy")) {
-        setEmpty(false);
+        m_empty = false;
         looked = servicePart(p.value(QStringLiteral("text")).toString());
         co_await std::move(settingsRead);
         if (!self || !fe)
@@ -296,12 +281,12 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
         if (captured && !captured->toString().isEmpty())
             appAsked.emplace(fe->host().invoke(QStringLiteral("frontmost_app"), {}));
         if (!captured)
-            setTrusted(false);
+            m_trusted = false;
         looked = servicePart(captured ? captured->toString() : QString());
         setError(QStringLiteral("文本") + looked);
         if (!looked.isEmpty()) {
             setSource(looked);
-            setEmpty(false);
+            m_empty = false;
             co_await std::move(settingsRead);
             if (!self || !fe)
                 co_return;
@@ -309,7 +294,7 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
             mine = pick->uuid();
             lookup = co_await std::move(asked);
         } else {
-            setEmpty(true);
+            m_empty = true;
         }
         if (appAsked) {
             const Result<QJsonValue> app = co_await std::move(*appAsked);
@@ -341,16 +326,8 @@ QCoro::Task<void> PickController::showFlow(QJsonValue payload)
 QString PickController::servicePart(const QString &text)
 {
     const qsizetype length = graphemePrefixLength(text, kMaxQueryLength);
-    setCut(length < text.size());
+    m_cut = length < text.size();
     return text.left(length);
-}
-
-void PickController::setCut(bool v)
-{
-    if (m_cut == v)
-        return;
-    m_cut = v;
-    Q_EMIT cutUpdated();
 }
 
 QCoro::Task<void> PickController::modeFlow(QString mode)
@@ -365,7 +342,7 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     pick->start();
     pick->setLoading(true);
     if (!m_source.isEmpty()) {
-        setEmpty(false);
+        m_empty = false;
         const QString looked = m_source;
         QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
         const QString mine = pick->uuid();
@@ -379,7 +356,7 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
             setError(QStringLiteral("文本: ") + looked + QStringLiteral(", err: ") + lookup.error().message());
         noteAnswer(looked, bool(lookup));
     } else {
-        setEmpty(true);
+        m_empty = true;
     }
     Q_EMIT resizeRequested();
     co_await focusStep();
@@ -477,7 +454,7 @@ QCoro::Task<void> PickController::pasteFlow(QVariant text)
             if (!self || !fe)
                 co_return;
             m_pasteWaiting = false;
-            const QStringList translations = translationsOf(fe->pick()->remote());
+            const QStringList translations = fe->pick()->translations();
             text = translations.isEmpty() ? QVariant() : QVariant(translations.join(QLatin1Char('\n')));
         }
     }
@@ -623,44 +600,10 @@ void PickController::setSource(const QString &v)
     Q_EMIT sourceUpdated();
 }
 
-void PickController::setTrusted(bool v)
+void PickController::togglePinned()
 {
-    if (m_trusted == v)
-        return;
-    m_trusted = v;
-    Q_EMIT trustedUpdated();
-}
-
-void PickController::setPinned(bool v)
-{
-    if (m_pinned == v)
-        return;
-    m_pinned = v;
+    m_pinned = !m_pinned;
     Q_EMIT pinnedUpdated();
-}
-
-void PickController::setEmpty(bool v)
-{
-    if (m_empty == v)
-        return;
-    m_empty = v;
-    Q_EMIT emptyUpdated();
-}
-
-void PickController::setMini(bool v)
-{
-    if (m_mini == v)
-        return;
-    m_mini = v;
-    Q_EMIT miniUpdated();
-}
-
-void PickController::setFromScreen(bool v)
-{
-    if (m_fromScreen == v)
-        return;
-    m_fromScreen = v;
-    Q_EMIT fromScreenUpdated();
 }
 
 void PickController::setError(const QString &v)

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "views/ResultRunModel.h"
+
 #include <QJsonValue>
 #include <QObject>
+#include <QProperty>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -35,21 +38,20 @@ class PickController : public QObject
     Q_PROPERTY(bool isShow READ isShow NOTIFY isShowUpdated)
     Q_PROPERTY(QString source READ source NOTIFY sourceUpdated)
     Q_PROPERTY(bool trusted READ trusted NOTIFY trustedUpdated)
-    Q_PROPERTY(bool pinned READ pinned WRITE setPinned NOTIFY pinnedUpdated)
+    Q_PROPERTY(bool pinned MEMBER m_pinned NOTIFY pinnedUpdated)
     Q_PROPERTY(bool empty READ empty NOTIFY emptyUpdated)
     Q_PROPERTY(bool mini READ mini NOTIFY miniUpdated)
     Q_PROPERTY(QString error READ error NOTIFY errorUpdated)
     // The text looked up is the first 5,000 characters (what the service takes) of a longer
     // selection or text: the view says so.
     Q_PROPERTY(bool cut READ cut NOTIFY cutUpdated)
-    // What the body shows: "explanations", "result", "loading", "failure", "empty",
-    // "permission" or "notTyped" (Enter's result could not be typed: see pasteProblem).
-    Q_PROPERTY(QString body READ body NOTIFY bodyUpdated)
-    // The result area's content as runs of text: [{text: string, added: bool}]; a "\n" inside
-    // a run starts a new paragraph. Removed runs of a polish are not in it. The marks of a
-    // polish are worked out on a background thread: until they are in, the text comes as one
-    // plain run (bodyUpdated fires again when they come).
-    Q_PROPERTY(QVariantList resultRuns READ resultRuns NOTIFY bodyUpdated)
+    // What the body shows (NotTyped: Enter's result could not be typed, see pasteProblem).
+    Q_PROPERTY(wl::PickController::Body body READ body NOTIFY bodyUpdated)
+    // The result area's content as runs of text (roles text, added); a "\n" inside a run
+    // starts a new paragraph. Removed runs of a polish are not in it. The marks of a polish
+    // are worked out on a background thread: until they are in, the text comes as one plain
+    // run (the rows are replaced when they come).
+    Q_PROPERTY(wl::ResultRunModel *resultRuns READ resultRuns CONSTANT)
     // The text shown comes from the screen ("截图取词"): the view shows it, editable.
     Q_PROPERTY(bool fromScreen READ fromScreen NOTIFY fromScreenUpdated)
     // The copy and paste icons are offered.
@@ -64,6 +66,9 @@ class PickController : public QObject
     Q_PROPERTY(QString pasteCopyError READ pasteCopyError NOTIFY pasteProblemUpdated)
 
 public:
+    enum class Body { Explanations, Result, Loading, Failure, Empty, Permission, NotTyped };
+    Q_ENUM(Body)
+
     // Delay between the end of a lookup and taking the keyboard, so the window is shown first.
     static constexpr int focusDelayMs = 100;
     // Length of the fade-out, after which the window is really hidden.
@@ -86,17 +91,15 @@ public:
     bool mini() const { return m_mini; }
     QString error() const { return m_error; }
     bool cut() const { return m_cut; }
-    QString body() const;
-    QVariantList resultRuns() const;
+    Body body() const;
+    ResultRunModel *resultRuns() { return &m_resultRuns; }
     bool actionsShown() const;
     bool fromScreen() const { return m_fromScreen; }
-
-    void setPinned(bool v);
 
     // A click on a mode button: "translation" or "polish".
     Q_INVOKABLE void switchMode(const QString &mode);
     // Double click on the mark.
-    Q_INVOKABLE void togglePinned() { setPinned(!m_pinned); }
+    Q_INVOKABLE void togglePinned();
     // Escape or the copy icon. `text` is the result area's text as it stands, or undefined/null
     // when no result area is on screen (then nothing happens).
     Q_INVOKABLE void copyResult(const QVariant &text);
@@ -165,11 +168,7 @@ private:
 
     void setIsShow(bool v);
     void setSource(const QString &v);
-    void setTrusted(bool v);
-    void setEmpty(bool v);
-    void setMini(bool v);
     void setError(const QString &v);
-    void setCut(bool v);
     // What of `text` is looked up: at most what the service takes, cut on a grapheme
     // boundary; sets `cut`.
     QString servicePart(const QString &text);
@@ -181,30 +180,33 @@ private:
         bool byCharacter = false;
         friend bool operator==(const DiffKey &, const DiffKey &) = default;
     };
-    void startDiff(const DiffKey &key) const;
-    void diffDone(const DiffKey &key, QVariantList runs);
-    mutable DiffKey m_diffFor;
-    mutable bool m_diffStarted = false;
-    QVariantList m_diffRuns; // for m_diffFor, once ready
+    // The runs the result area shows now (starts the marks of a polish when due).
+    QList<ResultRun> currentRuns();
+    void startDiff(const DiffKey &key);
+    void diffDone(const DiffKey &key, QList<ResultRun> runs);
+    DiffKey m_diffFor;
+    bool m_diffStarted = false;
+    QList<ResultRun> m_diffRuns; // for m_diffFor, once ready
     bool m_diffReady = false;
-    void setFromScreen(bool v);
     // After a lookup of `captured`: the word on show (counted in the history) or none.
     void noteAnswer(const QString &captured, bool answered);
 
     QPointer<FrontEnd> m_frontEnd;
+    ResultRunModel m_resultRuns;
     bool m_isShow = false;
     QString m_source = QStringLiteral("");
-    bool m_trusted = true;
     bool m_pinned = false;
-    bool m_empty = false;
-    bool m_mini = false;
-    bool m_cut = false;
+    // Assigning one of these signals its change.
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PickController, bool, m_trusted, true, &PickController::trustedUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY(PickController, bool, m_empty, &PickController::emptyUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY(PickController, bool, m_mini, &PickController::miniUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY(PickController, bool, m_cut, &PickController::cutUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY(PickController, bool, m_fromScreen, &PickController::fromScreenUpdated)
     bool m_focusedThisShow = false;
     bool m_pasteWaiting = false; // Enter came while the answer streamed in
     bool m_hasFocus = false; // the window has the keyboard
     bool m_takingFocus = false;
     quint64 m_flows = 0; // show flows and mode switches started; the newest clears `loading`
-    bool m_fromScreen = false;
     // Looks a mended source up again when the user pauses.
     QTimer m_editTimer;
     QString m_error = QStringLiteral("");

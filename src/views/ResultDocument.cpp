@@ -52,8 +52,24 @@ void ResultDocument::setDocument(QQuickTextDocument *document)
     Q_EMIT documentChanged();
 }
 
-void ResultDocument::setRuns(const QVariantList &runs)
+void ResultDocument::setRuns(ResultRunModel *model)
 {
+    if (m_model == model)
+        return;
+    if (m_model)
+        disconnect(m_model, nullptr, this, nullptr);
+    m_model = model;
+    if (m_model) {
+        connect(m_model, &RowListModel::replaced, this, &ResultDocument::takeRuns);
+        connect(m_model, &QAbstractItemModel::modelReset, this, &ResultDocument::takeRuns);
+    }
+    takeRuns();
+    Q_EMIT runsChanged();
+}
+
+void ResultDocument::takeRuns()
+{
+    const QList<ResultRun> runs = m_model ? m_model->rows() : QList<ResultRun>();
     if (m_runs == runs)
         return;
     // The user's edits stay while the answer grows (a streamed answer, then its marked
@@ -64,7 +80,6 @@ void ResultDocument::setRuns(const QVariantList &runs)
         m_edited = false;
         scheduleFill();
     }
-    Q_EMIT runsChanged();
 }
 
 void ResultDocument::setLineHeight(qreal v)
@@ -106,10 +121,9 @@ void ResultDocument::fill()
     QTextCharFormat added;
     added.setFontWeight(QFont::Bold);
     added.setProperty(addedProperty, true);
-    for (const QVariant &v : m_runs) {
-        const QVariantMap run = v.toMap();
-        const QTextCharFormat &format = run.value(QStringLiteral("added")).toBool() ? added : plain;
-        const QStringList lines = run.value(QStringLiteral("text")).toString().split(QLatin1Char('\n'));
+    for (const ResultRun &run : std::as_const(m_runs)) {
+        const QTextCharFormat &format = run.added ? added : plain;
+        const QStringList lines = run.text.split(QLatin1Char('\n'));
         for (qsizetype i = 0; i < lines.size(); ++i) {
             if (i > 0)
                 cursor.insertBlock(block, plain);

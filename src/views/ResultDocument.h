@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/ResultRunModel.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QQuickTextDocument>
@@ -13,7 +15,7 @@ namespace wl {
 
 // Fills an editable text item's document with the pick result and reads it back.
 //
-// The runs ([{text, added}], "\n" starting a paragraph) are inserted as text with character
+// The runs (a ResultRunModel, "\n" starting a paragraph) are inserted as text with character
 // formats, never parsed as markup, so whatever the service sends is shown as the text it is.
 // Added runs are bold and tagged; `marks` gives the rectangles (item coordinates) under the
 // tagged text as it now stands, edits included, for the view to draw their underlines.
@@ -25,7 +27,7 @@ class ResultDocument : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument *document READ document WRITE setDocument NOTIFY documentChanged)
-    Q_PROPERTY(QVariantList runs READ runs WRITE setRuns NOTIFY runsChanged)
+    Q_PROPERTY(wl::ResultRunModel *runs READ runs WRITE setRuns NOTIFY runsChanged)
     // Line height of every paragraph, in pixels.
     Q_PROPERTY(qreal lineHeight READ lineHeight WRITE setLineHeight NOTIFY lineHeightChanged)
     // [{x, y, width, height}]: one rectangle per line piece of tagged text.
@@ -36,8 +38,8 @@ public:
 
     QQuickTextDocument *document() const { return m_item; }
     void setDocument(QQuickTextDocument *document);
-    QVariantList runs() const { return m_runs; }
-    void setRuns(const QVariantList &runs);
+    ResultRunModel *runs() const { return m_model; }
+    void setRuns(ResultRunModel *runs);
     qreal lineHeight() const { return m_lineHeight; }
     void setLineHeight(qreal v);
     QVariantList marks() const { return m_marks; }
@@ -56,9 +58,12 @@ private:
     QTextDocument *textDocument() const;
     void scheduleFill();
     void fill();
+    // The model's rows as they now stand.
+    void takeRuns();
 
     QPointer<QQuickTextDocument> m_item;
-    QVariantList m_runs;
+    QPointer<ResultRunModel> m_model;
+    QList<ResultRun> m_runs; // as last taken
     qreal m_lineHeight = 20;
     QVariantList m_marks;
     bool m_filling = false;

@@ -40,9 +40,7 @@ void ShownCandidates::setKeepDelegates(bool v)
 
 QList<CandidateEntry> ShownCandidates::shown(const QList<CandidateEntry> &all, const QString &input)
 {
-    if (all.size() == 1 && candidates::lower(all.first().word().trimmed()) == candidates::lower(input.trimmed()))
-        return {};
-    return all;
+    return candidates::shown(all, input);
 }
 
 void ShownCandidates::recompute()
@@ -75,12 +73,9 @@ QVariantList ShownCandidates::definitionGroupsAt(int i, const QString &word) con
     QVariantList out;
     if (i < 0 || i >= m_count || m_rows.at(i).word() != word)
         return out;
-    for (const QJsonValue &group : m_rows.at(i).explains) {
-        QStringList definitions;
-        for (const QJsonValue &d : group.toObject().value(QStringLiteral("definitions")).toArray())
-            definitions << d.toVariant().toString();
-        if (!definitions.isEmpty())
-            out << definitions;
+    for (const WordExplain &group : m_rows.at(i).explains) {
+        if (!group.definitions.isEmpty())
+            out << group.definitions;
     }
     return out;
 }
@@ -107,14 +102,9 @@ QVariant ShownCandidates::data(const QModelIndex &index, int role) const
     case CandidateListModel::WordRole:
         return e.word();
     case CandidateListModel::ExplainsRole:
-        return e.explains.toVariantList();
-    case CandidateListModel::DefinitionsRole: {
-        QStringList out;
-        for (const QJsonValue &group : e.explains)
-            for (const QJsonValue &d : group.toObject().value(QStringLiteral("definitions")).toArray())
-                out << d.toString();
-        return out;
-    }
+        return candidates::explainsJson(e.explains).toVariantList();
+    case CandidateListModel::DefinitionsRole:
+        return candidates::definitions(e.explains);
     default:
         return {};
     }

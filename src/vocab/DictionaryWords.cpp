@@ -47,12 +47,13 @@ std::optional<DictionaryWord> DictionaryWords::describe(const QString &word) con
         return std::nullopt;
     const std::optional<QString> base = m_engine->baseForm(word);
     const QString headword = base.value_or(word.trimmed());
-    LookupRequest request{QStringLiteral("translation"), QStringLiteral("prefix"), QString(), QString(), headword.toUtf8()};
+    LookupRequest request;
+    request.text = headword;
     // A dictionary answer only: a sentence would go to the AI service and wait for it.
     const LookupEngine::Step step = m_engine->lookupStep(request);
     if (!step.reply || !step.reply->ok())
         return base ? std::optional<DictionaryWord>(DictionaryWord{*base, {}, {}}) : std::nullopt;
-    const QByteArray body = step.reply->body;
+    const QByteArray body = step.reply->httpBody();
     if (wordOf(body).isEmpty())
         return base ? std::optional<DictionaryWord>(DictionaryWord{*base, {}, {}}) : std::nullopt;
     return DictionaryWord{headword, phoneticText(body), meaningText(body)};

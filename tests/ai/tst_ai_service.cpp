@@ -85,7 +85,12 @@ struct FakeProvider {
 SentenceRequest sentence(const QString &text, const QString &model = QStringLiteral("translation"),
                          const QString &tone = QStringLiteral("concise"))
 {
-    return {model, QStringLiteral("prefix"), tone, text, containsHan(text) ? QStringLiteral("zh") : QStringLiteral("en"), {}};
+    SentenceRequest request;
+    request.model = lookupModelFromName(model).value();
+    request.tone = lookupToneFromName(tone).value();
+    request.text = text;
+    request.source = containsHan(text) ? QStringLiteral("zh") : QStringLiteral("en");
+    return request;
 }
 
 LookupReply ask(SentenceService &service, const SentenceRequest &request)
@@ -98,7 +103,7 @@ LookupReply ask(SentenceService &service, const SentenceRequest &request)
 
 QJsonObject json(const LookupReply &reply)
 {
-    return QJsonDocument::fromJson(reply.body).object();
+    return QJsonDocument::fromJson(reply.httpBody()).object();
 }
 
 QString translation(const LookupReply &reply)
@@ -212,7 +217,7 @@ private slots:
         QCOMPARE(answer.toError().kind, kind);
         if (kind == ServiceError::Kind::RateLimited)
             QCOMPARE(answer.toError().retryAfterSeconds, headers.isEmpty() ? -1 : 20);
-        const QString text = QString::fromUtf8(answer.body);
+        const QString text = answer.message;
         QVERIFY2(text.startsWith(says), qPrintable(text));
         QVERIFY(!text.contains(kKey));
     }
@@ -262,7 +267,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(reply.has_value(), 15000); // the event loop runs the closer
         QCOMPARE(reply->status, replyStatus);
         QCOMPARE(reply->toError().kind, how == u"silent" ? ServiceError::Kind::Timeout : ServiceError::Kind::Transport);
-        const QString text = QString::fromUtf8(reply->body);
+        const QString text = reply->message;
         QVERIFY2(text.startsWith(says), qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("pw")));
     }
@@ -272,7 +277,7 @@ private slots:
     {
         QTest::addColumn<int>("task");
         QTest::addColumn<QString>("content");
-        QTest::addColumn<QString>("expected"); // compact LookupResult, or "!" + error text
+        QTest::addColumn<QString>("expected"); // the answer as JSON, or "!" + error text
         const int tr = int(AiTask::Translate), ex = int(AiTask::Examples), rel = int(AiTask::Related), ant = int(AiTask::Antonyms);
         const QString good = "{\"translations\":[{\"translation\":\"我有一个苹果\"}]}";
         QTest::newRow("clean") << tr << "{\"translation\":\"我有一个苹果\"}" << good;
@@ -318,11 +323,11 @@ private slots:
         QFETCH(QString, expected);
         const auto result = AiAnswer::read(AiTask(task), completion(content), {});
         if (expected.startsWith(u'!')) {
-            QVERIFY2(!result, result ? result->constData() : "");
+            QVERIFY2(!result, result ? lookupAnswerJson(*result).constData() : "");
             QCOMPARE(result.error(), expected.mid(1));
         } else {
             QVERIFY2(result, result ? "" : qPrintable(result.error()));
-            QCOMPARE(QJsonDocument::fromJson(*result).object(), QJsonDocument::fromJson(expected.toUtf8()).object());
+            QCOMPARE(QJsonDocument::fromJson(lookupAnswerJson(*result)).object(), QJsonDocument::fromJson(expected.toUtf8()).object());
         }
     }
 
@@ -350,7 +355,7 @@ private slots:
         struct Outcome {
             std::mutex mutex;
             std::condition_variable done;
-            std::optional<std::expected<QByteArray, QString>> result;
+            std::optional<std::expected<LookupAnswer, QString>> result;
         };
         auto outcome = std::make_shared<Outcome>();
         std::thread([outcome, body = completion(content)] {
@@ -368,8 +373,7 @@ private slots:
             QCOMPARE(result.error(), expected.mid(1));
         } else {
             QVERIFY2(result, result ? "" : qPrintable(result.error()));
-            QCOMPARE(QJsonDocument::fromJson(*result).object().value("translations").toArray().first().toObject().value("translation").toString(),
-                     expected);
+            QCOMPARE(result->translation(), expected);
         }
     }
 
@@ -466,7 +470,7 @@ class TestAiBehindEngine : public QObject
     static LookupReply lookup(const LookupEngine &engine, const QString &kind, const QString &engineName, const QString &text,
                               const QString &model = QStringLiteral("translation"))
     {
-        return engine.lookup({model, kind, engineName, QStringLiteral("concise"), text.toUtf8()});
+        return engine.lookup(*lookupRequestFromWire(model, kind, engineName, u"concise", text.toUtf8()));
     }
 
 private slots:
@@ -534,11 +538,11 @@ private slots:
         LookupEngine engine(m_db, std::make_shared<AiSentenceService>(dead));
         const LookupReply reply = lookup(engine, kind, engineName, text);
         QCOMPARE(reply.status, 200);
-        QVERIFY2(json(reply).contains(field), reply.body.constData());
+        QVERIFY2(json(reply).contains(field), reply.httpBody().constData());
         // A sentence says what went wrong.
         const LookupReply sentenceReply = lookup(engine, "prefix", "", "I has a apple");
         QCOMPARE(sentenceReply.status, 502);
-        QVERIFY(QString::fromUtf8(sentenceReply.body).startsWith(QStringLiteral("无法连接 AI 服务")));
+        QVERIFY(sentenceReply.message.startsWith(QStringLiteral("无法连接 AI 服务")));
     }
 
     void unconfiguredSaysWhereToSetIt()
@@ -546,7 +550,7 @@ private slots:
         LookupEngine engine(m_db, std::make_shared<AiSentenceService>());
         const LookupReply reply = lookup(engine, "prefix", "ai", "I has a apple");
         QCOMPARE(reply.status, 501);
-        QCOMPARE(QString::fromUtf8(reply.body), QStringLiteral("整句翻译需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
+        QCOMPARE(reply.message, QStringLiteral("整句翻译需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
         QCOMPARE(lookup(engine, "example", "ai", "apple").status, 200);
     }
 
@@ -593,7 +597,7 @@ private slots:
         LookupEngine engine(m_db, service);
         std::atomic<int> answered{0};
         for (int i = 0; i < 20; ++i)
-            engine.lookupAsync({"translation", "prefix", "", "concise", QByteArray("sentence number ") + QByteArray::number(i)},
+            engine.lookupAsync(*lookupRequestFromWire(u"translation", u"prefix", u"", u"concise", QByteArray("sentence number ") + QByteArray::number(i)),
                                [&answered](LookupReply) { ++answered; });
         QVERIFY(provider.server.waitForRequests(20, 20000));
         // All twenty wait on the provider; word lookups answer on this thread meanwhile.

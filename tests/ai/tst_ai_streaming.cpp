@@ -32,14 +32,17 @@ AiSettings settingsFor(const FakeChatProvider &provider)
 
 SentenceRequest sentence(const QString &text, const QString &model, LookupControlPtr control)
 {
-    SentenceRequest r{model, QStringLiteral("prefix"), QStringLiteral("concise"), text, QStringLiteral("en"), {}, {}};
+    SentenceRequest r;
+    r.model = lookupModelFromName(model).value();
+    r.text = text;
+    r.source = QStringLiteral("en");
     r.control = std::move(control);
     return r;
 }
 
 QString firstTranslation(const LookupReply &reply)
 {
-    return QJsonDocument::fromJson(reply.body).object().value("translations").toArray().first().toObject().value("translation").toString();
+    return QJsonDocument::fromJson(reply.httpBody()).object().value("translations").toArray().first().toObject().value("translation").toString();
 }
 
 // Collects what a lookup hears: the streamed texts, then the reply.
@@ -150,7 +153,7 @@ private slots:
             QTRY_VERIFY(!l.seen().isEmpty());
         l.control->cancel();
         QVERIFY(l.answered(2000));
-        QCOMPARE(QString::fromUtf8(l.future.get().body), QStringLiteral("AI 请求已取消"));
+        QCOMPARE(l.future.get().message, QStringLiteral("AI 请求已取消"));
         if (pauseMs > 0) {
             QTest::qWait(pauseMs + 200); // a request still to come would have arrived by now
             QCOMPARE(provider.count(), 0);

@@ -7,7 +7,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
-#include "assistant/LookupResult.h"
+#include "engine/LookupTypes.h"
 #include "assistant/PickStore.h"
 #include "platform/wayland/SwayIpc.h"
 #include "support/PickAppTest.h"
@@ -15,6 +15,7 @@
 #include "support/ReceiverProcess.h"
 #include "support/X11Checks.h"
 #include "views/PickController.h"
+#include "support/PickBodyName.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -183,9 +184,9 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> before = clipboardContents();
         QVERIFY(prepareField(QStringLiteral("an apple a day"), QStringLiteral("apple")));
         QVERIFY(summon(QStringLiteral("pick-translate")));
-        QCOMPARE(controller()->body(), QStringLiteral("explanations"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("explanations"));
         QVERIFY(askedFor(*service, QStringLiteral("apple")));
-        QCOMPARE(LookupResult(app->frontEnd(QStringLiteral("pick"))->pick()->remote()).explains.value(0).definitions,
+        QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->explains().value(0).definitions,
                  QStringList({QStringLiteral("苹果"), QStringLiteral("苹果树")}));
         QVERIFY(item("pickExplanations")->isVisible());
         QCOMPARE(clipboardContents(), before);
@@ -233,7 +234,7 @@ private Q_SLOTS:
     {
         QVERIFY(prepareField(QStringLiteral("This is a test sentence."), QStringLiteral("This is a test sentence.")));
         QVERIFY(summon(QStringLiteral("pick-translate")));
-        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         const QString expected = QStringLiteral("这是 café 👍🏽 测试。");
         QTRY_COMPARE(resultText(), expected);
         QTRY_VERIFY_WITH_TIMEOUT(focusIn(pick()), 10000);

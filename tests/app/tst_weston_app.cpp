@@ -10,6 +10,7 @@
 #include "assistant/HostChannel.h"
 #include "assistant/PickStore.h"
 #include "platform/wayland/WaylandBackends.h"
+#include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
@@ -137,7 +138,7 @@ private Q_SLOTS:
         const QString text = QStringLiteral("这是 café 👍🏽 测试。");
         // What Enter does in the result area, with this text in it.
         QMetaObject::invokeMethod(controller(), "pasteResult", Q_ARG(QVariant, QVariant(text)));
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->body(), QStringLiteral("notTyped"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(wl::test::bodyName(controller()->body()), QStringLiteral("notTyped"), 15000);
         QCOMPARE(controller()->property("pasteProblem").toString(), QStringLiteral("no_way"));
         QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && shown("pickNotTyped"), 10000);
         QVERIFY(showsText(item("pickNotTyped"), QStringLiteral("此桌面不允许向其他程序键入文字")));

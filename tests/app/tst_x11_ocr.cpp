@@ -15,6 +15,7 @@
 #include "support/TextPicture.h"
 #include "support/X11Checks.h"
 #include "views/PickController.h"
+#include "support/PickBodyName.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -150,7 +151,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!reader()->picking());
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->source(), word);
-        QCOMPARE(controller()->body(), QStringLiteral("explanations"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("explanations"));
         QTest::qWait(350); // the fade-in is over
         screenshot(QStringLiteral("ocr-pick-word"));
     }
@@ -173,7 +174,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a")}));
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("apples are red")}));
         QTRY_COMPARE(controller()->source(), QStringLiteral("apples are red"));
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->body(), QStringLiteral("result"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(wl::test::bodyName(controller()->body()), QStringLiteral("result"), 10000);
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-mended"));
         // Enter from the field types the answer back, as from the result area.
@@ -190,7 +191,7 @@ private Q_SLOTS:
         QVERIFY(pointer(QStringLiteral("click"), {QStringLiteral("1")}));
         QVERIFY(popUpSettled());
         QCOMPARE(controller()->source(), sentence);
-        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-sentence"));
         // Esc copies the answer once the pop-up has the keyboard.
@@ -274,7 +275,7 @@ private Q_SLOTS:
         QVERIFY(startPicking(from));
         QVERIFY(drag(from, from + QPoint(40, 40)));
         QVERIFY(popUpSettled());
-        QCOMPARE(controller()->body(), QStringLiteral("failure"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("failure"));
         QCOMPARE(controller()->error(), QStringLiteral("选区中没有文字"));
         // Enter closes a pop-up without an answer, typing nothing.
         QTRY_VERIFY(focusIn(pick()));
@@ -292,7 +293,7 @@ private Q_SLOTS:
         qunsetenv("XDG_SESSION_TYPE");
         QVERIFY(settled);
         QVERIFY(!reader()->picking());
-        QCOMPARE(controller()->body(), QStringLiteral("failure"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("failure"));
         QVERIFY2(controller()->error().contains(QLatin1String("X11")), qPrintable(controller()->error()));
         QTest::qWait(350);
         screenshot(QStringLiteral("ocr-pick-wayland"));

@@ -6,7 +6,7 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
-#include "assistant/LookupResult.h"
+#include "engine/LookupTypes.h"
 #include "assistant/PickStore.h"
 #include "assistant/SettingShortcuts.h"
 #include "platform/x11/X11Connection.h"
@@ -17,6 +17,7 @@
 #include "support/ReceiverProcess.h"
 #include "support/X11Checks.h"
 #include "views/PickController.h"
+#include "support/PickBodyName.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -144,11 +145,11 @@ private Q_SLOTS:
         QVERIFY(prepareField(QStringLiteral("apple")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c"), QPoint(420, 300)));
         QCOMPARE(pick()->position(), QPoint(425, 305));
-        QCOMPARE(controller()->body(), QStringLiteral("explanations"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("explanations"));
         // The very first pop-up already asks the service the settings name, not the built-in
         // dictionary.
         QVERIFY(askedFor(*service, QStringLiteral("apple")));
-        QCOMPARE(LookupResult(app->frontEnd(QStringLiteral("pick"))->pick()->remote()).explains.value(0).definitions,
+        QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->explains().value(0).definitions,
                  QStringList({QStringLiteral("苹果"), QStringLiteral("苹果树")}));
         QVERIFY(item("pickExplanations")->isVisible());
         QVERIFY(!item("pickCopyIcon")->isVisible());
@@ -167,7 +168,7 @@ private Q_SLOTS:
         const QString sentence = QStringLiteral("This is a test sentence.");
         QVERIFY(prepareField(sentence));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
-        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTRY_VERIFY(focusIn(pick()));
         QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" OK")}));
@@ -213,7 +214,7 @@ private Q_SLOTS:
     {
         QVERIFY(prepareField(QStringLiteral("The service fails on this.")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
-        QCOMPARE(controller()->body(), QStringLiteral("failure"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("failure"));
         QVERIFY(item("pickFailure")->property("text").toString().startsWith(QStringLiteral("🥱 文本: The service fails on this., err: Error: ")));
         shot(QStringLiteral("pick-failure"));
         QVERIFY(key(QStringLiteral("ctrl+alt+c")));
@@ -229,7 +230,7 @@ private Q_SLOTS:
         else
             qunsetenv("XDG_SESSION_TYPE");
         QVERIFY(summoned);
-        QCOMPARE(controller()->body(), QStringLiteral("permission"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("permission"));
         QVERIFY(item("pickPermission")->isVisible());
         QCOMPARE(pick()->size(), QSize(205, 165));
         QCOMPARE(int(service->requests().size()), asked);
@@ -279,13 +280,13 @@ private Q_SLOTS:
         QVERIFY(prepareField(QStringLiteral("She has a apple and he has a pear.")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+v")));
         QCOMPARE(app->frontEnd(QStringLiteral("pick"))->pick()->model(), QStringLiteral("polish"));
-        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTRY_COMPARE(resultText(), QStringLiteral("She have an apple and he have a pear."));
         const auto added = [this] {
             QString words;
-            for (const QVariant &r : controller()->resultRuns())
-                if (r.toMap().value(QStringLiteral("added")).toBool())
-                    words += QLatin1Char(' ') + r.toMap().value(QStringLiteral("text")).toString();
+            for (const ResultRun &r : controller()->resultRuns()->rows())
+                if (r.added)
+                    words += QLatin1Char(' ') + r.text;
             return words.simplified();
         };
         // The marks are made off the UI thread and come a moment after the text.
@@ -336,7 +337,7 @@ private Q_SLOTS:
         QVERIFY(prepareField(QStringLiteral("nothing selected"), false));
         offThread([] { clearSelection("PRIMARY"); return 0; });
         QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
-        QCOMPARE(controller()->body(), QStringLiteral("empty"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("empty"));
         QCOMPARE(pick()->size(), QSize(205, 165));
         shot(QStringLiteral("pick-empty"));
     }
@@ -364,7 +365,7 @@ private Q_SLOTS:
         const QRect area = monitor->availableGeometry();
         QVERIFY(prepareField(QStringLiteral("Keep me on the screen.")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c"), pointer));
-        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTRY_VERIFY2(area.contains(pick()->geometry()),
                      qPrintable(QStringLiteral("%1,%2 %3x%4").arg(pick()->x()).arg(pick()->y()).arg(pick()->width()).arg(pick()->height())));
         // Beside the pointer, not over it.
@@ -473,7 +474,7 @@ private Q_SLOTS:
         }
         QVERIFY((*x)->sync());
         QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading(), 10000);
-        QCOMPARE(controller()->body(), QStringLiteral("result"));
+        QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QVERIFY(askedFor(*service, sentence));
         QVERIFY(key(QStringLiteral("ctrl+alt+c")));
         QTRY_VERIFY(!viewable(pick()));

@@ -1,4 +1,5 @@
 #include "assistant/Candidates.h"
+#include "engine/LookupTypes.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -97,7 +98,7 @@ private Q_SLOTS:
         for (const CandidateEntry &e : list)
             words << e.word();
         QCOMPARE(words, (QStringList{"hello", "help", "hello", "", "", "helm"}));
-        QCOMPARE(list[0].explains, explains);
+        QCOMPARE(candidates::explainsJson(list[0].explains), explains);
         QVERIFY(list[1].explains.isEmpty());
         QVERIFY(list[3].suggestion);
         QVERIFY(list[4].explains.isEmpty());

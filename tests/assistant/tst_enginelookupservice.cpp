@@ -79,6 +79,18 @@ struct Rig {
 
 } // namespace
 
+namespace {
+
+LookupRequest lookupOf(const QString &text, QStringView model = u"translation")
+{
+    LookupRequest request;
+    request.model = lookupModelFromName(model).value();
+    request.text = text;
+    return request;
+}
+
+} // namespace
+
 class TestEngineLookupService : public QObject
 {
     Q_OBJECT
@@ -91,11 +103,11 @@ private Q_SLOTS:
         Rig r;
         r.settings.setProxyEnabled(true);
         r.settings.setProxyURL(QStringLiteral("http://127.0.0.1:3128"));
-        const ServiceResult<LookupResult> answer = QCoro::waitFor(r.client->request(QStringLiteral("Hello"), {}));
+        const ServiceResult<LookupAnswer> answer = QCoro::waitFor(r.client->request(lookupOf(QStringLiteral("Hello"))));
         QVERIFY2(answer.has_value(), answer ? "" : qPrintable(answer.error().message()));
-        QVERIFY(answer->hasWord);
+        QVERIFY(answer->word.has_value());
         QCOMPARE(answer->phonetic(), QStringLiteral("həˈləu"));
-        QCOMPARE(answer->explains.value(0).definitions, (QStringList{"喂", "嘿"}));
+        QCOMPARE(answer->word->explains.value(0).definitions, (QStringList{"喂", "嘿"}));
         QCOMPARE(r.host.invokeNames(), QStringList());
         QCOMPARE(r.host.logLines, QStringList{QStringLiteral(
                                       "[API] REQUEST builtin:/translation?kind=prefix&engine=&tone=concise&query=Hello")});
@@ -109,13 +121,13 @@ private Q_SLOTS:
         r.settings.setServiceURL(QStringLiteral("https://dict.example.org/api/v1"));
         r.settings.setProxyEnabled(true);
         r.settings.setProxyURL(QStringLiteral("socks5://127.0.0.1:1080"));
-        auto task = r.client->request(QStringLiteral("hello"), {});
+        auto task = r.client->request(lookupOf(QStringLiteral("hello")));
         QTRY_COMPARE(r.host.heldCount(), 1);
         QCOMPARE(r.host.heldUrl(0),
                  QStringLiteral("https://dict.example.org/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello"));
         QCOMPARE(r.host.calls.last().args.value(QStringLiteral("proxy")).toString(), QStringLiteral("socks5://127.0.0.1:1080"));
         r.host.release(0, QJsonValue(QStringLiteral("{\"translations\":[{\"translation\":\"你好\"}]}")));
-        const ServiceResult<LookupResult> answer = QCoro::waitFor(task);
+        const ServiceResult<LookupAnswer> answer = QCoro::waitFor(task);
         QVERIFY(answer.has_value());
         QCOMPARE(answer->translation(), QStringLiteral("你好"));
     }
@@ -125,14 +137,14 @@ private Q_SLOTS:
     void aiAnswersDoNotHoldTheWorker()
     {
         Rig r;
-        auto polish = r.client->request(QStringLiteral("this are a sentence"), {QString(), QStringLiteral("polish")});
+        auto polish = r.client->request(lookupOf(QStringLiteral("this are a sentence"), u"polish"));
         QTRY_COMPARE(r.sentences->held(), 1);
         QCOMPARE(r.sentences->text(0), QStringLiteral("this are a sentence"));
-        const ServiceResult<LookupResult> word = QCoro::waitFor(r.client->request(QStringLiteral("hello"), {}));
-        QVERIFY(word.has_value() && word->hasWord);
+        const ServiceResult<LookupAnswer> word = QCoro::waitFor(r.client->request(lookupOf(QStringLiteral("hello"))));
+        QVERIFY(word.has_value() && word->word);
         QVERIFY(!polish.isReady());
-        r.sentences->release(0, LookupReply::json("{\"translations\":[{\"translation\":\"This is a sentence.\"}]}"));
-        const ServiceResult<LookupResult> polished = QCoro::waitFor(polish);
+        r.sentences->release(0, LookupReply::answered({.translations = QStringList{QStringLiteral("This is a sentence.")}}));
+        const ServiceResult<LookupAnswer> polished = QCoro::waitFor(polish);
         QVERIFY(polished.has_value());
         QCOMPARE(polished->translation(), QStringLiteral("This is a sentence."));
     }
@@ -165,7 +177,7 @@ private Q_SLOTS:
         QFETCH(ServiceError::Kind, kind);
         QFETCH(QString, messageStart);
         Rig r(withDictionary);
-        auto task = r.client->request(text, {QString(), model});
+        auto task = r.client->request(lookupOf(text, model));
         if (providerReply) {
             QTRY_COMPARE(r.sentences->held(), 1);
             const LookupReply replies[] = {
@@ -175,7 +187,7 @@ private Q_SLOTS:
             };
             r.sentences->release(0, replies[providerReply - 1]);
         }
-        const ServiceResult<LookupResult> answer = QCoro::waitFor(task);
+        const ServiceResult<LookupAnswer> answer = QCoro::waitFor(task);
         QVERIFY(!answer.has_value());
         QCOMPARE(answer.error().kind, kind);
         QVERIFY2(answer.error().message().startsWith(messageStart), qPrintable(answer.error().message()));
@@ -188,12 +200,12 @@ private Q_SLOTS:
     void stopWhileAnAiAnswerIsOutstanding()
     {
         Rig r;
-        auto task = r.client->request(QStringLiteral("a long sentence"), {QString(), QStringLiteral("polish")});
+        auto task = r.client->request(lookupOf(QStringLiteral("a long sentence"), u"polish"));
         QTRY_COMPARE(r.sentences->held(), 1);
         r.client.reset();
         r.builtIn.reset();
-        r.sentences->release(0, LookupReply::json("{}"));
-        const ServiceResult<LookupResult> answer = QCoro::waitFor(task);
+        r.sentences->release(0, LookupReply::answered({}));
+        const ServiceResult<LookupAnswer> answer = QCoro::waitFor(task);
         QVERIFY(answer.has_value()); // the answer came; the service's end did not break it
     }
 };

@@ -57,7 +57,7 @@ private Q_SLOTS:
         fe.global()->notify(true, QStringLiteral("已复制"));
         QCOMPARE(view->property("noticeShown").toBool(), true);
         QVERIFY(view->property("pickReady").toBool());
-        fe.translate()->setInput(QStringLiteral("hello"));
+        fe.translate()->update(QStringLiteral("hello"));
         QCOMPARE(view->property("input").toString(), QStringLiteral("hello"));
         QMetaObject::invokeMethod(view.get(), "openSettings");
         QCOMPARE(fe.global()->nav(), QStringLiteral("setting"));

@@ -1,5 +1,6 @@
 // The lookup client against a scripted host: the URL it builds, the arguments of the host's
 // `request`, the log line, parsing and errors, and language detection.
+#include "assistant/HttpLookupService.h"
 #include "assistant/LookupClient.h"
 #include "assistant/SettingStore.h"
 #include "support/FakeHostChannel.h"
@@ -14,6 +15,14 @@ using wl::test::FakeHostChannel;
 namespace {
 
 const QString base = QStringLiteral("http://127.0.0.1:8787/api/v1");
+
+LookupRequest lookupOf(const QString &text, QStringView model = u"translation", QStringView kind = u"prefix",
+                       bool ai = false)
+{
+    LookupRequest request = lookupRequestFromNames(model, kind, ai ? u"ai" : u"", u"").value();
+    request.text = text;
+    return request;
+}
 
 QString queryOf(const QString &url)
 {
@@ -56,7 +65,7 @@ private Q_SLOTS:
         FakeHostChannel host;
         SettingStore settings(host);
         LookupClient client(host, settings);
-        const QString url = client.urlFor(text, {});
+        const QString url = client.urlFor(lookupOf(text));
         QCOMPARE(url, base + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=") + encoded);
         QVERIFY(url.endsWith(QStringLiteral("&query=") + encoded));
         QCOMPARE(queryOf(url), encoded); // nothing after the value: no parameter added
@@ -74,7 +83,6 @@ private Q_SLOTS:
         QTest::newRow("ai off keeps caller's ai") << false << "ai" << "friendly" << "polish" << "suggestion" << "/polish?kind=suggestion&engine=ai&tone=friendly&query=x";
         QTest::newRow("ai on forces ai") << true << "" << "professional" << "translation" << "prefix" << "/translation?kind=prefix&engine=ai&tone=professional&query=x";
         QTest::newRow("example kind") << false << "" << "concise" << "translation" << "example" << "/translation?kind=example&engine=&tone=concise&query=x";
-        QTest::newRow("hand-edited tone stays one value") << false << "" << "a&b=c" << "translation" << "form" << "/translation?kind=form&engine=&tone=a%26b%3Dc&query=x";
     }
 
     void engineAndTone()
@@ -90,7 +98,31 @@ private Q_SLOTS:
         settings.setDefaultUseAI(defaultUseAI);
         settings.setToneStyle(tone);
         LookupClient client(host, settings);
-        QCOMPARE(client.urlFor(QStringLiteral("x"), {engine, model, kind}), base + expected);
+        QCOMPARE(client.urlFor(lookupOf(QStringLiteral("x"), model, kind, engine == u"ai")), base + expected);
+    }
+
+    // A tone the settings file names that is none of the known ones (edited by hand) cannot
+    // add parameters or reach a service: the lookup is refused as the service would refuse it.
+    void handEditedToneIsRefusedBeforeSending_data()
+    {
+        QTest::addColumn<QString>("tone");
+        QTest::newRow("parameters in it") << "a&b=c";
+        QTest::newRow("unknown word") << "rude";
+    }
+
+    void handEditedToneIsRefusedBeforeSending()
+    {
+        QFETCH(QString, tone);
+        FakeHostChannel host;
+        SettingStore settings(host);
+        settings.setToneStyle(tone);
+        LookupClient client(host, settings);
+        QCOMPARE(client.urlFor(lookupOf(QStringLiteral("x"))), QString());
+        const ServiceResult<LookupAnswer> r = QCoro::waitFor(client.request(lookupOf(QStringLiteral("x"))));
+        QVERIFY(!r.has_value());
+        QCOMPARE(r.error().kind, ServiceError::Kind::BadRequest);
+        QVERIFY2(r.error().message().contains(QStringLiteral("未知的语气")), qPrintable(r.error().message()));
+        QCOMPARE(host.invokeNames(), QStringList());
     }
 
     void serviceAddressFromSettingsOverridesTheDefault()
@@ -99,9 +131,9 @@ private Q_SLOTS:
         SettingStore settings(host);
         LookupClient client(host, settings);
         LookupClient::setDefaultBaseUrl(QStringLiteral("http://127.0.0.1:40000/api/v1"));
-        QVERIFY(client.urlFor(QStringLiteral("x"), {}).startsWith(QStringLiteral("http://127.0.0.1:40000/api/v1/translation?")));
+        QVERIFY(client.urlFor(lookupOf(QStringLiteral("x"))).startsWith(QStringLiteral("http://127.0.0.1:40000/api/v1/translation?")));
         settings.setServiceURL(QStringLiteral("https://dict.example.org/api/v1/"));
-        QVERIFY(client.urlFor(QStringLiteral("x"), {}).startsWith(QStringLiteral("https://dict.example.org/api/v1/translation?")));
+        QVERIFY(client.urlFor(lookupOf(QStringLiteral("x"))).startsWith(QStringLiteral("https://dict.example.org/api/v1/translation?")));
     }
 
     void sendsExactlyTheRelayArguments_data()
@@ -127,9 +159,9 @@ private Q_SLOTS:
         settings.setProxyEnabled(proxyEnabled);
         settings.setProxyURL(proxyURL);
         LookupClient client(host, settings);
-        const ServiceResult<LookupResult> r = QCoro::waitFor(client.request(QStringLiteral("hello"), {}));
+        const ServiceResult<LookupAnswer> r = QCoro::waitFor(client.request(lookupOf(QStringLiteral("hello"))));
         QVERIFY(r.has_value());
-        QVERIFY(r->hasWord);
+        QVERIFY(r->word.has_value());
 
         QCOMPARE(host.invokeNames(), QStringList{QStringLiteral("request")});
         const QString url = base + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hello");
@@ -170,7 +202,7 @@ private Q_SLOTS:
         SettingStore settings(host);
         settings.setServiceURL(serviceUrl);
         LookupClient client(host, settings);
-        QVERIFY(QCoro::waitFor(client.request(QStringLiteral("my typed words"), {})).has_value());
+        QVERIFY(QCoro::waitFor(client.request(lookupOf(QStringLiteral("my typed words")))).has_value());
         // The request itself still goes to the address as set.
         const QString sent = host.calls.first().args.value(QStringLiteral("url")).toString();
         if (!secret.isEmpty())
@@ -197,19 +229,19 @@ private Q_SLOTS:
         host.holdRequests(true);
         SettingStore settings(host);
         LookupClient client(host, settings);
-        auto first = client.request(QStringLiteral("a"), {});
+        auto first = client.request(lookupOf(QStringLiteral("a")));
         settings.setToneStyle(QStringLiteral("friendly"));
-        auto second = client.request(QStringLiteral("b"), {});
+        auto second = client.request(lookupOf(QStringLiteral("b")));
         QCOMPARE(host.heldCount(), 2);
         QVERIFY(host.heldUrl(0).contains(QStringLiteral("&tone=concise&")));
         QVERIFY(host.heldUrl(1).contains(QStringLiteral("&tone=friendly&")));
         // Answers may come back in any order; each goes to its own call.
         host.release(1, QJsonValue(QStringLiteral("{\"translations\":[{\"translation\":\"B\"}]}")));
         host.release(0, QJsonValue(QStringLiteral("{\"translations\":[{\"translation\":\"A\"}]}")));
-        const ServiceResult<LookupResult> b = QCoro::waitFor(second);
-        const ServiceResult<LookupResult> a = QCoro::waitFor(first);
-        QCOMPARE(a->translations.at(0), QStringLiteral("A"));
-        QCOMPARE(b->translations.at(0), QStringLiteral("B"));
+        const ServiceResult<LookupAnswer> b = QCoro::waitFor(second);
+        const ServiceResult<LookupAnswer> a = QCoro::waitFor(first);
+        QCOMPARE(a->translations->at(0), QStringLiteral("A"));
+        QCOMPARE(b->translations->at(0), QStringLiteral("B"));
     }
 
     void failures_data()
@@ -239,7 +271,7 @@ private Q_SLOTS:
         });
         SettingStore settings(host);
         LookupClient client(host, settings);
-        const ServiceResult<LookupResult> r = QCoro::waitFor(client.request(QStringLiteral("x"), {}));
+        const ServiceResult<LookupAnswer> r = QCoro::waitFor(client.request(lookupOf(QStringLiteral("x"))));
         QVERIFY(!r.has_value());
         QVERIFY2(r.error().message().startsWith(errorStart), qPrintable(r.error().message()));
         QVERIFY(r.error().message().size() > QStringLiteral("Error: ").size()); // the cause is named
@@ -268,12 +300,12 @@ private Q_SLOTS:
         QFETCH(bool, hasWord);
         QFETCH(int, candidates);
         QFETCH(int, translations);
-        const ServiceResult<LookupResult> r = LookupClient::parse(body);
+        const ServiceResult<LookupAnswer> r = HttpLookupService::parse(body.toUtf8());
         QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error().message()));
-        QCOMPARE(r->hasWord, hasWord);
-        QCOMPARE(r->candidates().size(), candidates);
-        QCOMPARE(r->translations.size(), translations);
-        QCOMPARE(r->examples.size(), 0);
+        QCOMPARE(r->word.has_value(), hasWord);
+        QCOMPARE(r->candidates.value_or(QList<AnswerCandidate>()).size(), candidates);
+        QCOMPARE(r->translations.value_or(QStringList()).size(), translations);
+        QVERIFY(r->examples.value_or(QList<WordExample>()).isEmpty());
     }
 
     void detect_data()

@@ -1,7 +1,7 @@
 // The typed reading of a lookup answer and the list models the views bind to: tolerant
 // reading of odd shapes, role names and values, and resets only when rows change.
 #include "assistant/LookupListModels.h"
-#include "assistant/LookupResult.h"
+#include "engine/LookupTypes.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonDocument>
@@ -40,19 +40,20 @@ class TestLookupModels : public QObject
 private Q_SLOTS:
     void readsAWholeAnswer()
     {
-        const LookupResult r(json(R"({
+        const LookupAnswer r = lookupAnswerFromJson(json(R"({
             "word": {"phonetics": [{"phonetic": "həˈləʊ"}, {"phonetic": "hɛˈloʊ"}],
                      "explains": [{"part_of_speech": "int.", "definitions": ["你好", "喂"]},
                                   {"definitions": ["招呼"]}]},
             "translations": [{"translation": "你"}, {"translation": "好"}],
             "examples": [{"source": "Hello there.", "translation": "你好。"}],
             "extra": 1})"));
-        QVERIFY(r.hasWord);
+        QVERIFY(r.word);
         QCOMPARE(r.phonetic(), QStringLiteral("həˈləʊ"));
-        QCOMPARE(r.explains, (QList<WordExplain>{{"int.", {"你好", "喂"}}, {"", {"招呼"}}}));
+        QCOMPARE(r.word->explains, (QList<WordExplain>{{"int.", {"你好", "喂"}}, {"", {"招呼"}}}));
         QCOMPARE(r.translation(), QStringLiteral("你好"));
         QCOMPARE(r.examples, (QList<WordExample>{{"Hello there.", "你好。"}}));
-        QCOMPARE(r.json.value("extra").toInt(), 1); // kept as received
+        // Only the answer's own parts are read: what else a service sends goes no further.
+        QVERIFY(!lookupAnswerJson(r).contains("extra"));
     }
 
     // Any field may be missing or mistyped: reading never fails and skips what is not an object.
@@ -80,11 +81,11 @@ private Q_SLOTS:
         QFETCH(int, explains);
         QFETCH(int, translations);
         QFETCH(int, examples);
-        const LookupResult r(QJsonDocument::fromJson(body).object());
-        QCOMPARE(r.hasWord, hasWord);
-        QCOMPARE(r.explains.size(), explains);
-        QCOMPARE(r.translations.size(), translations);
-        QCOMPARE(r.examples.size(), examples);
+        const LookupAnswer r = lookupAnswerFromJson(QJsonDocument::fromJson(body).object());
+        QCOMPARE(r.word.has_value(), hasWord);
+        QCOMPARE(r.word ? r.word->explains.size() : 0, explains);
+        QCOMPARE(r.translations.value_or(QStringList()).size(), translations);
+        QCOMPARE(r.examples.value_or(QList<WordExample>()).size(), examples);
         QCOMPARE(r.phonetic(), QString());
     }
 
@@ -94,7 +95,7 @@ private Q_SLOTS:
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy count(&model, &CandidateListModel::countChanged);
         const QJsonArray explains = json(R"({"e":[{"definitions":["a","b"]},{"definitions":["c"]}]})").value("e").toArray();
-        QVERIFY(model.setRows({{false, "hel", "lo", explains}, {true, "help", "", {}}}));
+        QVERIFY(model.setRows({{false, "hel", "lo", explainsFromJson(explains)}, {true, "help", "", {}}}));
         QCOMPARE(model.count(), 2);
         QCOMPARE(count.count(), 1);
         const QList<QVariantMap> rows = rowsOf(model);

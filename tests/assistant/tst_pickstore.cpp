@@ -38,8 +38,8 @@ struct Rig {
 
 QJsonObject answer(const QString &tag, bool word = false)
 {
-    QJsonObject a{{QStringLiteral("tag"), tag},
-                  {QStringLiteral("translations"), QJsonArray{QJsonObject{{QStringLiteral("translation"), tag}}}}};
+    // The translation tags the answer: which lookup's answer is shown.
+    QJsonObject a{{QStringLiteral("translations"), QJsonArray{QJsonObject{{QStringLiteral("translation"), tag}}}}};
     if (word)
         a.insert(QStringLiteral("word"), QJsonObject());
     return a;
@@ -52,7 +52,7 @@ Result<QJsonValue> body(const QJsonObject &a)
 
 QString tagOf(const QJsonObject &remote)
 {
-    return remote.value(QStringLiteral("tag")).toString();
+    return remote.value(QStringLiteral("translations")).toArray().at(0).toObject().value(QStringLiteral("translation")).toString();
 }
 
 } // namespace

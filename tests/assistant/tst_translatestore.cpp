@@ -6,7 +6,6 @@
 #include "assistant/TranslateStore.h"
 #include "support/FakeHostChannel.h"
 
-#include <QJSEngine>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -51,9 +50,27 @@ QJsonObject wordAnswer(const QString &word, const QStringList &spells)
     QJsonArray cands;
     for (const QString &s : spells)
         cands.append(candidate(s));
+    // The word's phonetic tags the answer: which lookup's answer is shown.
+    return {{QStringLiteral("word"),
+             QJsonObject{{QStringLiteral("phonetics"), QJsonArray{QJsonObject{{QStringLiteral("phonetic"), word}}}}}},
+            {QStringLiteral("candidates"), cands}};
+}
+
+QString tagOf(const QJsonObject &remote)
+{
+    return remote.value(QStringLiteral("word")).toObject().value(QStringLiteral("phonetics")).toArray().at(0).toObject()
+        .value(QStringLiteral("phonetic")).toString();
+}
+
+// An answer as `after` takes it: a word entry whose candidate list is already in the shape the
+// store keeps (completions of the whole words given).
+QJsonObject listAnswer(const QStringList &words)
+{
+    QList<CandidateEntry> entries;
+    for (const QString &w : words)
+        entries.append(CandidateEntry{false, w, QString(), {}});
     return {{QStringLiteral("word"), QJsonObject{{QStringLiteral("phonetics"), QJsonArray()}}},
-            {QStringLiteral("candidates"), cands},
-            {QStringLiteral("tag"), word}};
+            {QStringLiteral("candidates"), candidates::toJson(entries)}};
 }
 
 QJsonObject sentenceAnswer(const QStringList &pieces)
@@ -140,7 +157,7 @@ private Q_SLOTS:
         QCOMPARE(r.store.inputChanged(), false);
         QCOMPARE(r.store.selected(), -1);
         QCOMPARE(r.refreshes(), refreshesBefore + 1);
-        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("hel"));
+        QCOMPARE(tagOf(r.store.remote()), QStringLiteral("hel"));
         QVERIFY(r.store.isWord());
 
         const QJsonArray cands = r.store.candidates();
@@ -224,7 +241,7 @@ private Q_SLOTS:
         QCOMPARE(r.sentValue(0, QStringLiteral("query")), QStringLiteral("hel"));
         r.host.release(0, body(wordAnswer(QStringLiteral("hel"), {QStringLiteral("hello")})));
         QTRY_COMPARE(answered, QStringList{QStringLiteral("hel")});
-        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("hel"));
+        QCOMPARE(tagOf(r.store.remote()), QStringLiteral("hel"));
 
         // Queries in different turns each send their own request.
         r.store.query(QStringLiteral("a"));
@@ -234,23 +251,191 @@ private Q_SLOTS:
         QCOMPARE(r.host.heldCount(), 3);
     }
 
-    void callbackFromTheViews()
+    // The views learn that an answer was applied from `answered`: once per applied answer of
+    // the latest query, never for a superseded one nor after a failure.
+    void answeredFollowsTheLatestAppliedAnswer()
     {
         Rig r;
-        QJSEngine engine;
-        const QJSValue onAnswer = engine.evaluate(QStringLiteral("var calls = 0; (function () { calls += 1; })"));
-        QVERIFY(onAnswer.isCallable());
-        r.store.query(QStringLiteral("hi"), onAnswer);
+        QSignalSpy answered(&r.store, &TranslateStore::answered);
+        r.store.query(QStringLiteral("hi"));
         settle();
         r.host.release(0, body(sentenceAnswer({QStringLiteral("嗨")})));
         QTRY_COMPARE(r.store.translation(), QStringLiteral("嗨"));
-        QTRY_COMPARE(engine.globalObject().property(QStringLiteral("calls")).toInt(), 1);
+        QCOMPARE(answered.count(), 1);
 
-        r.store.query(QStringLiteral("ho"), QJSValue(42)); // not callable: ignored
+        r.store.query(QStringLiteral("ho"));
+        settle();
+        r.store.query(QStringLiteral("hop"));
         settle();
         r.host.release(1, body(sentenceAnswer({QStringLiteral("嗬")})));
-        QTRY_COMPARE(r.store.translation(), QStringLiteral("嗬"));
-        QCOMPARE(engine.globalObject().property(QStringLiteral("calls")).toInt(), 1);
+        settle();
+        QCOMPARE(answered.count(), 1); // superseded
+        r.host.release(2, Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out"))));
+        QTRY_COMPARE(r.store.loading(), false);
+        settle();
+        QCOMPARE(answered.count(), 1); // failed
+    }
+
+    // An edit of the input bar: white space at its start is refused (the bar drops it, its edit
+    // comes again); a short text is looked up as typed, at once; a long one once typing rests,
+    // with the text of its last edit; a paste at once, whatever its length.
+    void editLooksUpByItsRule_data()
+    {
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<bool>("pasted");
+        QTest::addColumn<int>("refused"); // the answer of the first edit
+        QTest::addColumn<QString>("input"); // the store's input after the edits
+        QTest::addColumn<bool>("atOnce"); // a request is sent in the turn after the edits
+        QTest::addColumn<QString>("sent"); // the one query sent in the end ("" none)
+
+        const QString longText = QStringLiteral("a sentence long enough for long-text mode");
+        const QString longer = longText + QStringLiteral(" and on");
+        QTest::newRow("short") << QStringList{QStringLiteral("hel")} << false << 0 << "hel" << true << "hel";
+        QTest::newRow("leading spaces") << QStringList{QStringLiteral("  hel")} << false << 2 << "" << false << "";
+        QTest::newRow("a leading tab and line break") << QStringList{QStringLiteral("\t\nhel")} << false << 2 << ""
+                                                      << false << "";
+        QTest::newRow("an ideographic space") << QStringList{QStringLiteral("\u3000你好")} << false << 1 << ""
+                                              << false << "";
+        QTest::newRow("space inside and after is kept") << QStringList{QStringLiteral("a b ")} << false << 0 << "a b "
+                                                        << true << "a b ";
+        QTest::newRow("long: after a pause") << QStringList{longText} << false << 0 << longText << false << longText;
+        QTest::newRow("long, edited again: the last text") << QStringList{longText, longer} << false << 0 << longer
+                                                           << false << longer;
+        QTest::newRow("long pasted: at once") << QStringList{longText} << true << 0 << longText << true << longText;
+    }
+
+    void editLooksUpByItsRule()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(bool, pasted);
+        QFETCH(int, refused);
+        QFETCH(QString, input);
+        QFETCH(bool, atOnce);
+        QFETCH(QString, sent);
+        Rig r;
+        QCOMPARE(r.store.edit(edits.first(), pasted), refused);
+        for (const QString &e : edits.mid(1)) {
+            QTest::qWait(TranslateStore::aiPauseMs / 2);
+            QCOMPARE(r.store.edit(e, pasted), 0);
+        }
+        QCOMPARE(r.store.input(), input);
+        QCOMPARE(r.store.inputChanged(), refused == 0);
+        settle();
+        QCOMPARE(r.host.heldCount(), atOnce ? 1 : 0);
+        if (sent.isEmpty()) {
+            QTest::qWait(TranslateStore::aiPauseMs + 100);
+            QCOMPARE(r.host.heldCount(), 0);
+            return;
+        }
+        QTRY_COMPARE(r.host.heldCount(), 1);
+        QCOMPARE(r.sentValue(0, QStringLiteral("query")), sent);
+        QTest::qWait(TranslateStore::aiPauseMs + 100);
+        QCOMPARE(r.host.heldCount(), 1); // and only that one
+    }
+
+    // Enter (a query) while a long text waits for its pause: the waiting lookup is given up.
+    void queryGivesUpTheWaitingLongLookup()
+    {
+        Rig r;
+        const QString longText = QStringLiteral("a sentence long enough for long-text mode");
+        r.store.edit(longText);
+        r.store.query(longText);
+        settle();
+        QCOMPARE(r.host.heldCount(), 1);
+        QTest::qWait(TranslateStore::aiPauseMs + 100);
+        QCOMPARE(r.host.heldCount(), 1);
+    }
+
+    // The walk of the candidate list: Down/Tab (n), Up/Shift+Tab (p) and Escape (x) from a
+    // fresh answer of three entries; past either end it comes back to none.
+    void walkingTheCandidates_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QList<int>>("selected"); // after each key
+
+        QTest::newRow("down through and past the end") << "nnnn" << QList<int>{0, 1, 2, -1};
+        QTest::newRow("and round again") << "nnnnn" << QList<int>{0, 1, 2, -1, 0};
+        QTest::newRow("up from none stays none") << "p" << QList<int>{-1};
+        QTest::newRow("up below the first") << "nnpp" << QList<int>{0, 1, 0, -1};
+        QTest::newRow("escape") << "nnx" << QList<int>{0, 1, -1};
+    }
+
+    void walkingTheCandidates()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QList<int>, selected);
+        Rig r;
+        r.store.update(QStringLiteral("hel"));
+        r.store.after(listAnswer({QStringLiteral("hello"), QStringLiteral("help"), QStringLiteral("helmet")}));
+        QCOMPARE(r.store.selected(), -1);
+        QCOMPARE(r.store.walkable(), 3);
+        const int refreshes = r.refreshes();
+        for (int i = 0; i < keys.size(); ++i) {
+            if (keys[i] == QLatin1Char('n'))
+                r.store.selectNext();
+            else if (keys[i] == QLatin1Char('p'))
+                r.store.selectPrevious();
+            else
+                r.store.selectNone();
+            QCOMPARE(r.store.selected(), selected[i]);
+        }
+        // The completion follows the highlight.
+        QCOMPARE(r.store.selectedCandidate(), selected.last() < 0 ? QString() : r.store.candidateEntries()[selected.last()].word());
+        QCOMPARE(r.refreshes(), refreshes); // the window follows by itself
+    }
+
+    // No list to walk: none, the single entry that only repeats the input, an answer left over
+    // from an earlier text (its lookup failed); and a new text ends the walk.
+    void walkNeedsAListOnShow()
+    {
+        Rig r;
+        r.store.selectNext();
+        QCOMPARE(r.store.selected(), -1);
+
+        r.store.update(QStringLiteral("Hello"));
+        r.store.after(listAnswer({QStringLiteral("hello")}));
+        QCOMPARE(r.store.walkable(), 0);
+        r.store.selectNext();
+        QCOMPARE(r.store.selected(), -1);
+
+        r.store.update(QStringLiteral("hel"));
+        r.store.after(listAnswer({QStringLiteral("hello"), QStringLiteral("help")}));
+        r.store.selectNext();
+        QCOMPARE(r.store.selected(), 0);
+        r.store.update(QStringLiteral("help"));
+        QCOMPARE(r.store.selected(), -1);
+        r.store.after(QJsonValue(), QStringLiteral("服务请求失败：Error: down"));
+        QVERIFY(r.store.answerStale());
+        QCOMPARE(r.store.walkable(), 0);
+        r.store.selectNext();
+        QCOMPARE(r.store.selected(), -1);
+    }
+
+    // A feature of the row asks for its kind and looks the text up again ("global_query");
+    // the external dictionary and unknown kinds change nothing.
+    void askFor_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("asked");
+
+        for (const char *k : {"prefix", "suggestion", "form", "antonym", "example"})
+            QTest::newRow(k) << QString::fromLatin1(k) << true;
+        QTest::newRow("link") << "link" << false;
+        QTest::newRow("unknown") << "synonym" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+
+    void askFor()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, asked);
+        Rig r;
+        r.store.setKind(QStringLiteral("example"));
+        r.store.update(QStringLiteral("word")); // kind back to prefix
+        QCOMPARE(r.store.askFor(kind), asked);
+        QCOMPARE(r.store.kind(), asked ? kind : QStringLiteral("prefix"));
+        QCOMPARE(r.host.callNames().count(QStringLiteral("emit global_query")), asked ? 1 : 0);
+        QVERIFY(r.store.featureKinds().contains(kind) || !asked);
     }
 
     void emptyQueryClearsAndDropsLateAnswer()
@@ -334,7 +519,7 @@ private Q_SLOTS:
         QTRY_COMPARE(newerCalls, 1);
         if (!olderFirst)
             releaseOlder();
-        QCOMPARE(r.store.remote().value("tag").toString(), QStringLiteral("newer"));
+        QCOMPARE(tagOf(r.store.remote()), QStringLiteral("newer"));
         QCOMPARE(r.store.loading(), false);
         QCOMPARE(r.remoteLog().size(), 1);
         QCOMPARE(olderCalls, 0);

@@ -15,10 +15,13 @@ namespace {
 
 QJsonObject ask(const LookupEngine &engine, const QString &query, const QString &kind = "prefix")
 {
-    const LookupReply reply = engine.lookup({"translation", kind, "", "concise", query.toUtf8()});
+    LookupRequest request;
+    request.kind = lookupKindFromName(kind).value();
+    request.text = query;
+    const LookupReply reply = engine.lookup(request);
     if (reply.status != 200)
-        qWarning() << query << reply.status << reply.body;
-    return QJsonDocument::fromJson(reply.body).object();
+        qWarning() << query << reply.status << reply.message;
+    return QJsonDocument::fromJson(reply.httpBody()).object();
 }
 
 QStringList flatDefinitions(const QJsonObject &answer)
@@ -305,7 +308,9 @@ private slots:
 
     void sentenceNeedsAi()
     {
-        const LookupReply reply = m_engine->lookup({"translation", "prefix", "", "concise", "the weather is lovely today"});
+        LookupRequest request;
+        request.text = QStringLiteral("the weather is lovely today");
+        const LookupReply reply = m_engine->lookup(request);
         QCOMPARE(reply.status, 501);
     }
 };

@@ -60,12 +60,23 @@ QString buildFixture(DictionaryFixture &f)
     return f.write();
 }
 
+// A lookup as wordlarkd makes it: the request read from the interface's names and the
+// query's bytes (a refusal is the reply), the engine's answer.
+LookupReply lookupFromWire(const LookupEngine &engine, const QString &model, const QString &kind, const QString &engineName,
+                           const QString &tone, const QByteArray &query)
+{
+    const auto request = lookupRequestFromWire(model, kind, engineName, tone, query);
+    return request ? engine.lookup(*request) : request.error();
+}
+
+// The answer as served.
 QJsonObject parse(const LookupReply &reply)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(reply.body, &error);
+    const QByteArray body = reply.httpBody();
+    const QJsonDocument doc = QJsonDocument::fromJson(body, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())
-        qWarning() << "not a JSON object:" << reply.body;
+        qWarning() << "not a JSON object:" << body;
     return doc.object();
 }
 
@@ -103,7 +114,7 @@ class TestLookupEngine : public QObject
     LookupReply ask(const QByteArray &query, const QString &kind = "prefix", const QString &model = "translation",
                     const QString &engine = {})
     {
-        return m_engine->lookup({model, kind, engine, "concise", query});
+        return lookupFromWire(*m_engine, model, kind, engine, "concise", query);
     }
 
 private slots:
@@ -142,10 +153,11 @@ private slots:
         QFETCH(QByteArray, query);
         QFETCH(int, status);
         QFETCH(QString, message);
-        const LookupReply reply = m_engine->lookup({model, kind, engine, tone, query});
+        const LookupReply reply = lookupFromWire(*m_engine, model, kind, engine, tone, query);
         QCOMPARE(reply.status, status);
-        QVERIFY2(QString::fromUtf8(reply.body).contains(message), reply.body.constData());
-        QVERIFY(reply.contentType.startsWith("text/plain"));
+        QVERIFY2(reply.message.contains(message), qPrintable(reply.message));
+        QVERIFY(reply.contentType().startsWith("text/plain"));
+        QCOMPARE(QString::fromUtf8(reply.httpBody()), reply.message);
     }
 
     void emptyQueries_data()
@@ -160,7 +172,7 @@ private slots:
         QFETCH(QByteArray, query);
         const LookupReply reply = ask(query);
         QCOMPARE(reply.status, 200);
-        QCOMPARE(reply.body, QByteArray("{}"));
+        QCOMPARE(reply.httpBody(), QByteArray("{}"));
     }
 
     void wordEntries_data()
@@ -288,22 +300,22 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("later.sqlite");
         LookupEngine engine(path);
-        const LookupReply reply = engine.lookup({"translation", "prefix", "", "concise", "hello"});
+        const LookupReply reply = lookupFromWire(engine, "translation", "prefix", "", "concise", "hello");
         QCOMPARE(reply.status, 503);
-        QVERIFY(QString::fromUtf8(reply.body).contains("离线词典不可用"));
+        QVERIFY(reply.message.contains("离线词典不可用"));
         QVERIFY(QFile::copy(m_engine->databasePath(), path));
-        QCOMPARE(engine.lookup({"translation", "prefix", "", "concise", "hello"}).status, 200);
+        QCOMPARE(lookupFromWire(engine, "translation", "prefix", "", "concise", "hello").status, 200);
     }
 
     void concurrentLookupsAgree()
     {
-        const QByteArray expected = ask("hel").body;
+        const QByteArray expected = ask("hel").httpBody();
         std::atomic<int> mismatches = 0;
         std::vector<std::thread> threads;
         for (int t = 0; t < 4; ++t) {
             threads.emplace_back([&] {
                 for (int i = 0; i < 200; ++i) {
-                    if (ask("hel").body != expected)
+                    if (ask("hel").httpBody() != expected)
                         ++mismatches;
                 }
             });

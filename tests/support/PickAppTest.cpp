@@ -1,4 +1,5 @@
 #include "support/PickAppTest.h"
+#include "support/PickBodyName.h"
 
 #include "app/Application.h"
 #include "app/WindowShell.h"
@@ -96,7 +97,7 @@ bool PickAppTest::pickSettled(int timeoutMs) const
     const bool up = QTest::qWaitFor([&] { return viewable(pick()) && controller()->isShow() && !store->loading(); }, timeoutMs);
     if (!up)
         qWarning("pop-up not up: viewable %d, isShow %d, loading %d, body %s", viewable(pick()), controller()->isShow(),
-                 store->loading(), qPrintable(controller()->body()));
+                 store->loading(), qPrintable(wl::test::bodyName(controller()->body())));
     return up;
 }
 

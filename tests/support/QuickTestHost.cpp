@@ -106,6 +106,12 @@ QSizeF QuickTestHost::windowSize(QObject *frontEnd) const
     return w ? w->channel->size : QSizeF();
 }
 
+void QuickTestHost::setModel(QObject *frontEnd, const QString &model)
+{
+    if (auto *fe = qobject_cast<FrontEnd *>(frontEnd))
+        fe->translate()->setModel(model);
+}
+
 QStringList QuickTestHost::grabs() const
 {
     QStringList out;

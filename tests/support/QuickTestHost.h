@@ -55,6 +55,8 @@ public:
     Q_INVOKABLE void post(const QString &name, const QJsonValue &payload = QJsonValue(QJsonValue::Undefined));
     // Marks a window as shown or hidden for the front ends' visibility questions.
     Q_INVOKABLE void setWindowVisible(const QString &label, bool visible);
+    // The launcher store's model as the page selection sets it, without its events.
+    Q_INVOKABLE void setModel(QObject *frontEnd, const QString &model);
 
 private:
     struct Window;

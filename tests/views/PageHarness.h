@@ -5,6 +5,7 @@
 // by default a scripted one (`service`, or the canned `answers`), answering on a later turn of
 // the event loop as a real one does; or the one given (the built-in dictionary).
 #include "assistant/FrontEnd.h"
+#include "assistant/HttpLookupService.h"
 #include "assistant/LookupService.h"
 #include "support/FakeHostChannel.h"
 
@@ -44,11 +45,12 @@ public:
     {
     public:
         explicit ScriptedService(PageHarness &h) : m_h(h) {}
-        QString describe(const LookupQuery &q) const override { return QStringLiteral("scripted:") + q.text; }
-        QCoro::Task<ServiceResult<LookupBody>> fetch(LookupQuery q) override
+        QString describe(const LookupRequest &q) const override { return QStringLiteral("scripted:") + q.text; }
+        QCoro::Task<ServiceResult<LookupAnswer>> fetch(LookupRequest q, QByteArray *received) override
         {
             PageHarness &h = m_h;
-            const PageRequest r{q.model, q.kind, q.engine, q.text};
+            const PageRequest r{lookupModelName(q.model), lookupKindName(q.kind), q.ai ? QStringLiteral("ai") : QString(),
+                                q.text};
             h.requests << r;
             QTimer later;
             later.setSingleShot(true);
@@ -64,7 +66,10 @@ public:
                 : Result<QJsonValue>(QString::fromUtf8(QJsonDocument(h.answers.value(r.query)).toJson(QJsonDocument::Compact)));
             if (!answer)
                 co_return failWith(ServiceError::Kind::Engine, answer.error());
-            co_return LookupBody{answer->toString().toUtf8()};
+            // The fixtures are answers as a service would send them.
+            if (received)
+                *received = answer->toString().toUtf8();
+            co_return HttpLookupService::parse(answer->toString().toUtf8());
         }
 
     private:
@@ -78,7 +83,7 @@ public:
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *page = nullptr;
     QList<PageRequest> requests;
-    // Answers every lookup; by default from `answers` (query → LookupResult), else {}.
+    // Answers every lookup; by default from `answers` (query → answer object), else {}.
     Service service;
     QHash<QString, QJsonObject> answers;
     // While true, answers wait (a slow service); lookups already asked for answer once it

@@ -7,6 +7,7 @@
 #include "assistant/EngineLookupService.h"
 #include "engine/LookupEngine.h"
 #include "support/DictionaryFixture.h"
+#include "support/PickBodyName.h"
 #include "support/FakeChatProvider.h"
 #include "support/InProcessPickWindow.h"
 #include "support/LocalProxy.h"
@@ -247,9 +248,9 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(!w.fe.pick()->streamText().isEmpty(), 5000);
         QStringList bodies;
         QObject::connect(w.controller(), &PickController::bodyUpdated, w.controller(),
-                         [&] { bodies << w.controller()->body(); });
+                         [&] { bodies << bodyName(w.controller()->body()); });
         w.controller()->switchMode(QStringLiteral("polish"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.fe.pick()->loading() && w.controller()->body() == QLatin1String("result"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.fe.pick()->loading() && bodyName(w.controller()->body()) == QLatin1String("result"), 5000);
         QCOMPARE(w.resultText(), kPolished);
         QVERIFY2(!bodies.contains(QStringLiteral("failure")), qPrintable(bodies.join(' ')));
         QVERIFY(provider.waitForDone(2, 3000));
@@ -277,7 +278,7 @@ private Q_SLOTS:
         QSignalSpy resized(w.controller(), &PickController::resizeRequested);
         w.host.emitEvent(QStringLiteral("global_pick_show"),
                          QJsonObject{{"action", "copy"}, {"text", "I went to school yesterday, it rained and I was late."}});
-        QTRY_VERIFY_WITH_TIMEOUT(w.controller()->body() == QLatin1String("result") && w.fe.pick()->loading()
+        QTRY_VERIFY_WITH_TIMEOUT(bodyName(w.controller()->body()) == QLatin1String("result") && w.fe.pick()->loading()
                                      && !w.resultText().isEmpty(), 5000);
         QVERIFY(answer.startsWith(w.resultText()));
         QVERIFY(w.resultText().size() < answer.size());

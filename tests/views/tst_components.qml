@@ -170,10 +170,10 @@ Item {
         function test_zz_errorStripStaysOnItsPage() {
             const fe = TestHost.frontEnd("main")
             const item = createTemporaryObject(notice, root, { frontEnd: fe })
-            fe.translate.model = "polish"
+            TestHost.setModel(fe, "polish")
             fe.global.nav = "polish"
             TestHost.fail(fe, "request", "AI 服务未配置")
-            fe.translate.query("I has a apple", null)
+            fe.translate.query("I has a apple")
             tryVerify(() => fe.global.error !== "")
             compare(fe.translate.errorPage, "polish")
             verify(item.strip.visible)

@@ -117,6 +117,32 @@ Item {
             tryVerify(() => app.panel.height > 200 && TestHost.windowSize(fe).height === app.panel.height + 40)
         }
 
+        // The window follows the panel's height by itself, also when no refresh comes (the
+        // review page grows once its notebook is read); while the panel is hidden its size is
+        // left alone, and the next show fits it to the panel again.
+        function test_theWindowFollowsThePanel() {
+            fe.global.nav = "translation"
+            show()
+            tryVerify(() => TestHost.windowSize(fe).height === app.panel.height + 40)
+            const small = app.panel.height
+            fe.global.nav = "glossary"
+            tryVerify(() => app.panel.height > small + 100)
+            tryVerify(() => TestHost.windowSize(fe).height === app.panel.height + 40)
+            compare(TestHost.windowSize(fe).width, 550)
+
+            TestHost.post("global_hide")
+            tryVerify(() => count("hide_spotlight_main") === 1)
+            const hidden = TestHost.windowSize(fe)
+            fe.global.nav = "translation"
+            TestHost.post("global_refresh")
+            wait(50)
+            compare(TestHost.windowSize(fe), hidden)
+
+            show()
+            tryVerify(() => TestHost.windowSize(fe).height === app.panel.height + 40)
+            compare(app.panel.height, small)
+        }
+
         function test_focusRule_data() {
             return [
                 { tag: "plain: the input gets the focus", translation: false, otherFocus: false, focused: true },

@@ -119,9 +119,13 @@ Item {
             ]
         }
         function test_copyButtonConditions(data) {
+            // An edit of a long text not sent yet sets both inputChanged and miniInput; a
+            // short text before the answer clears both.
+            fe.translate.update(data.edited ? "" : "hello")
             fe.translate.after(data.answer)
-            fe.translate.inputChanged = data.edited
-            fe.translate.miniInput = data.edited
+            if (data.edited)
+                fe.translate.update("an edit of a long text that is not looked up yet")
+            compare(fe.translate.inputChanged && fe.translate.miniInput, data.edited)
             fe.global.nav = data.nav
             compare(named("copyButton").visible, data.shown)
         }
@@ -149,7 +153,7 @@ Item {
         }
         function test_ctrlTipReplacesTheToneSelector(data) {
             fe.translate.after(data.answer)
-            fe.translate.model = data.model
+            TestHost.setModel(fe, data.model)
             verify(named("toneSelector").visible)
             verify(!named("keyTip").visible)
             keyPress(Qt.Key_Control)

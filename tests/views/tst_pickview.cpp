@@ -7,6 +7,7 @@
 #include "vocab/VocabNotebook.h"
 #include "support/QuickItems.h"
 #include "views/PickController.h"
+#include "support/PickBodyName.h"
 
 #include <QColor>
 #include <QDir>
@@ -84,7 +85,7 @@ struct PickWindow : wl::test::InProcessPickWindow {
     }
     QString lastQuery() const { return queryOf(lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()); }
 
-    QString state() const { return controller()->body(); }
+    QString state() const { return wl::test::bodyName(controller()->body()); }
     bool shown(const char *name) const
     {
         QQuickItem *item = find(name);
@@ -403,9 +404,9 @@ private Q_SLOTS:
         QTRY_COMPARE(w.resultText(), QStringLiteral("I have an apple"));
         const auto addedRuns = [&w] {
             QStringList added;
-            for (const QVariant &r : w.controller()->resultRuns())
-                if (r.toMap().value(QStringLiteral("added")).toBool())
-                    added << r.toMap().value(QStringLiteral("text")).toString();
+            for (const ResultRun &r : w.controller()->resultRuns()->rows())
+                if (r.added)
+                    added << r.text;
             return added.join(QLatin1Char('|')).remove(QLatin1Char(' '));
         };
         // The marks are made on a background thread: plain text first, then the marks.

@@ -127,7 +127,7 @@ private Q_SLOTS:
             QJsonObject{{"definitions", QJsonArray{}}},
             QJsonObject{{"partOfSpeech", "n."}},
             QJsonObject{{"definitions", QJsonArray{"援助"}}}};
-        source.setRows({CandidateEntry{false, "hel", "p", explains}, CandidateEntry{false, "hel", "lo", {}}});
+        source.setRows({CandidateEntry{false, "hel", "p", explainsFromJson(explains)}, CandidateEntry{false, "hel", "lo", {}}});
         ShownCandidates shown;
         shown.setKeepDelegates(true);
         shown.setSource(&source);

@@ -54,52 +54,31 @@ FocusScope {
 
     implicitHeight: longMode ? areaHeight + 1 : Math.max(areaHeight, 40) + 44
 
-    // Runs the store's lookup of the current text; when its answer has been applied, the
-    // window follows the new content, and the frame showing it is drawn without delay.
+    // Runs the store's lookup of the current text.
     function query() {
-        bar.translate.query(bar.input, function () {
-            Qt.callLater(bar.refresh);
-            ViewTools.drawSoon(bar.Window.window);
-        });
+        bar.translate.query(bar.input);
     }
-    // The same for a lookup made by typing: its AI request waits for a pause in typing.
-    function queryTyped() {
-        bar.translate.queryTyped(bar.input, function () {
-            Qt.callLater(bar.refresh);
+    // An answer applied: the frame showing it is drawn without delay.
+    Connections {
+        target: bar.translate
+        function onAnswered() {
             ViewTools.drawSoon(bar.Window.window);
-        });
+        }
     }
     function refresh() {
         bar.bus.emitEvent("global_refresh");
     }
-    // Every change of the text: leading white space goes at once, the store learns the text,
-    // and a lookup follows: a short text's at once (its AI part after a pause in typing), a
-    // long text's once typing pauses (a paste: at once).
+    // Every change of the text goes to the store, which looks it up when its rule says so;
+    // leading white space it refuses goes from the text at once.
     function edited() {
         const text = textArea.text;
-        const lead = text.length - text.replace(/^\s+/, "").length;
+        const lead = bar.translate.edit(text, bar.isPaste);
         if (lead > 0) {
             textArea.remove(0, lead); // comes back here with the stripped text
             return;
         }
+        bar.isPaste = false;
         bar.input = text;
-        bar.translate.update(text);
-        if (bar.isPaste) {
-            bar.isPaste = false;
-            longPause.stop();
-            bar.query();
-        } else if (!bar.translate.miniInput) {
-            longPause.stop();
-            bar.queryTyped();
-        } else {
-            longPause.restart();
-        }
-    }
-    // A long text is looked up once the typing rests.
-    Timer {
-        id: longPause
-        interval: bar.translate.aiPause
-        onTriggered: bar.query()
     }
     // Replaces the whole text through the editing path, as one edit that one undo takes
     // back, and looks it up.
@@ -114,8 +93,6 @@ FocusScope {
         if (bar.isPaste && textArea.text === bar.textAtPaste)
             bar.isPaste = false;
     }
-
-    onAreaHeightChanged: Qt.callLater(bar.refresh) // qmllint disable type
 
     FontMetrics {
         id: lineMetrics
@@ -375,7 +352,6 @@ FocusScope {
 
                 Keys.onPressed: event => {
                     if (event.key === Qt.Key_Return || event.key === Qt.Key_Enter) {
-                        longPause.stop();
                         bar.translate.setKindSuggation((event.modifiers & Qt.ControlModifier) !== 0);
                         bar.query();
                         event.accepted = true;

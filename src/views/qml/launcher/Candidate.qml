@@ -13,7 +13,8 @@ Item {
     required property BusLink bus
     readonly property TranslateStore translate: frontEnd.translate
 
-    property int selected: -1
+    // The highlighted entry, walked by the store.
+    readonly property int selected: translate.selected
     property bool expand: false
     // The typed text when no lookup was running; words are drawn against it while one runs.
     property string lastInput: ""
@@ -25,13 +26,10 @@ Item {
         input: candidate.translate.input
         // Rows past a shorter list stay, hidden, so that the next answer refills them.
         keepDelegates: true
-        onRecomputed: {
-            candidate.expand = false;
-            candidate.selected = -1;
-        }
+        onRecomputed: candidate.expand = false
     }
     readonly property int shownCount: shown.count
-    // The list the keys walk: none while the answer is an earlier text's (see Bar).
+    // The list the keys walk (the store's rule): none while the answer is an earlier text's.
     readonly property int walkable: translate.answerStale ? 0 : shown.count
     // Expanded, the explanations start in one column, right of the widest word.
     readonly property real wordColumn: {
@@ -55,35 +53,19 @@ Item {
     function refresh() {
         bus.emitEvent("global_refresh");
     }
-    function mirror() {
-        translate.selected = selected;
-        refresh();
-    }
+    // Walking down from none expands the list; walking past either end collapses it.
     function next() {
-        let s = selected + 1;
-        if (s >= walkable) {
-            s = -1;
-            expand = false;
-        }
-        selected = s;
-        if (s >= 0)
-            expand = true;
-        mirror();
+        translate.selectNext();
+        expand = translate.selected >= 0;
     }
     function previous() {
-        let s = selected - 1;
-        if (s < 0) {
-            s = -1;
+        translate.selectPrevious();
+        if (translate.selected < 0)
             expand = false;
-        }
-        selected = s;
-        mirror();
     }
     function reset() {
         expand = false;
-        selected = -1;
-        translate.selected = -1;
-        refresh();
+        translate.selectNone();
     }
     function toggle() {
         expand = !expand;
@@ -97,12 +79,17 @@ Item {
             return null;
         return entries.itemAt(shownCount - 1) as CandidateItem;
     }
-    function feature(kind) {
-        translate.kind = kind;
-        bus.emitEvent("global_query");
+    function labelOfFeature(kind: string): string {
+        switch (kind) {
+        case "prefix": return qsTr("候选");
+        case "suggestion": return qsTr("联想");
+        case "form": return qsTr("形态");
+        case "antonym": return qsTr("反义");
+        case "example": return qsTr("例句");
+        case "link": return qsTr("外部词典");
+        }
+        return kind;
     }
-
-    onExpandChanged: Qt.callLater(candidate.refresh) // qmllint disable type
 
     // The store learns an edit's text just before the edit's lookup starts: the text is taken
     // a turn of the event loop later, if no lookup runs by then, so that the words shown keep
@@ -140,10 +127,9 @@ Item {
     implicitHeight: visible ? column.implicitHeight : 0
     height: implicitHeight
 
-    KeyWatcher {
-        window: candidate.Window.window
-        onPressed: (key, modifiers) => {
-            switch (key) {
+    WindowKeys {
+        onPressed: event => {
+            switch (event.key) {
             case Qt.Key_Return:
             case Qt.Key_Enter:
                 if (candidate.selected >= 0 && candidate.selected < candidate.walkable)
@@ -153,7 +139,7 @@ Item {
                 candidate.reset();
                 break;
             case Qt.Key_Tab:
-                if (modifiers & Qt.ShiftModifier)
+                if (event.modifiers & Qt.ShiftModifier)
                     candidate.previous();
                 else
                     candidate.next();
@@ -190,38 +176,34 @@ Item {
             x: candidate.listLeft
             spacing: 18
             Repeater {
-                model: [
-                    { label: "候选", key: "4", kind: "prefix" },
-                    { label: "联想", key: "5", kind: "suggestion" },
-                    { label: "形态", key: "6", kind: "form" },
-                    { label: "反义", key: "7", kind: "antonym" },
-                    { label: "例句", key: "8", kind: "example" },
-                    { label: "外部词典", key: "9", kind: "link" }
-                ]
+                model: candidate.translate.featureKinds
                 delegate: Item {
                     id: featureItem
-                    required property var modelData
-                    readonly property bool current: modelData.kind === candidate.translate.kind
+                    required property string modelData
+                    required property int index
+                    readonly property string kind: featureItem.modelData
+                    readonly property string label: candidate.labelOfFeature(featureItem.kind)
+                    // Ctrl+4 for the first, and on.
+                    readonly property string key: String(featureItem.index + 4)
+                    readonly property bool current: featureItem.kind === candidate.translate.kind
                     function activate() {
-                        if (modelData.kind === "link") {
-                            if (!dictionary.open(candidate.translate.input))
-                                candidate.frontEnd.global.notify(true, qsTr("无法打开外部词典"));
-                        } else {
-                            candidate.feature(modelData.kind);
-                        }
+                        if (candidate.translate.askFor(featureItem.kind))
+                            return;
+                        if (featureItem.kind === "link" && !dictionary.open(candidate.translate.input))
+                            candidate.frontEnd.global.notify(true, qsTr("无法打开外部词典"));
                     }
                     implicitWidth: featureLabel.implicitWidth + 10
                     implicitHeight: featureLabel.implicitHeight + 6
                     Accessible.role: Accessible.Button
-                    Accessible.name: modelData.label
-                    Accessible.checkable: modelData.kind !== "link"
-                    Accessible.checked: current
-                    Accessible.onPressAction: activate()
+                    Accessible.name: featureItem.label
+                    Accessible.checkable: featureItem.kind !== "link"
+                    Accessible.checked: featureItem.current
+                    Accessible.onPressAction: featureItem.activate()
 
                     Text {
                         id: featureLabel
                         y: 6
-                        text: featureItem.modelData.label
+                        text: featureItem.label
                         font.pixelSize: 13
                         font.bold: true
                         font.family: "Noto Sans CJK SC"
@@ -230,10 +212,10 @@ Item {
                     }
                     // Ctrl+digit does what a click does, while the row is shown.
                     Hotkey {
-                        name: featureItem.modelData.key
+                        name: featureItem.key
                         onTrigger: if (features.visible) featureItem.activate()
                         Icon {
-                            visible: featureItem.modelData.kind === "link"
+                            visible: featureItem.kind === "link"
                             name: "more-white"
                             width: 8
                             height: 8

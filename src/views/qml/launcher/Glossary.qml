@@ -17,15 +17,6 @@ FocusScope {
     // Read afresh whenever the page comes on show (a word may have been saved meanwhile, in
     // this window or the pick window), and take the keys 1–4.
     onVisibleChanged: if (visible) page.showUp()
-    // The card's content arrives after the page is on show: the window follows its height.
-    onImplicitHeightChanged: if (visible) Qt.callLater(page.refresh) // qmllint disable type
-    function refresh() {
-        controller.emitEvent("global_refresh")
-    }
-    FrontEndController {
-        id: controller
-        frontEnd: page.frontEnd
-    }
     Component.onCompleted: if (visible) page.showUp()
     function showUp() {
         page.vocab.refresh()

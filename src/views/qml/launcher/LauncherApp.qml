@@ -87,24 +87,17 @@ Item {
         interval: 0
         onTriggered: ViewTools.runFocusRule(panel, app.frontEnd.translate.translation.length > 0)
     }
-    Timer {
-        id: refreshLater
-        interval: 0
-        onTriggered: app.refreshed()
+    // The window follows the panel's height while the panel is drawn (a launcher dragged low
+    // moves up to show all of itself); a refresh fits it once more and runs the focus rule.
+    WindowFit {
+        id: fit
+        target: panel
+        store: app.frontEnd.translate
+        active: app.panelExists
     }
     // The room the screen leaves for the panel: the launcher is never taller than the
     // screen's available height; the translation page scrolls its results in what is left.
-    property int screenRoom: 0
-    function refreshed() {
-        app.screenRoom = ViewTools.availableHeight(app.Window.window) - 40
-        ViewTools.layoutNow(panel)
-        if (app.panelExists) {
-            app.frontEnd.translate.resize({ width: panel.width, height: panel.height })
-            // A launcher dragged low moves up to show all of itself.
-            ViewTools.keepOnScreen(app.Window.window, Math.ceil(panel.height) + 40)
-        }
-        app.focusRule()
-    }
+    readonly property int screenRoom: fit.room
 
     Component.onCompleted: {
         app.makeShownPage()
@@ -144,7 +137,10 @@ Item {
     }
     Connections {
         target: app.frontEnd.global
-        function onRefreshUpdated() { refreshLater.restart() }
+        function onRefreshUpdated() {
+            fit.fitSoon()
+            app.focusRule()
+        }
     }
     // Without a compositing manager the window is cut to the panel's rounded shape (its
     // margin and corners would draw black), and the cut follows the panel as it resizes.

@@ -23,12 +23,6 @@ FocusScope {
     implicitHeight: column.implicitHeight
     focus: true
 
-    // Every change of the page's height lets the window follow, once per frame.
-    onImplicitHeightChanged: Qt.callLater(page.refresh) // qmllint disable type
-    function refresh() {
-        bus.emitEvent("global_refresh");
-    }
-
     BusLink {
         id: bus
         frontEnd: page.frontEnd

@@ -11,8 +11,8 @@ Item {
     // Enter and Esc from inside the result area.
     signal submit(var event)
 
-    readonly property string state_: controller.body
-    readonly property bool hasContentArea: (controller.trusted && !controller.empty) || state_ === "notTyped"
+    readonly property int state_: controller.body
+    readonly property bool hasContentArea: (controller.trusted && !controller.empty) || state_ === PickController.NotTyped
     readonly property real contentWidth: content.implicitWidth
     readonly property real contentHeight: content.implicitHeight
     // The widest a line of the content may be, so the window stays within its largest size.
@@ -77,7 +77,7 @@ Item {
             // "截图取词": what was read, editable.
             Loader {
                 id: sourceLoader
-                active: body.controller.fromScreen && (body.state_ !== "failure" || body.controller.source.length > 0)
+                active: body.controller.fromScreen && (body.state_ !== PickController.Failure || body.controller.source.length > 0)
                 visible: active
                 sourceComponent: PickSourceField {
                     text: body.controller.source // qmllint disable unqualified
@@ -95,7 +95,7 @@ Item {
             // is meant.
             Loader {
                 id: explanationsLoader
-                active: body.state_ === "explanations"
+                active: body.state_ === PickController.Explanations
                 visible: active
                 sourceComponent: PickExplanations {
                     explanations: body.frontEnd.pick.explanations // qmllint disable unqualified
@@ -106,7 +106,7 @@ Item {
             }
             Loader {
                 id: resultLoader
-                active: body.state_ === "result"
+                active: body.state_ === PickController.Result
                 visible: active
                 sourceComponent: PickResultArea {
                     runs: body.controller.resultRuns // qmllint disable unqualified
@@ -117,7 +117,7 @@ Item {
             }
             Text {
                 objectName: "pickFailure"
-                visible: body.state_ === "failure"
+                visible: body.state_ === PickController.Failure
                 width: Math.min(implicitWidth, body.maxLineWidth)
                 // Set only while shown, as the empty notice's: see there.
                 text: visible && body.onScreen ? "🥱 " + body.controller.error : ""
@@ -133,7 +133,7 @@ Item {
             // Enter's result could not be typed into the window: it waits on the clipboard.
             Column {
                 objectName: "pickNotTyped"
-                visible: body.state_ === "notTyped"
+                visible: body.state_ === PickController.NotTyped
                 spacing: 2
                 Text {
                     objectName: "pickNotTypedWhy"
@@ -169,7 +169,7 @@ Item {
             // Only the start of a longer selection was looked up.
             Text {
                 objectName: "pickCutNotice"
-                visible: body.controller.cut && body.state_ !== "failure"
+                visible: body.controller.cut && body.state_ !== PickController.Failure
                 text: "已截取前 5000 个字符"
                 font.family: body.fontFamily
                 font.pixelSize: 11
@@ -196,7 +196,7 @@ Item {
     // Nothing was selected.
     Text {
         objectName: "pickEmpty"
-        visible: body.state_ === "empty"
+        visible: body.state_ === PickController.Empty
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -4
         // Set only while shown: a hidden text is laid out all the same, and the emoji would
@@ -211,7 +211,7 @@ Item {
 
     // Made only on a desktop that refuses the selection.
     Loader {
-        active: body.state_ === "permission"
+        active: body.state_ === PickController.Permission
         anchors.centerIn: parent
         anchors.verticalCenterOffset: -2
         sourceComponent: PickPermission {
