@@ -118,7 +118,7 @@ private Q_SLOTS:
     {
         QVERIFY(cli(QStringLiteral("pick-translate")));
         QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && controller()->isShow(), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(controller()->body(), QStringLiteral("permission"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(wl::test::bodyName(controller()->body()), QStringLiteral("permission"), 10000);
         QTRY_VERIFY(shown("pickPermission"));
         QVERIFY(shown("pickOpenSettings"));
         QVERIFY(showsText(item("pickPermission"), QStringLiteral("此桌面不允许读取选中的文本")));

@@ -310,7 +310,7 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
         QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_COMPARE(store->model(), QStringLiteral("polish"));
-        QTRY_VERIFY_WITH_TIMEOUT(!store->loading() && controller()->body() == QLatin1String("result"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!store->loading() && wl::test::bodyName(controller()->body()) == QLatin1String("result"), 10000);
         QTRY_COMPARE(resultText(), QStringLiteral("A slow sentence."));
         QQuickItem *edit = item("pickResultArea");
         QTRY_VERIFY(edit->hasActiveFocus());
