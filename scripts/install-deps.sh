@@ -39,6 +39,7 @@ PKGS=(
   # text in pictures: the recogniser, its English and Chinese models, its command (benchmark)
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr
   unzip  # opens exported Anki packages in the vocabulary tests
+  clang-format-14  # scripts/format.sh and the format check of scripts/test.sh
 )
 
 # A second run starts at once: nothing to do when every package is already installed.
