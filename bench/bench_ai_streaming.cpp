@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     EngineLookupService service(std::make_shared<const LookupEngine>(db, ai));
 
     // 1. Typing.
-    for (const QString model : {QStringLiteral("polish"), QStringLiteral("translation")}) {
+    for (const QString &model : {QStringLiteral("polish"), QStringLiteral("translation")}) {
         PageHarness h(&service);
         h.translate().setModel(model);
         if (!h.load(model)) {
@@ -93,7 +93,11 @@ int main(int argc, char **argv)
                     h.type(QString(c));
                     QTest::qWait(62);
                 }
-                QTest::qWaitFor([&] { return !h.translate().loading() && h.translate().answerInput() == text; }, 10000);
+                if (!QTest::qWaitFor([&] { return !h.translate().loading() && h.translate().answerInput() == text; },
+                                     10000)) {
+                    std::fprintf(stderr, "\"%s\": no answer within 10 s, left out\n", qPrintable(text));
+                    continue;
+                }
                 provider.waitForDone(provider.count(), 5000);
                 const auto seen = provider.requests();
                 int w = 0;
@@ -136,12 +140,16 @@ int main(int argc, char **argv)
                 shownAt = Clock::now();
         }, Qt::DirectConnection);
         h.key(Qt::Key_V, Qt::ControlModifier);
-        QTest::qWaitFor([&] { return shownAt != Clock::time_point{}; }, 10000);
+        if (!QTest::qWaitFor([&] { return shownAt != Clock::time_point{}; }, 10000))
+            std::fprintf(stderr, "lookup %d: no words on screen within 10 s, left out\n", i);
         QObject::disconnect(c);
         const auto seen = provider.requests();
         if (!seen.isEmpty() && shownAt != Clock::time_point{} && seen.first().firstPieceAt != Clock::time_point{})
             firstWords.push_back(std::chrono::duration<double, std::milli>(shownAt - seen.first().firstPieceAt).count());
-        QTest::qWaitFor([&] { return !h.translate().loading(); }, 10000);
+        if (!QTest::qWaitFor([&] { return !h.translate().loading(); }, 10000)) {
+            std::fprintf(stderr, "lookup %d: still loading after 10 s\n", i);
+            return 1;
+        }
     }
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         for (double v : firstWords)

@@ -120,7 +120,8 @@ int main(int argc, char **argv)
     const QString cli = QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli");
     const auto hide = [&] {
         fe->host().emitEvent(QStringLiteral("global_pick_hide"));
-        QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000))
+            std::fprintf(stderr, "the pick window is still shown 5 s after it was hidden\n");
         field.activate();
     };
     // The field holds `text` all selected, offered as PRIMARY as a mouse selection would.
@@ -131,8 +132,9 @@ int main(int argc, char **argv)
         // A Wayland client claims a selection with the serial of an input event it got.
         run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});
         field.request(QStringLiteral("primary"));
-        QTest::qWaitFor([&] { QProcess p; p.start(QStringLiteral("wl-paste"), {QStringLiteral("-p"), QStringLiteral("-n")});
-                              p.waitForFinished(5000); return p.readAllStandardOutput() == text.toUtf8(); }, 5000);
+        if (!QTest::qWaitFor([&] { QProcess p; p.start(QStringLiteral("wl-paste"), {QStringLiteral("-p"), QStringLiteral("-n")});
+                                   p.waitForFinished(5000); return p.readAllStandardOutput() == text.toUtf8(); }, 5000))
+            std::fprintf(stderr, "\"%s\" is not the primary selection after 5 s\n", qPrintable(text));
     };
 
     // 1. Shortcut → painted with the answer.
@@ -195,7 +197,8 @@ int main(int argc, char **argv)
         }
         if (wrong)
             std::fprintf(stderr, "round %d: typed \"%s\"\n", i, got.constData());
-        QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000);
+        if (!QTest::qWaitFor([&] { return !pick->isVisible(); }, 5000))
+            std::fprintf(stderr, "round %d: the pick window is still shown 5 s after typing\n", i);
         field.activate();
     }
     if (!cps.empty()) {

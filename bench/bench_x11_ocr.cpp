@@ -141,7 +141,10 @@ int main(int argc, char **argv)
     PictureWindow window(english);
     window.setPosition(200, 200);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the picture window was not shown\n");
+        return 1;
+    }
     QTest::qWait(300);
 
     QElapsedTimer clock;
@@ -172,7 +175,10 @@ int main(int argc, char **argv)
             controller->setProperty("pinned", false);
             if (controller->isShow())
                 app.frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
-            QTest::qWaitFor([&] { return !viewable(pick); }, 5000);
+            if (!QTest::qWaitFor([&] { return !viewable(pick); }, 5000)) {
+                std::fprintf(stderr, "the pop-up did not hide\n");
+                return 1;
+            }
             mv(from);
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")});
             if (!QTest::qWaitFor([&] { return reader->picking() && reader->inputGrabbed(); }, 5000)) {
