@@ -1,5 +1,5 @@
 #include "platform/SystemBackends.h"
-#include "engine/DictionaryLocation.h"
+#include "core/DataFiles.h"
 #include "platform/x11/X11KeyTyper.h"
 #include "platform/DesktopSession.h"
 #include "platform/wayland/WaylandBackends.h"
