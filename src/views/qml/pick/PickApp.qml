@@ -12,7 +12,7 @@ Item {
     // This window's front end (stores `global`, `setting`, `pick`).
     required property FrontEnd frontEnd
     readonly property alias controller: controller
-    readonly property string fontFamily: "Noto Sans CJK SC"
+    readonly property string fontFamily: Theme.fontFamily
 
     PickController {
         id: controller
@@ -93,8 +93,8 @@ Item {
         anchors.fill: parent
         anchors.margins: 10
         radius: 7
-        color: "#ffffff"
-        border.color: "#e2e2e6"
+        color: Theme.panel
+        border.color: Theme.pickBorder
         border.width: 1
         clip: true
         // 0.25 s fade; the window itself is shown before it and hidden after it. Without a
