@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Formats the tree in place: C++ with clang-format 14 and .clang-format, QML's whitespace
-# (trailing blanks, CRLF line ends, a missing last line end). Run it before committing; running
-# it again changes nothing.
+# Formats the tree in place: C++ with clang-format 14 and .clang-format (the rows of Qt Test
+# data tables kept one a line: scripts/lib/guard-test-tables.py), QML's whitespace (trailing
+# blanks, CRLF line ends, a missing last line end). Run it before committing; running it again
+# changes nothing.
 #
 # Usage: scripts/format.sh            format every tracked C++ and QML file
 #        scripts/format.sh --check    change nothing; list the files that are not formatted,
@@ -20,7 +21,7 @@ files=()
 for a in "$@"; do
   case "$a" in
     --check) check=1 ;;
-    -h|--help) sed -n '2,10p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,/^set -euo/p' "$0" | grep '^#' | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "format.sh: unknown option $a" >&2; exit 2 ;;
     *) files+=("$a") ;;
   esac
@@ -64,6 +65,11 @@ qml_fix() { sed -e 's/\r$//' -e 's/[ \t]*$//' -e '$a\' "$1"; }
 jobs=${JOBS:-$(nproc)}
 if [ "$check" = 0 ]; then
   if [ ${#cpp[@]} -gt 0 ]; then
+    # Test tables first: their rows stay one a line (scripts/lib/guard-test-tables.py).
+    mapfile -t tables < <(grep -l -E 'QTest::(newRow|addRow)\(' "${cpp[@]}" || true)
+    if [ ${#tables[@]} -gt 0 ]; then
+      python3 "$here/scripts/lib/guard-test-tables.py" "${tables[@]}"
+    fi
     printf '%s\0' "${cpp[@]}" | xargs -0 -n 16 -P "$jobs" "$clang_format" -i --style=file
   fi
   for f in "${qml[@]}"; do
@@ -77,12 +83,14 @@ fi
 # --check: compare every file with its formatted form.
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-export clang_format out
+guard="$here/scripts/lib/guard-test-tables.py"
+export clang_format out guard
 if [ ${#cpp[@]} -gt 0 ]; then
   printf '%s\0' "${cpp[@]}" | xargs -0 -n 16 -P "$jobs" sh -c '
     for f do
-      "$clang_format" --style=file "$f" | diff -u --label "$f" --label "$f (formatted)" "$f" - \
-        >"$out/$(printf %s "$f" | tr / _).diff" || true
+      if grep -q -E "QTest::(newRow|addRow)\(" "$f"; then python3 "$guard" --stdout "$f"; else cat "$f"; fi \
+        | "$clang_format" --style=file --assume-filename="$f" \
+        | diff -u --label "$f" --label "$f (formatted)" "$f" - >"$out/$(printf %s "$f" | tr / _).diff" || true
     done' sh
 fi
 for f in "${qml[@]}"; do
