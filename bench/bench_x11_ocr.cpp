@@ -20,7 +20,7 @@
 #include "support/TempHome.h"
 #include "support/TextPicture.h"
 #include "support/X11Checks.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QApplication>
 #include <QDir>

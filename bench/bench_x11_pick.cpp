@@ -17,7 +17,7 @@
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 #include "app/AppMenu.h"
 #include "app/TrayMenu.h"
 #include "platform/fake/FakeTrayBackend.h"
-#include "views/ViewTools.h"
+#include "views/common/ViewTools.h"
 
 #include <QQuickItem>
 #include <QQuickWindow>

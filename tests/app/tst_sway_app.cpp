@@ -15,7 +15,7 @@
 #include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,7 +8,7 @@
 #include "engine/LookupEngine.h"
 #include "support/DictionaryFixture.h"
 #include "support/FakeHostChannel.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 #include "vocab/VocabNotebook.h"
 
 #include <QSignalSpy>

@@ -13,7 +13,7 @@
 #include "support/LocalProxy.h"
 #include "support/QuickItems.h"
 #include "views/PageHarness.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QClipboard>
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "support/FakeHostChannel.h"
 #include "vocab/VocabNotebook.h"
 #include "support/QuickItems.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QDir>
 #include <QFont>

@@ -1,6 +1,6 @@
 // Where the launcher goes when its new height does not fit below its top: at most the
 // screen's available height, moved up as far as needed, never above the available area.
-#include "views/ViewTools.h"
+#include "views/common/ViewTools.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 // The launcher's shown candidate list: the echo rule, and the empty rows kept for the views'
 // delegates when the list gets shorter.
 #include "assistant/LookupListModels.h"
-#include "views/ShownCandidates.h"
+#include "views/launcher/ShownCandidates.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,8 +1,8 @@
 // The page's drawings as runs: a candidate against the typed text, a rewrite against its
 // source, the query in example sentences; the external dictionary's address; speech scales.
-#include "views/ExternalDictionary.h"
-#include "views/Speaker.h"
-#include "views/TextRuns.h"
+#include "views/launcher/ExternalDictionary.h"
+#include "views/launcher/Speaker.h"
+#include "views/common/TextRuns.h"
 
 #include <QTest>
 

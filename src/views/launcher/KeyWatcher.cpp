@@ -1,4 +1,4 @@
-#include "views/KeyWatcher.h"
+#include "views/launcher/KeyWatcher.h"
 
 #include <QKeyEvent>
 

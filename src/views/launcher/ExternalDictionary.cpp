@@ -1,4 +1,4 @@
-#include "views/ExternalDictionary.h"
+#include "views/launcher/ExternalDictionary.h"
 
 #include <QDesktopServices>
 #include <QPointer>

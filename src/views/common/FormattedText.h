@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/TextRuns.h"
+#include "views/common/TextRuns.h"
 
 #include <QColor>
 #include <QObject>

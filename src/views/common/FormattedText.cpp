@@ -1,4 +1,4 @@
-#include "views/FormattedText.h"
+#include "views/common/FormattedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

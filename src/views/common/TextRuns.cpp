@@ -1,4 +1,4 @@
-#include "views/TextRuns.h"
+#include "views/common/TextRuns.h"
 
 #include "assistant/diff/TextDiff.h"
 

@@ -1,4 +1,4 @@
-#include "views/DesktopSessionInfo.h"
+#include "views/launcher/DesktopSessionInfo.h"
 
 #include "platform/DesktopSession.h"
 #include "platform/SwayBindings.h"

@@ -1,4 +1,4 @@
-#include "views/CompletionDrawing.h"
+#include "views/launcher/CompletionDrawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "views/BusLink.h"
+#include "views/common/BusLink.h"
 
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"

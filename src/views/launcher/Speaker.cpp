@@ -1,4 +1,4 @@
-#include "views/Speaker.h"
+#include "views/launcher/Speaker.h"
 
 #include <QLocale>
 #include <QTextToSpeech>

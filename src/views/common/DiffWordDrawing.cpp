@@ -1,4 +1,4 @@
-#include "views/DiffWordDrawing.h"
+#include "views/common/DiffWordDrawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

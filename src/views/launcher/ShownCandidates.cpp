@@ -1,4 +1,4 @@
-#include "views/ShownCandidates.h"
+#include "views/launcher/ShownCandidates.h"
 
 #include "assistant/LookupListModels.h"
 

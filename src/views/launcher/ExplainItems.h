@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/DerivedRowModel.h"
+#include "views/common/DerivedRowModel.h"
 
 #include <QtQml/qqmlregistration.h>
 

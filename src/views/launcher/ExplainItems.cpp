@@ -1,4 +1,4 @@
-#include "views/ExplainItems.h"
+#include "views/launcher/ExplainItems.h"
 
 namespace wl {
 
