@@ -59,8 +59,8 @@ int runOne(const QString &mode, QTextStream &out)
             for (int prefix = 0; prefix < 2; ++prefix) {
                 QElapsedTimer t;
                 t.start();
-                engine.lookup(LookupRequest{QStringLiteral("translation"), QStringLiteral("prefix"),
-                                            QString(), QString(), prefix ? w.left(3) : w});
+                engine.lookup(LookupRequest{QStringLiteral("translation"), QStringLiteral("prefix"), QString(),
+                                            QString(), prefix ? w.left(3) : w});
                 (prefix ? prefixes_us : words_us) << t.nsecsElapsed() / 1e3;
             }
         }

@@ -12,9 +12,9 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <ctime>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -42,8 +42,8 @@ long statusKb(const char *field)
 }
 
 struct Figures {
-    double median, p99, max;          // wall clock
-    double cpuMedian, cpuP99;         // this thread's CPU time: free of preemption by other processes
+    double median, p99, max;  // wall clock
+    double cpuMedian, cpuP99; // this thread's CPU time: free of preemption by other processes
 };
 
 double threadCpuMicros()
@@ -114,8 +114,9 @@ int main(int argc, char **argv)
     if (onlyPrefixes) {
         run(engine, prefixes, "prefix"); // warm the page cache
         const Figures f = run(engine, prefixes, "prefix");
-        std::printf("prefix completion, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
-                    qlonglong(prefixes.size()), f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
+        std::printf(
+            "prefix completion, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
+            qlonglong(prefixes.size()), f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
         // The costliest prefixes (CPU time of the thread, best of three), for profiling.
         QList<QByteArray> distinct = prefixes;
         std::sort(distinct.begin(), distinct.end());

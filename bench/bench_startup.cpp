@@ -8,8 +8,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QThread>
 #include <QTextStream>
+#include <QThread>
 
 #include <algorithm>
 

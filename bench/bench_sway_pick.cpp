@@ -95,7 +95,8 @@ int main(int argc, char **argv)
     LoopbackHttpServer service([](const SeenRequest &) {
         CannedReply r;
         r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-        r.body = QJsonDocument(QJsonObject{{"translations", QJsonArray{QJsonObject{{"translation", kResult}}}}}).toJson(QJsonDocument::Compact);
+        r.body = QJsonDocument(QJsonObject{{"translations", QJsonArray{QJsonObject{{"translation", kResult}}}}})
+                     .toJson(QJsonDocument::Compact);
         return r;
     });
 
@@ -111,7 +112,8 @@ int main(int argc, char **argv)
     }
     FrontEnd *fe = app.frontEnd(QStringLiteral("pick"));
     QQuickWindow *pick = app.shell().window(QStringLiteral("pick"));
-    auto *controller = findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
+    auto *controller =
+        findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
     ReceiverProcess field(ReceiverProcess::Kind::WaylandTextField);
     if (!field.start()) {
         std::fprintf(stderr, "the receiver did not start\n");
@@ -132,14 +134,20 @@ int main(int argc, char **argv)
         // A Wayland client claims a selection with the serial of an input event it got.
         run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});
         field.request(QStringLiteral("primary"));
-        if (!QTest::qWaitFor([&] { QProcess p; p.start(QStringLiteral("wl-paste"), {QStringLiteral("-p"), QStringLiteral("-n")});
-                                   p.waitForFinished(5000); return p.readAllStandardOutput() == text.toUtf8(); }, 5000))
+        if (!QTest::qWaitFor(
+                [&] {
+                    QProcess p;
+                    p.start(QStringLiteral("wl-paste"), {QStringLiteral("-p"), QStringLiteral("-n")});
+                    p.waitForFinished(5000);
+                    return p.readAllStandardOutput() == text.toUtf8();
+                },
+                5000))
             std::fprintf(stderr, "\"%s\" is not the primary selection after 5 s\n", qPrintable(text));
     };
 
     // 1. Shortcut → painted with the answer.
-    const QStringList words = {QStringLiteral("apple"), QStringLiteral("river"), QStringLiteral("happy"),
-                               QStringLiteral("window"), QStringLiteral("language"), QStringLiteral("quickly"),
+    const QStringList words = {QStringLiteral("apple"),    QStringLiteral("river"),    QStringLiteral("happy"),
+                               QStringLiteral("window"),   QStringLiteral("language"), QStringLiteral("quickly"),
                                QStringLiteral("mountain"), QStringLiteral("teacher")};
     std::vector<double> latency;
     for (int i = -2; i < rounds; ++i) { // two warm-up rounds
@@ -148,12 +156,15 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         bool painted = false;
         double at = 0;
-        const auto connection = QObject::connect(pick, &QQuickWindow::frameSwapped, pick, [&] {
-            if (!painted && pick->isVisible() && controller->body() == QLatin1String("explanations")) {
-                painted = true;
-                at = double(t.nsecsElapsed()) / 1e6;
-            }
-        }, Qt::DirectConnection);
+        const auto connection = QObject::connect(
+            pick, &QQuickWindow::frameSwapped, pick,
+            [&] {
+                if (!painted && pick->isVisible() && controller->body() == QLatin1String("explanations")) {
+                    painted = true;
+                    at = double(t.nsecsElapsed()) / 1e6;
+                }
+            },
+            Qt::DirectConnection);
         t.start();
         QProcess::startDetached(cli, {QStringLiteral("pick-translate")});
         const bool ok = QTest::qWaitFor([&] { return painted; }, 5000);
@@ -178,9 +189,14 @@ int main(int argc, char **argv)
         select(QStringLiteral("We meet tomorrow at 3 pm in Room 201."));
         QTest::qWait(100);
         QProcess::startDetached(cli, {QStringLiteral("pick-translate")});
-        if (!QTest::qWaitFor([&] { return controller->body() == QLatin1String("result")
-                                          && pick->activeFocusItem() && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea"); }, 5000)) {
-            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i, qPrintable(controller->body()));
+        if (!QTest::qWaitFor(
+                [&] {
+                    return controller->body() == QLatin1String("result") && pick->activeFocusItem()
+                        && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea");
+                },
+                5000)) {
+            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i,
+                         qPrintable(controller->body()));
             hide();
             continue;
         }
@@ -203,8 +219,8 @@ int main(int argc, char **argv)
     }
     if (!cps.empty()) {
         std::sort(cps.begin(), cps.end());
-        out << "Enter -> " << length << " characters typed into a Wayland Qt text field: n=" << cps.size() << "  median "
-            << cps[cps.size() / 2] << " chars/s  min " << cps.front() << "  max " << cps.back()
+        out << "Enter -> " << length << " characters typed into a Wayland Qt text field: n=" << cps.size()
+            << "  median " << cps[cps.size() / 2] << " chars/s  min " << cps.front() << "  max " << cps.back()
             << "  wrong characters in all runs: " << wrongTotal << '\n';
     }
     return 0;

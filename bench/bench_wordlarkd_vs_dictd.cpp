@@ -1,11 +1,10 @@
 // Throughput of wordlarkd against Debian's dictd serving WordNet (dict-wn), for the same
 // 10,000 English words: the exact definition of each, then the prefix matches of each one's
-// first three letters (10,000 queries of each kind per server, reported apart). Both servers run on this machine (2 cores) with
-// the same lean client: CLIENTS threads, each on one persistent connection read line by line
-// (a general HTTP client library would spend more of the shared CPU than the server does).
-// dictd runs on its own free loopback port with its own configuration in a temporary folder.
-// Usage: bench_wordlarkd_vs_dictd [CLIENTS [WORDLARKD]]   (default 4, and the wordlarkd built
-// beside it; another build's wordlarkd compares two versions against the same dictd run)
+// first three letters (10,000 queries of each kind per server, reported apart). Both servers run on this machine (2
+// cores) with the same lean client: CLIENTS threads, each on one persistent connection read line by line (a general
+// HTTP client library would spend more of the shared CPU than the server does). dictd runs on its own free loopback
+// port with its own configuration in a temporary folder. Usage: bench_wordlarkd_vs_dictd [CLIENTS [WORDLARKD]] (default
+// 4, and the wordlarkd built beside it; another build's wordlarkd compares two versions against the same dictd run)
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -25,12 +24,12 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <memory>
-#include <cstring>
-#include <strings.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -130,7 +129,11 @@ private:
 class DictClient
 {
 public:
-    explicit DictClient(int port) : m_conn(port) { m_ok = m_conn.ok() && m_conn.readLine().rfind("220", 0) == 0; }
+    explicit DictClient(int port)
+        : m_conn(port)
+    {
+        m_ok = m_conn.ok() && m_conn.readLine().rfind("220", 0) == 0;
+    }
     bool ok() const { return m_ok; }
 
     // Sends one command and reads the whole answer; returns its final status code.
@@ -168,7 +171,11 @@ private:
 class HttpClient
 {
 public:
-    explicit HttpClient(int port) : m_port(port), m_conn(std::make_unique<LineConnection>(port)) {}
+    explicit HttpClient(int port)
+        : m_port(port)
+        , m_conn(std::make_unique<LineConnection>(port))
+    {
+    }
 
     // GET `target`; the status code, or -1 when the request failed on a fresh connection too.
     int get(const std::string &target)
@@ -257,9 +264,10 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     // dictd, started as root, drops to an unprivileged user before it writes its log and pid.
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
-                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
     // dictd with a configuration of its own (the system service is not used).
     const int dictPort = freePort();
     QFile conf(dir.filePath("dictd.conf"));
@@ -323,13 +331,15 @@ int main(int argc, char **argv)
     const double httpExactSeconds = runClients(clients, jobs, httpExact, httpFailures);
     const double httpPrefixSeconds = runClients(clients, jobs, httpPrefix, httpFailures);
     const double n = double(jobs.size());
-    std::printf("%zu words, %d clients: exact definition, then prefix match (first three letters)\n", jobs.size(), clients);
+    std::printf("%zu words, %d clients: exact definition, then prefix match (first three letters)\n", jobs.size(),
+                clients);
     std::printf("                   exact q/s   prefix q/s\n");
     std::printf("  dictd (dict-wn): %9.0f   %9.0f   (%d failures)\n", n / dictExactSeconds, n / dictPrefixSeconds,
                 dictFailures.load());
     std::printf("  wordlarkd:       %9.0f   %9.0f   (%d failures)\n", n / httpExactSeconds, n / httpPrefixSeconds,
                 httpFailures.load());
-    std::printf("  ratio:           %8.1fx   %8.1fx\n", dictExactSeconds / httpExactSeconds, dictPrefixSeconds / httpPrefixSeconds);
+    std::printf("  ratio:           %8.1fx   %8.1fx\n", dictExactSeconds / httpExactSeconds,
+                dictPrefixSeconds / httpPrefixSeconds);
     dictClients.clear();
     httpClients.clear();
     for (QProcess *p : {&daemon, &dictd}) {

@@ -115,7 +115,8 @@ int main(int argc, char **argv)
     LoopbackHttpServer service([](const SeenRequest &) {
         CannedReply r;
         r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-        r.body = QJsonDocument(QJsonObject{{"translations", QJsonArray{QJsonObject{{"translation", kResult}}}}}).toJson(QJsonDocument::Compact);
+        r.body = QJsonDocument(QJsonObject{{"translations", QJsonArray{QJsonObject{{"translation", kResult}}}}})
+                     .toJson(QJsonDocument::Compact);
         return r;
     });
 
@@ -126,8 +127,16 @@ int main(int argc, char **argv)
     }
     FrontEnd *fe = app.frontEnd(QStringLiteral("pick"));
     QQuickWindow *pick = app.shell().window(QStringLiteral("pick"));
-    auto *controller = findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
-    if (!QTest::qWaitFor([&] { return !app.frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickTranslate).isEmpty(); }, 20000)) {
+    auto *controller =
+        findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
+    if (!QTest::qWaitFor(
+            [&] {
+                return !app.frontEnd(QStringLiteral("main"))
+                            ->shortcuts()
+                            ->registered(SettingShortcuts::PickTranslate)
+                            .isEmpty();
+            },
+            20000)) {
         std::fprintf(stderr, "the pick shortcut was not registered\n");
         return 1;
     }
@@ -153,8 +162,8 @@ int main(int argc, char **argv)
     };
 
     // 1. Shortcut → painted with the answer.
-    const QStringList words = {QStringLiteral("apple"), QStringLiteral("river"), QStringLiteral("happy"),
-                               QStringLiteral("window"), QStringLiteral("language"), QStringLiteral("quickly"),
+    const QStringList words = {QStringLiteral("apple"),    QStringLiteral("river"),    QStringLiteral("happy"),
+                               QStringLiteral("window"),   QStringLiteral("language"), QStringLiteral("quickly"),
                                QStringLiteral("mountain"), QStringLiteral("teacher")};
     std::vector<double> latency;
     for (int i = -2; i < rounds; ++i) { // two warm-up rounds
@@ -163,12 +172,15 @@ int main(int argc, char **argv)
         QElapsedTimer t;
         bool painted = false;
         double at = 0;
-        const auto connection = QObject::connect(pick, &QQuickWindow::frameSwapped, pick, [&] {
-            if (!painted && pick->isVisible() && controller->body() == QLatin1String("explanations")) {
-                painted = true;
-                at = double(t.nsecsElapsed()) / 1e6;
-            }
-        }, Qt::DirectConnection);
+        const auto connection = QObject::connect(
+            pick, &QQuickWindow::frameSwapped, pick,
+            [&] {
+                if (!painted && pick->isVisible() && controller->body() == QLatin1String("explanations")) {
+                    painted = true;
+                    at = double(t.nsecsElapsed()) / 1e6;
+                }
+            },
+            Qt::DirectConnection);
         t.start();
         keys.chord({kShift, kControl}, kC);
         const bool ok = QTest::qWaitFor([&] { return painted; }, 5000);
@@ -193,9 +205,14 @@ int main(int argc, char **argv)
         select(QStringLiteral("We meet tomorrow at 3 pm in Room 201."));
         QTest::qWait(100);
         keys.chord({kShift, kControl}, kC);
-        if (!QTest::qWaitFor([&] { return controller->body() == QLatin1String("result")
-                                          && pick->activeFocusItem() && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea"); }, 5000)) {
-            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i, qPrintable(controller->body()));
+        if (!QTest::qWaitFor(
+                [&] {
+                    return controller->body() == QLatin1String("result") && pick->activeFocusItem()
+                        && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea");
+                },
+                5000)) {
+            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i,
+                         qPrintable(controller->body()));
             hide();
             continue;
         }

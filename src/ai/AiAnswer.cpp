@@ -173,7 +173,8 @@ std::expected<QJsonObject, QString> jsonObject(const QString &content)
             tried.insert(span.start);
             if (++attempts > kMaxParseAttempts)
                 return unusable(QStringLiteral("模型没有按要求给出 JSON"));
-            const QJsonDocument doc = QJsonDocument::fromJson(QStringView(text).sliced(span.start, span.end - span.start + 1).toUtf8());
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(QStringView(text).sliced(span.start, span.end - span.start + 1).toUtf8());
             if (doc.isObject())
                 return doc.object();
         }
@@ -184,7 +185,8 @@ std::expected<QJsonObject, QString> jsonObject(const QString &content)
     return unusable(QStringLiteral("模型没有按要求给出 JSON"));
 }
 
-std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &model, const QByteArray &dictionaryAnswer)
+std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &model,
+                                                const QByteArray &dictionaryAnswer)
 {
     QJsonObject out = base(dictionaryAnswer);
     switch (task) {
@@ -242,7 +244,8 @@ std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &
             const auto translation = textField(o.value(QStringLiteral("translation")), kMaxItemLength);
             if (!source || !translation)
                 continue;
-            examples.append(QJsonObject{{QStringLiteral("source"), *source}, {QStringLiteral("translation"), *translation}});
+            examples.append(
+                QJsonObject{{QStringLiteral("source"), *source}, {QStringLiteral("translation"), *translation}});
             if (examples.size() == kMaxItems)
                 break;
         }

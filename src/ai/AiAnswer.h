@@ -26,10 +26,12 @@ std::expected<QJsonObject, QString> jsonObject(const QString &content);
 // The LookupResult JSON body for `task` from the model's object. For word features the
 // dictionary's answer (`dictionaryAnswer`, may be empty) is the base: its `word` and
 // `translations` stay, the AI's candidates or examples replace its own.
-std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &model, const QByteArray &dictionaryAnswer);
+std::expected<QByteArray, QString> lookupResult(AiTask task, const QJsonObject &model,
+                                                const QByteArray &dictionaryAnswer);
 
 // All three steps.
-std::expected<QByteArray, QString> read(AiTask task, const QByteArray &responseBody, const QByteArray &dictionaryAnswer);
+std::expected<QByteArray, QString> read(AiTask task, const QByteArray &responseBody,
+                                        const QByteArray &dictionaryAnswer);
 
 } // namespace AiAnswer
 } // namespace wl

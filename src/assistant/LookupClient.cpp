@@ -131,7 +131,8 @@ ServiceResult<LookupResult> LookupClient::parse(const QByteArray &body)
     const QJsonDocument wrapped = QJsonDocument::fromJson(QByteArray("[") + body + QByteArray("]"), &wrappedErr);
     if (wrappedErr.error == QJsonParseError::NoError && wrapped.array().size() == 1)
         return LookupResult();
-    return failWith(ServiceError::Kind::BadBody, QStringLiteral("%1 at offset %2").arg(err.errorString()).arg(err.offset));
+    return failWith(ServiceError::Kind::BadBody,
+                    QStringLiteral("%1 at offset %2").arg(err.errorString()).arg(err.offset));
 }
 
 QCoro::Task<ServiceResult<LookupResult>> LookupClient::request(QString text, LookupOptions options)

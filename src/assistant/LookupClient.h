@@ -18,9 +18,9 @@ class SettingStore;
 
 // What to ask the lookup service for.
 struct LookupOptions {
-    QString engine;                                  // "ai" or empty
-    QString model = QStringLiteral("translation");   // "translation" or "polish"
-    QString kind = QStringLiteral("prefix");         // "prefix", "suggestion", "form", "antonym", "example"
+    QString engine;                                // "ai" or empty
+    QString model = QStringLiteral("translation"); // "translation" or "polish"
+    QString kind = QStringLiteral("prefix");       // "prefix", "suggestion", "form", "antonym", "example"
     // The caller's hold on the lookup: give it up, follow the AI's streamed text, let an AI
     // request wait for a pause in typing (LookupControl). May be null.
     LookupControlPtr control;

@@ -47,8 +47,8 @@ QVariant CandidateListModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> CandidateListModel::roleNames() const
 {
-    return {{SuggestionRole, "suggestion"}, {PrefixRole, "prefix"},         {SuffixRole, "suffix"},
-            {WordRole, "word"},             {ExplainsRole, "explains"},     {DefinitionsRole, "definitions"}};
+    return {{SuggestionRole, "suggestion"}, {PrefixRole, "prefix"},          {SuffixRole, "suffix"}, {WordRole, "word"},
+            {ExplainsRole, "explains"},     {DefinitionsRole, "definitions"}};
 }
 
 bool CandidateListModel::setRows(QList<CandidateEntry> rows)

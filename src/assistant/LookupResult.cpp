@@ -41,8 +41,8 @@ LookupResult::LookupResult(QJsonObject object)
         if (!e.isObject())
             continue;
         const QJsonObject o = e.toObject();
-        examples.append({o.value(QLatin1String("source")).toString(),
-                         o.value(QLatin1String("translation")).toString()});
+        examples.append(
+            {o.value(QLatin1String("source")).toString(), o.value(QLatin1String("translation")).toString()});
     }
 }
 

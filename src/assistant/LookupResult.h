@@ -33,11 +33,11 @@ struct WordExample {
 struct LookupResult {
     QJsonObject json;
 
-    bool hasWord = false;           // `word` is an object
-    QStringList phonetics;          // word.phonetics[].phonetic, in order
-    QList<WordExplain> explains;    // word.explains[]
-    QStringList translations;       // translations[].translation, in order
-    QList<WordExample> examples;    // examples[]
+    bool hasWord = false;        // `word` is an object
+    QStringList phonetics;       // word.phonetics[].phonetic, in order
+    QList<WordExplain> explains; // word.explains[]
+    QStringList translations;    // translations[].translation, in order
+    QList<WordExample> examples; // examples[]
 
     LookupResult() = default;
     // Reads `object` (the one parse of an answer).

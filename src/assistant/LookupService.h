@@ -13,10 +13,10 @@ namespace wl {
 // One lookup as it goes to a service, with the settings already applied (the engine is "ai"
 // when the user wants AI answers, the tone is the user's).
 struct LookupQuery {
-    QString model; // "translation" or "polish"
-    QString kind;  // "prefix", "suggestion", "form", "antonym", "example"
+    QString model;  // "translation" or "polish"
+    QString kind;   // "prefix", "suggestion", "form", "antonym", "example"
     QString engine; // "ai" or ""
-    QString tone;  // "concise", "friendly", "professional"
+    QString tone;   // "concise", "friendly", "professional"
     QString text;
     // The caller's hold on the lookup (give up, streamed AI text, AI pause); may be null.
     // Services that cannot use it ignore it.

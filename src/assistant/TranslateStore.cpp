@@ -33,9 +33,13 @@ void assign(Owner *owner, T &field, const T &value, void (Owner::*updated)())
 
 } // namespace
 
-TranslateStore::TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global,
-                               SettingStore &settings, QObject *parent)
-    : QObject(parent), m_host(host), m_client(client), m_global(global), m_settings(settings)
+TranslateStore::TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global, SettingStore &settings,
+                               QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_client(client)
+    , m_global(global)
+    , m_settings(settings)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(0);
@@ -125,8 +129,7 @@ void TranslateStore::updateDerived()
            &TranslateStore::selectedCandidateUpdated);
     assign(this, m_longText, !hasWord && m_hasTranslations, &TranslateStore::longTextUpdated);
     assign(this, m_isZH, m_source == langZH, &TranslateStore::isZHUpdated);
-    assign(this, m_isAI, m_kind != kindPrefix || (!hasWord && m_settings.defaultUseAI()),
-           &TranslateStore::isAIUpdated);
+    assign(this, m_isAI, m_kind != kindPrefix || (!hasWord && m_settings.defaultUseAI()), &TranslateStore::isAIUpdated);
     assign(this, m_isWord, hasWord, &TranslateStore::isWordUpdated);
     assign(this, m_answerStale, !m_global.error().isEmpty() && !m_remote.isEmpty() && m_answerInput != m_input,
            &TranslateStore::answerStaleUpdated);
@@ -227,8 +230,8 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
 
     QPointer<TranslateStore> self(this);
     // The AI's text as it streams in, shown while it belongs to what is on screen.
-    auto control = std::make_shared<LookupControl>(
-        std::chrono::milliseconds(aiPause), [self, token](const QString &soFar) {
+    auto control =
+        std::make_shared<LookupControl>(std::chrono::milliseconds(aiPause), [self, token](const QString &soFar) {
             // Through the application object: the store may be going away on its own thread.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -102,8 +102,8 @@ public:
     // How long the input must rest before a typed query's AI request is sent.
     static constexpr int aiPauseMs = 400;
 
-    TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global,
-                   SettingStore &settings, QObject *parent = nullptr);
+    TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global, SettingStore &settings,
+                   QObject *parent = nullptr);
 
     QString input() const { return m_input; }
     bool inputChanged() const { return m_inputChanged; }

@@ -16,7 +16,10 @@ namespace wl {
 class AnswerCache
 {
 public:
-    explicit AnswerCache(qsizetype capacity) : m_capacity(capacity) {}
+    explicit AnswerCache(qsizetype capacity)
+        : m_capacity(capacity)
+    {
+    }
 
     // The answer stored under `key`, which becomes the most recently used.
     std::optional<QByteArray> find(const QByteArray &key);

@@ -83,31 +83,40 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
 {
     const auto now = [](LookupReply reply) { return Step{std::move(reply), {}}; };
     const auto later = [this](SentenceRequest sentence) {
-        return Step{std::nullopt, [sentences = m_sentences, sentence = std::move(sentence)](std::function<void(LookupReply)> done) {
+        return Step{std::nullopt,
+                    [sentences = m_sentences, sentence = std::move(sentence)](std::function<void(LookupReply)> done) {
                         sentences->answer(sentence, std::move(done));
                     }};
     };
     if (request.model != u"translation" && request.model != u"polish")
-        return now(LookupReply::error(400, QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(request.model))));
+        return now(LookupReply::error(
+            400, QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(request.model))));
     const auto kind = lookupKindFromName(request.kind);
     if (!kind)
-        return now(LookupReply::error(400, QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example")
-                                               .arg(shown(request.kind))));
+        return now(
+            LookupReply::error(400,
+                               QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example")
+                                   .arg(shown(request.kind))));
     if (!request.engine.isEmpty() && request.engine != u"ai")
-        return now(LookupReply::error(400, QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(request.engine))));
+        return now(
+            LookupReply::error(400, QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(request.engine))));
     static const QStringList tones = {QString(), "concise", "friendly", "professional"};
     if (!tones.contains(request.tone))
-        return now(LookupReply::error(400, QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional")
-                                               .arg(shown(request.tone))));
+        return now(LookupReply::error(
+            400, QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional").arg(shown(request.tone))));
     auto text = checkedQuery(request.query);
     if (!text)
         return now(LookupReply::error(text.error().status, text.error().message));
     if (text->isEmpty())
         return now(LookupReply::json("{}"));
 
-    SentenceRequest sentence{request.model, request.kind.isEmpty() ? QStringLiteral("prefix") : request.kind,
-                             request.tone.isEmpty() ? QStringLiteral("concise") : request.tone, *text,
-                             containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"), {}, request.control};
+    SentenceRequest sentence{request.model,
+                             request.kind.isEmpty() ? QStringLiteral("prefix") : request.kind,
+                             request.tone.isEmpty() ? QStringLiteral("concise") : request.tone,
+                             *text,
+                             containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"),
+                             {},
+                             request.control};
     sentence.abandoned = request.abandoned;
     if (request.model == u"polish")
         return later(std::move(sentence));

@@ -34,7 +34,8 @@ ServiceError LookupReply::toError() const
     ServiceError::Kind k = kind;
     if (k == ServiceError::Kind::None) {
         switch (status) {
-        case 400: case 413: k = ServiceError::Kind::BadRequest; break;
+        case 400:
+        case 413: k = ServiceError::Kind::BadRequest; break;
         case 429: k = ServiceError::Kind::RateLimited; break;
         case 501: k = ServiceError::Kind::Unconfigured; break;
         case 503: k = ServiceError::Kind::Engine; break;
@@ -42,7 +43,8 @@ ServiceError LookupReply::toError() const
         default: k = ServiceError::Kind::HttpStatus; break;
         }
     }
-    return ServiceError(k, QString::fromUtf8(body), status, k == ServiceError::Kind::RateLimited ? retryAfterSeconds : -1);
+    return ServiceError(k, QString::fromUtf8(body), status,
+                        k == ServiceError::Kind::RateLimited ? retryAfterSeconds : -1);
 }
 
 } // namespace wl

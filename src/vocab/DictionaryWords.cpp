@@ -47,7 +47,8 @@ std::optional<DictionaryWord> DictionaryWords::describe(const QString &word) con
         return std::nullopt;
     const std::optional<QString> base = m_engine->baseForm(word);
     const QString headword = base.value_or(word.trimmed());
-    LookupRequest request{QStringLiteral("translation"), QStringLiteral("prefix"), QString(), QString(), headword.toUtf8()};
+    LookupRequest request{QStringLiteral("translation"), QStringLiteral("prefix"), QString(), QString(),
+                          headword.toUtf8()};
     // A dictionary answer only: a sentence would go to the AI service and wait for it.
     const LookupEngine::Step step = m_engine->lookupStep(request);
     if (!step.reply || !step.reply->ok())

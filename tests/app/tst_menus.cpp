@@ -5,10 +5,10 @@
 #include "platform/fake/FakeTrayBackend.h"
 #include "views/common/ViewTools.h"
 
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace wl;
@@ -22,8 +22,9 @@ struct Recorder {
     TrayMenu::Emit emitter()
     {
         return [this](const QString &name, const QJsonValue &payload) {
-            events << name + QLatin1Char(' ') + (payload.isString() ? QLatin1Char('"') + payload.toString() + QLatin1Char('"')
-                                                                    : QStringLiteral("?"));
+            events << name + QLatin1Char(' ')
+                    + (payload.isString() ? QLatin1Char('"') + payload.toString() + QLatin1Char('"')
+                                          : QStringLiteral("?"));
         };
     }
 };

@@ -16,9 +16,9 @@
 #include "support/X11Checks.h"
 #include "views/pick/PickController.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -49,11 +49,14 @@ CannedReply answer(const SeenRequest &r)
     CannedReply reply;
     reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
     if (query == QLatin1String("apple"))
-        reply.body = json({{"word", QJsonObject{{"phonetics", QJsonArray()},
-                                                {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                                    {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
+        reply.body = json({{"word",
+                            QJsonObject{{"phonetics", QJsonArray()},
+                                        {"explains",
+                                         QJsonArray{QJsonObject{{"part_of_speech", "n."},
+                                                                {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
     else
-        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("读书对你有好处。")}}}}});
+        reply.body =
+            json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("读书对你有好处。")}}}}});
     return reply;
 }
 
@@ -96,25 +99,32 @@ private:
     QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
     PickController *controller() const
     {
-        return findItem(pick()->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
+        return findItem(pick()->contentItem(), QLatin1String("pickApp"))
+            ->property("controller")
+            .value<PickController *>();
     }
     ScreenTextReader *reader() const { return app->screenText(); }
     bool pointer(const QString &what, const QStringList &args = {}) { return xdotool(QStringList{what} + args); }
-    bool moveTo(QPoint p) { return pointer(QStringLiteral("mousemove"), {QString::number(p.x()), QString::number(p.y())}); }
+    bool moveTo(QPoint p)
+    {
+        return pointer(QStringLiteral("mousemove"), {QString::number(p.x()), QString::number(p.y())});
+    }
 
     // Types the shortcut and waits until the picker is up and holds the keyboard and pointer.
     bool startPicking(QPoint at)
     {
         if (!moveTo(at) || !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}))
             return false;
-        const bool up = QTest::qWaitFor([this] {
-            if (!reader()->picking() || !reader()->inputGrabbed())
-                return false;
-            for (QWindow *w : reader()->overlays())
-                if (!viewable(w))
+        const bool up = QTest::qWaitFor(
+            [this] {
+                if (!reader()->picking() || !reader()->inputGrabbed())
                     return false;
-            return true;
-        }, 10000);
+                for (QWindow *w : reader()->overlays())
+                    if (!viewable(w))
+                        return false;
+                return true;
+            },
+            10000);
         if (!up)
             qWarning("picker not up: picking %d, grabbed %d", reader()->picking(), reader()->inputGrabbed());
         return up;
@@ -137,9 +147,12 @@ private:
 
     bool popUpSettled()
     {
-        return QTest::qWaitFor([this] {
-            return viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading();
-        }, 15000);
+        return QTest::qWaitFor(
+            [this] {
+                return viewable(pick()) && controller()->isShow()
+                    && !app->frontEnd(QStringLiteral("pick"))->pick()->loading();
+            },
+            15000);
     }
 
     // Where the picture's pixel `p` is on the screen.
@@ -160,7 +173,9 @@ private Q_SLOTS:
 
         app = std::make_unique<Application>();
         QVERIFY(app->start());
-        QTRY_VERIFY_WITH_TIMEOUT(!app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr).isEmpty(),
+            10000);
         QCOMPARE(app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr),
                  QStringLiteral("Control+Alt+X"));
 

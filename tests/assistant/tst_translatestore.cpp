@@ -31,10 +31,7 @@ struct Rig {
     Rig() { host.holdRequests(true); }
 
     QUrlQuery sent(int i) const { return QUrlQuery(QUrl(host.heldUrl(i))); }
-    QString sentValue(int i, const QString &key) const
-    {
-        return sent(i).queryItemValue(key, QUrl::FullyDecoded);
-    }
+    QString sentValue(int i, const QString &key) const { return sent(i).queryItemValue(key, QUrl::FullyDecoded); }
     int refreshes() const { return int(host.callNames().count(QStringLiteral("emit global_refresh"))); }
     QStringList remoteLog() const { return host.logLines.filter(QRegularExpression(QStringLiteral("^\\[REMOTE\\]"))); }
 };
@@ -134,7 +131,9 @@ private Q_SLOTS:
         QVERIFY(r.host.heldUrl(0).contains(QStringLiteral("/translation?")));
 
         const int refreshesBefore = r.refreshes();
-        r.host.release(0, body(wordAnswer(QStringLiteral("hel"), {QStringLiteral("hello"), QStringLiteral("Help"), QStringLiteral("shell")})));
+        r.host.release(0,
+                       body(wordAnswer(QStringLiteral("hel"),
+                                       {QStringLiteral("hello"), QStringLiteral("Help"), QStringLiteral("shell")})));
         QTRY_COMPARE(answered, 1);
         QCOMPARE(r.store.loading(), false);
         QCOMPARE(r.store.inputChanged(), false);
@@ -146,8 +145,11 @@ private Q_SLOTS:
         const QJsonArray cands = r.store.candidates();
         QCOMPARE(cands, r.store.remote().value("candidates").toArray());
         QCOMPARE(cands.size(), 3);
-        QCOMPARE(cands[1].toObject(), (QJsonObject{{"suggestion", false}, {"prefix", "hel"}, {"suffix", "p"},
-                                                    {"explains", candidate("Help").value("explains")}}));
+        QCOMPARE(cands[1].toObject(),
+                 (QJsonObject{{"suggestion", false},
+                              {"prefix", "hel"},
+                              {"suffix", "p"},
+                              {"explains", candidate("Help").value("explains")}}));
         QCOMPARE(cands[2].toObject().value("suggestion").toBool(), true);
         QCOMPARE(r.store.firstCandidate(), QStringLiteral("Hello"));
         QCOMPARE(r.store.selectedCandidate(), QString());
@@ -161,7 +163,8 @@ private Q_SLOTS:
 
         const QStringList log = r.remoteLog();
         QCOMPARE(log.size(), 1);
-        const QJsonObject logged = QJsonDocument::fromJson(log[0].mid(QStringLiteral("[REMOTE] ").size()).toUtf8()).object();
+        const QJsonObject logged =
+            QJsonDocument::fromJson(log[0].mid(QStringLiteral("[REMOTE] ").size()).toUtf8()).object();
         QCOMPARE(logged, r.store.remote());
         QVERIFY(r.host.logLines.first().startsWith(QStringLiteral("[API] REQUEST ")));
 
@@ -175,13 +178,15 @@ private Q_SLOTS:
     {
         Rig r;
         const QJsonObject answer{
-            {"word", QJsonObject{{"phonetics", QJsonArray{QJsonObject{{"phonetic", "ˈæp(ə)l"}}}},
-                                 {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                     {"definitions", QJsonArray{"苹果"}}}}}}},
+            {"word",
+             QJsonObject{
+                 {"phonetics", QJsonArray{QJsonObject{{"phonetic", "ˈæp(ə)l"}}}},
+                 {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."}, {"definitions", QJsonArray{"苹果"}}}}}}},
             {"candidates", QJsonArray{candidate("apple"), candidate("applet")}},
             {"examples", QJsonArray{QJsonObject{{"source", "An apple a day."}, {"translation", "一天一苹果。"}}}},
             // A piece that is not an object is skipped.
-            {"translations", QJsonArray{QJsonObject{{"translation", "苹果，"}}, "stray", QJsonObject{{"translation", "一种水果"}}}}};
+            {"translations",
+             QJsonArray{QJsonObject{{"translation", "苹果，"}}, "stray", QJsonObject{{"translation", "一种水果"}}}}};
         QSignalSpy phonetic(&r.store, &TranslateStore::phoneticUpdated);
         r.store.query(QStringLiteral("app"));
         settle();
@@ -318,8 +323,9 @@ private Q_SLOTS:
         QCOMPARE(r.host.heldCount(), 2);
 
         auto releaseOlder = [&] {
-            r.host.release(0, olderFails ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
-                                         : body(wordAnswer(QStringLiteral("older"), {QStringLiteral("world")})));
+            r.host.release(0,
+                           olderFails ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
+                                      : body(wordAnswer(QStringLiteral("older"), {QStringLiteral("world")})));
             settle();
             QCOMPARE(r.global.error(), QStringLiteral(""));
             QCOMPARE(olderCalls, 0);
@@ -347,8 +353,8 @@ private Q_SLOTS:
         QTest::addColumn<ServiceError::Kind>("kind");
         QTest::newRow("host rejects") << QString() << QStringLiteral("服务请求失败：Error: request: timed out")
                                       << ServiceError::Kind::Transport;
-        QTest::newRow("body is not JSON") << QStringLiteral("<html>") << QStringLiteral("服务请求失败：Error: ")
-                                          << ServiceError::Kind::BadBody;
+        QTest::newRow("body is not JSON")
+            << QStringLiteral("<html>") << QStringLiteral("服务请求失败：Error: ") << ServiceError::Kind::BadBody;
     }
 
     void failureKeepsPreviousAnswer()
@@ -371,8 +377,9 @@ private Q_SLOTS:
         r.store.query(QStringLiteral("pari"), [&] { called = true; });
         settle();
         const int refreshesBefore = r.refreshes();
-        r.host.release(1, hostAnswer.isNull() ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
-                                              : Result<QJsonValue>(QJsonValue(hostAnswer)));
+        r.host.release(1,
+                       hostAnswer.isNull() ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
+                                           : Result<QJsonValue>(QJsonValue(hostAnswer)));
         QTRY_COMPARE(r.store.loading(), false);
         QCOMPARE(r.store.remote(), previous);
         QCOMPARE(r.store.selected(), -1);
@@ -476,11 +483,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("isAI");
+        // clang-format off
         QTest::newRow("prefix") << "prefix" << "" << false;
         QTest::newRow("form") << "form" << "" << true;
         QTest::newRow("suggestion") << "suggestion" << "ai" << true;
         QTest::newRow("antonym") << "antonym" << "ai" << true;
         QTest::newRow("example") << "example" << "ai" << true;
+        // clang-format on
     }
 
     void engineFollowsKind()
@@ -573,7 +582,8 @@ private Q_SLOTS:
     void tokensAreFreshVersion4Uuids()
     {
         Rig r;
-        const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        const QRegularExpression v4(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
         QSet<QString> seen;
         for (int i = 0; i < 200; ++i) {
             r.store.query(i % 2 ? QStringLiteral("x") : QString());

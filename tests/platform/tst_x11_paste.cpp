@@ -80,7 +80,9 @@ private slots:
         const QString chinese = QString::fromUtf8("我们今天学习中文语法");
         for (bool qt : {true, false}) {
             const char *where = qt ? "Qt field: " : "Xlib window: ";
-            auto row = [&](const char *name) -> QTestData & { return QTest::newRow((QByteArray(where) + name).constData()); };
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow((QByteArray(where) + name).constData());
+            };
             row("two letters, line feed, letter") << qt << "ab\nc" << QByteArray("ab\nc");
             row("CR LF is one line break") << qt << "a\r\nb" << QByteArray("a\nb");
             row("letter + combining accent") << qt << QString::fromUtf8("e\xCC\x81!") << QByteArray("e\xCC\x81!");

@@ -58,8 +58,9 @@ class TestX11Selection : public QObject
         // A user selects with the pointer, whose events move Qt's clock past the last claim.
         QString answer;
         for (int i = 0; i < 50 && answer != QLatin1String("ok"); ++i) {
-            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()),
-                                                          QString::number(20 + i % 7), QString::number(20 + i % 5)});
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {"mousemove", "--window", QString::number(m_qt->windowId()), QString::number(20 + i % 7),
+                               QString::number(20 + i % 5)});
             answer = m_qt->request(QStringLiteral("primary"));
         }
         QCOMPARE(answer, QStringLiteral("ok"));
@@ -128,7 +129,8 @@ private slots:
         QVERIFY(app.has_value());
         QCOMPARE(capture.reader().rememberedWay(*app), std::optional(SelectionWay::Selection));
         QCOMPARE(selectionOwner("CLIPBOARD"), clipboardOwner);
-        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); }), QByteArray("clipboard marker"));
+        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); }),
+                 QByteArray("clipboard marker"));
     }
 
     // A PRIMARY owned by another program is not the active application's selection.
@@ -172,7 +174,8 @@ private slots:
         prepareQtField("old words here", 0, 14, true);
         X11SelectionBackend backend(patientTiming());
         SelectionCapture capture(backend);
-        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("old words here"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")),
+                 QStringLiteral("old words here"));
 
         // The result typed back over the selection; the field keeps offering the old PRIMARY.
         {
@@ -190,12 +193,14 @@ private slots:
         QCOMPARE(m_qt->request(QStringLiteral("select 0 2")), QStringLiteral("ok"));
         QString answer;
         for (int i = 0; i < 50 && answer != QLatin1String("ok"); ++i) {
-            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()),
-                                                          QString::number(30 + i % 7), QString::number(20 + i % 5)});
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {"mousemove", "--window", QString::number(m_qt->windowId()), QString::number(30 + i % 7),
+                               QString::number(20 + i % 5)});
             answer = m_qt->request(QStringLiteral("primary"));
         }
         QCOMPARE(answer, QStringLiteral("ok"));
-        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString::fromUtf8("新的"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")),
+                 QString::fromUtf8("新的"));
     }
 
     // Where a clipboard manager runs, the clipboard the copy way put back is handed to it at
@@ -215,7 +220,8 @@ private slots:
         if (manager) {
             keeper.start(helperPath(QStringLiteral("wordlark_test_clipboard_manager")), {});
             QVERIFY(keeper.waitForStarted(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(keeper.canReadLine() || (keeper.waitForReadyRead(50) && keeper.canReadLine()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(keeper.canReadLine() || (keeper.waitForReadyRead(50) && keeper.canReadLine()),
+                                     10000);
             const QByteArray ready = keeper.readLine().trimmed();
             QVERIFY2(ready.startsWith("ready "), ready.constData());
             managerWindow = ready.mid(6).toUInt();
@@ -307,9 +313,11 @@ private slots:
     {
         QTest::addColumn<QString>("windowClass");
         QTest::addColumn<QString>("expectedKeys");
+        // clang-format off
         QTest::newRow("xterm: no key at all") << "XTerm" << "keys ";
         QTest::newRow("gnome terminal: its copy key") << "Gnome-terminal" << "keys ctrl+shift+C";
         QTest::newRow("ordinary window: Control+C") << "Editor" << "keys ctrl+c";
+        // clang-format on
     }
     void terminalsNeverGetControlC()
     {

@@ -26,8 +26,7 @@ void qml_register_types_Wordlark();
 
 namespace wl::test {
 
-struct PageRequest
-{
+struct PageRequest {
     QString model;
     QString kind;
     QString engine;
@@ -43,7 +42,10 @@ public:
     class ScriptedService : public LookupService
     {
     public:
-        explicit ScriptedService(PageHarness &h) : m_h(h) {}
+        explicit ScriptedService(PageHarness &h)
+            : m_h(h)
+        {
+        }
         QString describe(const LookupQuery &q) const override { return QStringLiteral("scripted:") + q.text; }
         QCoro::Task<ServiceResult<LookupBody>> fetch(LookupQuery q) override
         {
@@ -61,7 +63,8 @@ public:
             }
             Result<QJsonValue> answer = h.service
                 ? h.service(r)
-                : Result<QJsonValue>(QString::fromUtf8(QJsonDocument(h.answers.value(r.query)).toJson(QJsonDocument::Compact)));
+                : Result<QJsonValue>(
+                    QString::fromUtf8(QJsonDocument(h.answers.value(r.query)).toJson(QJsonDocument::Compact)));
             if (!answer)
                 co_return failWith(ServiceError::Kind::Engine, answer.error());
             co_return LookupBody{answer->toString().toUtf8()};
@@ -104,10 +107,7 @@ public:
         engine.addImportPath(QStringLiteral("qrc:/"));
     }
 
-    ~PageHarness()
-    {
-        delete page;
-    }
+    ~PageHarness() { delete page; }
 
     bool load(const QString &nav = QStringLiteral("translation"))
     {

@@ -5,9 +5,9 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "support/FakeHostChannel.h"
-#include "vocab/VocabNotebook.h"
 #include "support/QuickItems.h"
 #include "views/pick/PickController.h"
+#include "vocab/VocabNotebook.h"
 
 #include <QDir>
 #include <QFont>
@@ -19,9 +19,9 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUrl>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 #include <QUrlQuery>
 
 using namespace wl;
@@ -34,7 +34,8 @@ const QJsonObject wordAnswer{
      QJsonObject{{QStringLiteral("phonetics"), QJsonArray()},
                  {QStringLiteral("explains"),
                   QJsonArray{QJsonObject{{QStringLiteral("part_of_speech"), QStringLiteral("n.")},
-                                         {QStringLiteral("definitions"), QJsonArray{QStringLiteral("苹果"), QStringLiteral("苹果树")}}},
+                                         {QStringLiteral("definitions"),
+                                          QJsonArray{QStringLiteral("苹果"), QStringLiteral("苹果树")}}},
                              QJsonObject{{QStringLiteral("part_of_speech"), QStringLiteral("")},
                                          {QStringLiteral("definitions"), QJsonArray{QStringLiteral("纽约")}}}}}}}};
 
@@ -98,12 +99,14 @@ struct PickWindow {
     {
         qsizetype seen = -1;
         // Best effort: a window torn down mid-call simply stops waiting.
-        (void)QTest::qWaitFor([&] {
-            const bool quiet = seen == host.calls.size();
-            seen = host.calls.size();
-            QTest::qWait(20);
-            return quiet && seen == host.calls.size();
-        }, 3000);
+        (void)QTest::qWaitFor(
+            [&] {
+                const bool quiet = seen == host.calls.size();
+                seen = host.calls.size();
+                QTest::qWait(20);
+                return quiet && seen == host.calls.size();
+            },
+            3000);
     }
 
     // The last call of host command `name`.
@@ -114,7 +117,10 @@ struct PickWindow {
                 return it->args;
         return {};
     }
-    QString lastQuery() const { return queryOf(lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()); }
+    QString lastQuery() const
+    {
+        return queryOf(lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString());
+    }
 
     template <class T = QQuickItem>
     T *find(const char *name) const
@@ -133,7 +139,10 @@ struct PickWindow {
         return item && item->isVisible();
     }
 
-    void selection(const QString &text) { host.script(QStringLiteral("copy"), [text](const QJsonObject &) { return Result<QJsonValue>(text); }); }
+    void selection(const QString &text)
+    {
+        host.script(QStringLiteral("copy"), [text](const QJsonObject &) { return Result<QJsonValue>(text); });
+    }
     void answer(const QJsonObject &o)
     {
         const QString b = body(o);
@@ -170,7 +179,8 @@ struct PickWindow {
     }
     void click(QQuickItem *item, Qt::KeyboardModifiers mods = {})
     {
-        QTest::mouseClick(window, Qt::LeftButton, mods, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, mods,
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 };
 
@@ -192,13 +202,14 @@ private Q_SLOTS:
     void bodyStates_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("selected");  // "!" = the capture is refused
-        QTest::addColumn<QString>("answer");    // JSON body; "!" = the lookup fails
+        QTest::addColumn<QString>("selected"); // "!" = the capture is refused
+        QTest::addColumn<QString>("answer");   // JSON body; "!" = the lookup fails
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("icons");
         QTest::addColumn<bool>("polishButton");
-        QTest::addColumn<QString>("line");      // text of the failure line or empty notice
+        QTest::addColumn<QString>("line"); // text of the failure line or empty notice
         const QString sentence = body(translation({QStringLiteral("你好，世界。")}));
+        // clang-format off
         QTest::newRow("word") << "" << "apple" << body(wordAnswer) << "explanations" << false << false << "";
         QTest::newRow("sentence") << "" << "Hello, world." << sentence << "result" << true << true << "";
         QTest::newRow("nothing selected, translate") << "" << "" << sentence << "empty" << true << true
@@ -209,6 +220,7 @@ private Q_SLOTS:
         QTest::newRow("lookup fails") << "" << "hello" << "!" << "failure" << true << true
                                       << "🥱 文本: hello, err: Error: request: connection refused";
         QTest::newRow("answer without content") << "" << "hello" << "{}" << "failure" << true << true << "🥱 文本hello";
+        // clang-format on
     }
     void bodyStates()
     {
@@ -228,7 +240,8 @@ private Q_SLOTS:
         if (answer == QLatin1String("!"))
             w.host.fail(QStringLiteral("request"), QStringLiteral("request: connection refused"));
         else
-            w.host.script(QStringLiteral("request"), [answer](const QJsonObject &) { return Result<QJsonValue>(answer); });
+            w.host.script(QStringLiteral("request"),
+                          [answer](const QJsonObject &) { return Result<QJsonValue>(answer); });
 
         QJsonObject payload;
         if (!action.isEmpty())
@@ -259,7 +272,9 @@ private Q_SLOTS:
                     steps << n;
             return steps;
         };
-        QTRY_COMPARE(panelSteps(), (QStringList{QStringLiteral("set_pick_pos"), QStringLiteral("show_spotlight_pick"), QStringLiteral("set_pick_pos")}));
+        QTRY_COMPARE(panelSteps(),
+                     (QStringList{QStringLiteral("set_pick_pos"), QStringLiteral("show_spotlight_pick"),
+                                  QStringLiteral("set_pick_pos")}));
         if (action != QLatin1String("copy"))
             QVERIFY(names.indexOf(QStringLiteral("copy")) > names.indexOf(QStringLiteral("set_pick_pos")));
         // A notice keeps the smallest size; content fits the window to itself.
@@ -333,7 +348,8 @@ private Q_SLOTS:
                 QCOMPARE(w.count(QStringLiteral("paste")), 0);
             } else {
                 QVERIFY(hide < names.indexOf(QStringLiteral("paste")));
-                const auto paste = std::find_if(w.host.calls.cbegin(), w.host.calls.cend(), [](const auto &c) { return c.name == QLatin1String("paste"); });
+                const auto paste = std::find_if(w.host.calls.cbegin(), w.host.calls.cend(),
+                                                [](const auto &c) { return c.name == QLatin1String("paste"); });
                 QCOMPARE(paste->args.value(QStringLiteral("text")).toString(), expected);
                 // Enter typed no line break into the result.
                 QCOMPARE(w.resultText(), expected);
@@ -368,14 +384,17 @@ private Q_SLOTS:
         w.answer(translation({QStringLiteral("I have an apple")}));
         QVERIFY(w.show());
         QCOMPARE(w.state(), QStringLiteral("result"));
-        QVERIFY(QUrl(w.lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()).path().endsWith(QLatin1String("/translation")));
+        QVERIFY(QUrl(w.lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString())
+                    .path()
+                    .endsWith(QLatin1String("/translation")));
         resized.clear();
         w.click(w.find("pickModePolish"));
         // Once for the answer, and again when the marks of the polish are in.
         QTRY_VERIFY(resized.count() >= 1);
         QTRY_VERIFY(!w.fe.pick()->loading());
         QCOMPARE(w.count(QStringLiteral("request")), 2);
-        const auto request = std::find_if(w.host.calls.crbegin(), w.host.calls.crend(), [](const auto &c) { return c.name == QLatin1String("request"); });
+        const auto request = std::find_if(w.host.calls.crbegin(), w.host.calls.crend(),
+                                          [](const auto &c) { return c.name == QLatin1String("request"); });
         QVERIFY(QUrl(request->args.value(QStringLiteral("url")).toString()).path().endsWith(QLatin1String("/polish")));
         QCOMPARE(queryOf(request->args.value(QStringLiteral("url")).toString()), QStringLiteral("I has a apple"));
         QCOMPARE(w.find("pickModePolish")->opacity(), 1.0);
@@ -514,10 +533,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("looked");
-        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        const QString family =
+            QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
         QTest::newRow("capture") << "translation" << QString(5040, u'w') << QString(5000, u'w');
-        QTest::newRow("capture, emoji across the cut") << "translation" << QString(4996, u'w') + family + "tail"
-                                                       << QString(4996, u'w');
+        QTest::newRow("capture, emoji across the cut")
+            << "translation" << QString(4996, u'w') + family + "tail" << QString(4996, u'w');
         QTest::newRow("copy mode from the launcher") << "copy" << QString(300000, u'z') << QString(5000, u'z');
     }
     void longSelectionIsCutAndSaysSo()
@@ -560,12 +580,15 @@ private Q_SLOTS:
         QVERIFY(w.show());
         QCOMPARE(w.controller()->error(), QStringLiteral("文本hello"));
         // Copy mode sets no error of its own: an answer without content shows the old one.
-        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")}, {QStringLiteral("text"), QStringLiteral("world")}}));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
+                                   {QStringLiteral("text"), QStringLiteral("world")}}));
         QCOMPARE(w.state(), QStringLiteral("failure"));
         QCOMPARE(w.controller()->error(), QStringLiteral("文本hello"));
         w.host.fail(QStringLiteral("request"), QStringLiteral("request: timed out"));
-        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")}, {QStringLiteral("text"), QStringLiteral("world")}}));
-        QCOMPARE(w.find("pickFailure")->property("text").toString(), QStringLiteral("🥱 文本: world, err: Error: request: timed out"));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
+                                   {QStringLiteral("text"), QStringLiteral("world")}}));
+        QCOMPARE(w.find("pickFailure")->property("text").toString(),
+                 QStringLiteral("🥱 文本: world, err: Error: request: timed out"));
         w.host.emitEvent(QStringLiteral("global_pick_hide"));
         QTRY_VERIFY(!w.controller()->isShow());
         QCOMPARE(w.controller()->error(), QStringLiteral("文本: world, err: Error: request: timed out"));
@@ -693,8 +716,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("context");
         QTest::addColumn<bool>("byKey");
+        // clang-format off
         QTest::newRow("the word alone, star") << "zebrafish" << "zebrafish" << "" << false;
         QTest::newRow("with punctuation around, Ctrl+S") << "“quokkas,”" << "quokkas" << "“quokkas,”" << true;
+        // clang-format on
     }
     void saveWordFromThePick()
     {
@@ -706,7 +731,8 @@ private Q_SLOTS:
         QVERIFY(w.window);
         w.selection(captured);
         w.answer(wordAnswer);
-        w.host.script(QStringLiteral("frontmost_app"), [](const QJsonObject &) { return Result<QJsonValue>(QStringLiteral("org.gnome.Evince")); });
+        w.host.script(QStringLiteral("frontmost_app"),
+                      [](const QJsonObject &) { return Result<QJsonValue>(QStringLiteral("org.gnome.Evince")); });
         QVERIFY(w.show());
         QTRY_VERIFY(w.shown("pickSaveStar"));
         QCOMPARE(w.fe.vocab()->currentWord(), word);

@@ -23,7 +23,8 @@ bool ownWindowHasFocus(X11Connection &x)
     if (!f || f->focus == XCB_NONE || f->focus == XCB_INPUT_FOCUS_POINTER_ROOT || f->focus == x.root())
         return false;
     const auto pid = x.readProperty(f->focus, x.atom("_NET_WM_PID"));
-    return pid && pid->data.size() >= 4 && *reinterpret_cast<const quint32 *>(pid->data.constData()) == quint32(::getpid());
+    return pid && pid->data.size() >= 4
+        && *reinterpret_cast<const quint32 *>(pid->data.constData()) == quint32(::getpid());
 }
 
 void waitUntilFocusLeavesOwnWindows(std::chrono::milliseconds limit)

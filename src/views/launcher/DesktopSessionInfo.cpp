@@ -16,7 +16,8 @@ DesktopSessionInfo::DesktopSessionInfo(QObject *parent)
 {
 }
 
-QString DesktopSessionInfo::swayBindings(const QString &toggle, const QString &pickTranslate, const QString &pickPolish) const
+QString DesktopSessionInfo::swayBindings(const QString &toggle, const QString &pickTranslate,
+                                         const QString &pickPolish) const
 {
     const std::pair<QString, QString> bindings[] = {
         {toggle, QStringLiteral("wordlark-cli toggle")},

@@ -25,7 +25,8 @@ public:
     // The sway configuration lines that run the three wordlark-cli actions on the given
     // accelerators (the keys in force), one per line; an accelerator that does not parse
     // gives no line.
-    Q_INVOKABLE QString swayBindings(const QString &toggle, const QString &pickTranslate, const QString &pickPolish) const;
+    Q_INVOKABLE QString swayBindings(const QString &toggle, const QString &pickTranslate,
+                                     const QString &pickPolish) const;
 
 private:
     bool m_wayland;

@@ -96,18 +96,12 @@ QVariant ShownCandidates::data(const QModelIndex &index, int role) const
         return {};
     const CandidateEntry &e = m_rows.at(index.row());
     switch (role) {
-    case PresentRole:
-        return index.row() < m_count;
-    case CandidateListModel::SuggestionRole:
-        return e.suggestion;
-    case CandidateListModel::PrefixRole:
-        return e.prefix;
-    case CandidateListModel::SuffixRole:
-        return e.suffix;
-    case CandidateListModel::WordRole:
-        return e.word();
-    case CandidateListModel::ExplainsRole:
-        return e.explains.toVariantList();
+    case PresentRole: return index.row() < m_count;
+    case CandidateListModel::SuggestionRole: return e.suggestion;
+    case CandidateListModel::PrefixRole: return e.prefix;
+    case CandidateListModel::SuffixRole: return e.suffix;
+    case CandidateListModel::WordRole: return e.word();
+    case CandidateListModel::ExplainsRole: return e.explains.toVariantList();
     case CandidateListModel::DefinitionsRole: {
         QStringList out;
         for (const QJsonValue &group : e.explains)
@@ -115,8 +109,7 @@ QVariant ShownCandidates::data(const QModelIndex &index, int role) const
                 out << d.toString();
         return out;
     }
-    default:
-        return {};
+    default: return {};
     }
 }
 

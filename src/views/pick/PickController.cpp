@@ -171,15 +171,19 @@ void PickController::startDiff(const DiffKey &key) const
     // A long text takes a while even with the diff's bound: never on the UI thread. The
     // answer comes back through the application object, which outlives the controller.
     QThreadPool::globalInstance()->start([key, back = QPointer<PickController>(self)] {
-        const DiffSegments segments = key.byCharacter ? diffChars(key.source, key.result) : diffWords(key.source, key.result);
+        const DiffSegments segments =
+            key.byCharacter ? diffChars(key.source, key.result) : diffWords(key.source, key.result);
         QVariantList runs;
         for (const DiffSegment &s : segments)
             if (!s.removed)
                 runs.append(run(s.value, s.added));
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [back, key, runs = std::move(runs)]() mutable {
-            if (back)
-                back->diffDone(key, std::move(runs));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [back, key, runs = std::move(runs)]() mutable {
+                if (back)
+                    back->diffDone(key, std::move(runs));
+            },
+            Qt::QueuedConnection);
     });
 }
 

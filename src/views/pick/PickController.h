@@ -183,7 +183,7 @@ private:
     bool m_cut = false;
     bool m_focusedThisShow = false;
     bool m_pasteWaiting = false; // Enter came while the answer streamed in
-    bool m_hasFocus = false; // the window has the keyboard
+    bool m_hasFocus = false;     // the window has the keyboard
     bool m_takingFocus = false;
     quint64 m_flows = 0; // show flows and mode switches started; the newest clears `loading`
     bool m_fromScreen = false;
