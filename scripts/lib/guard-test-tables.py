@@ -20,7 +20,8 @@ ON = '// clang-format on'
 
 
 def ends_statement(line):
-    return re.sub(r'//.*$', '', line).rstrip().endswith(';')
+    code = re.sub(r'"(?:\\.|[^"\\])*"', '""', line)  # string literals may hold "//"
+    return re.sub(r'//.*$', '', code).rstrip().endswith(';')
 
 
 def guard(text):

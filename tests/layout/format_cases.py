@@ -19,7 +19,7 @@ void data()
     // a comment between rows stays with them
     QTest::newRow("one") << "x" << "y";
     QTest::newRow("two, longer") << "xx" << "yy";
-
+    QTest::newRow("a // in a string") << "http://x" << "y";
     int   spaced  =  1;
 }
 '''
@@ -28,7 +28,8 @@ void data()
 
 
 def table_rows_kept(text):
-    for row in ('    QTest::newRow("one") << "x" << "y";', '    QTest::newRow("two, longer") << "xx" << "yy";'):
+    for row in ('    QTest::newRow("one") << "x" << "y";', '    QTest::newRow("two, longer") << "xx" << "yy";',
+                '    QTest::newRow("a // in a string") << "http://x" << "y";'):
         if row not in text.split('\n'):
             return 'row not kept on its line: ' + row
     if text.count('// clang-format off') != 1 or text.count('// clang-format on') != 1:
