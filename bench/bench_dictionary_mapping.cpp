@@ -6,6 +6,7 @@
 #include "engine/DictionaryDatabase.h"
 #include "engine/DictionaryLocation.h"
 #include "engine/LookupEngine.h"
+#include "support/ProcStatus.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,19 +17,9 @@
 #include <algorithm>
 
 using namespace wl;
+using namespace wl::bench;
 
 namespace {
-
-qint64 rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
 
 double percentile(QList<double> v, double p)
 {

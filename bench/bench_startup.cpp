@@ -2,31 +2,18 @@
 //   tests/support/with-x11.sh build/bench/bench_startup [runs]
 // Start-up is measured from process start until both windows exist on the X server (the
 // event loop is running by then); idle memory is the resident set 1 s later.
+#include "support/ProcStatus.h"
 #include "support/X11Probe.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QProcess>
 #include <QTextStream>
 #include <QThread>
 
 #include <algorithm>
 
-namespace {
-
-qint64 rssKiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-
-} // namespace
+using namespace wl::bench;
 
 int main(int argc, char **argv)
 {

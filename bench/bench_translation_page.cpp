@@ -9,6 +9,7 @@
 // Run on an X server:  tests/support/with-x11.sh build/bench/bench_translation_page [every-nth-word] [lookups]
 // (lookups: how many for the memory figure, default 1000; 0 leaves it out). Under callgrind
 // (--collect-atstart=no) only the measured typing is counted.
+#include "support/ProcStatus.h"
 #include "views/PageHarness.h"
 
 #include "assistant/EngineLookupService.h"
@@ -33,25 +34,10 @@
 #endif
 
 using namespace wl;
+using namespace wl::bench;
 using namespace wl::test;
 
 namespace {
-
-// A field of /proc/self/status in KiB (VmRSS, RssAnon, RssFile), -1 when unreadable.
-qint64 statusKiB(const QByteArray &field = QByteArrayLiteral("VmRSS"))
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').first().toLongLong();
-    return -1;
-}
-qint64 rssKiB()
-{
-    return statusKiB();
-}
 
 // CPU time used by the calling thread, in ms.
 double threadCpuMs()

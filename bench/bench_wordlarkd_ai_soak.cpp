@@ -8,13 +8,13 @@
 // Target: /healthz p99 under 50 ms throughout.
 // Usage: bench_wordlarkd_ai_soak [MINUTES (5)] [RATE (1000)] [BURST (520)] [WORDLARKD]
 // (needs the built dictionary; WORDLARKD: another build's server, for a comparison)
+#include "support/LoopbackSockets.h"
+
 #include <QCoreApplication>
 #include <QProcess>
-#include <QTcpServer>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -29,37 +29,9 @@
 #include <thread>
 #include <vector>
 
+using namespace wl::bench;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, const std::string &s)
-{
-    return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size());
-}
 
 // One request on a new connection: milliseconds to the whole answer (the server closes or
 // the Content-Length body is in), or -1 when no 200 came within 30 s.

@@ -5,15 +5,14 @@
 // the slowest /healthz, anonymous memory (RssAnon) at start, end and peak under the hostile
 // headers, and how long SIGTERM takes with every connection still open.
 // Usage: bench_wordlarkd_soak [SECONDS (600)] [HOSTILE (30)]   (needs the built dictionary)
+#include "support/LoopbackSockets.h"
+#include "support/ProcStatus.h"
+
 #include <QCoreApplication>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QUrl>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -28,37 +27,9 @@
 #include <thread>
 #include <vector>
 
+using namespace wl::bench;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-int connectTo(int port)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(uint16_t(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool sendAll(int fd, const std::string &s)
-{
-    return ::send(fd, s.data(), s.size(), MSG_NOSIGNAL) == ssize_t(s.size());
-}
 
 // Reads one response with a Content-Length body; its status, or -1.
 int readResponse(int fd, std::string &buf)
@@ -88,18 +59,6 @@ int readResponse(int fd, std::string &buf)
     const int status = buf.size() > 12 ? std::atoi(buf.c_str() + 9) : -1;
     buf.erase(0, headEnd + 4 + length);
     return status;
-}
-
-long rssAnonKiB(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n')) {
-        if (line.startsWith("RssAnon:"))
-            return line.mid(8).trimmed().split(' ').value(0).toLong();
-    }
-    return -1;
 }
 
 // Connections held open by one thread: idle ones, or trickling ones that send a header line
@@ -178,7 +137,7 @@ int main(int argc, char **argv)
         }
         ::close(fd);
     }
-    const long anonStart = rssAnonKiB(pid);
+    const long anonStart = long(statusKiB("RssAnon", pid));
 
     std::atomic<bool> stop = false;
     std::vector<std::thread> holders;
@@ -238,7 +197,7 @@ int main(int argc, char **argv)
     }
     for (auto &t : clients)
         t.join();
-    const long anonEnd = rssAnonKiB(pid);
+    const long anonEnd = long(statusKiB("RssAnon", pid));
 
     // Hostile headers: 64 connections each sending header lines as fast as they go.
     long anonPeak = anonEnd;
@@ -264,7 +223,7 @@ int main(int argc, char **argv)
     }
     const auto hostileEnd = Clock::now() + std::chrono::seconds(hostileSeconds);
     while (Clock::now() < hostileEnd) {
-        anonPeak = std::max(anonPeak, rssAnonKiB(pid));
+        anonPeak = std::max(anonPeak, long(statusKiB("RssAnon", pid)));
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
 

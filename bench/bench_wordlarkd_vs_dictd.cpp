@@ -5,12 +5,13 @@
 // HTTP client library would spend more of the shared CPU than the server does). dictd runs on its own free loopback
 // port with its own configuration in a temporary folder. Usage: bench_wordlarkd_vs_dictd [CLIENTS [WORDLARKD]] (default
 // 4, and the wordlarkd built beside it; another build's wordlarkd compares two versions against the same dictd run)
+#include "support/LoopbackSockets.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStringList>
-#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -33,16 +34,9 @@
 #include <thread>
 #include <vector>
 
+using namespace wl::bench;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // One loopback TCP connection read line by line, the same for both protocols.
 class LineConnection
@@ -50,14 +44,8 @@ class LineConnection
 public:
     explicit LineConnection(int port)
     {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(uint16_t(port));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int one = 1;
-        setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-        m_ok = ::connect(m_fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+        m_fd = connectTo(port);
+        m_ok = m_fd >= 0;
     }
     ~LineConnection()
     {

@@ -16,6 +16,8 @@
 #include "ocr/OcrEngine.h"
 #include "screentext/ScreenTextReader.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PictureWindow.h"
+#include "support/ProcStatus.h"
 #include "support/QuickItems.h"
 #include "support/TempHome.h"
 #include "support/TextPicture.h"
@@ -23,58 +25,20 @@
 #include "views/pick/PickController.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
-#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRasterWindow>
 #include <QTest>
 
 #include <algorithm>
 #include <cstdio>
 
 using namespace wl;
+using namespace wl::bench;
 using namespace wl::test;
 
 namespace {
-
-class PictureWindow : public QRasterWindow
-{
-public:
-    explicit PictureWindow(QImage picture)
-        : m_picture(std::move(picture))
-    {
-        setFlags(Qt::Window | Qt::FramelessWindowHint);
-        resize(m_picture.size());
-    }
-    void setPicture(QImage picture)
-    {
-        m_picture = std::move(picture);
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_picture); }
-
-private:
-    QImage m_picture;
-};
-
-long rssKiB()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 void report(const char *what, QList<double> v)
 {
@@ -105,13 +69,7 @@ int main(int argc, char **argv)
 
     TempHome home;
     LoopbackHttpServer service(&answer);
-    const QString dir = home.configDir() + QStringLiteral("/com.vintral.translator");
-    QDir().mkpath(dir);
-    QFile settings(dir + QStringLiteral("/.settings"));
-    settings.open(QIODevice::WriteOnly);
-    settings.write(
-        QJsonDocument(QJsonObject{{"setting.service.url", service.url(QStringLiteral("/api/v1"))}}).toJson());
-    settings.close();
+    home.writeSettings({{"setting.service.url", service.url(QStringLiteral("/api/v1"))}});
 
     Application app;
     if (!app.start())
@@ -135,9 +93,9 @@ int main(int argc, char **argv)
 
     // 1. Memory before and after the first use.
     QTest::qWait(2000);
-    const long started = rssKiB();
+    const long started = long(rssKiB());
     QTest::qWait(10000);
-    const long idle = rssKiB();
+    const long idle = long(rssKiB());
     std::printf("memory (VmRSS)\n  after start %ld KiB; after 10 s idle %ld KiB (%+ld); models loaded: %s\n", started,
                 idle, idle - started, OcrEngine::shared().loaded() ? "yes" : "no");
 
@@ -210,7 +168,7 @@ int main(int argc, char **argv)
             lastText = controller->source();
             if (first) {
                 std::printf("  after the first reading: %ld KiB (models loaded: %s); first release -> text %.0f ms\n",
-                            rssKiB(), OcrEngine::shared().loaded() ? "yes" : "no", (textShown - released) / 1e6);
+                            long(rssKiB()), OcrEngine::shared().loaded() ? "yes" : "no", (textShown - released) / 1e6);
                 first = false;
                 continue;
             }
@@ -224,6 +182,6 @@ int main(int argc, char **argv)
         report("recognised text shown", toText);
         report("answer shown", toAnswer);
     }
-    std::printf("memory after the runs: %ld KiB\n", rssKiB());
+    std::printf("memory after the runs: %ld KiB\n", long(rssKiB()));
     return 0;
 }

@@ -9,6 +9,7 @@
 #include "bridge/Graphemes.h"
 #include "bridge/PasteBack.h"
 #include "platform/x11/X11KeyTyper.h"
+#include "support/TextPicture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -61,26 +62,6 @@ QString paragraph()
     while (clusters.size() < 500)
         clusters << clusters.mid(0, 500 - clusters.size());
     return clusters.mid(0, 500).join(QString());
-}
-
-int editDistance(const std::vector<char32_t> &a, const std::vector<char32_t> &b)
-{
-    std::vector<int> prev(b.size() + 1), cur(b.size() + 1);
-    for (size_t j = 0; j <= b.size(); ++j)
-        prev[j] = int(j);
-    for (size_t i = 1; i <= a.size(); ++i) {
-        cur[0] = int(i);
-        for (size_t j = 1; j <= b.size(); ++j)
-            cur[j] = std::min({prev[j] + 1, cur[j - 1] + 1, prev[j - 1] + (a[i - 1] == b[j - 1] ? 0 : 1)});
-        std::swap(prev, cur);
-    }
-    return prev[b.size()];
-}
-
-std::vector<char32_t> codePoints(const QString &s)
-{
-    const auto u = s.toUcs4();
-    return {u.begin(), u.end()};
 }
 
 // A fresh receiver window with the focus.
@@ -219,7 +200,7 @@ int main(int argc, char **argv)
                         return 1;
                     }
                     const QString got = rec.settledText(expected);
-                    const int d = editDistance(codePoints(got), codePoints(expected));
+                    const int d = wl::test::editDistance(got, expected);
                     wrong += d;
                     if (d > 0 && qEnvironmentVariableIsSet("WORDLARK_BENCH_SHOW"))
                         QTextStream(stderr) << "expected: " << expected << "\ngot:      " << got << '\n';

@@ -13,10 +13,8 @@ set_tests_properties(tst_x11_launcher PROPERTIES RUN_SERIAL TRUE)
 # A sentence typed into the real launcher at 16 characters a second against a streaming provider.
 set_tests_properties(tst_x11_ai_typing PROPERTIES RUN_SERIAL TRUE)
 # A tall answer on two smaller monitors (the first 800 px high): the launcher stays on each.
-add_test(NAME tst_x11_launcher_monitors
-         COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/support/with-x11.sh $<TARGET_FILE:tst_x11_launcher>
-                 tallAnswerScrollsWithinTheScreen)
-set_tests_properties(tst_x11_launcher_monitors PROPERTIES LABELS "x11" RESOURCE_LOCK x11display RUN_SERIAL TRUE
+wordlark_add_x11_test(tst_x11_launcher_monitors tst_x11_launcher tallAnswerScrollsWithinTheScreen)
+set_tests_properties(tst_x11_launcher_monitors PROPERTIES RUN_SERIAL TRUE
                      TIMEOUT 600 ENVIRONMENT "WORDLARK_X11_MONITORS=1280x800+0+0,1024x768+1280+0")
 # The whole app in a headless sway session: its panels on Xwayland, a native Wayland field.
 if(TARGET tst_sway_app)

@@ -10,24 +10,17 @@
 #include "assistant/LookupResult.h"
 #include "assistant/PickStore.h"
 #include "platform/wayland/SwayIpc.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/PickAppTest.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
-#include "support/TempHome.h"
 #include "support/X11Checks.h"
 #include "views/pick/PickController.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <memory>
 
@@ -36,41 +29,11 @@ using namespace wl::test;
 
 namespace {
 
-QByteArray json(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 // Canned answers of the lookup service: one word with explanations, a translation for every
 // sentence.
 CannedReply answer(const SeenRequest &r)
 {
-    const QUrl url(QString::fromUtf8(r.target));
-    const QString query = QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
-    CannedReply reply;
-    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    if (query == QLatin1String("apple")) {
-        reply.body = json({{"word",
-                            QJsonObject{{"phonetics", QJsonArray()},
-                                        {"explains",
-                                         QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
-    } else {
-        reply.body =
-            json({{"translations",
-                   QJsonArray{QJsonObject{{"translation", QStringLiteral("这是 café 👍🏽 测试。")}}}}});
-    }
-    return reply;
-}
-
-bool askedFor(const LoopbackHttpServer &server, const QString &text)
-{
-    for (const SeenRequest &r : server.requests()) {
-        const QUrl url(QString::fromUtf8(r.target));
-        if (QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded) == text)
-            return true;
-    }
-    return false;
+    return appleOrTranslation(r, QStringLiteral("这是 café 👍🏽 测试。"));
 }
 
 // Runs a program; its standard output, or std::nullopt when it failed.
@@ -117,26 +80,14 @@ QMap<QString, QByteArray> clipboardContents()
 
 } // namespace
 
-class TestSwayApp : public QObject
+class TestSwayApp : public PickAppTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempHome> home;
-    std::unique_ptr<LoopbackHttpServer> service;
-    std::unique_ptr<Application> app;
     std::unique_ptr<ReceiverProcess> field;
 
-    QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
     QQuickWindow *launcher() const { return app->shell().window(QStringLiteral("main")); }
-    PickController *controller() const { return item("pickApp")->property("controller").value<PickController *>(); }
-    QQuickItem *item(const char *name) const { return findItem(pick()->contentItem(), QLatin1String(name)); }
-    QString resultText() const
-    {
-        QVariant text;
-        QMetaObject::invokeMethod(item("pickApp"), "resultText", Q_RETURN_ARG(QVariant, text));
-        return text.toString();
-    }
 
     // The field holds `text` with `selected` selected and offered as the primary selection
     // (as a mouse selection offers it), and has the keyboard.
@@ -174,12 +125,7 @@ private:
     {
         if (!cli(action))
             return false;
-        return QTest::qWaitFor(
-            [this] {
-                return viewable(pick()) && controller()->isShow()
-                    && !app->frontEnd(QStringLiteral("pick"))->pick()->loading();
-            },
-            10000);
+        return pickSettled();
     }
 
 private Q_SLOTS:
@@ -187,14 +133,7 @@ private Q_SLOTS:
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         QVERIFY(!qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-        home = std::make_unique<TempHome>();
-        service = std::make_unique<LoopbackHttpServer>(&answer);
-        const QString dir = home->configDir() + QStringLiteral("/com.vintral.translator");
-        QVERIFY(QDir().mkpath(dir));
-        QFile settings(dir + QStringLiteral("/.settings"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(json({{"setting.service.url", service->url(QStringLiteral("/api/v1"))}}));
-        settings.close();
+        QVERIFY(prepareHome(&answer));
 
         app = std::make_unique<Application>();
         QString why;
@@ -205,14 +144,7 @@ private Q_SLOTS:
         QVERIFY(!pick()->isVisible());
     }
 
-    void init()
-    {
-        if (controller()->pinned())
-            controller()->togglePinned();
-        if (controller()->isShow())
-            app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
-        QTRY_VERIFY(!viewable(pick()));
-    }
+    void init() { QVERIFY(hidePick()); }
 
     void cleanup()
     {

@@ -13,11 +13,9 @@
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
 
-#include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickWindow>
 #include <QTest>
@@ -74,14 +72,8 @@ private Q_SLOTS:
                                                40);
         });
         m_home = std::make_unique<TempHome>();
-        const QString dir = m_home->configDir() + QStringLiteral("/com.vintral.translator");
-        QVERIFY(QDir().mkpath(dir));
-        QFile file(dir + QStringLiteral("/.settings"));
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(
-            QJsonDocument(QJsonObject{{"setting.ai.url", m_provider->baseUrl()}, {"setting.ai.model", "typing-model"}})
-                .toJson(QJsonDocument::Compact));
-        file.close();
+        QVERIFY(
+            m_home->writeSettings({{"setting.ai.url", m_provider->baseUrl()}, {"setting.ai.model", "typing-model"}}));
         m_app = std::make_unique<Application>();
         QVERIFY(m_app->start());
         QTRY_VERIFY_WITH_TIMEOUT(main()->shortcuts()->registered(SettingShortcuts::Launcher) != QString(), 10000);

@@ -9,26 +9,18 @@
 #include "assistant/PickStore.h"
 #include "assistant/SettingShortcuts.h"
 #include "screentext/ScreenTextReader.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/PickAppTest.h"
+#include "support/PictureWindow.h"
 #include "support/QuickItems.h"
-#include "support/TempHome.h"
 #include "support/TextPicture.h"
 #include "support/X11Checks.h"
 #include "views/pick/PickController.h"
 
 #include <QClipboard>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPainter>
 #include <QQuickItem>
 #include <QQuickWindow>
-#include <QRasterWindow>
 #include <QTest>
-#include <QUrlQuery>
 
 #include <memory>
 
@@ -37,46 +29,10 @@ using namespace wl::test;
 
 namespace {
 
-QByteArray json(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 CannedReply answer(const SeenRequest &r)
 {
-    const QUrl url(QString::fromUtf8(r.target));
-    const QString query = QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
-    CannedReply reply;
-    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    if (query == QLatin1String("apple"))
-        reply.body = json({{"word",
-                            QJsonObject{{"phonetics", QJsonArray()},
-                                        {"explains",
-                                         QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
-    else
-        reply.body =
-            json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("读书对你有好处。")}}}}});
-    return reply;
+    return appleOrTranslation(r, QStringLiteral("读书对你有好处。"));
 }
-
-// A window showing a picture, at a place of the test's choosing.
-class PictureWindow : public QRasterWindow
-{
-public:
-    explicit PictureWindow(QImage picture)
-        : m_picture(std::move(picture))
-    {
-        setFlags(Qt::Window | Qt::FramelessWindowHint);
-        resize(m_picture.size());
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_picture); }
-
-private:
-    QImage m_picture;
-};
 
 const QString word = QStringLiteral("apple");
 const QString sentence = QStringLiteral("Reading is good for you.");
@@ -84,25 +40,15 @@ const QString secondSentence = QStringLiteral("Text on the other monitor");
 
 } // namespace
 
-class TestX11Ocr : public QObject
+class TestX11Ocr : public PickAppTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempHome> home;
-    std::unique_ptr<LoopbackHttpServer> service;
-    std::unique_ptr<Application> app;
     std::unique_ptr<PictureWindow> wordWindow;
     std::unique_ptr<PictureWindow> sentenceWindow;
     std::unique_ptr<PictureWindow> secondMonitorWindow;
 
-    QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
-    PickController *controller() const
-    {
-        return findItem(pick()->contentItem(), QLatin1String("pickApp"))
-            ->property("controller")
-            .value<PickController *>();
-    }
     ScreenTextReader *reader() const { return app->screenText(); }
     bool pointer(const QString &what, const QStringList &args = {}) { return xdotool(QStringList{what} + args); }
     bool moveTo(QPoint p)
@@ -145,15 +91,7 @@ private:
         return pointer(QStringLiteral("mouseup"), {QStringLiteral("1")});
     }
 
-    bool popUpSettled()
-    {
-        return QTest::qWaitFor(
-            [this] {
-                return viewable(pick()) && controller()->isShow()
-                    && !app->frontEnd(QStringLiteral("pick"))->pick()->loading();
-            },
-            15000);
-    }
+    bool popUpSettled() { return pickSettled(15000); }
 
     // Where the picture's pixel `p` is on the screen.
     static QPoint onScreen(const PictureWindow &w, QPoint p) { return w.mapToGlobal(p); }
@@ -162,14 +100,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        home = std::make_unique<TempHome>();
-        service = std::make_unique<LoopbackHttpServer>(&answer);
-        const QString dir = home->configDir() + QStringLiteral("/com.vintral.translator");
-        QVERIFY(QDir().mkpath(dir));
-        QFile settings(dir + QStringLiteral("/.settings"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(json({{"setting.service.url", service->url(QStringLiteral("/api/v1"))}}));
-        settings.close();
+        QVERIFY(prepareHome(&answer));
 
         app = std::make_unique<Application>();
         QVERIFY(app->start());
@@ -200,9 +131,7 @@ private Q_SLOTS:
 
     void init()
     {
-        if (controller()->isShow())
-            app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
-        QTRY_VERIFY(!viewable(pick()));
+        QVERIFY(hidePick());
         QVERIFY(!reader()->picking());
     }
 

@@ -11,26 +11,20 @@
 #include "assistant/SettingShortcuts.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keyboard.h"
-#include "support/LoopbackHttpServer.h"
+#include "support/OffThread.h"
+#include "support/PickAppTest.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
-#include "support/TempHome.h"
 #include "support/X11Checks.h"
 #include "views/pick/PickController.h"
 
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QScreen>
 #include <QTest>
-#include <QUrlQuery>
-#include <QtConcurrent>
+#include <QUrl>
 
 #include <QCoro/QCoroTask>
 
@@ -41,88 +35,45 @@ using namespace wl::test;
 
 namespace {
 
-QByteArray json(const QJsonObject &o)
-{
-    return QJsonDocument(o).toJson(QJsonDocument::Compact);
-}
-
 // Canned answers of the lookup service: one word with explanations, translations of
 // sentences, and a polish that changes two words.
 CannedReply answer(const SeenRequest &r)
 {
-    const QUrl url(QString::fromUtf8(r.target));
-    const QString query = QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
-    const bool polish = url.path().endsWith(QLatin1String("/polish"));
-    CannedReply reply;
-    reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
+    const QString query = askedText(r);
+    const bool polish = QUrl(QString::fromUtf8(r.target)).path().endsWith(QLatin1String("/polish"));
     if (query == QLatin1String("A very long passage.")) {
         QString longer;
         while (longer.size() < 2100)
             longer += QStringLiteral("这是一段很长的译文，用来把弹出窗口撑得比屏幕还高。");
-        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", longer}}}}});
-    } else if (query == QLatin1String("The service fails on this.")) {
+        return serviceReply(translationBody(longer));
+    }
+    if (query == QLatin1String("The service fails on this.")) {
+        CannedReply reply = serviceReply({});
         reply.status = 500;
         reply.body = "overloaded";
-    } else if (query == QLatin1String("apple")) {
-        reply.body = json({{"word",
-                            QJsonObject{{"phonetics", QJsonArray()},
-                                        {"explains",
-                                         QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}});
-    } else if (polish) {
+        return reply;
+    }
+    if (query == QLatin1String("apple"))
+        return serviceReply(appleBody());
+    if (polish) {
         QString better = query;
         better.replace(QLatin1String("has"), QLatin1String("have"))
             .replace(QLatin1String(" a apple"), QLatin1String(" an apple"));
-        reply.body = json({{"translations", QJsonArray{QJsonObject{{"translation", better}}}}});
-    } else {
-        reply.body =
-            json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("这是一个测试句子。")}}}}});
+        return serviceReply(translationBody(better));
     }
-    return reply;
-}
-
-// Whether `server` was asked to look `text` up.
-bool askedFor(const LoopbackHttpServer &server, const QString &text)
-{
-    for (const SeenRequest &r : server.requests()) {
-        const QUrl url(QString::fromUtf8(r.target));
-        if (QUrlQuery(url).queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded) == text)
-            return true;
-    }
-    return false;
-}
-
-template <class F>
-auto offThread(F f)
-{
-    auto future = QtConcurrent::run(std::move(f));
-    while (!future.isFinished())
-        QTest::qWait(5);
-    return future.result();
+    return serviceReply(translationBody(QStringLiteral("这是一个测试句子。")));
 }
 
 } // namespace
 
-class TestX11Pick : public QObject
+class TestX11Pick : public PickAppTest
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TempHome> home;
-    std::unique_ptr<LoopbackHttpServer> service;
-    std::unique_ptr<Application> app;
     std::unique_ptr<ReceiverProcess> field;
 
-    QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
-    PickController *controller() const { return item("pickApp")->property("controller").value<PickController *>(); }
-    QQuickItem *item(const char *name) const { return findItem(pick()->contentItem(), QLatin1String(name)); }
     bool key(const QString &keys) { return xdotool({QStringLiteral("key"), keys}); }
-    QString resultText() const
-    {
-        QVariant text;
-        QMetaObject::invokeMethod(item("pickApp"), "resultText", Q_RETURN_ARG(QVariant, text));
-        return text.toString();
-    }
 
     // The field holds `text` with all of it selected (or none when `select` is false), and
     // has the keyboard.
@@ -152,17 +103,7 @@ private:
             return false;
         if (!key(keys))
             return false;
-        const bool up = QTest::qWaitFor(
-            [this] {
-                return viewable(pick()) && controller()->isShow()
-                    && !app->frontEnd(QStringLiteral("pick"))->pick()->loading();
-            },
-            10000);
-        if (!up)
-            qWarning("pop-up not up: viewable %d, isShow %d, loading %d, body %s", viewable(pick()),
-                     controller()->isShow(), app->frontEnd(QStringLiteral("pick"))->pick()->loading(),
-                     qPrintable(controller()->body()));
-        return up;
+        return pickSettled();
     }
 
     void shot(const QString &name)
@@ -175,14 +116,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        home = std::make_unique<TempHome>();
-        service = std::make_unique<LoopbackHttpServer>(&answer);
-        const QString dir = home->configDir() + QStringLiteral("/com.vintral.translator");
-        QVERIFY(QDir().mkpath(dir));
-        QFile settings(dir + QStringLiteral("/.settings"));
-        QVERIFY(settings.open(QIODevice::WriteOnly));
-        settings.write(json({{"setting.service.url", service->url(QStringLiteral("/api/v1"))}}));
-        settings.close();
+        QVERIFY(prepareHome(&answer));
 
         app = std::make_unique<Application>();
         QVERIFY(app->start());
@@ -194,14 +128,7 @@ private Q_SLOTS:
         QVERIFY(!pick()->isVisible());
     }
 
-    void init()
-    {
-        if (controller()->pinned())
-            controller()->togglePinned();
-        if (controller()->isShow())
-            app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
-        QTRY_VERIFY(!viewable(pick()));
-    }
+    void init() { QVERIFY(hidePick()); }
 
     void cleanupTestCase()
     {
@@ -258,13 +185,8 @@ private Q_SLOTS:
     // the next pop-up asks the new service at once.
     void serviceChangeTakesEffectOnTheNextShow()
     {
-        LoopbackHttpServer other([](const SeenRequest &) {
-            CannedReply reply;
-            reply.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-            reply.body =
-                json({{"translations", QJsonArray{QJsonObject{{"translation", QStringLiteral("另一个服务的回答")}}}}});
-            return reply;
-        });
+        LoopbackHttpServer other(
+            [](const SeenRequest &) { return serviceReply(translationBody(QStringLiteral("另一个服务的回答"))); });
         HostChannel &host = app->frontEnd(QStringLiteral("main"))->host();
         const auto point = [&](const QString &url) {
             return QCoro::waitFor(

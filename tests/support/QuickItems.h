@@ -21,4 +21,18 @@ T *findItem(QQuickItem *root, QLatin1String name)
     return nullptr;
 }
 
+// A visible item under `root` that shows `text` (as its text or its plain text).
+inline QQuickItem *showing(QQuickItem *root, const QString &text)
+{
+    for (QQuickItem *child : root->childItems()) {
+        if (!child->isVisible())
+            continue;
+        if (child->property("text").toString() == text || child->property("plainText").toString() == text)
+            return child;
+        if (QQuickItem *found = showing(child, text))
+            return found;
+    }
+    return nullptr;
+}
+
 } // namespace wl::test

@@ -1,6 +1,8 @@
 #include "support/TempHome.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonDocument>
 
 namespace wl::test {
 
@@ -28,6 +30,16 @@ TempHome::~TempHome()
         qputenv("XDG_DATA_HOME", m_oldData);
     else
         qunsetenv("XDG_DATA_HOME");
+}
+
+bool TempHome::writeSettings(const QJsonObject &settings) const
+{
+    const QString dir = configDir() + QStringLiteral("/com.vintral.translator");
+    QFile file(dir + QStringLiteral("/.settings"));
+    if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray data = QJsonDocument(settings).toJson(QJsonDocument::Compact);
+    return file.write(data) == data.size();
 }
 
 } // namespace wl::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 namespace wl::test {
@@ -15,6 +16,9 @@ public:
     ~TempHome();
     QString path() const { return m_dir.path(); }
     QString configDir() const { return m_dir.path() + QStringLiteral("/.config"); }
+    // Writes the application's settings file in this home (compact JSON), as the settings
+    // page would have saved `settings`; false when it could not be written.
+    bool writeSettings(const QJsonObject &settings) const;
 
 private:
     QTemporaryDir m_dir;

@@ -176,7 +176,7 @@ public:
         // The polish page, in each tone.
         if (!keys(QStringLiteral("ctrl+2")) || !waitFor("the polish page", [&] { return t->model() == "polish"; }))
             return false;
-        for (const QString tone :
+        for (const QString &tone :
              {QStringLiteral("concise"), QStringLiteral("friendly"), QStringLiteral("professional")}) {
             m_main->setting()->switchToneStyle(tone);
             if (!waitFor("the tone", [&] { return m_main->setting()->toneStyle() == tone; })
@@ -191,14 +191,9 @@ public:
 private:
     bool writeSettings(const TempHome &home, const QString &aiUrl)
     {
-        const QString dir = home.configDir() + QStringLiteral("/com.vintral.translator");
-        QFile file(dir + QStringLiteral("/.settings"));
-        if (!QDir().mkpath(dir) || !file.open(QIODevice::WriteOnly))
-            return false;
-        const QJsonObject settings{{"setting.sketch_style", m_style == QLatin1String("sketch")},
+        return home.writeSettings({{"setting.sketch_style", m_style == QLatin1String("sketch")},
                                    {"setting.ai.url", aiUrl},
-                                   {"setting.ai.model", "shot-model"}};
-        return file.write(QJsonDocument(settings).toJson(QJsonDocument::Compact)) > 0;
+                                   {"setting.ai.model", "shot-model"}});
     }
 
     // Replaces the input's text by `text` with real key presses; with `submit`, Enter.

@@ -8,6 +8,7 @@
 #include "support/DictionaryFixture.h"
 #include "support/LocalProxy.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/QuickItems.h"
 #include "views/PageHarness.h"
 
 #include <QClipboard>
@@ -30,20 +31,6 @@ CannedReply provider(const SeenRequest &request)
     const QJsonObject message{{"role", "assistant"}, {"content", content}};
     const QJsonObject body{{"choices", QJsonArray{QJsonObject{{"message", message}}}}};
     return {200, {{"Content-Type", "application/json"}}, QJsonDocument(body).toJson(QJsonDocument::Compact)};
-}
-
-// A visible text item that shows `text` (as its text or its plain text).
-QQuickItem *showing(QQuickItem *root, const QString &text)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->property("text").toString() == text || child->property("plainText").toString() == text)
-            return child;
-        if (QQuickItem *found = showing(child, text))
-            return found;
-    }
-    return nullptr;
 }
 
 } // namespace

@@ -4,12 +4,11 @@
 // to an older text never replaces the current text's, and Enter in the pick window while the
 // answer streams waits for the whole answer instead of typing half of it.
 #include "ai/AiSentenceService.h"
-#include "app/AppConfig.h"
-#include "app/WindowShell.h"
 #include "assistant/EngineLookupService.h"
 #include "engine/LookupEngine.h"
 #include "support/DictionaryFixture.h"
 #include "support/FakeChatProvider.h"
+#include "support/InProcessPickWindow.h"
 #include "support/LocalProxy.h"
 #include "support/QuickItems.h"
 #include "views/PageHarness.h"
@@ -47,64 +46,9 @@ bool isPolish(const QJsonObject &body)
         .contains("You are an editor");
 }
 
-// A visible text item that shows `text` (as its text or its plain text).
-QQuickItem *showing(QQuickItem *root, const QString &text)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->property("text").toString() == text || child->property("plainText").toString() == text)
-            return child;
-        if (QQuickItem *found = showing(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
 // The pick window as the app builds it, its front end on the real lookup path.
-struct PickWindow {
-    FakeHostChannel host{QStringLiteral("pick")};
-    FrontEnd fe;
-    WindowShell shell;
-    QQuickWindow *window = nullptr;
-
-    explicit PickWindow(LookupService *service)
-        : fe(host, service)
-    {
-        QHash<QString, QObject *> fes{{QStringLiteral("pick"), &fe}};
-        if (!shell.createWindows(appConfig(), fes))
-            return;
-        window = shell.window(QStringLiteral("pick"));
-        window->resize(300, 200);
-        window->show();
-        window->requestActivate();
-        (void)QTest::qWaitForWindowExposed(window);
-    }
-    ~PickWindow()
-    {
-        // Flows still running (the settings reload) end on the fake host's answers first.
-        qsizetype seen = -1;
-        (void)QTest::qWaitFor(
-            [&] {
-                const bool quiet = seen == host.calls.size();
-                seen = host.calls.size();
-                QTest::qWait(20);
-                return quiet && seen == host.calls.size();
-            },
-            3000);
-    }
-    PickController *controller() const
-    {
-        QQuickItem *app = findItem<QQuickItem>(window->contentItem(), QLatin1String("pickApp"));
-        return app ? app->property("controller").value<PickController *>() : nullptr;
-    }
-    QString resultText() const
-    {
-        QVariant text;
-        QMetaObject::invokeMethod(findItem<QQuickItem>(window->contentItem(), QLatin1String("pickApp")), "resultText",
-                                  Q_RETURN_ARG(QVariant, text));
-        return text.toString();
-    }
+struct PickWindow : InProcessPickWindow {
+    using InProcessPickWindow::InProcessPickWindow;
     QStringList pasted() const
     {
         QStringList out;

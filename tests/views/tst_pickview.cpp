@@ -1,10 +1,9 @@
 // The pick window's view in-process: the real QML module and stores over a scripted host.
 // Each case drives the view as the bus and the user do (events, keys, clicks) and checks what
 // is on screen and which host commands went out, in which order.
-#include "app/AppConfig.h"
-#include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "support/FakeHostChannel.h"
+#include "support/InProcessPickWindow.h"
 #include "support/QuickItems.h"
 #include "views/pick/PickController.h"
 #include "vocab/VocabNotebook.h"
@@ -74,41 +73,7 @@ QQuickItem *textItem(QQuickItem *root, const QString &text)
 }
 
 // The pick window as the app builds it, with its own front end over a fake host.
-struct PickWindow {
-    FakeHostChannel host{QStringLiteral("pick")};
-    FrontEnd fe{host};
-    WindowShell shell;
-    QQuickWindow *window = nullptr;
-
-    PickWindow()
-    {
-        QHash<QString, QObject *> fes{{QStringLiteral("pick"), &fe}};
-        if (!shell.createWindows(appConfig(), fes))
-            return;
-        window = shell.window(QStringLiteral("pick"));
-        window->resize(300, 200);
-        window->show();
-        window->requestActivate();
-        (void)QTest::qWaitForWindowExposed(window);
-    }
-
-    // Items by object name, through the visual tree (a Loader's item is not its QObject child).
-    // Flows started but not awaited (the settings reload) still run on the fake host's answers:
-    // let them finish before the stores go.
-    ~PickWindow()
-    {
-        qsizetype seen = -1;
-        // Best effort: a window torn down mid-call simply stops waiting.
-        (void)QTest::qWaitFor(
-            [&] {
-                const bool quiet = seen == host.calls.size();
-                seen = host.calls.size();
-                QTest::qWait(20);
-                return quiet && seen == host.calls.size();
-            },
-            3000);
-    }
-
+struct PickWindow : wl::test::InProcessPickWindow {
     // The last call of host command `name`.
     QJsonObject lastArgs(const QString &name) const
     {
@@ -122,16 +87,6 @@ struct PickWindow {
         return queryOf(lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString());
     }
 
-    template <class T = QQuickItem>
-    T *find(const char *name) const
-    {
-        return wl::test::findItem<T>(window->contentItem(), QLatin1String(name));
-    }
-    PickController *controller() const
-    {
-        QQuickItem *app = find("pickApp");
-        return app ? app->property("controller").value<PickController *>() : nullptr;
-    }
     QString state() const { return controller()->body(); }
     bool shown(const char *name) const
     {
@@ -155,12 +110,6 @@ struct PickWindow {
         QSignalSpy resized(controller(), &PickController::resizeRequested);
         host.emitEvent(QStringLiteral("global_pick_show"), payload);
         return resized.wait(5000);
-    }
-    QString resultText() const
-    {
-        QVariant text;
-        QMetaObject::invokeMethod(find("pickApp"), "resultText", Q_RETURN_ARG(QVariant, text));
-        return text.toString();
     }
     // The whole window once the fade-in is over, as <build>/screenshots/pick-inproc-NAME.png.
     void shot(QString name) const
