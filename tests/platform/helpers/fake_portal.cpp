@@ -14,8 +14,10 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
+#include <QDeadlineTimer>
 #include <QSocketNotifier>
 #include <QTextStream>
+#include <QThread>
 #include <QTimer>
 
 #include <cstdio>
@@ -139,8 +141,15 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     Portal portal(app.arguments().contains(QStringLiteral("--refuse")));
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath)
-        || !bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"))) {
+    // The portal of the test before may still hold the name for a moment after its exit: the
+    // bus daemon drops it only once it has seen that connection close.
+    const QDeadlineTimer deadline(5000);
+    bool named = bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    while (!named && !deadline.hasExpired()) {
+        QThread::msleep(20);
+        named = bus.registerService(QStringLiteral("org.freedesktop.portal.Desktop"));
+    }
+    if (!bus.registerVirtualObject(kPath, &portal, QDBusConnection::SubPath) || !named) {
         std::fprintf(stderr, "fake portal: cannot take the bus name\n");
         return 1;
     }
