@@ -46,10 +46,14 @@ double pct(std::vector<double> v, double p)
 QByteArray completion()
 {
     const QJsonObject message{{"role", "assistant"}, {"content", "{\"translation\":\"这是译文。\"}"}};
-    return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}}}}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}}}}})
+        .toJson(QJsonDocument::Compact);
 }
 
-size_t discard(char *, size_t size, size_t n, void *) { return size * n; }
+size_t discard(char *, size_t size, size_t n, void *)
+{
+    return size * n;
+}
 
 double barePost(const QByteArray &url, const QByteArray &body)
 {
@@ -103,8 +107,12 @@ int main(int argc, char **argv)
     words.removeAll(QByteArray());
     words = words.mid(0, 2000);
 
-    LoopbackHttpServer fast([](const wl::test::SeenRequest &) { return CannedReply{200, {{"Content-Type", "application/json"}}, completion()}; });
-    LoopbackHttpServer slow([](const wl::test::SeenRequest &) { return CannedReply{200, {{"Content-Type", "application/json"}}, completion(), 5000}; });
+    LoopbackHttpServer fast([](const wl::test::SeenRequest &) {
+        return CannedReply{200, {{"Content-Type", "application/json"}}, completion()};
+    });
+    LoopbackHttpServer slow([](const wl::test::SeenRequest &) {
+        return CannedReply{200, {{"Content-Type", "application/json"}}, completion(), 5000};
+    });
     fast.setKeepAlive(false);
 
     wl::AiSettings settings;
@@ -132,13 +140,14 @@ int main(int argc, char **argv)
         }
     }
     const double bareMedian = pct(bare, 0.5), aiMedian = pct(viaAi, 0.5);
-    std::printf("AI path: median %.0f us, bare POST to the same provider: median %.0f us, overhead %.0f us\n",
-                aiMedian, bareMedian, aiMedian - bareMedian);
+    std::printf("AI path: median %.0f us, bare POST to the same provider: median %.0f us, overhead %.0f us\n", aiMedian,
+                bareMedian, aiMedian - bareMedian);
 
     // 3. Cache hit.
     std::vector<double> hits;
     for (int i = 0; i < 300; ++i)
-        hits.push_back(engineLookup(engine, sentenceLookup(QStringLiteral("this is benchmark sentence number %1 for the provider").arg(i))));
+        hits.push_back(engineLookup(
+            engine, sentenceLookup(QStringLiteral("this is benchmark sentence number %1 for the provider").arg(i))));
     std::vector<double> serviceHits;
     for (int i = 0; i < 300; ++i) {
         wl::SentenceRequest r;
@@ -173,10 +182,11 @@ int main(int argc, char **argv)
     const auto busyStart = Clock::now();
     const std::vector<double> busy = wordRun();
     const double busySeconds = micros(Clock::now() - busyStart) / 1e6;
-    std::printf("word lookups (%lld words): idle p50 %.0f us p99 %.0f us; with 20 AI requests waiting: p50 %.0f us p99 %.0f us "
-                "(%d of 20 answered meanwhile, run took %.2f s)\n",
-                qlonglong(words.size()), pct(idle, 0.5), pct(idle, 0.99), pct(busy, 0.5), pct(busy, 0.99), answered.load(),
-                busySeconds);
+    std::printf(
+        "word lookups (%lld words): idle p50 %.0f us p99 %.0f us; with 20 AI requests waiting: p50 %.0f us p99 %.0f us "
+        "(%d of 20 answered meanwhile, run took %.2f s)\n",
+        qlonglong(words.size()), pct(idle, 0.5), pct(idle, 0.99), pct(busy, 0.5), pct(busy, 0.99), answered.load(),
+        busySeconds);
     while (answered.load() < 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     return 0;

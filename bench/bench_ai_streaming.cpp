@@ -34,7 +34,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 const QStringList kSentences = {
-    QStringLiteral("I has went to school yesterday"), QStringLiteral("She don't like the cold weather"),
+    QStringLiteral("I has went to school yesterday"),  QStringLiteral("She don't like the cold weather"),
     QStringLiteral("We was waiting for the last bus"), QStringLiteral("He buyed three apple at market"),
     QStringLiteral("They is going to visit us soon"),  QStringLiteral("My brother have two small dogs"),
 };
@@ -71,7 +71,7 @@ int main(int argc, char **argv)
     EngineLookupService service(std::make_shared<const LookupEngine>(db, ai));
 
     // 1. Typing.
-    for (const QString model : {QStringLiteral("polish"), QStringLiteral("translation")}) {
+    for (const QString &model : {QStringLiteral("polish"), QStringLiteral("translation")}) {
         PageHarness h(&service);
         h.translate().setModel(model);
         if (!h.load(model)) {
@@ -93,7 +93,11 @@ int main(int argc, char **argv)
                     h.type(QString(c));
                     QTest::qWait(62);
                 }
-                QTest::qWaitFor([&] { return !h.translate().loading() && h.translate().answerInput() == text; }, 10000);
+                if (!QTest::qWaitFor([&] { return !h.translate().loading() && h.translate().answerInput() == text; },
+                                     10000)) {
+                    std::fprintf(stderr, "\"%s\": no answer within 10 s, left out\n", qPrintable(text));
+                    continue;
+                }
                 provider.waitForDone(provider.count(), 5000);
                 const auto seen = provider.requests();
                 int w = 0;
@@ -101,12 +105,18 @@ int main(int argc, char **argv)
                     w += seen.at(i).finished ? 1 : 0;
                 if (qEnvironmentVariableIsSet("BENCH_VERBOSE"))
                     for (const auto &one : seen)
-                        std::printf("  asked: %s%s\n", qPrintable(one.userText), one.finished ? " (read to the end)" : " (given up)");
+                        std::printf("  asked: %s%s\n", qPrintable(one.userText),
+                                    one.finished ? " (read to the end)" : " (given up)");
                 requests.push_back(double(seen.size()));
                 wasted.push_back(w);
             }
         }
-        const auto sum = [](const std::vector<double> &v) { double s = 0; for (double x : v) s += x; return s; };
+        const auto sum = [](const std::vector<double> &v) {
+            double s = 0;
+            for (double x : v)
+                s += x;
+            return s;
+        };
         std::printf("typing on the %s page: %zu sentences, AI requests per sentence: mean %.2f, max %.0f; "
                     "read to the end for nothing per sentence: mean %.2f, max %.0f\n",
                     qPrintable(model), requests.size(), sum(requests) / double(requests.size()),
@@ -130,18 +140,27 @@ int main(int argc, char **argv)
         provider.clear();
         QGuiApplication::clipboard()->setText(text);
         Clock::time_point shownAt{};
-        QMetaObject::Connection c = QObject::connect(h.window.get(), &QQuickWindow::frameSwapped, h.window.get(), [&] {
-            QQuickItem *s = h.find("streamedText");
-            if (shownAt == Clock::time_point{} && s && s->isVisible() && !s->property("plainText").toString().isEmpty())
-                shownAt = Clock::now();
-        }, Qt::DirectConnection);
+        QMetaObject::Connection c = QObject::connect(
+            h.window.get(), &QQuickWindow::frameSwapped, h.window.get(),
+            [&] {
+                QQuickItem *s = h.find("streamedText");
+                if (shownAt == Clock::time_point{} && s && s->isVisible()
+                    && !s->property("plainText").toString().isEmpty())
+                    shownAt = Clock::now();
+            },
+            Qt::DirectConnection);
         h.key(Qt::Key_V, Qt::ControlModifier);
-        QTest::qWaitFor([&] { return shownAt != Clock::time_point{}; }, 10000);
+        if (!QTest::qWaitFor([&] { return shownAt != Clock::time_point{}; }, 10000))
+            std::fprintf(stderr, "lookup %d: no words on screen within 10 s, left out\n", i);
         QObject::disconnect(c);
         const auto seen = provider.requests();
         if (!seen.isEmpty() && shownAt != Clock::time_point{} && seen.first().firstPieceAt != Clock::time_point{})
-            firstWords.push_back(std::chrono::duration<double, std::milli>(shownAt - seen.first().firstPieceAt).count());
-        QTest::qWaitFor([&] { return !h.translate().loading(); }, 10000);
+            firstWords.push_back(
+                std::chrono::duration<double, std::milli>(shownAt - seen.first().firstPieceAt).count());
+        if (!QTest::qWaitFor([&] { return !h.translate().loading(); }, 10000)) {
+            std::fprintf(stderr, "lookup %d: still loading after 10 s\n", i);
+            return 1;
+        }
     }
     if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) {
         for (double v : firstWords)

@@ -60,7 +60,8 @@ QJsonObject serviceAnswer()
         if (!word.startsWith(QLatin1String("con")))
             continue;
         const QJsonArray explains{
-            QJsonObject{{QStringLiteral("definitions"), QJsonArray{QStringLiteral("n. 释义一：") + word, QStringLiteral("释义二")}}},
+            QJsonObject{{QStringLiteral("definitions"),
+                         QJsonArray{QStringLiteral("n. 释义一：") + word, QStringLiteral("释义二")}}},
             QJsonObject{{QStringLiteral("definitions"), QJsonArray{QStringLiteral("v. 释义三")}}},
         };
         candidates.append(QJsonObject{{QStringLiteral("spell"), word}, {QStringLiteral("explains"), explains}});
@@ -70,8 +71,11 @@ QJsonObject serviceAnswer()
     if (candidates.size() != 50)
         qFatal("words-10k.txt has fewer than 50 words beginning with \"con\"");
     return QJsonObject{
-        {QStringLiteral("word"), QJsonObject{{QStringLiteral("phonetics"), QJsonArray{QJsonObject{{QStringLiteral("phonetic"), QStringLiteral("kɒn")}}}}}},
-        {QStringLiteral("translations"), QJsonArray{QJsonObject{{QStringLiteral("translation"), QStringLiteral("骗局")}}}},
+        {QStringLiteral("word"),
+         QJsonObject{{QStringLiteral("phonetics"),
+                      QJsonArray{QJsonObject{{QStringLiteral("phonetic"), QStringLiteral("kɒn")}}}}}},
+        {QStringLiteral("translations"),
+         QJsonArray{QJsonObject{{QStringLiteral("translation"), QStringLiteral("骗局")}}}},
         {QStringLiteral("candidates"), candidates},
     };
 }
@@ -123,8 +127,9 @@ int main(int argc, char **argv)
         store.before();
         const double cpu0 = threadCpuUs();
         t.start();
-        result.insert(QStringLiteral("candidates"),
-                      wl::candidates::toJson(wl::candidates::build(typed, answer.value(QStringLiteral("candidates")).toArray())));
+        result.insert(
+            QStringLiteral("candidates"),
+            wl::candidates::toJson(wl::candidates::build(typed, answer.value(QStringLiteral("candidates")).toArray())));
         store.after(result);
         applyUs << t.nsecsElapsed() / 1e3;
         applyCpuUs << threadCpuUs() - cpu0;
@@ -154,12 +159,19 @@ int main(int argc, char **argv)
     out << "bench_candidates: " << rounds << " rounds, 50 candidates, typed \"" << typed << "\", completion \""
         << store.firstCandidate() << "\"\n";
     out << QStringLiteral("  apply (build list + derived values): median %1 us, p99 %2 us, max %3 us\n")
-               .arg(apply.median, 0, 'f', 1).arg(apply.p99, 0, 'f', 1).arg(apply.max, 0, 'f', 1);
+               .arg(apply.median, 0, 'f', 1)
+               .arg(apply.p99, 0, 'f', 1)
+               .arg(apply.max, 0, 'f', 1);
     out << QStringLiteral("  apply, thread CPU time: median %1 us, p99 %2 us, max %3 us\n")
-               .arg(applyCpu.median, 0, 'f', 1).arg(applyCpu.p99, 0, 'f', 1).arg(applyCpu.max, 0, 'f', 1);
+               .arg(applyCpu.median, 0, 'f', 1)
+               .arg(applyCpu.p99, 0, 'f', 1)
+               .arg(applyCpu.max, 0, 'f', 1);
     out << QStringLiteral("  answer text to applied (parse + build + log + apply, incl. one event-loop turn): "
                           "median %1 us, p99 %2 us, max %3 us\n")
-               .arg(step.median, 0, 'f', 1).arg(step.p99, 0, 'f', 1).arg(step.max, 0, 'f', 1);
-    out << QStringLiteral("  budget: one frame = 16000 us; apply uses %1 % of it (median)\n").arg(apply.median / 160.0, 0, 'f', 2);
+               .arg(step.median, 0, 'f', 1)
+               .arg(step.p99, 0, 'f', 1)
+               .arg(step.max, 0, 'f', 1);
+    out << QStringLiteral("  budget: one frame = 16000 us; apply uses %1 % of it (median)\n")
+               .arg(apply.median / 160.0, 0, 'f', 2);
     return 0;
 }

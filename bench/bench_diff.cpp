@@ -30,8 +30,7 @@ void noteAlloc(void *p)
         return;
     const long long now = g_inUse += (long long)malloc_usable_size(p);
     long long peak = g_peak.load();
-    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-    }
+    while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {}
 }
 double threadCpuMs()
 {
@@ -55,7 +54,10 @@ void operator delete(void *p) noexcept
         g_inUse -= (long long)malloc_usable_size(p);
     std::free(p);
 }
-void operator delete(void *p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void *p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 int main(int argc, char **argv)
 {

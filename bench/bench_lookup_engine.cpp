@@ -12,9 +12,9 @@
 #include <QStringList>
 
 #include <algorithm>
-#include <ctime>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -42,8 +42,8 @@ long statusKb(const char *field)
 }
 
 struct Figures {
-    double median, p99, max;          // wall clock
-    double cpuMedian, cpuP99;         // this thread's CPU time: free of preemption by other processes
+    double median, p99, max;  // wall clock
+    double cpuMedian, cpuP99; // this thread's CPU time: free of preemption by other processes
 };
 
 double threadCpuMicros()
@@ -61,7 +61,8 @@ Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, co
         const auto start = Clock::now();
         const double cpuStart = threadCpuMicros();
         // As wordlarkd serves it: the request read from its names, the answer written as JSON.
-        const wl::LookupReply reply = engine.lookup(*wl::lookupRequestFromWire(u"translation", kind, u"", u"concise", q));
+        const wl::LookupReply reply =
+            engine.lookup(*wl::lookupRequestFromWire(u"translation", kind, u"", u"concise", q));
         const QByteArray body = reply.httpBody();
         cpu.push_back(threadCpuMicros() - cpuStart);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
@@ -116,8 +117,9 @@ int main(int argc, char **argv)
     if (onlyPrefixes) {
         run(engine, prefixes, "prefix"); // warm the page cache
         const Figures f = run(engine, prefixes, "prefix");
-        std::printf("prefix completion, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
-                    qlonglong(prefixes.size()), f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
+        std::printf(
+            "prefix completion, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
+            qlonglong(prefixes.size()), f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
         // The costliest prefixes (CPU time of the thread, best of three), for profiling.
         QList<QByteArray> distinct = prefixes;
         std::sort(distinct.begin(), distinct.end());
@@ -127,7 +129,8 @@ int main(int argc, char **argv)
             double best = 1e18;
             for (int i = 0; i < 3; ++i) {
                 const double start = threadCpuMicros();
-                (void)engine.lookup(*wl::lookupRequestFromWire(u"translation", u"prefix", u"", u"concise", q)).httpBody();
+                (void)engine.lookup(*wl::lookupRequestFromWire(u"translation", u"prefix", u"", u"concise", q))
+                    .httpBody();
                 best = std::min(best, threadCpuMicros() - start);
             }
             costs.emplace_back(best, q);

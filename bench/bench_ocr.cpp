@@ -41,14 +41,15 @@ QList<Picture> pictures()
                                 latinFont, 16, dark, region),
                     QStringLiteral("eng")});
         out.append({QStringLiteral("chinese-") + theme,
-                    textPicture({QStringLiteral("今天天气很好，我们去公园散步吧。"), QStringLiteral("机器翻译可以帮助我们理解外语文章"),
-                                 QStringLiteral("你好")},
+                    textPicture({QStringLiteral("今天天气很好，我们去公园散步吧。"),
+                                 QStringLiteral("机器翻译可以帮助我们理解外语文章"), QStringLiteral("你好")},
                                 chineseFont, 16, dark, region),
                     QStringLiteral("chi_sim")});
-        out.append({QStringLiteral("mixed-") + theme,
-                    textPicture({QStringLiteral("我每天用 Linux 写代码"), QStringLiteral("这个 API 返回 JSON 格式的数据")}, chineseFont,
-                                16, dark, region),
-                    QStringLiteral("chi_sim")});
+        out.append(
+            {QStringLiteral("mixed-") + theme,
+             textPicture({QStringLiteral("我每天用 Linux 写代码"), QStringLiteral("这个 API 返回 JSON 格式的数据")},
+                         chineseFont, 16, dark, region),
+             QStringLiteral("chi_sim")});
     }
     return out;
 }
@@ -126,8 +127,9 @@ int main(int argc, char **argv)
         QList<double> a, b;
         for (int i = 0; i < rounds; ++i) {
             a.append(runMs(cli, {QStringLiteral("ocr"), file, QStringLiteral("--lang"), p.lang}));
-            b.append(runMs(tesseract, {file, QStringLiteral("-"), QStringLiteral("-l"), p.lang, QStringLiteral("--psm"),
-                                       QStringLiteral("6")}));
+            b.append(runMs(tesseract,
+                           {file, QStringLiteral("-"), QStringLiteral("-l"), p.lang, QStringLiteral("--psm"),
+                            QStringLiteral("6")}));
         }
         sumCli += median(a);
         sumTess += median(b);

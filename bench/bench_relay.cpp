@@ -4,8 +4,8 @@
 // Usage: bench_relay [ROUNDS]   (default 400)
 #include "bridge/HttpRelay.h"
 
-#include <curl/curl.h>
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -112,7 +112,8 @@ private:
     {
         const std::string body = kAnswer;
         const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\n"
-                                  "Content-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                                  "Content-Length: "
+            + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         while (!m_stop) {
             const int c = ::accept(m_fd, nullptr, nullptr);
             if (c < 0)
@@ -127,8 +128,7 @@ private:
             }
             ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
             ::shutdown(c, SHUT_WR);
-            while (::recv(c, buf, sizeof buf, 0) > 0) {
-            }
+            while (::recv(c, buf, sizeof buf, 0) > 0) {}
             ::close(c);
         }
     }

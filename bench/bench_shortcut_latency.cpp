@@ -40,7 +40,8 @@ struct X {
 
     QByteArray title(xcb_window_t w)
     {
-        auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
+        auto *r = xcb_get_property_reply(
+            c, xcb_get_property(c, 0, w, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 64), nullptr);
         QByteArray out;
         if (r)
             out = QByteArray(static_cast<const char *>(xcb_get_property_value(r)), xcb_get_property_value_length(r));
@@ -50,7 +51,8 @@ struct X {
 
     long pid(xcb_window_t w)
     {
-        auto *r = xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
+        auto *r =
+            xcb_get_property_reply(c, xcb_get_property(c, 0, w, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL, 0, 1), nullptr);
         long p = 0;
         if (r && xcb_get_property_value_length(r) == 4)
             p = *static_cast<const uint32_t *>(xcb_get_property_value(r));
@@ -98,7 +100,6 @@ struct X {
     {
         xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, k, XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
     }
-
 };
 
 // Whether the launcher `w` shows its panel with content on screen: white inside the panel
@@ -110,8 +111,10 @@ bool painted(X &x, xcb_window_t w)
     bool ok = false;
     if (t && g && g->width > 100 && g->height > 60) {
         const int width = g->width, height = 40;
-        auto *img = xcb_get_image_reply(x.c, xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root, t->dst_x,
-                                                           int16_t(t->dst_y + 15), uint16_t(width), uint16_t(height), ~0u), nullptr);
+        auto *img = xcb_get_image_reply(x.c,
+                                        xcb_get_image(x.c, XCB_IMAGE_FORMAT_Z_PIXMAP, x.root, t->dst_x,
+                                                      int16_t(t->dst_y + 15), uint16_t(width), uint16_t(height), ~0u),
+                                        nullptr);
         if (img && xcb_get_image_data_length(img) >= width * height * 4) {
             const auto *px = reinterpret_cast<const uint32_t *>(xcb_get_image_data(img));
             const bool white = (px[5 * width + width - 60] & 0xffffff) == 0xffffff;
@@ -185,7 +188,8 @@ int main(int argc, char **argv)
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/.config"));
     wordlark.setProcessEnvironment(env);
     wordlark.setProcessChannelMode(QProcess::ForwardedChannels);
-    wordlark.start(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"), {});
+    wordlark.start(argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark"),
+                   {});
     if (!wordlark.waitForStarted()) {
         std::fprintf(stderr, "cannot start wordlark\n");
         return 1;
@@ -254,8 +258,8 @@ int main(int argc, char **argv)
     const auto report = [](const char *what, std::vector<double> v) {
         std::sort(v.begin(), v.end());
         const auto at = [&v](double q) { return v[std::min(v.size() - 1, size_t(q * double(v.size() - 1) + 0.5))]; };
-        std::printf("shortcut press -> %s, %zu rounds: min %.1f ms, median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-                    what, v.size(), v.front(), at(0.5), at(0.95), v.back());
+        std::printf("shortcut press -> %s, %zu rounds: min %.1f ms, median %.1f ms, p95 %.1f ms, max %.1f ms\n", what,
+                    v.size(), v.front(), at(0.5), at(0.95), v.back());
     };
     report("launcher on screen", ms);
     report("panel painted with content", paintedMs);

@@ -67,7 +67,9 @@ QString topMappings(qint64 pid, int count)
     std::sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QString out;
     for (qsizetype i = 0; i < std::min<qsizetype>(count, sorted.size()); ++i)
-        out += QStringLiteral("    %1 MiB  %2\n").arg(mib(sorted[i].first), 5).arg(QString::fromLocal8Bit(sorted[i].second));
+        out += QStringLiteral("    %1 MiB  %2\n")
+                   .arg(mib(sorted[i].first), 5)
+                   .arg(QString::fromLocal8Bit(sorted[i].second));
     return out;
 }
 
@@ -111,7 +113,8 @@ struct Keys {
     }
     void key(xcb_keysym_t sym, bool press)
     {
-        xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(sym), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
+        xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(sym), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
+                            0, 0);
     }
     void chord(std::initializer_list<xcb_keysym_t> held, xcb_keysym_t k)
     {
@@ -162,7 +165,8 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 10;
     const int words = argc > 2 ? std::max(0, atoi(argv[2])) : 3000;
-    const QString program = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark");
+    const QString program =
+        argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark");
     // WORDLARK_BENCH_MAPPINGS=N lists the N largest mappings with each figure of the app shown.
     const int mappings = qEnvironmentVariableIntValue("WORDLARK_BENCH_MAPPINGS");
     QTextStream out(stdout);
@@ -186,8 +190,9 @@ int main(int argc, char **argv)
         for (auto [figures, bareRun] : {std::pair{&wordlark, false}, std::pair{&bare, true}}) {
             QProcess p;
             p.setProcessEnvironment(env);
-            const Started s = bareRun ? startAndWait(p, QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-windows")}, probe)
-                                      : startAndWait(p, program, {}, probe);
+            const Started s = bareRun
+                ? startAndWait(p, QCoreApplication::applicationFilePath(), {QStringLiteral("--bare-windows")}, probe)
+                : startAndWait(p, program, {}, probe);
             if (s.ms < 0) {
                 out << "bench_startup: " << (bareRun ? "the bare program" : program) << " did not create its windows\n";
                 return 1;
@@ -205,12 +210,12 @@ int main(int argc, char **argv)
     }
     const auto median = [](const auto &list) { return list.at(list.size() / 2); };
     out << "runs: " << runs << "\n";
-    out << "start-up to windows created (ms): median " << median(wordlark.startMs) << ", min " << wordlark.startMs.first()
-        << ", max " << wordlark.startMs.last() << "; bare Qt Quick program: median " << median(bare.startMs) << ", min "
-        << bare.startMs.first() << " (ratio of medians " << QString::number(median(wordlark.startMs) / median(bare.startMs), 'f', 2)
-        << ")\n";
-    out << "idle resident memory, windows hidden (MiB): median " << mib(median(wordlark.rss)) << "; bare Qt Quick program "
-        << mib(median(bare.rss)) << "\n";
+    out << "start-up to windows created (ms): median " << median(wordlark.startMs) << ", min "
+        << wordlark.startMs.first() << ", max " << wordlark.startMs.last() << "; bare Qt Quick program: median "
+        << median(bare.startMs) << ", min " << bare.startMs.first() << " (ratio of medians "
+        << QString::number(median(wordlark.startMs) / median(bare.startMs), 'f', 2) << ")\n";
+    out << "idle resident memory, windows hidden (MiB): median " << mib(median(wordlark.rss))
+        << "; bare Qt Quick program " << mib(median(bare.rss)) << "\n";
     out.flush();
 
     // Shown, then after typing.
@@ -240,7 +245,8 @@ int main(int argc, char **argv)
     }
     QThread::sleep(1);
     out << "shown resident memory (MiB): " << mib(rssKiB(s.pid)) << " (anonymous " << mib(statusKiB("RssAnon", s.pid))
-        << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n" << topMappings(s.pid, mappings);
+        << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n"
+        << topMappings(s.pid, mappings);
     out.flush();
     if (words == 0) {
         p.kill();
@@ -275,7 +281,8 @@ int main(int argc, char **argv)
     }
     QThread::sleep(2);
     out << "resident memory after " << words << " typed words (" << letters << " letters) (MiB): " << mib(rssKiB(s.pid))
-        << " (anonymous " << mib(statusKiB("RssAnon", s.pid)) << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n"
+        << " (anonymous " << mib(statusKiB("RssAnon", s.pid)) << ", file-backed " << mib(statusKiB("RssFile", s.pid))
+        << ")\n"
         << topMappings(s.pid, mappings);
     out.flush();
     // Hidden again, as the app then waits in the tray.
@@ -291,8 +298,8 @@ int main(int argc, char **argv)
         QThread::usleep(2000);
     }
     QThread::sleep(1);
-    out << "resident memory hidden again (MiB): " << mib(rssKiB(s.pid)) << " (anonymous " << mib(statusKiB("RssAnon", s.pid))
-        << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n";
+    out << "resident memory hidden again (MiB): " << mib(rssKiB(s.pid)) << " (anonymous "
+        << mib(statusKiB("RssAnon", s.pid)) << ", file-backed " << mib(statusKiB("RssFile", s.pid)) << ")\n";
     p.kill();
     p.waitForFinished();
     return 0;

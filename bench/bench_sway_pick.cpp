@@ -73,8 +73,15 @@ int main(int argc, char **argv)
         // A Wayland client claims a selection with the serial of an input event it got.
         run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Shift_L")});
         field.request(QStringLiteral("primary"));
-        QTest::qWaitFor([&] { QProcess p; p.start(QStringLiteral("wl-paste"), {QStringLiteral("-p"), QStringLiteral("-n")});
-                              p.waitForFinished(5000); return p.readAllStandardOutput() == text.toUtf8(); }, 5000);
+        if (!QTest::qWaitFor(
+                [&] {
+                    QProcess p;
+                    p.start(QStringLiteral("wl-paste"), {QStringLiteral("-p"), QStringLiteral("-n")});
+                    p.waitForFinished(5000);
+                    return p.readAllStandardOutput() == text.toUtf8();
+                },
+                5000))
+            std::fprintf(stderr, "\"%s\" is not the primary selection after 5 s\n", qPrintable(text));
     };
     desk.summon = [&] { QProcess::startDetached(cli, {QStringLiteral("pick-translate")}); };
     desk.pressReturn = [&] { run(QStringLiteral("wtype"), {QStringLiteral("-k"), QStringLiteral("Return")}); };

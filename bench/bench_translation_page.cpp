@@ -92,7 +92,7 @@ int main(int argc, char **argv)
     QQuickWindow *window = h.window.get();
     int swaps = 0;
     QList<double> answerMs; // key event → answer applied (the rest is the frame)
-    QList<double> cpuMs; // CPU time of this (the UI) thread per keystroke, waits left out
+    QList<double> cpuMs;    // CPU time of this (the UI) thread per keystroke, waits left out
     // The keystroke being measured: its clock, the text it makes, and when (ms after the key)
     // its answer was applied and then first shown by a swapped frame (-1 until then).
     QElapsedTimer keyClock;
@@ -176,8 +176,8 @@ int main(int argc, char **argv)
         ++typedWords;
     }
     CALLGRIND_STOP_INSTRUMENTATION;
-    out << "keystroke -> frame with the answer, " << ms.size() << " keystrokes (" << typedWords
-        << " words, every " << every << "th of the list):\n";
+    out << "keystroke -> frame with the answer, " << ms.size() << " keystrokes (" << typedWords << " words, every "
+        << every << "th of the list):\n";
     out << QStringLiteral("  median %1 ms, p90 %2 ms, p99 %3 ms, max %4 ms\n")
                .arg(percentile(ms, 0.5), 0, 'f', 2)
                .arg(percentile(ms, 0.9), 0, 'f', 2)

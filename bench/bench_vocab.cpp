@@ -144,8 +144,12 @@ int main(int argc, char **argv)
                 qFatal("save %d never finished", i);
             written << double(t.nsecsElapsed()) / 1e6;
         }
-        out << QStringLiteral("save on the UI thread: median %1 ms, max %2 ms (target < 5 ms); written after median %3 ms, max %4 ms\n")
-                   .arg(median(onUi), 0, 'f', 3).arg(maximum(onUi), 0, 'f', 3).arg(median(written), 0, 'f', 2).arg(maximum(written), 0, 'f', 2);
+        out << QStringLiteral("save on the UI thread: median %1 ms, max %2 ms (target < 5 ms); written after median %3 "
+                              "ms, max %4 ms\n")
+                   .arg(median(onUi), 0, 'f', 3)
+                   .arg(maximum(onUi), 0, 'f', 3)
+                   .arg(median(written), 0, 'f', 2)
+                   .arg(maximum(written), 0, 'f', 2);
     }
 
     // 2a. The notebook's part alone: refresh until the store has the card and the history.
@@ -161,7 +165,8 @@ int main(int argc, char **argv)
             read << double(t.nsecsElapsed()) / 1e6;
         }
         out << QStringLiteral("review state read (worker round trip): median %1 ms, max %2 ms\n")
-                   .arg(median(read), 0, 'f', 1).arg(maximum(read), 0, 'f', 1);
+                   .arg(median(read), 0, 'f', 1)
+                   .arg(maximum(read), 0, 'f', 1);
     }
 
     // 2. The review page, made afresh each round, until its first frame with the card is drawn.
@@ -185,8 +190,8 @@ int main(int argc, char **argv)
             });
             QElapsedTimer t;
             t.start();
-            QObject *made = component.createWithInitialProperties({{QStringLiteral("frontEnd"), QVariant::fromValue(&fe)},
-                                                                     {QStringLiteral("width"), 550}});
+            QObject *made = component.createWithInitialProperties(
+                {{QStringLiteral("frontEnd"), QVariant::fromValue(&fe)}, {QStringLiteral("width"), 550}});
             auto *page = qobject_cast<QQuickItem *>(made);
             page->setParentItem(window.contentItem());
             created << double(t.nsecsElapsed()) / 1e6;
@@ -205,7 +210,10 @@ int main(int argc, char **argv)
         }
         out << QStringLiteral("review page opened and drawn with %1 words: median %2 ms, max %3 ms (target < 50 ms);"
                               " of which making the page: median %4 ms\n")
-                   .arg(words.size()).arg(median(opened), 0, 'f', 1).arg(maximum(opened), 0, 'f', 1).arg(median(created), 0, 'f', 1);
+                   .arg(words.size())
+                   .arg(median(opened), 0, 'f', 1)
+                   .arg(maximum(opened), 0, 'f', 1)
+                   .arg(median(created), 0, 'f', 1);
     }
 
     // 3. The command line.
@@ -216,14 +224,17 @@ int main(int argc, char **argv)
             QProcess p;
             QElapsedTimer t;
             t.start();
-            p.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"), {QStringLiteral("vocab"), QStringLiteral("list"), QStringLiteral("--json")});
+            p.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"),
+                    {QStringLiteral("vocab"), QStringLiteral("list"), QStringLiteral("--json")});
             if (!p.waitForFinished(30000) || p.exitCode() != 0)
                 qFatal("vocab list failed: %s", p.readAllStandardError().constData());
             listed << double(t.nsecsElapsed()) / 1e6;
             bytes = p.readAllStandardOutput().size();
         }
         out << QStringLiteral("wordlark-cli vocab list --json (%1 KiB): median %2 ms, max %3 ms (target < 200 ms)\n")
-                   .arg(bytes / 1024).arg(median(listed), 0, 'f', 1).arg(maximum(listed), 0, 'f', 1);
+                   .arg(bytes / 1024)
+                   .arg(median(listed), 0, 'f', 1)
+                   .arg(maximum(listed), 0, 'f', 1);
     }
     return 0;
 }

@@ -173,7 +173,8 @@ int main(int argc, char **argv)
     const int minutesToRun = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const int rate = argc > 2 ? std::max(1, std::atoi(argv[2])) : 1000;
     const int burst = argc > 3 ? std::max(1, std::atoi(argv[3])) : 520;
-    const QString server = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd");
+    const QString server =
+        argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd");
 
     HangingProvider provider;
     if (!provider.start())
@@ -182,8 +183,10 @@ int main(int argc, char **argv)
     QProcess daemon;
     daemon.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     daemon.start(server,
-                 {"--db", QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite"), "--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--threads", "4", "--ai-url",
-                  QStringLiteral("http://127.0.0.1:%1/v1").arg(provider.port), "--ai-model", "m", "--ai-timeout", "30"});
+                 {"--db", QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite"), "--listen",
+                  QStringLiteral("127.0.0.1:%1").arg(port), "--threads", "4", "--ai-url",
+                  QStringLiteral("http://127.0.0.1:%1/v1").arg(provider.port), "--ai-model", "m", "--ai-timeout",
+                  "30"});
     if (!daemon.waitForStarted())
         return 1;
     bool up = false;
@@ -205,7 +208,8 @@ int main(int argc, char **argv)
     std::thread healthProbe(probe, port, "/healthz", std::chrono::milliseconds(100), std::cref(stop), std::ref(mutex),
                             std::ref(health), std::cref(minute));
     std::thread wordProbe(probe, port, "/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello",
-                          std::chrono::milliseconds(250), std::cref(stop), std::ref(mutex), std::ref(words), std::cref(minute));
+                          std::chrono::milliseconds(250), std::cref(stop), std::ref(mutex), std::ref(words),
+                          std::cref(minute));
     std::printf("wordlarkd AI soak: %d min, %d abandoned AI lookups a minute in bursts of %d, provider hanging\n",
                 minutesToRun, rate, burst);
     std::printf("%-6s %10s %10s %10s %8s %12s %14s\n", "minute", "health p50", "health p99", "health max", "failed",
@@ -225,8 +229,9 @@ int main(int argc, char **argv)
                     const int fd = connectTo(port);
                     if (fd < 0)
                         continue;
-                    sendAll(fd, "GET /api/v1/polish?kind=prefix&engine=ai&tone=concise&query=soak%20" + std::to_string(sent++)
-                                    + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+                    sendAll(fd,
+                            "GET /api/v1/polish?kind=prefix&engine=ai&tone=concise&query=soak%20"
+                                + std::to_string(sent++) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
                     fds.push_back(fd);
                 }
                 for (int fd : fds)

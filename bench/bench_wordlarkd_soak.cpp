@@ -157,7 +157,8 @@ int main(int argc, char **argv)
             for (size_t i = size_t(c) * 997; Clock::now() < end; ++i) {
                 const auto t0 = Clock::now();
                 int status = -1;
-                if (fd >= 0 && sendAll(fd, "GET " + targets[i % targets.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
+                if (fd >= 0
+                    && sendAll(fd, "GET " + targets[i % targets.size()] + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"))
                     status = readResponse(fd, buf);
                 if (status != 200 && status != 501) {
                     ++failures;
@@ -181,7 +182,8 @@ int main(int argc, char **argv)
         const auto t0 = Clock::now();
         const int fd = connectTo(port);
         std::string buf;
-        const bool ok = fd >= 0 && sendAll(fd, "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") && readResponse(fd, buf) == 200;
+        const bool ok =
+            fd >= 0 && sendAll(fd, "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n") && readResponse(fd, buf) == 200;
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         if (fd >= 0)
             ::close(fd);

@@ -31,12 +31,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <memory>
-#include <cstring>
-#include <strings.h>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <string>
+#include <strings.h>
 #include <thread>
 #include <vector>
 
@@ -123,7 +123,11 @@ private:
 class DictClient
 {
 public:
-    explicit DictClient(int port) : m_conn(port) { m_ok = m_conn.ok() && m_conn.readLine().rfind("220", 0) == 0; }
+    explicit DictClient(int port)
+        : m_conn(port)
+    {
+        m_ok = m_conn.ok() && m_conn.readLine().rfind("220", 0) == 0;
+    }
     bool ok() const { return m_ok; }
 
     // Sends one command and reads the whole answer; returns its final status code.
@@ -161,7 +165,11 @@ private:
 class HttpClient
 {
 public:
-    explicit HttpClient(int port) : m_port(port), m_conn(std::make_unique<LineConnection>(port)) {}
+    explicit HttpClient(int port)
+        : m_port(port)
+        , m_conn(std::make_unique<LineConnection>(port))
+    {
+    }
 
     // GET `target`; the status code, or -1 when the request failed on a fresh connection too.
     int get(const std::string &target)
@@ -251,7 +259,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     const int clients = argc > 1 ? std::max(1, std::atoi(argv[1])) : 4;
-    const QString mainBuild = argc > 2 && argv[2][0] ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd");
+    const QString mainBuild =
+        argc > 2 && argv[2][0] ? QString::fromLocal8Bit(argv[2]) : QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd");
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     QStringList builds{mainBuild};
     if (argc > 4)
@@ -265,9 +274,10 @@ int main(int argc, char **argv)
 
     QTemporaryDir dir;
     // dictd, started as root, drops to an unprivileged user before it writes its log and pid.
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                          | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
-                                          | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
+    QFile::setPermissions(dir.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                              | QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther
+                              | QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup);
     // dictd with a configuration of its own (the system service is not used).
     const int dictPort = freePort();
     QFile conf(dir.filePath("dictd.conf"));
@@ -290,7 +300,8 @@ int main(int argc, char **argv)
         auto daemon = std::make_unique<QProcess>();
         daemon->setStandardOutputFile(QProcess::nullDevice());
         daemon->setStandardErrorFile(QProcess::nullDevice());
-        daemon->start(build, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--threads", QString::number(clients + 2)});
+        daemon->start(
+            build, {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--threads", QString::number(clients + 2)});
         started = started && daemon->waitForStarted() && waitForPort(port);
         daemons.push_back(std::move(daemon));
         httpPorts.push_back(port);
@@ -366,7 +377,9 @@ int main(int argc, char **argv)
                 jobs.size(), clients, rounds);
     std::printf("                   exact q/s   prefix q/s\n");
     for (size_t s = 0; s < servers; ++s) {
-        const QString name = s == 0 ? QStringLiteral("dictd (dict-wn):") : s == 1 ? QStringLiteral("wordlarkd:") : QStringLiteral("wordlarkd %1:").arg(s);
+        const QString name = s == 0 ? QStringLiteral("dictd (dict-wn):")
+            : s == 1                ? QStringLiteral("wordlarkd:")
+                                    : QStringLiteral("wordlarkd %1:").arg(s);
         std::printf("  %-17s%9.0f   %9.0f   (%d failures)\n", qPrintable(name), median(figures[s].exact),
                     median(figures[s].prefix), failures[s].load());
         if (s == 0)

@@ -16,14 +16,14 @@
 #include "ocr/OcrEngine.h"
 #include "screentext/ScreenTextReader.h"
 #include "support/LoopbackHttpServer.h"
+#include "support/PickBodyName.h"
 #include "support/PictureWindow.h"
 #include "support/ProcStatus.h"
 #include "support/QuickItems.h"
 #include "support/TempHome.h"
 #include "support/TextPicture.h"
 #include "support/X11Checks.h"
-#include "views/PickController.h"
-#include "support/PickBodyName.h"
+#include "views/pick/PickController.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -49,7 +49,8 @@ void report(const char *what, QList<double> v)
         return;
     }
     std::printf("  %-34s min %6.1f  median %6.1f  p90 %6.1f  max %6.1f ms  (%lld rounds)\n", what, v.first(),
-                v[v.size() / 2], v[std::min<qsizetype>(v.size() - 1, v.size() * 9 / 10)], v.last(), qlonglong(v.size()));
+                v[v.size() / 2], v[std::min<qsizetype>(v.size() - 1, v.size() * 9 / 10)], v.last(),
+                qlonglong(v.size()));
 }
 
 CannedReply answer(const SeenRequest &)
@@ -74,12 +75,20 @@ int main(int argc, char **argv)
     Application app;
     if (!app.start())
         return 1;
-    if (!QTest::qWaitFor([&] { return !app.frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr).isEmpty(); }, 20000)) {
+    if (!QTest::qWaitFor(
+            [&] {
+                return !app.frontEnd(QStringLiteral("main"))
+                            ->shortcuts()
+                            ->registered(SettingShortcuts::PickOcr)
+                            .isEmpty();
+            },
+            20000)) {
         std::fprintf(stderr, "shortcuts not registered\n");
         return 1;
     }
     QQuickWindow *pick = app.shell().window(QStringLiteral("pick"));
-    auto *controller = findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
+    auto *controller =
+        findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
     PickStore *store = app.frontEnd(QStringLiteral("pick"))->pick();
     ScreenTextReader *reader = app.screenText();
 
@@ -88,20 +97,24 @@ int main(int argc, char **argv)
     const long started = long(rssKiB());
     QTest::qWait(10000);
     const long idle = long(rssKiB());
-    std::printf("memory (VmRSS)\n  after start %ld KiB; after 10 s idle %ld KiB (%+ld); models loaded: %s\n", started, idle,
-                idle - started, OcrEngine::shared().loaded() ? "yes" : "no");
+    std::printf("memory (VmRSS)\n  after start %ld KiB; after 10 s idle %ld KiB (%+ld); models loaded: %s\n", started,
+                idle, idle - started, OcrEngine::shared().loaded() ? "yes" : "no");
 
     const QSize region(600, 120);
-    const QImage english = textPicture({QStringLiteral("The quick brown fox jumps over the lazy dog."),
-                                        QStringLiteral("Pack my box with five dozen liquor jugs."), QStringLiteral("The end")},
-                                       latinFont, 16, false, region);
-    const QImage chinese = textPicture({QStringLiteral("今天天气很好，我们去公园散步吧。"), QStringLiteral("机器翻译可以帮助我们理解外语文章"),
-                                        QStringLiteral("你好")},
+    const QImage english =
+        textPicture({QStringLiteral("The quick brown fox jumps over the lazy dog."),
+                     QStringLiteral("Pack my box with five dozen liquor jugs."), QStringLiteral("The end")},
+                    latinFont, 16, false, region);
+    const QImage chinese = textPicture({QStringLiteral("今天天气很好，我们去公园散步吧。"),
+                                        QStringLiteral("机器翻译可以帮助我们理解外语文章"), QStringLiteral("你好")},
                                        chineseFont, 16, true, region);
     PictureWindow window(english);
     window.setPosition(200, 200);
     window.show();
-    QTest::qWaitForWindowExposed(&window);
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        std::fprintf(stderr, "the picture window was not shown\n");
+        return 1;
+    }
     QTest::qWait(300);
 
     QElapsedTimer clock;
@@ -119,7 +132,9 @@ int main(int argc, char **argv)
 
     const QPoint from = window.mapToGlobal(QPoint(0, 0));
     const QPoint to = window.mapToGlobal(QPoint(region.width() - 1, region.height() - 1));
-    const auto mv = [](QPoint p) { return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())}); };
+    const auto mv = [](QPoint p) {
+        return xdotool({QStringLiteral("mousemove"), QString::number(p.x()), QString::number(p.y())});
+    };
 
     bool first = true;
     for (const auto &[name, picture] : {std::pair{"english, light", english}, std::pair{"chinese, dark", chinese}}) {
@@ -132,7 +147,10 @@ int main(int argc, char **argv)
             controller->setProperty("pinned", false);
             if (controller->isShow())
                 app.frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
-            QTest::qWaitFor([&] { return !viewable(pick); }, 5000);
+            if (!QTest::qWaitFor([&] { return !viewable(pick); }, 5000)) {
+                std::fprintf(stderr, "the pop-up did not hide\n");
+                return 1;
+            }
             mv(from);
             xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")});
             if (!QTest::qWaitFor([&] { return reader->picking() && reader->inputGrabbed(); }, 5000)) {
@@ -145,13 +163,14 @@ int main(int argc, char **argv)
             mv(to);
             xdotool({QStringLiteral("mouseup"), QStringLiteral("1")});
             if (!QTest::qWaitFor([&] { return textShown >= 0 && answered >= 0; }, 15000)) {
-                std::fprintf(stderr, "no text in the pop-up (body %s)\n", qPrintable(wl::test::bodyName(controller->body())));
+                std::fprintf(stderr, "no text in the pop-up (body %s)\n",
+                             qPrintable(wl::test::bodyName(controller->body())));
                 return 1;
             }
             lastText = controller->source();
             if (first) {
-                std::printf("  after the first reading: %ld KiB (models loaded: %s); first release -> text %.0f ms\n", long(rssKiB()),
-                            OcrEngine::shared().loaded() ? "yes" : "no", (textShown - released) / 1e6);
+                std::printf("  after the first reading: %ld KiB (models loaded: %s); first release -> text %.0f ms\n",
+                            long(rssKiB()), OcrEngine::shared().loaded() ? "yes" : "no", (textShown - released) / 1e6);
                 first = false;
                 continue;
             }
@@ -160,7 +179,8 @@ int main(int argc, char **argv)
             toText.append((textShown - released) / 1e6);
             toAnswer.append((answered - released) / 1e6);
         }
-        std::printf("release -> pick window, 600x120, 16 px, %s: \"%s\"\n", name, qPrintable(QString(lastText).replace(u'\n', QStringLiteral(" / "))));
+        std::printf("release -> pick window, 600x120, 16 px, %s: \"%s\"\n", name,
+                    qPrintable(QString(lastText).replace(u'\n', QStringLiteral(" / "))));
         report("recognised text shown", toText);
         report("answer shown", toAnswer);
     }

@@ -77,7 +77,14 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the application did not start\n");
         return 1;
     }
-    if (!QTest::qWaitFor([&] { return !app.frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickTranslate).isEmpty(); }, 20000)) {
+    if (!QTest::qWaitFor(
+            [&] {
+                return !app.frontEnd(QStringLiteral("main"))
+                            ->shortcuts()
+                            ->registered(SettingShortcuts::PickTranslate)
+                            .isEmpty();
+            },
+            20000)) {
         std::fprintf(stderr, "the pick shortcut was not registered\n");
         return 1;
     }

@@ -28,11 +28,18 @@ namespace {
 QString mixedText()
 {
     const QStringList pieces = {
-        QString::fromUtf8("中文语法练习"), QString::fromUtf8("Ça déjà vu — naïve café"), QStringLiteral("\n"),
+        QString::fromUtf8("中文语法练习"),
+        QString::fromUtf8("Ça déjà vu — naïve café"),
+        QStringLiteral("\n"),
         QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"),
-        QString::fromUtf8("e\xCC\x81"), QStringLiteral("Hello, World! (1+2)=3; \"ok\"?"),
-        QString::fromUtf8("我们今天学习"), QString::fromUtf8("ÄÖÜ äöü ß"), QString::fromUtf8("👍🏽"),
-        QStringLiteral("\n"), QString::fromUtf8("「引号」，句号。"), QStringLiteral("The quick brown fox")};
+        QString::fromUtf8("e\xCC\x81"),
+        QStringLiteral("Hello, World! (1+2)=3; \"ok\"?"),
+        QString::fromUtf8("我们今天学习"),
+        QString::fromUtf8("ÄÖÜ äöü ß"),
+        QString::fromUtf8("👍🏽"),
+        QStringLiteral("\n"),
+        QString::fromUtf8("「引号」，句号。"),
+        QStringLiteral("The quick brown fox")};
     QStringList clusters;
     for (int i = 0; clusters.size() < 200; ++i)
         clusters << splitGraphemes(pieces[i % pieces.size()]);
@@ -43,14 +50,14 @@ QString mixedText()
 // 500 characters.
 QString paragraph()
 {
-    const QString base = QString::fromUtf8(
-        "我们在周一的 meeting 上讨论了新版本的发布计划。产品经理 Alice 认为用户最关心的是速度，"
-        "所以 release notes 要先写性能改进：启动时间从 3.2 秒降到 1.1 秒，内存占用减少了 40%。"
-        "工程师 Bob 补充说，Linux 版本的 clipboard 问题已经修好，但 Wayland 下的 global shortcut "
-        "还需要更多测试。大家同意在 Friday 之前完成 code review，然后把 beta 版发给早期用户。"
-        "如果反馈良好，我们计划在下个月初正式发布，并同时更新官网的 FAQ 和 tutorial 视频。"
-        "最后，设计师提醒我们注意中文排版：标点不要出现在行首，英文单词两侧留出适当的空格，"
-        "数字和单位之间也要统一格式。会议在下午四点结束，下一次同步定在 Wednesday 上午十点。");
+    const QString base =
+        QString::fromUtf8("我们在周一的 meeting 上讨论了新版本的发布计划。产品经理 Alice 认为用户最关心的是速度，"
+                          "所以 release notes 要先写性能改进：启动时间从 3.2 秒降到 1.1 秒，内存占用减少了 40%。"
+                          "工程师 Bob 补充说，Linux 版本的 clipboard 问题已经修好，但 Wayland 下的 global shortcut "
+                          "还需要更多测试。大家同意在 Friday 之前完成 code review，然后把 beta 版发给早期用户。"
+                          "如果反馈良好，我们计划在下个月初正式发布，并同时更新官网的 FAQ 和 tutorial 视频。"
+                          "最后，设计师提醒我们注意中文排版：标点不要出现在行首，英文单词两侧留出适当的空格，"
+                          "数字和单位之间也要统一格式。会议在下午四点结束，下一次同步定在 Wednesday 上午十点。");
     QStringList clusters = splitGraphemes(base);
     while (clusters.size() < 500)
         clusters << clusters.mid(0, 500 - clusters.size());
@@ -201,10 +208,11 @@ int main(int argc, char **argv)
                     speeds.push_back(clusters / secs);
                 }
                 std::sort(speeds.begin(), speeds.end());
-                const int shownSettle = settleMs >= 0 ? settleMs
-                                                      : int(std::chrono::duration_cast<std::chrono::milliseconds>(X11KeyTyper::Timing{}.settle).count());
-                out << QString::asprintf("%-13s  %-8s  %9d  %18d  %18d  %19.0f\n", t.name, kind.name, shownSettle, wrong,
-                                         badRounds, speeds[speeds.size() / 2]);
+                const int shownSettle = settleMs >= 0
+                    ? settleMs
+                    : int(std::chrono::duration_cast<std::chrono::milliseconds>(X11KeyTyper::Timing{}.settle).count());
+                out << QString::asprintf("%-13s  %-8s  %9d  %18d  %18d  %19.0f\n", t.name, kind.name, shownSettle,
+                                         wrong, badRounds, speeds[speeds.size() / 2]);
                 out.flush();
             }
         }

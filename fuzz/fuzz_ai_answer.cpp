@@ -20,8 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QString content = fuzzText(data, size);
     const auto started = std::chrono::steady_clock::now();
     const auto object = wl::AiAnswer::jsonObject(content);
-    for (const wl::AiTask task : {wl::AiTask::Translate, wl::AiTask::Polish, wl::AiTask::Related, wl::AiTask::Antonyms,
-                                  wl::AiTask::Examples}) {
+    for (const wl::AiTask task :
+         {wl::AiTask::Translate, wl::AiTask::Polish, wl::AiTask::Related, wl::AiTask::Antonyms, wl::AiTask::Examples}) {
         if (!object)
             break;
         const auto body = wl::AiAnswer::lookupResult(task, *object, {});
@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const auto elapsed = std::chrono::steady_clock::now() - started;
     if (elapsed > kBudget) {
         std::fprintf(stderr, "slow input: %lld ms for %zu bytes\n",
-                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()), size);
+                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()),
+                     size);
         std::abort();
     }
     return 0;

@@ -71,7 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray answer = exchange(server->port, fuzzBytes(data, size));
     FUZZ_CHECK(answer.isEmpty() || answer.startsWith("HTTP/1."));
     if (++runs % 64 == 0) {
-        const QByteArray health = exchange(server->port, "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 5000);
+        const QByteArray health =
+            exchange(server->port, "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n", 5000);
         FUZZ_CHECK(health.startsWith("HTTP/1.1 200"));
     }
     return 0;

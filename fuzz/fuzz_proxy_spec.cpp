@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         FUZZ_CHECK(!spec.error().isEmpty());
         return 0;
     }
-    FUZZ_CHECK(spec->scheme == u"http" || spec->scheme == u"https" || spec->scheme == u"socks5" || spec->scheme == u"socks5h");
+    FUZZ_CHECK(spec->scheme == u"http" || spec->scheme == u"https" || spec->scheme == u"socks5"
+               || spec->scheme == u"socks5h");
     FUZZ_CHECK(!spec->host.isEmpty());
     FUZZ_CHECK(spec->port > 0 && spec->port <= 65535);
     const auto again = wl::ProxySpec::parse(QString::fromUtf8(spec->address()));

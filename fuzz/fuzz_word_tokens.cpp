@@ -12,7 +12,7 @@ void checkCover(const wl::TextTokens &t, const QString &text)
     for (size_t i = 1; i < t.bounds.size(); ++i)
         FUZZ_CHECK(t.bounds[i] > t.bounds[i - 1]);
 }
-}
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

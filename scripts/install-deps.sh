@@ -40,6 +40,7 @@ PKGS=(
   libtesseract-dev libleptonica-dev tesseract-ocr-eng tesseract-ocr-chi-sim tesseract-ocr
   unzip  # opens exported Anki packages in the vocabulary tests
   weston  # headless Wayland desktop without data control or a virtual keyboard, for its tests
+  clang-format-14  # scripts/format.sh and the format check of scripts/test.sh
 )
 
 # A second run starts at once: nothing to do when every package is already installed.

@@ -6,7 +6,11 @@
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 bash "$here/scripts/install-deps.sh"
-bash "$here/scripts/build.sh"
+# Every C++ and QML file as scripts/format.sh leaves it: the check changes nothing and names
+# the files that are not formatted (run scripts/format.sh, then commit).
+bash "$here/scripts/format.sh" --check
+# The build keeps itself free of warnings: any warning fails it.
+CMAKE_ARGS="-DWORDLARK_WERROR=ON ${CMAKE_ARGS:-}" bash "$here/scripts/build.sh"
 build=${BUILD_DIR:-$here/build}
 # The views' QML must lint clean (qmllint exits non-zero on any warning).
 cmake --build "$build" --target all_qmllint

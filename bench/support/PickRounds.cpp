@@ -10,7 +10,7 @@
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
 #include "support/TextPicture.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -60,7 +60,8 @@ CannedReply pickResultReply(const SeenRequest &)
 {
     CannedReply r;
     r.headers = {{"Content-Type", "application/json; charset=utf-8"}};
-    r.body = QJsonDocument(QJsonObject{{"translations", QJsonArray{QJsonObject{{"translation", kResult}}}}}).toJson(QJsonDocument::Compact);
+    r.body = QJsonDocument(QJsonObject{{"translations", QJsonArray{QJsonObject{{"translation", kResult}}}}})
+                 .toJson(QJsonDocument::Compact);
     return r;
 }
 
@@ -69,7 +70,8 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
 {
     FrontEnd *fe = app.frontEnd(QStringLiteral("pick"));
     QQuickWindow *pick = app.shell().window(QStringLiteral("pick"));
-    auto *controller = findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
+    auto *controller =
+        findItem(pick->contentItem(), QLatin1String("pickApp"))->property("controller").value<PickController *>();
     // The field holds `text` all selected, offered as PRIMARY as a mouse selection would.
     const auto select = [&](const QString &text) {
         field.request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64()));
@@ -84,8 +86,8 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
     };
 
     // 1. Shortcut → painted with the answer.
-    const QStringList words = {QStringLiteral("apple"), QStringLiteral("river"), QStringLiteral("happy"),
-                               QStringLiteral("window"), QStringLiteral("language"), QStringLiteral("quickly"),
+    const QStringList words = {QStringLiteral("apple"),    QStringLiteral("river"),    QStringLiteral("happy"),
+                               QStringLiteral("window"),   QStringLiteral("language"), QStringLiteral("quickly"),
                                QStringLiteral("mountain"), QStringLiteral("teacher")};
     std::vector<double> latency;
     for (int i = -2; i < rounds; ++i) { // two warm-up rounds
@@ -94,18 +96,22 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
         QElapsedTimer t;
         bool painted = false;
         double at = 0;
-        const auto connection = QObject::connect(pick, &QQuickWindow::frameSwapped, pick, [&] {
-            if (!painted && pick->isVisible() && controller->body() == wl::PickController::Body::Explanations) {
-                painted = true;
-                at = double(t.nsecsElapsed()) / 1e6;
-            }
-        }, Qt::DirectConnection);
+        const auto connection = QObject::connect(
+            pick, &QQuickWindow::frameSwapped, pick,
+            [&] {
+                if (!painted && pick->isVisible() && controller->body() == wl::PickController::Body::Explanations) {
+                    painted = true;
+                    at = double(t.nsecsElapsed()) / 1e6;
+                }
+            },
+            Qt::DirectConnection);
         t.start();
         desk.summon();
         const bool ok = waitAsleep([&] { return painted; }, 5000);
         QObject::disconnect(connection);
         if (!ok) {
-            std::fprintf(stderr, "round %d: no answer painted (body %s)\n", i, qPrintable(wl::test::bodyName(controller->body())));
+            std::fprintf(stderr, "round %d: no answer painted (body %s)\n", i,
+                         qPrintable(wl::test::bodyName(controller->body())));
         } else if (i >= 0) {
             latency.push_back(at);
         }
@@ -124,9 +130,14 @@ void runPickRounds(Application &app, const LoopbackHttpServer &service, Receiver
         select(QStringLiteral("We meet tomorrow at 3 pm in Room 201."));
         QTest::qWait(100);
         desk.summon();
-        if (!QTest::qWaitFor([&] { return controller->body() == wl::PickController::Body::Result
-                                          && pick->activeFocusItem() && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea"); }, 5000)) {
-            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i, qPrintable(wl::test::bodyName(controller->body())));
+        if (!QTest::qWaitFor(
+                [&] {
+                    return controller->body() == wl::PickController::Body::Result && pick->activeFocusItem()
+                        && pick->activeFocusItem()->objectName() == QLatin1String("pickResultArea");
+                },
+                5000)) {
+            std::fprintf(stderr, "round %d: no result area with the keyboard (body %s)\n", i,
+                         qPrintable(wl::test::bodyName(controller->body())));
             hide();
             continue;
         }

@@ -40,7 +40,7 @@ struct PickDesk {
 //    min / median / p95 / max in milliseconds.
 // 2. Enter → the result from `service` (set as the user's service), edited in the pop-up,
 //    fully typed into the field: characters per second and wrong characters, 20 rounds.
-void runPickRounds(Application &app, const test::LoopbackHttpServer &service, test::ReceiverProcess &field,
-                   int rounds, const PickDesk &desk, QTextStream &out);
+void runPickRounds(Application &app, const test::LoopbackHttpServer &service, test::ReceiverProcess &field, int rounds,
+                   const PickDesk &desk, QTextStream &out);
 
 } // namespace wl::bench

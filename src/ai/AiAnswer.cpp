@@ -166,7 +166,8 @@ std::expected<QJsonObject, QString> jsonObject(const QString &content)
             tried.insert(span.start);
             if (++attempts > kMaxParseAttempts)
                 return unusable(QStringLiteral("模型没有按要求给出 JSON"));
-            const QJsonDocument doc = QJsonDocument::fromJson(QStringView(text).sliced(span.start, span.end - span.start + 1).toUtf8());
+            const QJsonDocument doc =
+                QJsonDocument::fromJson(QStringView(text).sliced(span.start, span.end - span.start + 1).toUtf8());
             if (doc.isObject())
                 return doc.object();
         }

@@ -20,12 +20,18 @@ QString text(KeyValueStore &store, const QString &key)
 const QList<Preset> &presets()
 {
     static const QList<Preset> list{
-        {QStringLiteral("openai"), QStringLiteral("OpenAI"), QStringLiteral("https://api.openai.com/v1"), QStringLiteral("gpt-4o-mini"), true},
-        {QStringLiteral("deepseek"), QStringLiteral("DeepSeek"), QStringLiteral("https://api.deepseek.com/v1"), QStringLiteral("deepseek-chat"), true},
-        {QStringLiteral("moonshot"), QStringLiteral("Moonshot"), QStringLiteral("https://api.moonshot.cn/v1"), QStringLiteral("moonshot-v1-8k"), true},
-        {QStringLiteral("qwen"), QStringLiteral("通义千问"), QStringLiteral("https://dashscope.aliyuncs.com/compatible-mode/v1"), QStringLiteral("qwen-plus"), true},
-        {QStringLiteral("zhipu"), QStringLiteral("智谱"), QStringLiteral("https://open.bigmodel.cn/api/paas/v4"), QStringLiteral("glm-4-flash"), true},
-        {QStringLiteral("ollama"), QStringLiteral("Ollama 本机"), QStringLiteral("http://127.0.0.1:11434/v1"), QStringLiteral("qwen2.5:7b"), false},
+        {QStringLiteral("openai"), QStringLiteral("OpenAI"), QStringLiteral("https://api.openai.com/v1"),
+         QStringLiteral("gpt-4o-mini"), true},
+        {QStringLiteral("deepseek"), QStringLiteral("DeepSeek"), QStringLiteral("https://api.deepseek.com/v1"),
+         QStringLiteral("deepseek-chat"), true},
+        {QStringLiteral("moonshot"), QStringLiteral("Moonshot"), QStringLiteral("https://api.moonshot.cn/v1"),
+         QStringLiteral("moonshot-v1-8k"), true},
+        {QStringLiteral("qwen"), QStringLiteral("通义千问"),
+         QStringLiteral("https://dashscope.aliyuncs.com/compatible-mode/v1"), QStringLiteral("qwen-plus"), true},
+        {QStringLiteral("zhipu"), QStringLiteral("智谱"), QStringLiteral("https://open.bigmodel.cn/api/paas/v4"),
+         QStringLiteral("glm-4-flash"), true},
+        {QStringLiteral("ollama"), QStringLiteral("Ollama 本机"), QStringLiteral("http://127.0.0.1:11434/v1"),
+         QStringLiteral("qwen2.5:7b"), false},
         {QStringLiteral("custom"), QStringLiteral("自定义 …"), QString(), QString(), false},
     };
     return list;

@@ -12,19 +12,11 @@ Outcome outcomeOf(QKeychain::Job *job)
 {
     Outcome o;
     switch (job->error()) {
-    case QKeychain::NoError:
-        o.status = Outcome::Ok;
-        break;
-    case QKeychain::EntryNotFound:
-        o.status = Outcome::NotFound;
-        break;
+    case QKeychain::NoError: o.status = Outcome::Ok; break;
+    case QKeychain::EntryNotFound: o.status = Outcome::NotFound; break;
     case QKeychain::NoBackendAvailable:
-    case QKeychain::NotImplemented:
-        o.status = Outcome::Unavailable;
-        break;
-    default:
-        o.status = Outcome::Failed;
-        break;
+    case QKeychain::NotImplemented: o.status = Outcome::Unavailable; break;
+    default: o.status = Outcome::Failed; break;
     }
     if (o.status != Outcome::Ok && o.status != Outcome::NotFound)
         o.detail = job->errorString();
@@ -61,12 +53,13 @@ void write(const QString &key, std::function<void(Outcome)> done)
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->setKey(entry);
-    QObject::connect(job, &QKeychain::Job::finished, job, [done = std::move(done), erase = key.isEmpty()](QKeychain::Job *j) {
-        Outcome o = outcomeOf(j);
-        if (erase && o.status == Outcome::NotFound)
-            o.status = Outcome::Ok; // nothing to delete is what was asked
-        done(std::move(o));
-    });
+    QObject::connect(job, &QKeychain::Job::finished, job,
+                     [done = std::move(done), erase = key.isEmpty()](QKeychain::Job *j) {
+                         Outcome o = outcomeOf(j);
+                         if (erase && o.status == Outcome::NotFound)
+                             o.status = Outcome::Ok; // nothing to delete is what was asked
+                         done(std::move(o));
+                     });
     job->start();
 }
 
@@ -104,10 +97,8 @@ QString statusText(const Outcome &outcome)
 {
     switch (outcome.status) {
     case Outcome::Ok:
-    case Outcome::NotFound:
-        return {};
-    case Outcome::Unavailable:
-        return QStringLiteral("系统钥匙串不可用：API 密钥只在本次运行中保留");
+    case Outcome::NotFound: return {};
+    case Outcome::Unavailable: return QStringLiteral("系统钥匙串不可用：API 密钥只在本次运行中保留");
     case Outcome::Failed:
         return QStringLiteral("系统钥匙串出错（%1）：API 密钥只在本次运行中保留").arg(outcome.detail.left(120));
     }

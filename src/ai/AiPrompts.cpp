@@ -9,17 +9,18 @@ namespace wl {
 namespace {
 
 // The tone rule of a polish (the settings' three tones; anything else reads as concise).
-struct ToneRule
-{
+struct ToneRule {
     const char *tone;
     const char *rule;
 };
 constexpr ToneRule kToneRules[] = {
     {"concise", "Tone: concise. Make it short and direct: remove filler and repetition, keep every fact."},
-    {"friendly", "Tone: friendly. Make it warm, natural and easy to read, as one would write to a colleague one likes; "
-                 "plain everyday words, no slang that changes the meaning."},
-    {"professional", "Tone: professional. Make it precise, polite and formal enough for business or academic "
-                     "writing; prefer exact terms over casual ones."},
+    {"friendly",
+     "Tone: friendly. Make it warm, natural and easy to read, as one would write to a colleague one likes; "
+     "plain everyday words, no slang that changes the meaning."},
+    {"professional",
+     "Tone: professional. Make it precise, polite and formal enough for business or academic "
+     "writing; prefer exact terms over casual ones."},
 };
 
 QString toneRule(const QString &tone)
@@ -33,8 +34,7 @@ QString toneRule(const QString &tone)
 
 // Each task's system message. {language} is the text's language, {other} the one it is
 // translated into, {tone} the polish's tone rule, {json} the answer-format rule.
-struct TaskPrompt
-{
+struct TaskPrompt {
     AiTask task;
     const char *text;
 };

@@ -56,7 +56,8 @@ qint64 retrySeconds(const QByteArray &value)
 }
 
 // The answer in a provider's 200 reply, streamed or not.
-std::expected<LookupAnswer, QString> readAnswer(AiTask task, const QByteArray &body, const std::optional<LookupAnswer> &fallback)
+std::expected<LookupAnswer, QString> readAnswer(AiTask task, const QByteArray &body,
+                                                const std::optional<LookupAnswer> &fallback)
 {
     ChatStream stream;
     stream.feed(body);
@@ -79,8 +80,8 @@ LookupReply cancelledReply()
 QByteArray cacheKey(const SentenceRequest &r, const AiSettings &s)
 {
     QByteArray k;
-    for (const QString &part : {lookupModelName(r.model), lookupKindName(r.kind), lookupToneName(r.tone), r.text,
-                                s.endpoint(), s.modelName})
+    for (const QString &part :
+         {lookupModelName(r.model), lookupKindName(r.kind), lookupToneName(r.tone), r.text, s.endpoint(), s.modelName})
         k += part.toUtf8() + '\0';
     return k;
 }
@@ -188,26 +189,35 @@ LookupReply AiSentenceService::errorReply(const ChatOutcome &outcome, const AiSe
         const ChatFailure &f = outcome.error();
         switch (f.kind) {
         case ChatFailure::BadUrl:
-            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("AI 服务地址无效：应为 http:// 或 https:// 开头的地址（设置 → AI 服务）"));
+            return LookupReply::failure(
+                502, ServiceError::Kind::Transport,
+                QStringLiteral("AI 服务地址无效：应为 http:// 或 https:// 开头的地址（设置 → AI 服务）"));
         case ChatFailure::BadProxy:
-            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("网络代理地址无效：%1").arg(f.detail));
+            return LookupReply::failure(502, ServiceError::Kind::Transport,
+                                        QStringLiteral("网络代理地址无效：%1").arg(f.detail));
         case ChatFailure::Unreachable:
-            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("无法连接 AI 服务 %1：服务未运行或网络不通").arg(hostOf(s)));
+            return LookupReply::failure(502, ServiceError::Kind::Transport,
+                                        QStringLiteral("无法连接 AI 服务 %1：服务未运行或网络不通").arg(hostOf(s)));
         case ChatFailure::Timeout:
-            return LookupReply::failure(504, ServiceError::Kind::Timeout, QStringLiteral("AI 服务在 %1 秒内没有回答，请稍后再试")
-                                               .arg((s.timeout.count() + 999) / 1000));
+            return LookupReply::failure(
+                504, ServiceError::Kind::Timeout,
+                QStringLiteral("AI 服务在 %1 秒内没有回答，请稍后再试").arg((s.timeout.count() + 999) / 1000));
         case ChatFailure::Dropped:
-            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("AI 服务 %1 中断了连接，请稍后再试").arg(hostOf(s)));
+            return LookupReply::failure(502, ServiceError::Kind::Transport,
+                                        QStringLiteral("AI 服务 %1 中断了连接，请稍后再试").arg(hostOf(s)));
         case ChatFailure::Tls:
-            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("与 AI 服务 %1 的加密连接失败：证书无效或不受信任").arg(hostOf(s)));
+            return LookupReply::failure(
+                502, ServiceError::Kind::Transport,
+                QStringLiteral("与 AI 服务 %1 的加密连接失败：证书无效或不受信任").arg(hostOf(s)));
         case ChatFailure::TooLarge:
-            return LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：回答过大"));
-        case ChatFailure::Cancelled:
-            return cancelledReply();
+            return LookupReply::failure(502, ServiceError::Kind::BadBody,
+                                        QStringLiteral("AI 的回答无法使用：回答过大"));
+        case ChatFailure::Cancelled: return cancelledReply();
         case ChatFailure::Stopped:
             return LookupReply::failure(503, ServiceError::Kind::Transport, QStringLiteral("AI 请求已取消"));
         case ChatFailure::Other:
-            return LookupReply::failure(502, ServiceError::Kind::Transport, QStringLiteral("AI 请求失败：%1").arg(f.detail.left(200)));
+            return LookupReply::failure(502, ServiceError::Kind::Transport,
+                                        QStringLiteral("AI 请求失败：%1").arg(f.detail.left(200)));
         }
     }
     const ChatResponse &r = *outcome;
@@ -216,23 +226,28 @@ LookupReply AiSentenceService::errorReply(const ChatOutcome &outcome, const AiSe
     switch (r.status) {
     case 401:
     case 403:
-        return LookupReply::failure(502, ServiceError::Kind::Unauthorized, QStringLiteral("AI 服务拒绝了 API 密钥（HTTP %1），请在设置 → AI 服务中检查密钥").arg(r.status));
+        return LookupReply::failure(
+            502, ServiceError::Kind::Unauthorized,
+            QStringLiteral("AI 服务拒绝了 API 密钥（HTTP %1），请在设置 → AI 服务中检查密钥").arg(r.status));
     case 404:
-        return LookupReply::failure(502, ServiceError::Kind::UnknownModel, QStringLiteral("AI 服务找不到模型“%1”或接口（HTTP 404），请检查服务地址和模型名称")
-                                           .arg(s.modelName.left(80)));
+        return LookupReply::failure(502, ServiceError::Kind::UnknownModel,
+                                    QStringLiteral("AI 服务找不到模型“%1”或接口（HTTP 404），请检查服务地址和模型名称")
+                                        .arg(s.modelName.left(80)));
     case 429: {
         QString text = QStringLiteral("AI 服务的额度已用完或请求过于频繁（HTTP 429）");
         const qint64 wait = retrySeconds(r.retryAfter);
         if (wait >= 0)
             text += QStringLiteral("，请 %1 秒后再试").arg(wait);
-        return LookupReply::failure(429, ServiceError::Kind::RateLimited, text + said, int(std::min<qint64>(wait, INT_MAX)));
+        return LookupReply::failure(429, ServiceError::Kind::RateLimited, text + said,
+                                    int(std::min<qint64>(wait, INT_MAX)));
     }
-    default:
-        break;
+    default: break;
     }
     if (r.status >= 500)
-        return LookupReply::failure(502, ServiceError::Kind::HttpStatus, QStringLiteral("AI 服务暂时不可用（HTTP %1）%2").arg(r.status).arg(said));
-    return LookupReply::failure(502, ServiceError::Kind::HttpStatus, QStringLiteral("AI 服务拒绝了请求（HTTP %1）%2").arg(r.status).arg(said));
+        return LookupReply::failure(502, ServiceError::Kind::HttpStatus,
+                                    QStringLiteral("AI 服务暂时不可用（HTTP %1）%2").arg(r.status).arg(said));
+    return LookupReply::failure(502, ServiceError::Kind::HttpStatus,
+                                QStringLiteral("AI 服务拒绝了请求（HTTP %1）%2").arg(r.status).arg(said));
 }
 
 void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done)
@@ -301,9 +316,13 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
         OpenCall &open = m_open->calls[key];
         open.waiters.push_back(waiter);
         auto callId = std::make_shared<ChatClient::CallId>(0); // set below, under the lock
-        ChatCall call{s.endpoint().toUtf8(),
-                      chatRequestBody(s.modelName.trimmed(), task, lookupToneName(request.tone), request.source, request.text),
-                      s.apiKey.trimmed().toUtf8(), s.proxy, s.connectTimeout, s.timeout};
+        ChatCall call{
+            s.endpoint().toUtf8(),
+            chatRequestBody(s.modelName.trimmed(), task, lookupToneName(request.tone), request.source, request.text),
+            s.apiKey.trimmed().toUtf8(),
+            s.proxy,
+            s.connectTimeout,
+            s.timeout};
         call.accept = "text/event-stream, application/json";
         call.startAfter = atOnce ? std::chrono::milliseconds(0) : control->aiPause();
         call.abandoned = [open = m_open, key] { return open->abandoned(key); };
@@ -314,8 +333,10 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                 it->second.started = true;
         };
         if (task == AiTask::Translate || task == AiTask::Polish) {
-            const QString field = task == AiTask::Translate ? QStringLiteral("translation") : QStringLiteral("polished");
-            const QString other = task == AiTask::Translate ? QStringLiteral("polished") : QStringLiteral("translation");
+            const QString field =
+                task == AiTask::Translate ? QStringLiteral("translation") : QStringLiteral("polished");
+            const QString other =
+                task == AiTask::Translate ? QStringLiteral("polished") : QStringLiteral("translation");
             auto stream = std::make_shared<ChatStream>();
             call.onData = [open = m_open, key, callId, stream, field, other](QByteArrayView bytes) {
                 if (!stream->feed(bytes))
@@ -337,44 +358,48 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
                     c->partial(text);
             };
         }
-        open.id = *callId = m_client->post(std::move(call), [cache = m_cache, open = m_open, usage = m_usage, s, key, task,
-                                                             callId, fallback = request.dictionaryAnswer](ChatOutcome outcome) {
-          // The answer is checked away from the client's I/O thread (see ReadQueue).
-          ReadQueue::post([cache, open, usage, s, key, task, callId, fallback, outcome = std::move(outcome)] {
-            if (outcome)
-                usage->used(outcome->body);
-            std::vector<std::shared_ptr<Waiter>> waiters;
-            {
-                std::lock_guard lock(open->mutex);
-                auto it = open->calls.find(key);
-                if (it == open->calls.end() || it->second.id != *callId)
-                    return; // given up by everyone
-                waiters = std::move(it->second.waiters);
-                open->calls.erase(it);
-            }
-            LookupReply reply;
-            if (outcome && outcome->status == 200) {
-                auto body = readAnswer(task, outcome->body, fallback);
-                if (body) {
-                    cache->insert(key, *body);
-                    reply = LookupReply::answered(std::move(*body));
-                } else {
-                    reply = LookupReply::failure(502, ServiceError::Kind::BadBody, QStringLiteral("AI 的回答无法使用：%1").arg(body.error()));
-                }
-            } else {
-                reply = errorReply(outcome, s);
-            }
-            // A word feature the AI could not give: the dictionary's own answer.
-            const bool fromAi = reply.status == 200;
-            if (reply.status != 200 && fallback)
-                reply = LookupReply::answered(*fallback);
-            for (const auto &w : waiters) {
-                if (w->control && reply.status == 200)
-                    w->control->setAuthor(fromAi ? LookupControl::Author::Ai : LookupControl::Author::Dictionary);
-                w->done(reply);
-            }
-          });
-        });
+        open.id = *callId = m_client->post(
+            std::move(call),
+            [cache = m_cache, open = m_open, usage = m_usage, s, key, task, callId,
+             fallback = request.dictionaryAnswer](ChatOutcome outcome) {
+                // The answer is checked away from the client's I/O thread (see ReadQueue).
+                ReadQueue::post([cache, open, usage, s, key, task, callId, fallback, outcome = std::move(outcome)] {
+                    if (outcome)
+                        usage->used(outcome->body);
+                    std::vector<std::shared_ptr<Waiter>> waiters;
+                    {
+                        std::lock_guard lock(open->mutex);
+                        auto it = open->calls.find(key);
+                        if (it == open->calls.end() || it->second.id != *callId)
+                            return; // given up by everyone
+                        waiters = std::move(it->second.waiters);
+                        open->calls.erase(it);
+                    }
+                    LookupReply reply;
+                    if (outcome && outcome->status == 200) {
+                        auto body = readAnswer(task, outcome->body, fallback);
+                        if (body) {
+                            cache->insert(key, *body);
+                            reply = LookupReply::answered(std::move(*body));
+                        } else {
+                            reply = LookupReply::failure(502, ServiceError::Kind::BadBody,
+                                                         QStringLiteral("AI 的回答无法使用：%1").arg(body.error()));
+                        }
+                    } else {
+                        reply = errorReply(outcome, s);
+                    }
+                    // A word feature the AI could not give: the dictionary's own answer.
+                    const bool fromAi = reply.status == 200;
+                    if (reply.status != 200 && fallback)
+                        reply = LookupReply::answered(*fallback);
+                    for (const auto &w : waiters) {
+                        if (w->control && reply.status == 200)
+                            w->control->setAuthor(fromAi ? LookupControl::Author::Ai
+                                                         : LookupControl::Author::Dictionary);
+                        w->done(reply);
+                    }
+                });
+            });
     }
     if (control)
         control->onCancel(giveUp);
@@ -397,12 +422,16 @@ void AiSentenceService::probe(const AiSettings &settings, ProbeDone done)
     ChatCall call{settings.endpoint().toUtf8(),
                   chatRequestBody(settings.modelName.trimmed(), AiTask::Translate, QStringLiteral("concise"),
                                   QStringLiteral("en"), QStringLiteral("Hello")),
-                  settings.apiKey.trimmed().toUtf8(), settings.proxy, settings.connectTimeout, settings.timeout};
+                  settings.apiKey.trimmed().toUtf8(),
+                  settings.proxy,
+                  settings.connectTimeout,
+                  settings.timeout};
     call.accept = "text/event-stream, application/json";
     call.onStart = [usage = m_usage] { usage->sent(); };
     const auto started = std::chrono::steady_clock::now();
     m_client->post(std::move(call), [settings, started, usage = m_usage, done = std::move(done)](ChatOutcome outcome) {
-        const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
         ReadQueue::post([settings, elapsed, usage, done, outcome = std::move(outcome)] {
             if (outcome)
                 usage->used(outcome->body);

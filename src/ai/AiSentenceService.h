@@ -65,7 +65,7 @@ private:
     // Requests sent and not yet answered, by cache key, with everyone waiting for them.
     struct Waiter {
         ReplyHandler done;
-        LookupControlPtr control; // may be null
+        LookupControlPtr control;                           // may be null
         std::shared_ptr<const std::atomic<bool>> abandoned; // null: waits to the end
     };
     struct OpenCall {

@@ -68,8 +68,7 @@ size_t collectHeader(char *data, size_t size, size_t count, void *user)
     if (line.startsWith("HTTP/")) {
         t->retryAfter.clear();
         t->status = -1;
-    }
-    else if (line.toLower().startsWith("retry-after:"))
+    } else if (line.toLower().startsWith("retry-after:"))
         t->retryAfter = line.mid(12).trimmed().left(64);
     return n;
 }
@@ -78,31 +77,26 @@ ChatFailure failureOf(CURLcode code, const Transfer &t)
 {
     const QString detail = QString::fromUtf8(t.error[0] ? t.error : curl_easy_strerror(code));
     switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
-        return {ChatFailure::Timeout, detail};
+    case CURLE_OPERATION_TIMEDOUT: return {ChatFailure::Timeout, detail};
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_RESOLVE_PROXY:
-    case CURLE_COULDNT_CONNECT:
-        return {ChatFailure::Unreachable, detail};
+    case CURLE_COULDNT_CONNECT: return {ChatFailure::Unreachable, detail};
     case CURLE_GOT_NOTHING:
     case CURLE_RECV_ERROR:
     case CURLE_SEND_ERROR:
-    case CURLE_PARTIAL_FILE:
-        return {ChatFailure::Dropped, detail};
+    case CURLE_PARTIAL_FILE: return {ChatFailure::Dropped, detail};
     case CURLE_SSL_CONNECT_ERROR:
     case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
-    case CURLE_SSL_CACERT_BADFILE:
-        return {ChatFailure::Tls, detail};
+    case CURLE_SSL_CACERT_BADFILE: return {ChatFailure::Tls, detail};
     case CURLE_WRITE_ERROR:
         if (t.tooLarge)
-            return {ChatFailure::TooLarge, QStringLiteral("answer larger than %1 bytes").arg(ChatClient::kMaxResponseBytes)};
+            return {ChatFailure::TooLarge,
+                    QStringLiteral("answer larger than %1 bytes").arg(ChatClient::kMaxResponseBytes)};
         return {ChatFailure::Other, detail};
     case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        return {ChatFailure::BadUrl, detail};
-    default:
-        return {ChatFailure::Other, detail};
+    case CURLE_URL_MALFORMAT: return {ChatFailure::BadUrl, detail};
+    default: return {ChatFailure::Other, detail};
     }
 }
 
@@ -176,7 +170,7 @@ struct ChatClient::Loop {
     std::deque<std::unique_ptr<Transfer>> queued; // guarded by mutex
     std::vector<ChatClient::CallId> cancels;      // guarded by mutex
     std::vector<ChatClient::CallId> hurries;      // guarded by mutex
-    bool stopping = false;                         // guarded by mutex
+    bool stopping = false;                        // guarded by mutex
     std::atomic<qsizetype> inFlight{0};
     std::atomic<ChatClient::CallId> lastId{0};
     // libcurl (loaded on demand), the multi handle and the thread come with the first call.
@@ -250,7 +244,8 @@ void ChatClient::Loop::run()
         const auto now = Clock::now();
         for (auto &t : fresh) {
             if (stop) {
-                finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
+                finish(std::move(t),
+                       std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
                 continue;
             }
             if (t->call.startAfter.count() > 0) {
@@ -270,11 +265,13 @@ void ChatClient::Loop::run()
         }
         if (stop) {
             for (auto &[id, w] : waiting)
-                finish(std::move(w.second), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
+                finish(std::move(w.second),
+                       std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
             waiting.clear();
             for (auto &[raw, t] : running) {
                 curl_multi_remove_handle(multi, raw->easy);
-                finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
+                finish(std::move(t),
+                       std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("client stopped")}));
             }
             return;
         }
@@ -288,7 +285,9 @@ void ChatClient::Loop::run()
                 curl_multi_remove_handle(multi, it->first->easy);
                 std::unique_ptr<Transfer> t = std::move(it->second);
                 it = running.erase(it);
-                finish(std::move(t), std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("nobody waits for the answer")}));
+                finish(
+                    std::move(t),
+                    std::unexpected(ChatFailure{ChatFailure::Stopped, QStringLiteral("nobody waits for the answer")}));
             }
         }
         // Calls whose wait is over go out; the poll below wakes for the next one.

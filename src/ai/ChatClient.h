@@ -13,10 +13,10 @@ namespace wl {
 
 // One POST of a JSON body to a provider endpoint.
 struct ChatCall {
-    QByteArray url;   // http or https only
-    QByteArray body;  // JSON
-    QByteArray key;   // bearer key; empty: no Authorization header
-    QString proxy;    // "" for none (libcurl then reads the proxy variables), else as ProxySpec
+    QByteArray url;  // http or https only
+    QByteArray body; // JSON
+    QByteArray key;  // bearer key; empty: no Authorization header
+    QString proxy;   // "" for none (libcurl then reads the proxy variables), else as ProxySpec
     std::chrono::milliseconds connectTimeout{10000};
     std::chrono::milliseconds totalTimeout{30000};
     QByteArray accept = "application/json"; // the Accept header

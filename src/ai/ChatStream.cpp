@@ -117,7 +117,8 @@ QString readString(const QString &s, qsizetype &i, bool &closed)
         case 'n': out += u'\n'; break;
         case 't': out += u'\t'; break;
         case 'r': break;
-        case 'b': case 'f': break;
+        case 'b':
+        case 'f': break;
         case 'u': {
             if (i + 6 > s.size())
                 return out; // not complete yet

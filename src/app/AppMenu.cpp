@@ -1,6 +1,6 @@
 #include "app/AppMenu.h"
 
-#include "views/ViewTools.h"
+#include "views/common/ViewTools.h"
 
 #include <QKeyEvent>
 #include <QWindow>

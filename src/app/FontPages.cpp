@@ -29,7 +29,8 @@ qint64 release(const Mapping &m)
 {
     if (!m.candidate || m.modified || m.end <= m.start)
         return 0;
-    return madvise(reinterpret_cast<void *>(m.start), m.end - m.start, MADV_DONTNEED) == 0 ? qint64(m.end - m.start) : 0;
+    return madvise(reinterpret_cast<void *>(m.start), m.end - m.start, MADV_DONTNEED) == 0 ? qint64(m.end - m.start)
+                                                                                           : 0;
 }
 
 } // namespace

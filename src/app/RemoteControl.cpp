@@ -76,13 +76,34 @@ void RemoteControl::later(const std::function<void()> &action)
         QTimer::singleShot(0, this, action);
 }
 
-void RemoteControl::Toggle() { later(m_actions.toggle); }
-void RemoteControl::Show() { later(m_actions.show); }
-void RemoteControl::PickTranslate() { later(m_actions.pickTranslate); }
-void RemoteControl::PickPolish() { later(m_actions.pickPolish); }
-void RemoteControl::PickOcr() { later(m_actions.pickOcr); }
-void RemoteControl::ShowSettings() { later(m_actions.showSettings); }
-void RemoteControl::Quit() { later(m_actions.quit); }
+void RemoteControl::Toggle()
+{
+    later(m_actions.toggle);
+}
+void RemoteControl::Show()
+{
+    later(m_actions.show);
+}
+void RemoteControl::PickTranslate()
+{
+    later(m_actions.pickTranslate);
+}
+void RemoteControl::PickPolish()
+{
+    later(m_actions.pickPolish);
+}
+void RemoteControl::PickOcr()
+{
+    later(m_actions.pickOcr);
+}
+void RemoteControl::ShowSettings()
+{
+    later(m_actions.showSettings);
+}
+void RemoteControl::Quit()
+{
+    later(m_actions.quit);
+}
 
 bool remoteInstanceRunning()
 {

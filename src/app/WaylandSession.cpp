@@ -57,24 +57,24 @@ QWidget *WaylandSession::showNoticeOnce(KeyValueStore &settings, bool wayland)
             .replace(QLatin1String("Control"), QLatin1String("Ctrl"))
             .toHtmlEscaped();
     };
-    auto *box = new QMessageBox(QMessageBox::Information, noticeTitle(),
-                                QStringLiteral("当前是 Wayland 会话：全局快捷键只在 X11 窗口中有效。"),
-                                QMessageBox::Ok);
+    auto *box =
+        new QMessageBox(QMessageBox::Information, noticeTitle(),
+                        QStringLiteral("当前是 Wayland 会话：全局快捷键只在 X11 窗口中有效。"), QMessageBox::Ok);
     box->setObjectName(QStringLiteral("waylandNotice"));
     box->button(QMessageBox::Ok)->setText(QStringLiteral("知道了"));
-    box->setInformativeText(QStringLiteral(
-        "<p>请在桌面的键盘设置中添加自定义快捷键，分别运行以下命令：</p>"
-        "<table cellspacing=\"4\">"
-        "<tr><td>%1</td><td><code>wordlark-cli toggle</code></td></tr>"
-        "<tr><td>%2</td><td><code>wordlark-cli pick-translate</code></td></tr>"
-        "<tr><td>%3</td><td><code>wordlark-cli pick-polish</code></td></tr>"
-        "</table>"
-        "<p>GNOME：设置 → 键盘 → 查看及自定义快捷键 → 自定义快捷键<br>"
-        "KDE：系统设置 → 快捷键 → 添加新的 → 命令或脚本<br>"
-        "详细步骤见 README。</p>")
-                                .arg(keys(SettingStore::translateShortcutKey, SettingStore::defaultTranslateShortcut),
-                                     keys(SettingStore::pickTranslateShortcutKey, SettingStore::defaultPickTranslateShortcut),
-                                     keys(SettingStore::pickPolishShortcutKey, SettingStore::defaultPickPolishShortcut)));
+    box->setInformativeText(
+        QStringLiteral("<p>请在桌面的键盘设置中添加自定义快捷键，分别运行以下命令：</p>"
+                       "<table cellspacing=\"4\">"
+                       "<tr><td>%1</td><td><code>wordlark-cli toggle</code></td></tr>"
+                       "<tr><td>%2</td><td><code>wordlark-cli pick-translate</code></td></tr>"
+                       "<tr><td>%3</td><td><code>wordlark-cli pick-polish</code></td></tr>"
+                       "</table>"
+                       "<p>GNOME：设置 → 键盘 → 查看及自定义快捷键 → 自定义快捷键<br>"
+                       "KDE：系统设置 → 快捷键 → 添加新的 → 命令或脚本<br>"
+                       "详细步骤见 README。</p>")
+            .arg(keys(SettingStore::translateShortcutKey, SettingStore::defaultTranslateShortcut),
+                 keys(SettingStore::pickTranslateShortcutKey, SettingStore::defaultPickTranslateShortcut),
+                 keys(SettingStore::pickPolishShortcutKey, SettingStore::defaultPickPolishShortcut)));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->setAccessibleName(QStringLiteral("Wayland 会话提示"));

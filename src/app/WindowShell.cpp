@@ -58,12 +58,12 @@ bool WindowShell::createWindows(const AppConfig &config, const QHash<QString, QO
         window->setObjectName(wc.label);
         window->setTitle(wc.title);
         window->setIcon(icon);
-        window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                         | Qt::NoDropShadowWindowHint);
+        window->setFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::NoDropShadowWindowHint);
         window->setColor(Qt::transparent);
         window->resize(wc.size);
         if (QScreen *screen = window->screen())
-            window->setPosition(screen->availableGeometry().center() - QPoint(wc.size.width() / 2, wc.size.height() / 2));
+            window->setPosition(screen->availableGeometry().center()
+                                - QPoint(wc.size.width() / 2, wc.size.height() / 2));
         window->create(); // native window exists from the start, unmapped
         m_windows.insert(wc.label, window);
         // A panel put away keeps nothing of the font files it read (the app then waits in

@@ -45,8 +45,7 @@ int main(int argc, char **argv)
         qFatal("error while running the Wordlark application");
     QString why;
     switch (wordlark.claimRemoteControl(&why)) {
-    case wl::RemoteControl::Claim::Owned:
-        break;
+    case wl::RemoteControl::Claim::Owned: break;
     case wl::RemoteControl::Claim::TakenByOther:
         // Another start won the race for the name after our check.
         if (showRunningInstance(status))

@@ -8,8 +8,8 @@
 #include <QCoreApplication>
 #include <QPointer>
 
-#include <algorithm>
 #include <QVariantMap>
+#include <algorithm>
 
 namespace wl {
 
@@ -64,7 +64,8 @@ QVariantList AiServiceController::presets() const
 {
     QVariantList out;
     for (const AiConfig::Preset &p : AiConfig::presets())
-        out.append(QVariantMap{{"id", p.id}, {"name", p.name}, {"baseUrl", p.baseUrl}, {"model", p.model}, {"needsKey", p.needsKey}});
+        out.append(QVariantMap{
+            {"id", p.id}, {"name", p.name}, {"baseUrl", p.baseUrl}, {"model", p.model}, {"needsKey", p.needsKey}});
     return out;
 }
 
@@ -113,7 +114,9 @@ QCoro::Task<void> AiServiceController::loadTask()
         co_return;
     QPointer<AiServiceController> self(this);
     HostChannel &host = m_setting->host();
-    const auto text = [](const Result<QJsonValue> &v) { return v && v->isString() ? v->toString().trimmed() : QString(); };
+    const auto text = [](const Result<QJsonValue> &v) {
+        return v && v->isString() ? v->toString().trimmed() : QString();
+    };
     const QString provider = text(co_await host.storeGet(SettingStore::storePath, AiConfig::providerKey));
     const QString url = text(co_await host.storeGet(SettingStore::storePath, AiConfig::urlKey));
     const QString model = text(co_await host.storeGet(SettingStore::storePath, AiConfig::modelKey));
@@ -222,7 +225,8 @@ void AiServiceController::test()
                 return;
             self->m_testing = false;
             self->m_testPassed = bool(outcome);
-            self->m_testResult = outcome ? QStringLiteral("连接成功，用时 %1 毫秒").arg(outcome->count()) : outcome.error();
+            self->m_testResult =
+                outcome ? QStringLiteral("连接成功，用时 %1 毫秒").arg(outcome->count()) : outcome.error();
             emit self->testUpdated();
             self->refreshUsage();
         });

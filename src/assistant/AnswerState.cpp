@@ -30,8 +30,7 @@ AnswerState::Changes AnswerState::apply(LookupAnswer answer, std::optional<QJson
 QJsonObject AnswerState::json() const
 {
     if (!m_json) {
-        m_json = m_answer.isEmpty() ? QJsonObject()
-                                    : QJsonDocument::fromJson(lookupAnswerJson(m_answer)).object();
+        m_json = m_answer.isEmpty() ? QJsonObject() : QJsonDocument::fromJson(lookupAnswerJson(m_answer)).object();
     }
     return *m_json;
 }

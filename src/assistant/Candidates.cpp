@@ -154,8 +154,7 @@ QString typedCasing(const QString &word, const QString &input)
     return result;
 }
 
-QString firstCandidate(const QList<CandidateEntry> &entries, int selected, bool loading,
-                       const QString &input)
+QString firstCandidate(const QList<CandidateEntry> &entries, int selected, bool loading, const QString &input)
 {
     if (selected > -1 || loading || entries.isEmpty())
         return {};

@@ -70,8 +70,7 @@ QString typedCasing(const QString &word, const QString &input);
 // The completion offered behind the typed text: "" while loading or while an entry is
 // highlighted (selected > -1) or when the list is empty; else the first entry's whole word in
 // the typed casing.
-QString firstCandidate(const QList<CandidateEntry> &entries, int selected, bool loading,
-                       const QString &input);
+QString firstCandidate(const QList<CandidateEntry> &entries, int selected, bool loading, const QString &input);
 
 // The highlighted entry's whole word in the typed casing; "" when selected is out of range.
 QString selectedCandidate(const QList<CandidateEntry> &entries, int selected, const QString &input);

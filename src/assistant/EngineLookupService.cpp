@@ -28,10 +28,7 @@ struct Pending {
         promise.addResult(std::move(outcome));
         promise.finish();
     }
-    ~Pending()
-    {
-        answer(failWith(ServiceError::Kind::Transport, QStringLiteral("内置词典已停止")));
-    }
+    ~Pending() { answer(failWith(ServiceError::Kind::Transport, QStringLiteral("内置词典已停止"))); }
 };
 
 } // namespace

@@ -29,9 +29,11 @@ FrontEnd::FrontEnd(HostChannel &host, LookupService *builtIn, QObject *parent)
         m_answerFollow.setSingleShot(true);
         m_answerFollow.setInterval(0);
         const auto shownWord = [this] {
-            return m_translate->isWord() && !m_translate->answerStale() ? m_translate->answerInput().trimmed() : QString();
+            return m_translate->isWord() && !m_translate->answerStale() ? m_translate->answerInput().trimmed()
+                                                                        : QString();
         };
-        for (auto signal : {&TranslateStore::isWordUpdated, &TranslateStore::answerInputUpdated, &TranslateStore::answerStaleUpdated})
+        for (auto signal :
+             {&TranslateStore::isWordUpdated, &TranslateStore::answerInputUpdated, &TranslateStore::answerStaleUpdated})
             connect(m_translate.get(), signal, &m_answerFollow, qOverload<>(&QTimer::start));
         connect(m_translate.get(), &TranslateStore::remoteUpdated, this, [this] {
             m_newAnswer = true;

@@ -7,8 +7,8 @@
 #include <QString>
 #include <QTimer>
 
-#include <chrono>
 #include <QVariantMap>
+#include <chrono>
 
 #include <QCoro/QCoroTask>
 

@@ -29,7 +29,7 @@ public:
 
 private:
     HostChannel &m_host;
-    QString m_base;  // without trailing slashes
+    QString m_base; // without trailing slashes
     QString m_proxy;
 };
 

@@ -5,7 +5,6 @@
 #include "assistant/SettingStore.h"
 #include "core/ChineseScript.h"
 
-
 namespace wl {
 
 namespace {

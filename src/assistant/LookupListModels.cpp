@@ -18,8 +18,8 @@ QVariant CandidateListModel::roleData(const CandidateEntry &e, int role)
 
 QHash<int, QByteArray> CandidateListModel::roleNames() const
 {
-    return {{SuggestionRole, "suggestion"}, {PrefixRole, "prefix"},         {SuffixRole, "suffix"},
-            {WordRole, "word"},             {ExplainsRole, "explains"},     {DefinitionsRole, "definitions"}};
+    return {{SuggestionRole, "suggestion"}, {PrefixRole, "prefix"},          {SuffixRole, "suffix"}, {WordRole, "word"},
+            {ExplainsRole, "explains"},     {DefinitionsRole, "definitions"}};
 }
 
 QVariant ExplanationListModel::roleData(const WordExplain &e, int role)

@@ -24,7 +24,8 @@ Q_SIGNALS:
     void replaced();
 
 protected:
-    template <typename Model, typename Row> friend class RowModel;
+    template <typename Model, typename Row>
+    friend class RowModel;
 
     // Replaces `rows` by `next` as described above; returns whether anything changed.
     template <typename Row>

@@ -12,9 +12,13 @@
 
 namespace wl {
 
-PickStore::PickStore(HostChannel &host, LookupClient &client, GlobalStore &global,
-                     SettingStore &settings, QObject *parent)
-    : QObject(parent), m_host(host), m_client(client), m_global(global), m_settings(settings)
+PickStore::PickStore(HostChannel &host, LookupClient &client, GlobalStore &global, SettingStore &settings,
+                     QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_client(client)
+    , m_global(global)
+    , m_settings(settings)
 {
 }
 

@@ -45,13 +45,13 @@ SettingStore::SettingStore(HostChannel &host, QObject *parent)
 {
 }
 
-#define WL_SETTER(Type, field, setter, signal) \
-    void SettingStore::setter(Type v)          \
-    {                                          \
-        if (field == v)                        \
-            return;                            \
-        field = v;                             \
-        Q_EMIT signal();                       \
+#define WL_SETTER(Type, field, setter, signal)                                                                         \
+    void SettingStore::setter(Type v)                                                                                  \
+    {                                                                                                                  \
+        if (field == v)                                                                                                \
+            return;                                                                                                    \
+        field = v;                                                                                                     \
+        Q_EMIT signal();                                                                                               \
     }
 
 WL_SETTER(bool, m_autoLaunch, setAutoLaunch, autoLaunchUpdated)
@@ -77,9 +77,9 @@ QCoro::Task<Result<void>> SettingStore::load()
     // after another: the first failed one ends the load there.
     QCoro::Task<Result<bool>> launchAsked = m_host.autostartIsEnabled();
     std::vector<QCoro::Task<Result<QJsonValue>>> asked;
-    for (const QString &key : {sketchStyleKey, toneStyleKey, defaultUseAIKey, translateShortcutKey, pickTranslateShortcutKey,
-                               pickPolishShortcutKey, proxyEnabledKey, proxyURLKey, serviceURLKey, dictionaryURLKey,
-                               pickOcrShortcutKey})
+    for (const QString &key :
+         {sketchStyleKey, toneStyleKey, defaultUseAIKey, translateShortcutKey, pickTranslateShortcutKey,
+          pickPolishShortcutKey, proxyEnabledKey, proxyURLKey, serviceURLKey, dictionaryURLKey, pickOcrShortcutKey})
         asked.push_back(m_host.storeGet(storePath, key));
     std::size_t next = 0;
 

@@ -35,9 +35,12 @@ class SettingStore : public QObject
     Q_PROPERTY(bool sketchStyle READ sketchStyle WRITE setSketchStyle NOTIFY sketchStyleUpdated)
     Q_PROPERTY(QString toneStyle READ toneStyle WRITE setToneStyle NOTIFY toneStyleUpdated)
     Q_PROPERTY(bool defaultUseAI READ defaultUseAI WRITE setDefaultUseAI NOTIFY defaultUseAIUpdated)
-    Q_PROPERTY(QString translateShortcut READ translateShortcut WRITE setTranslateShortcut NOTIFY translateShortcutUpdated)
-    Q_PROPERTY(QString pickTranslateShortcut READ pickTranslateShortcut WRITE setPickTranslateShortcut NOTIFY pickTranslateShortcutUpdated)
-    Q_PROPERTY(QString pickPolishShortcut READ pickPolishShortcut WRITE setPickPolishShortcut NOTIFY pickPolishShortcutUpdated)
+    Q_PROPERTY(
+        QString translateShortcut READ translateShortcut WRITE setTranslateShortcut NOTIFY translateShortcutUpdated)
+    Q_PROPERTY(QString pickTranslateShortcut READ pickTranslateShortcut WRITE setPickTranslateShortcut NOTIFY
+                   pickTranslateShortcutUpdated)
+    Q_PROPERTY(
+        QString pickPolishShortcut READ pickPolishShortcut WRITE setPickPolishShortcut NOTIFY pickPolishShortcutUpdated)
     // "截图取词": pick a region of the screen and read the text in it.
     Q_PROPERTY(QString pickOcrShortcut READ pickOcrShortcut WRITE setPickOcrShortcut NOTIFY pickOcrShortcutUpdated)
     Q_PROPERTY(bool proxyEnabled READ proxyEnabled WRITE setProxyEnabled NOTIFY proxyEnabledUpdated)
@@ -85,20 +88,59 @@ public:
     // `host` must outlive the store.
     explicit SettingStore(HostChannel &host, QObject *parent = nullptr);
 
-    HostChannel &host() const { return m_host; }
+    HostChannel &host() const
+    {
+        return m_host;
+    }
 
-    bool autoLaunch() const { return m_autoLaunch; }
-    bool sketchStyle() const { return m_sketchStyle; }
-    QString toneStyle() const { return m_toneStyle; }
-    bool defaultUseAI() const { return m_defaultUseAI; }
-    QString translateShortcut() const { return m_translateShortcut; }
-    QString pickTranslateShortcut() const { return m_pickTranslateShortcut; }
-    QString pickPolishShortcut() const { return m_pickPolishShortcut; }
-    QString pickOcrShortcut() const { return m_pickOcrShortcut; }
-    bool proxyEnabled() const { return m_proxyEnabled; }
-    QString proxyURL() const { return m_proxyURL; }
-    QString serviceURL() const { return m_serviceURL; }
-    QString dictionaryURL() const { return m_dictionaryURL; }
+    bool autoLaunch() const
+    {
+        return m_autoLaunch;
+    }
+    bool sketchStyle() const
+    {
+        return m_sketchStyle;
+    }
+    QString toneStyle() const
+    {
+        return m_toneStyle;
+    }
+    bool defaultUseAI() const
+    {
+        return m_defaultUseAI;
+    }
+    QString translateShortcut() const
+    {
+        return m_translateShortcut;
+    }
+    QString pickTranslateShortcut() const
+    {
+        return m_pickTranslateShortcut;
+    }
+    QString pickPolishShortcut() const
+    {
+        return m_pickPolishShortcut;
+    }
+    QString pickOcrShortcut() const
+    {
+        return m_pickOcrShortcut;
+    }
+    bool proxyEnabled() const
+    {
+        return m_proxyEnabled;
+    }
+    QString proxyURL() const
+    {
+        return m_proxyURL;
+    }
+    QString serviceURL() const
+    {
+        return m_serviceURL;
+    }
+    QString dictionaryURL() const
+    {
+        return m_dictionaryURL;
+    }
 
     void setAutoLaunch(bool v);
     void setSketchStyle(bool v);

@@ -33,9 +33,13 @@ void assign(Owner *owner, T &field, const T &value, void (Owner::*updated)())
 
 } // namespace
 
-TranslateStore::TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global,
-                               SettingStore &settings, QObject *parent)
-    : QObject(parent), m_host(host), m_client(client), m_global(global), m_settings(settings)
+TranslateStore::TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global, SettingStore &settings,
+                               QObject *parent)
+    : QObject(parent)
+    , m_host(host)
+    , m_client(client)
+    , m_global(global)
+    , m_settings(settings)
 {
     m_debounce.setSingleShot(true);
     m_debounce.setInterval(0);
@@ -152,8 +156,7 @@ void TranslateStore::updateDerived()
            &TranslateStore::selectedCandidateUpdated);
     assign(this, m_longText, !hasWord && m_answer.hasTranslations(), &TranslateStore::longTextUpdated);
     assign(this, m_isZH, m_source == langZH, &TranslateStore::isZHUpdated);
-    assign(this, m_isAI, m_kind != kindPrefix || (!hasWord && m_settings.defaultUseAI()),
-           &TranslateStore::isAIUpdated);
+    assign(this, m_isAI, m_kind != kindPrefix || (!hasWord && m_settings.defaultUseAI()), &TranslateStore::isAIUpdated);
     assign(this, m_isWord, hasWord, &TranslateStore::isWordUpdated);
     assign(this, m_answerStale, !m_global.error().isEmpty() && hasAnswer() && m_answerInput != m_input,
            &TranslateStore::answerStaleUpdated);
@@ -290,7 +293,8 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     const bool ai = kind != kindPrefix && kind != kindForm;
     auto named = lookupRequestFromNames(model, kind, ai ? u"ai" : u"", u"");
     if (!named) {
-        finishLookup(QStringLiteral("服务请求失败：") + ServiceError(ServiceError::Kind::BadRequest, named.error(), 400).message(),
+        finishLookup(QStringLiteral("服务请求失败：")
+                         + ServiceError(ServiceError::Kind::BadRequest, named.error(), 400).message(),
                      ServiceError(ServiceError::Kind::BadRequest, named.error(), 400));
         co_return;
     }
@@ -299,8 +303,8 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
 
     QPointer<TranslateStore> self(this);
     // The AI's text as it streams in, shown while it belongs to what is on screen.
-    auto control = std::make_shared<LookupControl>(
-        std::chrono::milliseconds(aiPause), [self, token](const QString &soFar) {
+    auto control =
+        std::make_shared<LookupControl>(std::chrono::milliseconds(aiPause), [self, token](const QString &soFar) {
             // Through the application object: the store may be going away on its own thread.
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "assistant/AnswerState.h"
 #include "assistant/Candidates.h"
 #include "assistant/LookupListModels.h"
-#include "assistant/AnswerState.h"
 #include "core/LookupControl.h"
 #include "core/ServiceError.h"
 
@@ -107,8 +107,8 @@ public:
     // How long the input must rest before a typed query's AI request is sent.
     static constexpr int aiPauseMs = 400;
 
-    TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global,
-                   SettingStore &settings, QObject *parent = nullptr);
+    TranslateStore(HostChannel &host, LookupClient &client, GlobalStore &global, SettingStore &settings,
+                   QObject *parent = nullptr);
 
     QString input() const { return m_input; }
     bool inputChanged() const { return m_inputChanged; }
@@ -264,7 +264,8 @@ private:
     void setStreamText(const QString &text);
     // Stores `answer` (`json`: what `remote` shows for it, when given) with the candidate list
     // `entries` and refreshes the list models; signals what changed.
-    void applyAnswer(LookupAnswer answer, QList<CandidateEntry> entries, std::optional<QJsonObject> json = std::nullopt);
+    void applyAnswer(LookupAnswer answer, QList<CandidateEntry> entries,
+                     std::optional<QJsonObject> json = std::nullopt);
     // The end of a lookup (after): error text and kind, selected, loading, inputChanged, refresh.
     void finishLookup(const QString &error, const ServiceError &kind);
     void setErrorValue(const ServiceError &error);

@@ -122,7 +122,8 @@ VocabStore::~VocabStore()
 
 void VocabStore::post(std::function<void(VocabWorker &)> job)
 {
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, job = std::move(job)] { job(*worker); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, job = std::move(job)] { job(*worker); }, Qt::QueuedConnection);
 }
 
 QString VocabStore::phonetic() const
@@ -255,8 +256,7 @@ void VocabStore::save(const QVariantMap &given)
             ok = bool(done);
             if (done) {
                 stored = done->word;
-            }
-            else
+            } else
                 s.error = done.error();
             if (refreshAfter)
                 readState(**book, QDateTime::currentDateTimeUtc(), s);

@@ -32,14 +32,14 @@ QByteArray icuName(QByteArray label)
     label = label.trimmed().toLower();
     if (label.isEmpty())
         return QByteArrayLiteral("UTF-8");
-    static const char *const gbFamily[] = {"gbk", "gb2312", "x-gbk", "gb_2312", "gb_2312-80",
+    static const char *const gbFamily[] = {"gbk",      "gb2312",  "x-gbk",     "gb_2312",        "gb_2312-80",
                                            "csgb2312", "chinese", "iso-ir-58", "csiso58gb231280"};
     for (const char *name : gbFamily) {
         if (label == name)
             return QByteArrayLiteral("GB18030");
     }
-    static const char *const latin1Family[] = {"iso-8859-1", "iso8859-1", "latin1", "l1", "us-ascii",
-                                               "ascii", "iso_8859-1", "cp819", "ibm819"};
+    static const char *const latin1Family[] = {"iso-8859-1", "iso8859-1",  "latin1", "l1",    "us-ascii",
+                                               "ascii",      "iso_8859-1", "cp819",  "ibm819"};
     for (const char *name : latin1Family) {
         if (label == name)
             return QByteArrayLiteral("windows-1252");

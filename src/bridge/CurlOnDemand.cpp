@@ -59,7 +59,7 @@ struct CurlApi {
     std::abort();
 }
 
-template<typename F>
+template <typename F>
 void resolve(void *lib, F &slot, const char *name)
 {
     slot = reinterpret_cast<F>(dlsym(lib, name));

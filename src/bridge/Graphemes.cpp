@@ -23,7 +23,8 @@ QStringList splitGraphemes(const QString &text)
         if (ut)
             utext_close(ut);
         for (qsizetype i = 0; i < text.size();) {
-            const qsizetype n = (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
+            const qsizetype n =
+                (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) ? 2 : 1;
             out << text.mid(i, n);
             i += n;
         }
@@ -50,8 +51,9 @@ qsizetype graphemePrefixLength(const QString &text, qsizetype maxUnits)
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::BreakIterator> it(icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
     // The iterator reads the text where it lies: nothing is copied.
-    UText *ut = U_SUCCESS(status) ? utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status)
-                                  : nullptr;
+    UText *ut = U_SUCCESS(status)
+        ? utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status)
+        : nullptr;
     if (U_FAILURE(status) || !it) {
         if (ut)
             utext_close(ut);

@@ -19,9 +19,9 @@ namespace wl {
 struct RelayRequest {
     QString url;
     QString method;
-    QByteArray body;                         // sent as is (UTF-8 of the caller's string)
-    QList<QPair<QString, QString>> headers;  // name, value
-    QString proxy;                           // empty: environment proxies or direct
+    QByteArray body;                        // sent as is (UTF-8 of the caller's string)
+    QList<QPair<QString, QString>> headers; // name, value
+    QString proxy;                          // empty: environment proxies or direct
 
     // `args` has been checked by the command registry (all five keys, right types).
     static RelayRequest fromArgs(const QJsonObject &args);

@@ -39,11 +39,13 @@ FileRead readStoreFile(const QString &file)
         return {FileRead::Unreadable, {}, QString::fromLocal8Bit(std::strerror(errno))};
     }
     FileRead result;
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         result = {FileRead::NotRegular, {}, QStringLiteral("it is not a regular file")};
     } else if (st.st_size > KeyValueStore::kMaxStoreFileBytes) {
-        result = {FileRead::TooLarge, {}, QStringLiteral("it is larger than %1 bytes").arg(KeyValueStore::kMaxStoreFileBytes)};
+        result = {FileRead::TooLarge,
+                  {},
+                  QStringLiteral("it is larger than %1 bytes").arg(KeyValueStore::kMaxStoreFileBytes)};
     } else {
         // Read at most one byte over the limit: a file growing meanwhile is still cut off.
         QByteArray bytes(qsizetype(KeyValueStore::kMaxStoreFileBytes) + 1, Qt::Uninitialized);
@@ -58,7 +60,9 @@ FileRead readStoreFile(const QString &file)
         }
         bytes.truncate(got);
         if (got > KeyValueStore::kMaxStoreFileBytes)
-            result = {FileRead::TooLarge, {}, QStringLiteral("it is larger than %1 bytes").arg(KeyValueStore::kMaxStoreFileBytes)};
+            result = {FileRead::TooLarge,
+                      {},
+                      QStringLiteral("it is larger than %1 bytes").arg(KeyValueStore::kMaxStoreFileBytes)};
         else
             result = {FileRead::Read, std::move(bytes), {}};
     }
@@ -70,7 +74,7 @@ FileRead readStoreFile(const QString &file)
 QString damagedName(const QString &file)
 {
     const QString base = file + QStringLiteral(".damaged-")
-                         + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     QString name = base;
     for (int n = 2; QFileInfo(name).exists() || QFileInfo(name).isSymLink(); ++n)
         name = base + QStringLiteral("-%1").arg(n);
@@ -80,7 +84,8 @@ QString damagedName(const QString &file)
 // Writes `bytes` to a new file `name`, mode 0600 (it may hold a password).
 bool writeNewPrivateFile(const QString &name, const QByteArray &bytes)
 {
-    const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd =
+        ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     qsizetype done = 0;
@@ -102,7 +107,8 @@ void warnDamaged(const QString &file, const QString &why, const QString &kept)
     // One line on stderr (Qt's message handler writes warnings there).
     const QString line = kept.isEmpty()
         ? QStringLiteral("wordlark: settings file %1 is ignored: %2; using the defaults").arg(file, why)
-        : QStringLiteral("wordlark: settings file %1 is damaged (%2); kept it as %3 and using the defaults").arg(file, why, kept);
+        : QStringLiteral("wordlark: settings file %1 is damaged (%2); kept it as %3 and using the defaults")
+              .arg(file, why, kept);
     qWarning().noquote() << line;
 }
 
@@ -159,12 +165,9 @@ Result<QJsonObject *> KeyValueStore::open(const QString &path)
     QJsonObject map;
     FileRead read = readStoreFile(*file);
     switch (read.kind) {
-    case FileRead::Missing:
-        break;
+    case FileRead::Missing: break;
     case FileRead::Unreadable:
-    case FileRead::NotRegular:
-        warnDamaged(*file, read.why, {});
-        break;
+    case FileRead::NotRegular: warnDamaged(*file, read.why, {}); break;
     case FileRead::TooLarge: {
         // Too large to copy here: moved aside whole.
         const QString kept = damagedName(*file);

@@ -54,7 +54,7 @@ public:
     Result<QString> filePath(const QString &path) const;
 
 private:
-    Result<QJsonObject *> open(const QString &path); // lock held
+    Result<QJsonObject *> open(const QString &path);                       // lock held
     Result<void> write(const QString &file, const QJsonObject &map) const; // lock held
 
     const QString m_directory;

@@ -17,13 +17,29 @@ PasteBack::PasteBack(KeyTyper &typer, SelectionBackend *windows)
 bool PasteBack::isTerminalWindowClass(const QString &name)
 {
     static const QSet<QString> terminals{
-        QStringLiteral("xterm"), QStringLiteral("uxterm"), QStringLiteral("gnome-terminal"),
-        QStringLiteral("gnome-terminal-server"), QStringLiteral("org.gnome.terminal"), QStringLiteral("konsole"),
-        QStringLiteral("org.kde.konsole"), QStringLiteral("kitty"), QStringLiteral("alacritty"), QStringLiteral("foot"),
-        QStringLiteral("footclient"), QStringLiteral("wezterm"), QStringLiteral("org.wezfurlong.wezterm"),
-        QStringLiteral("xfce4-terminal"), QStringLiteral("terminator"), QStringLiteral("tilix"),
-        QStringLiteral("com.gexperts.tilix"), QStringLiteral("urxvt"), QStringLiteral("rxvt"),
-        QStringLiteral("rxvt-unicode"), QStringLiteral("urxvtc"), QStringLiteral("st"), QStringLiteral("st-256color"),
+        QStringLiteral("xterm"),
+        QStringLiteral("uxterm"),
+        QStringLiteral("gnome-terminal"),
+        QStringLiteral("gnome-terminal-server"),
+        QStringLiteral("org.gnome.terminal"),
+        QStringLiteral("konsole"),
+        QStringLiteral("org.kde.konsole"),
+        QStringLiteral("kitty"),
+        QStringLiteral("alacritty"),
+        QStringLiteral("foot"),
+        QStringLiteral("footclient"),
+        QStringLiteral("wezterm"),
+        QStringLiteral("org.wezfurlong.wezterm"),
+        QStringLiteral("xfce4-terminal"),
+        QStringLiteral("terminator"),
+        QStringLiteral("tilix"),
+        QStringLiteral("com.gexperts.tilix"),
+        QStringLiteral("urxvt"),
+        QStringLiteral("rxvt"),
+        QStringLiteral("rxvt-unicode"),
+        QStringLiteral("urxvtc"),
+        QStringLiteral("st"),
+        QStringLiteral("st-256color"),
     };
     return terminals.contains(name.trimmed().toLower());
 }

@@ -35,10 +35,11 @@ Result<ProxySpec> ProxySpec::parse(const QString &text)
         return fail(QStringLiteral("builder error: the proxy address is not a valid URL with a host"));
 
     const QString scheme = url.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")
-        && scheme != QLatin1String("socks5") && scheme != QLatin1String("socks5h"))
-        return fail(QStringLiteral("builder error: unsupported proxy scheme \"%1\" (use http, https, socks5 or socks5h)")
-                        .arg(scheme));
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https") && scheme != QLatin1String("socks5")
+        && scheme != QLatin1String("socks5h"))
+        return fail(
+            QStringLiteral("builder error: unsupported proxy scheme \"%1\" (use http, https, socks5 or socks5h)")
+                .arg(scheme));
 
     ProxySpec p;
     p.scheme = scheme;

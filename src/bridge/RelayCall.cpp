@@ -66,8 +66,8 @@ Result<UrlParts> parseUrl(const QByteArray &url)
 // Content-Length header. Any other method with an empty body says "content-length: 0".
 bool emptyBodyWithoutLength(const QByteArray &method)
 {
-    return method == "GET" || method == "HEAD" || method == "DELETE" || method == "OPTIONS"
-        || method == "TRACE" || method == "CONNECT";
+    return method == "GET" || method == "HEAD" || method == "DELETE" || method == "OPTIONS" || method == "TRACE"
+        || method == "CONNECT";
 }
 
 bool hasHeader(const QList<QPair<QByteArray, QByteArray>> &headers, const char *name)
@@ -160,7 +160,8 @@ Result<void> RelayCall::buildHop()
     m_tooLarge = false;
     m_error[0] = '\0';
 
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0)
         return fail(QStringLiteral("operation timed out after %1 milliseconds").arg(m_timeout.count()));
 
@@ -271,7 +272,8 @@ std::optional<ServiceResult<QString>> RelayCall::hopFinished(CURLcode code)
         return transport(QStringLiteral("response larger than %1 MiB").arg(kMaxResponseBytes / (1024 * 1024)));
     if (code != CURLE_OK) {
         const QString why = m_error[0] ? QString::fromUtf8(m_error) : QString::fromUtf8(curl_easy_strerror(code));
-        return failWith(code == CURLE_OPERATION_TIMEDOUT ? ServiceError::Kind::Timeout : ServiceError::Kind::Transport, why);
+        return failWith(code == CURLE_OPERATION_TIMEDOUT ? ServiceError::Kind::Timeout : ServiceError::Kind::Transport,
+                        why);
     }
     long status = 0;
     curl_easy_getinfo(m_easy, CURLINFO_RESPONSE_CODE, &status);
@@ -282,7 +284,8 @@ std::optional<ServiceResult<QString>> RelayCall::hopFinished(CURLcode code)
 
     char *contentType = nullptr;
     curl_easy_getinfo(m_easy, CURLINFO_CONTENT_TYPE, &contentType);
-    const QString text = CharsetDecoder::decode(m_response, contentType ? QByteArrayView(contentType) : QByteArrayView());
+    const QString text =
+        CharsetDecoder::decode(m_response, contentType ? QByteArrayView(contentType) : QByteArrayView());
     m_response = QByteArray(); // the bytes are not needed once decoded
     if (status == 200)
         return text;

@@ -47,7 +47,7 @@ private:
     std::optional<ServiceResult<QString>> followRedirect(long status, const char *location);
     static size_t collect(char *data, size_t size, size_t count, void *self);
 
-    RelayRequest m_request;   // method, body and headers change on some redirects
+    RelayRequest m_request; // method, body and headers change on some redirects
     Done m_done;
     std::chrono::milliseconds m_timeout;
     std::chrono::steady_clock::time_point m_deadline;
@@ -55,7 +55,7 @@ private:
     std::optional<ProxySpec> m_proxy;
     QByteArray m_method;
     QList<QPair<QByteArray, QByteArray>> m_headers; // lower-case name, value
-    QByteArray m_url;          // the current hop's URL
+    QByteArray m_url;                               // the current hop's URL
     int m_redirects = 0;
 
     CURL *m_easy = nullptr;

@@ -19,8 +19,7 @@ Result<QString> SelectionReader::read()
         return fail(app.error());
 
     auto byWay = [&](SelectionWay way) {
-        return way == SelectionWay::Selection ? m_backend.readSelectedText(*app)
-                                              : m_backend.copySelectedText(*app);
+        return way == SelectionWay::Selection ? m_backend.readSelectedText(*app) : m_backend.copySelectedText(*app);
     };
 
     // A remembered way is the only one tried; its outcome stands, the memo stays as it is.

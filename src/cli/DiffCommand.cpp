@@ -16,8 +16,7 @@ namespace {
 
 const char kUsage[] = "usage: wordlark-cli diff [--words | --chars [--ignore-case]] [--json] OLD NEW\n";
 
-struct DiffRequest
-{
+struct DiffRequest {
     bool chars = false;
     bool ignoreCase = false;
     bool json = false;
@@ -123,9 +122,8 @@ int runDiffCommand(const QStringList &args, QTextStream &out, QTextStream &err, 
         err.flush();
         return 2;
     }
-    const DiffSegments segments = req->chars
-        ? diffChars(req->oldText, req->newText, CharDiffOptions{req->ignoreCase})
-        : diffWords(req->oldText, req->newText);
+    const DiffSegments segments = req->chars ? diffChars(req->oldText, req->newText, CharDiffOptions{req->ignoreCase})
+                                             : diffWords(req->oldText, req->newText);
     out << (req->json ? renderJson(segments) : renderText(segments, terminal)) << '\n';
     out.flush();
     return 0;

@@ -28,8 +28,9 @@ int runInvokeCommand(const QStringList &args)
         const QJsonDocument doc = QJsonDocument::fromJson(args.at(1).toUtf8(), &perr);
         if (perr.error != QJsonParseError::NoError || !doc.isObject()) {
             err << "wordlark-cli invoke: JSON-ARGS must be a JSON object"
-                << (perr.error != QJsonParseError::NoError ? QStringLiteral(" (%1 at offset %2)").arg(perr.errorString()).arg(perr.offset)
-                                                           : QString())
+                << (perr.error != QJsonParseError::NoError
+                        ? QStringLiteral(" (%1 at offset %2)").arg(perr.errorString()).arg(perr.offset)
+                        : QString())
                 << "\nusage: wordlark-cli invoke NAME [JSON-ARGS]\n";
             return 2;
         }

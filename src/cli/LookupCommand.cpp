@@ -1,17 +1,17 @@
 #include "cli/LookupCommand.h"
 
-#include "cli/TerminalText.h"
 #include "app/AppConfig.h"
+#include "cli/TerminalText.h"
 
 #include "ai/AiConfig.h"
 #include "assistant/EngineLookupService.h"
 #include "assistant/LookupClient.h"
-#include "bridge/KeyValueStore.h"
 #include "assistant/SettingStore.h"
-#include "host/Host.h"
-#include "host/LocalHostChannel.h"
+#include "bridge/KeyValueStore.h"
 #include "engine/DictionaryLocation.h"
 #include "engine/LookupEngine.h"
+#include "host/Host.h"
+#include "host/LocalHostChannel.h"
 
 #include <QLoggingCategory>
 #include <QTextStream>

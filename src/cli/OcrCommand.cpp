@@ -11,13 +11,13 @@ namespace wl {
 
 namespace {
 
-const char kUsage[] = "usage: wordlark-cli ocr IMAGE [--lang auto|eng|chi_sim]   (IMAGE: a PNG or JPEG file, - for stdin)\n";
+const char kUsage[] =
+    "usage: wordlark-cli ocr IMAGE [--lang auto|eng|chi_sim]   (IMAGE: a PNG or JPEG file, - for stdin)\n";
 
 // Standard input holds at most this much: a picture of a few screens.
 constexpr qint64 maxInputBytes = 256ll * 1024 * 1024;
 
-struct OcrRequest
-{
+struct OcrRequest {
     QString path;
     OcrLanguage language = OcrLanguage::Auto;
 };

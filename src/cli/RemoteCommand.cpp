@@ -34,17 +34,14 @@ int runRemoteCommand(const QString &subcommand, const QStringList &args)
     }
     const RemoteCallOutcome outcome = callRemoteInstance(method);
     switch (outcome.kind) {
-    case RemoteCallOutcome::Done:
-        return 0;
+    case RemoteCallOutcome::Done: return 0;
     case RemoteCallOutcome::NotRunning:
         err << "wordlark-cli " << subcommand << ": Wordlark is not running (start it with `wordlark`)\n";
         return kRemoteNotRunning;
     case RemoteCallOutcome::NoBus:
-        err << "wordlark-cli " << subcommand
-            << ": no session bus to reach Wordlark on (" << outcome.message << ")\n";
+        err << "wordlark-cli " << subcommand << ": no session bus to reach Wordlark on (" << outcome.message << ")\n";
         return kRemoteNotRunning;
-    case RemoteCallOutcome::Failed:
-        break;
+    case RemoteCallOutcome::Failed: break;
     }
     err << "wordlark-cli " << subcommand << ": Wordlark did not take the action: " << outcome.message << "\n";
     return 1;

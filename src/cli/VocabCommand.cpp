@@ -19,13 +19,12 @@ namespace wl {
 
 namespace {
 
-const char kUsage[] =
-    "usage: wordlark-cli vocab add WORD [--context SENTENCE]\n"
-    "       wordlark-cli vocab list [--json]\n"
-    "       wordlark-cli vocab review WORD again|hard|good|easy [--at ISO-8601]\n"
-    "       wordlark-cli vocab export --anki FILE | --csv FILE\n"
-    "       wordlark-cli vocab import --csv FILE\n"
-    "       wordlark-cli vocab remove WORD\n";
+const char kUsage[] = "usage: wordlark-cli vocab add WORD [--context SENTENCE]\n"
+                      "       wordlark-cli vocab list [--json]\n"
+                      "       wordlark-cli vocab review WORD again|hard|good|easy [--at ISO-8601]\n"
+                      "       wordlark-cli vocab export --anki FILE | --csv FILE\n"
+                      "       wordlark-cli vocab import --csv FILE\n"
+                      "       wordlark-cli vocab remove WORD\n";
 
 int refuse(const QString &why, bool withUsage = false)
 {
@@ -106,7 +105,9 @@ int add(const QStringList &args)
     if (!p.error.isEmpty())
         return refuse(p.error, true);
     if (p.positional.size() != 1)
-        return refuse(p.positional.isEmpty() ? QStringLiteral("add needs a WORD") : QStringLiteral("add takes one WORD (quote a phrase)"), true);
+        return refuse(p.positional.isEmpty() ? QStringLiteral("add needs a WORD")
+                                             : QStringLiteral("add takes one WORD (quote a phrase)"),
+                      true);
     const QString met = p.positional.front().trimmed();
     if (vocabKey(met).isEmpty())
         return refuse(QStringLiteral("the word is empty"));
@@ -190,8 +191,9 @@ int review(const QStringList &args)
     if (p.options.contains(QStringLiteral("--at"))) {
         const auto parsed = parseIsoTime(p.options.value(QStringLiteral("--at")));
         if (!parsed)
-            return refuse(QStringLiteral("--at “%1” is no ISO 8601 date or time (e.g. 2026-12-19 or 2026-12-19T09:30:00Z)")
-                              .arg(p.options.value(QStringLiteral("--at"))));
+            return refuse(
+                QStringLiteral("--at “%1” is no ISO 8601 date or time (e.g. 2026-12-19 or 2026-12-19T09:30:00Z)")
+                    .arg(p.options.value(QStringLiteral("--at"))));
         at = *parsed;
     }
     auto book = openBook();
@@ -247,7 +249,8 @@ int exportTo(const QStringList &args)
     }
     if (auto r = writeFile(path, data); !r)
         return refuse(r.error());
-    QTextStream(stdout) << "exported " << entries->size() << (entries->size() == 1 ? " word" : " words") << " to " << path << '\n';
+    QTextStream(stdout) << "exported " << entries->size() << (entries->size() == 1 ? " word" : " words") << " to "
+                        << path << '\n';
     return 0;
 }
 

@@ -27,7 +27,8 @@ public:
 
     explicit LookupControl(std::chrono::milliseconds aiPause = std::chrono::milliseconds(0),
                            PartialHandler partial = {})
-        : m_aiPause(aiPause), m_partial(std::move(partial))
+        : m_aiPause(aiPause)
+        , m_partial(std::move(partial))
     {
     }
 

@@ -49,12 +49,15 @@ public:
 
     Kind kind = Kind::None;
     QString detail;
-    int httpStatus = 0;          // the status the failing party answered with; 0 when none
-    int retryAfterSeconds = -1;  // RateLimited: when to try again, if the service said; else -1
+    int httpStatus = 0;         // the status the failing party answered with; 0 when none
+    int retryAfterSeconds = -1; // RateLimited: when to try again, if the service said; else -1
 
     ServiceError() = default;
     ServiceError(Kind k, QString d, int status = 0, int retryAfter = -1)
-        : kind(k), detail(std::move(d)), httpStatus(status), retryAfterSeconds(retryAfter)
+        : kind(k)
+        , detail(std::move(d))
+        , httpStatus(status)
+        , retryAfterSeconds(retryAfter)
     {
     }
 

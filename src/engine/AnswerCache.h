@@ -18,7 +18,10 @@ template <typename Answer = QByteArray>
 class AnswerCache
 {
 public:
-    explicit AnswerCache(qsizetype capacity) : m_capacity(capacity) {}
+    explicit AnswerCache(qsizetype capacity)
+        : m_capacity(capacity)
+    {
+    }
 
     // The answer stored under `key`, which becomes the most recently used.
     std::optional<Answer> find(const QByteArray &key)

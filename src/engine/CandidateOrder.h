@@ -11,7 +11,7 @@ namespace wl {
 // One headword matching a typed prefix.
 struct PrefixMatch {
     uint32_t id = 0;
-    int64_t rank = 0;        // smaller is more frequent
+    int64_t rank = 0; // smaller is more frequent
     QString key;
     bool formOfMatch = false; // an inflected form whose base also matches the prefix
 };
@@ -20,8 +20,7 @@ struct PrefixMatch {
 // (key for equal ranks), except that inflected forms whose base is itself a completion go
 // after all the others ("hel": help before helped). Returns at most `limit` ids.
 // The compiler (precomputed lists) and the engine (short lists read at query time) share it.
-inline std::vector<uint32_t> orderCompletions(std::vector<PrefixMatch> matches,
-                                              const QString &prefix, size_t limit)
+inline std::vector<uint32_t> orderCompletions(std::vector<PrefixMatch> matches, const QString &prefix, size_t limit)
 {
     auto tier = [&](const PrefixMatch &m) { return m.key == prefix ? 0 : (m.formOfMatch ? 2 : 1); };
     std::sort(matches.begin(), matches.end(), [&](const PrefixMatch &a, const PrefixMatch &b) {

@@ -212,7 +212,8 @@ std::optional<LookupAnswer> DictionaryAnswers::chinese(const QString &text, Look
         QList<QList<QByteArrayView>> forms;
         if (typed != simplified)
             forms.append({QByteArrayView(simplified), QByteArrayView("简体")});
-        const QByteArray data = m_db.feature(Language::Chinese, row->id, int(dictschema::Feature::Form)).value_or(QByteArray());
+        const QByteArray data =
+            m_db.feature(Language::Chinese, row->id, int(dictschema::Feature::Form)).value_or(QByteArray());
         for (const auto &units : unpackRecords(data))
             if (units.value(0) != QByteArrayView(typed))
                 forms.append(units);
@@ -253,13 +254,28 @@ std::optional<QString> DictionaryAnswers::baseForm(const QString &text) const
 
 std::optional<DictionaryAnswers::Inflection> DictionaryAnswers::regularBase(const QString &key) const
 {
-    struct Rule { const char *suffix; const char *replacement; const char *label; };
+    struct Rule {
+        const char *suffix;
+        const char *replacement;
+        const char *label;
+    };
     static constexpr Rule rules[] = {
-        {"ies", "y", "复数或第三人称单数"}, {"es", "", "复数或第三人称单数"}, {"es", "e", "复数或第三人称单数"},
-        {"s", "", "复数或第三人称单数"}, {"ied", "y", "过去式或过去分词"}, {"ed", "", "过去式或过去分词"},
-        {"ed", "e", "过去式或过去分词"}, {"ying", "ie", "现在分词"}, {"ing", "", "现在分词"},
-        {"ing", "e", "现在分词"}, {"ier", "y", "比较级"}, {"er", "", "比较级"}, {"er", "e", "比较级"},
-        {"iest", "y", "最高级"}, {"est", "", "最高级"}, {"est", "e", "最高级"},
+        {"ies", "y", "复数或第三人称单数"},
+        {"es", "", "复数或第三人称单数"},
+        {"es", "e", "复数或第三人称单数"},
+        {"s", "", "复数或第三人称单数"},
+        {"ied", "y", "过去式或过去分词"},
+        {"ed", "", "过去式或过去分词"},
+        {"ed", "e", "过去式或过去分词"},
+        {"ying", "ie", "现在分词"},
+        {"ing", "", "现在分词"},
+        {"ing", "e", "现在分词"},
+        {"ier", "y", "比较级"},
+        {"er", "", "比较级"},
+        {"er", "e", "比较级"},
+        {"iest", "y", "最高级"},
+        {"est", "", "最高级"},
+        {"est", "e", "最高级"},
     };
     if (!isCorrectable(key) || key.size() < 4)
         return std::nullopt;
@@ -281,7 +297,8 @@ std::optional<DictionaryAnswers::Inflection> DictionaryAnswers::regularBase(cons
         consider(stem + QLatin1String(r.replacement), r.label);
         // Doubled final consonant: "stopped" → "stop".
         const qsizetype n = stem.size();
-        if (*r.replacement == 0 && n >= 3 && stem[n - 1] == stem[n - 2] && !QStringLiteral("aeiou").contains(stem[n - 1]))
+        if (*r.replacement == 0 && n >= 3 && stem[n - 1] == stem[n - 2]
+            && !QStringLiteral("aeiou").contains(stem[n - 1]))
             consider(stem.chopped(1), r.label);
     }
     return best;
@@ -293,7 +310,11 @@ std::vector<uint32_t> DictionaryAnswers::corrections(const QString &key) const
         return {};
     const std::vector<uint32_t> ids = m_db.fuzzyIds(queryDeletes(key, key.size() >= 5));
     const double maxDistance = key.size() <= 3 ? 1.0 : 2.0;
-    struct Scored { double score; int64_t rank; uint32_t id; };
+    struct Scored {
+        double score;
+        int64_t rank;
+        uint32_t id;
+    };
     std::vector<Scored> scored;
     for (const WordKey &word : m_db.wordKeys(Language::English, ids)) {
         // Each letter added or dropped costs 1: lengths further apart cannot be close enough.
@@ -305,9 +326,8 @@ std::vector<uint32_t> DictionaryAnswers::corrections(const QString &key) const
         // Frequent words win close calls: "teh" → "the" before "ten".
         scored.push_back({distance + 0.15 * std::log10(double(std::max<int64_t>(word.rank, 1))), word.rank, word.id});
     }
-    std::sort(scored.begin(), scored.end(), [](const Scored &a, const Scored &b) {
-        return a.score != b.score ? a.score < b.score : a.id < b.id;
-    });
+    std::sort(scored.begin(), scored.end(),
+              [](const Scored &a, const Scored &b) { return a.score != b.score ? a.score < b.score : a.id < b.id; });
     std::vector<uint32_t> out;
     for (const Scored &s : scored) {
         if (out.size() == kCorrections)

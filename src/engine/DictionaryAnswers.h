@@ -15,7 +15,10 @@ namespace wl {
 class DictionaryAnswers
 {
 public:
-    explicit DictionaryAnswers(const DictionaryDatabase &db) : m_db(db) {}
+    explicit DictionaryAnswers(const DictionaryDatabase &db)
+        : m_db(db)
+    {
+    }
 
     // The answer for a checked, non-empty text, or nullopt when the text
     // is a sentence (not a headword, not the beginning of one, more than one word) and

@@ -17,8 +17,22 @@ namespace wl {
 namespace {
 
 enum Stmt {
-    EnWordByKey, EnWordById, ZhWordByKey, ZhWordById, ZhAlias, EnPrefix, ZhPrefix,
-    EnRange, ZhRange, EnFeature, ZhFeature, Fuzzy, PinyinExact, PinyinRange, EnKeyById, ZhKeyById,
+    EnWordByKey,
+    EnWordById,
+    ZhWordByKey,
+    ZhWordById,
+    ZhAlias,
+    EnPrefix,
+    ZhPrefix,
+    EnRange,
+    ZhRange,
+    EnFeature,
+    ZhFeature,
+    Fuzzy,
+    PinyinExact,
+    PinyinRange,
+    EnKeyById,
+    ZhKeyById,
     StmtCount
 };
 static_assert(StmtCount <= 32, "the used-statement mask of a connection is 32 bits");
@@ -82,7 +96,8 @@ struct DictionaryDatabase::Connection {
 class DictionaryDatabase::Lease
 {
 public:
-    explicit Lease(const DictionaryDatabase &db) : m_db(db)
+    explicit Lease(const DictionaryDatabase &db)
+        : m_db(db)
     {
         {
             std::lock_guard lock(db.m_mutex);
@@ -133,7 +148,10 @@ qint64 DictionaryDatabase::mappedBytes()
     return g_mappedBytes.load();
 }
 
-DictionaryDatabase::DictionaryDatabase(QString path) : m_path(std::move(path)) {}
+DictionaryDatabase::DictionaryDatabase(QString path)
+    : m_path(std::move(path))
+{
+}
 DictionaryDatabase::~DictionaryDatabase() = default;
 
 std::unique_ptr<DictionaryDatabase::Connection> DictionaryDatabase::connect(QString *error) const
@@ -150,11 +168,12 @@ std::unique_ptr<DictionaryDatabase::Connection> DictionaryDatabase::connect(QStr
     }
     // Pages come from the shared file mapping, when there is one, instead of a private cache
     // per connection.
-    const QByteArray pragmas = "PRAGMA mmap_size=" + QByteArray::number(mappedBytes())
-                               + "; PRAGMA cache_size=-512; PRAGMA query_only=1";
+    const QByteArray pragmas =
+        "PRAGMA mmap_size=" + QByteArray::number(mappedBytes()) + "; PRAGMA cache_size=-512; PRAGMA query_only=1";
     sqlite3_exec(conn->db, pragmas.constData(), nullptr, nullptr, nullptr);
     for (int s = 0; s < StmtCount; ++s) {
-        if (sqlite3_prepare_v3(conn->db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT, &conn->stmts[s], nullptr) != SQLITE_OK) {
+        if (sqlite3_prepare_v3(conn->db, kSql[s], -1, SQLITE_PREPARE_PERSISTENT, &conn->stmts[s], nullptr)
+            != SQLITE_OK) {
             *error = QString::fromUtf8(sqlite3_errmsg(conn->db));
             return nullptr;
         }
@@ -179,7 +198,9 @@ Result<std::unique_ptr<DictionaryDatabase>> DictionaryDatabase::open(const QStri
     sqlite3_finalize(st);
     if (version != dictschema::kVersion)
         return fail(QStringLiteral("词典文件 %1 的版本为 %2，需要版本 %3，请重新构建词典")
-                        .arg(path).arg(version).arg(dictschema::kVersion));
+                        .arg(path)
+                        .arg(version)
+                        .arg(dictschema::kVersion));
     db->m_idle.push_back(std::move(conn));
     return db;
 }

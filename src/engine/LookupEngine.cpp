@@ -6,7 +6,6 @@
 #include "engine/QueryText.h"
 #include "engine/SentenceService.h"
 
-
 #include <future>
 
 namespace wl {
@@ -68,7 +67,8 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
 {
     const auto now = [](LookupReply reply) { return Step{std::move(reply), {}}; };
     const auto later = [this](SentenceRequest sentence) {
-        return Step{std::nullopt, [sentences = m_sentences, sentence = std::move(sentence)](std::function<void(LookupReply)> done) {
+        return Step{std::nullopt,
+                    [sentences = m_sentences, sentence = std::move(sentence)](std::function<void(LookupReply)> done) {
                         sentences->answer(sentence, std::move(done));
                     }};
     };
@@ -78,8 +78,13 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
     if (text->isEmpty())
         return now(LookupReply::answered({}));
 
-    SentenceRequest sentence{request.model, request.kind, request.tone, *text,
-                             containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"), {}, request.control};
+    SentenceRequest sentence{request.model,
+                             request.kind,
+                             request.tone,
+                             *text,
+                             containsHan(*text) ? QStringLiteral("zh") : QStringLiteral("en"),
+                             {},
+                             request.control};
     sentence.abandoned = request.abandoned;
     if (request.model == LookupModel::Polish)
         return later(std::move(sentence));
@@ -100,7 +105,8 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
     // A word or phrase: AI word features only when asked for and a provider is set; "prefix"
     // and "form" never wait for the AI.
     const bool aiFeature = request.ai
-        && (request.kind == LookupKind::Suggestion || request.kind == LookupKind::Antonym || request.kind == LookupKind::Example);
+        && (request.kind == LookupKind::Suggestion || request.kind == LookupKind::Antonym
+            || request.kind == LookupKind::Example);
     if (aiFeature && m_sentences->answersWordFeatures()) {
         sentence.dictionaryAnswer = std::move(cached->answer);
         return later(std::move(sentence));

@@ -52,7 +52,8 @@ QString pinyinKey(QStringView text)
             continue;
         }
         const bool toneMark = parts.size() == 2
-            && (parts[1] == QChar(0x0304) || parts[1] == QChar(0x0301) || parts[1] == QChar(0x030C) || parts[1] == QChar(0x0300));
+            && (parts[1] == QChar(0x0304) || parts[1] == QChar(0x0301) || parts[1] == QChar(0x030C)
+                || parts[1] == QChar(0x0300));
         if (toneMark && QStringView(u"aeioumn").contains(base)) {
             out.append(base);
             continue;

@@ -162,12 +162,30 @@ LookupAnswer answerOf(const QJsonObject &json)
 
 } // namespace
 
-QString lookupKindName(LookupKind kind) { return nameOf(kKindNames, kind); }
-std::optional<LookupKind> lookupKindFromName(QStringView name) { return valueOf<LookupKind>(kKindNames, name); }
-QString lookupModelName(LookupModel model) { return nameOf(kModelNames, model); }
-std::optional<LookupModel> lookupModelFromName(QStringView name) { return valueOf<LookupModel>(kModelNames, name); }
-QString lookupToneName(LookupTone tone) { return nameOf(kToneNames, tone); }
-std::optional<LookupTone> lookupToneFromName(QStringView name) { return valueOf<LookupTone>(kToneNames, name); }
+QString lookupKindName(LookupKind kind)
+{
+    return nameOf(kKindNames, kind);
+}
+std::optional<LookupKind> lookupKindFromName(QStringView name)
+{
+    return valueOf<LookupKind>(kKindNames, name);
+}
+QString lookupModelName(LookupModel model)
+{
+    return nameOf(kModelNames, model);
+}
+std::optional<LookupModel> lookupModelFromName(QStringView name)
+{
+    return valueOf<LookupModel>(kModelNames, name);
+}
+QString lookupToneName(LookupTone tone)
+{
+    return nameOf(kToneNames, tone);
+}
+std::optional<LookupTone> lookupToneFromName(QStringView name)
+{
+    return valueOf<LookupTone>(kToneNames, name);
+}
 
 std::expected<LookupRequest, QString> lookupRequestFromNames(QStringView model, QStringView kind, QStringView engine,
                                                              QStringView tone)
@@ -179,12 +197,14 @@ std::expected<LookupRequest, QString> lookupRequestFromNames(QStringView model, 
         return std::unexpected(QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(model)));
     const auto k = lookupKindFromName(kind);
     if (!k)
-        return std::unexpected(QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example").arg(shown(kind)));
+        return std::unexpected(
+            QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example").arg(shown(kind)));
     if (!engine.isEmpty() && engine != u"ai")
         return std::unexpected(QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(engine)));
     const auto t = lookupToneFromName(tone);
     if (!t)
-        return std::unexpected(QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional").arg(shown(tone)));
+        return std::unexpected(
+            QStringLiteral("未知的语气“%1”：应为 concise、friendly 或 professional").arg(shown(tone)));
     request.model = *m;
     request.kind = *k;
     request.ai = !engine.isEmpty();
@@ -210,7 +230,8 @@ ServiceError LookupReply::toError() const
     ServiceError::Kind k = kind;
     if (k == ServiceError::Kind::None) {
         switch (status) {
-        case 400: case 413: k = ServiceError::Kind::BadRequest; break;
+        case 400:
+        case 413: k = ServiceError::Kind::BadRequest; break;
         case 429: k = ServiceError::Kind::RateLimited; break;
         case 501: k = ServiceError::Kind::Unconfigured; break;
         case 503: k = ServiceError::Kind::Engine; break;

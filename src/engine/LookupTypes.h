@@ -139,8 +139,8 @@ private:
 // the status.
 struct LookupReply {
     int status = 200;
-    LookupAnswer answer; // when ok()
-    QString message;     // when not ok()
+    LookupAnswer answer;                                // when ok()
+    QString message;                                    // when not ok()
     ServiceError::Kind kind = ServiceError::Kind::None; // None: read from the status
     int retryAfterSeconds = -1;
     // The answer's JSON once written, when the answer came from a cache (may be null).
@@ -171,7 +171,8 @@ struct LookupReply {
     QByteArray httpBody() const;
     QByteArray contentType() const
     {
-        return ok() ? QByteArrayLiteral("application/json; charset=utf-8") : QByteArrayLiteral("text/plain; charset=utf-8");
+        return ok() ? QByteArrayLiteral("application/json; charset=utf-8")
+                    : QByteArrayLiteral("text/plain; charset=utf-8");
     }
 };
 

@@ -24,8 +24,7 @@ std::expected<QString, QueryError> checkedQuery(QStringView text)
     out.reserve(text.size());
     bool space = false;
     for (QChar c : text) {
-        const bool blank = c.isSpace() || c.category() == QChar::Other_Control
-            || c == u'\u200b' || c == u'\ufeff';
+        const bool blank = c.isSpace() || c.category() == QChar::Other_Control || c == u'\u200b' || c == u'\ufeff';
         if (blank) {
             space = !out.isEmpty();
             continue;

@@ -8,7 +8,10 @@
 namespace wl {
 namespace {
 
-struct KeyPos { double x; int row; };
+struct KeyPos {
+    double x;
+    int row;
+};
 
 // Where each letter a-z sits on a QWERTY keyboard (row -1: not a letter key).
 struct KeyTable {

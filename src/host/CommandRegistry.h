@@ -31,8 +31,8 @@ struct ArgSpec {
 };
 
 struct CommandCall {
-    QJsonObject args;  // the caller's arguments, already checked against the command's argument list
-    QString window;    // label of the calling window ("main", "pick", or "" when headless)
+    QJsonObject args; // the caller's arguments, already checked against the command's argument list
+    QString window;   // label of the calling window ("main", "pick", or "" when headless)
 };
 
 // Delivers a command's answer. The registry guarantees the caller's reply runs exactly once,

@@ -1,9 +1,9 @@
 #include "host/CommandTable.h"
 
 #include "bridge/HttpRelay.h"
-#include "panels/PanelCommands.h"
 #include "bridge/PasteBack.h"
 #include "bridge/SelectionCapture.h"
+#include "panels/PanelCommands.h"
 #include "screentext/ScreenTextReader.h"
 
 namespace wl {
@@ -12,8 +12,7 @@ namespace {
 
 QString needsWindows(const QString &command)
 {
-    return QStringLiteral("command %1 needs the application's windows; start the Wordlark app to use it")
-        .arg(command);
+    return QStringLiteral("command %1 needs the application's windows; start the Wordlark app to use it").arg(command);
 }
 
 // The eight panel commands: synchronous, on the UI thread, no arguments, answer null.
@@ -106,7 +105,9 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                   }});
 
     // paste: types `text` into the focused window; blocks this pool thread while it types.
-    registry.add({QStringLiteral("paste"), {{QStringLiteral("text"), ArgType::String}}, RunsOn::Pool,
+    registry.add({QStringLiteral("paste"),
+                  {{QStringLiteral("text"), ArgType::String}},
+                  RunsOn::Pool,
                   [s](const CommandCall &call, Reply reply) {
                       if (!s->pasteBack) {
                           reply(fail(QStringLiteral("paste: no keyboard access in this host")));
@@ -130,7 +131,8 @@ void installCommandTable(CommandRegistry &registry, HostServices &services)
                           return;
                       }
                       QMetaObject::invokeMethod(
-                          reader, [reader, reply] { reader->read([reply](QJsonObject answer) { reply(QJsonValue(answer)); }); },
+                          reader,
+                          [reader, reply] { reader->read([reply](QJsonObject answer) { reply(QJsonValue(answer)); }); },
                           Qt::QueuedConnection);
                   }});
 

@@ -23,8 +23,8 @@ struct HostServices {
     // The global-shortcut facility the front ends use; null in a host without windows.
     ShortcutFacility *shortcuts = nullptr;
     bool hasWindows = false;
-    SelectionCapture *capture = nullptr; // copy, frontmost_app, open_accessibility
-    PasteBack *pasteBack = nullptr;      // paste
+    SelectionCapture *capture = nullptr;    // copy, frontmost_app, open_accessibility
+    PasteBack *pasteBack = nullptr;         // paste
     ScreenTextReader *screenText = nullptr; // read_screen_text; null in a host without windows
     // Ends the process at once with status 0, skipping the normal-exit path.
     std::function<void()> exitNow;

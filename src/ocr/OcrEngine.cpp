@@ -1,8 +1,8 @@
 #include "ocr/OcrEngine.h"
 
+#include "core/ChineseScript.h"
 #include "ocr/OcrImage.h"
 #include "ocr/OcrText.h"
-#include "core/ChineseScript.h"
 
 #include <QMutexLocker>
 #include <QtConcurrent/QtConcurrentRun>
@@ -101,9 +101,9 @@ std::expected<OcrEngine::Model *, OcrFailure> OcrEngine::model(OcrLanguage langu
     auto m = std::make_unique<Model>(*lib);
     // The models from the system's tessdata folder (TESSDATA_PREFIX when set).
     if (!m->api || lib->init(m->api, nullptr, languages, tesseract::OEM_LSTM_ONLY) != 0)
-        return std::unexpected(OcrFailure{OcrFailure::NoModel,
-                                          QStringLiteral("the text recognition model \"%1\" is not installed")
-                                              .arg(QLatin1String(languages))});
+        return std::unexpected(OcrFailure{
+            OcrFailure::NoModel,
+            QStringLiteral("the text recognition model \"%1\" is not installed").arg(QLatin1String(languages))});
     // One block of lines, in reading order: a short last line or a lone word is kept.
     lib->setPageSegMode(m->api, tesseract::PSM_SINGLE_BLOCK);
     lib->setVariable(m->api, "debug_file", "/dev/null");
@@ -161,7 +161,8 @@ OcrResult OcrEngine::recognizeNow(const QImage &image, OcrLanguage language)
         if (!m)
             return std::unexpected(m.error());
         const int height = model == OcrLanguage::English ? OcrImage::englishLineHeight : OcrImage::chineseLineHeight;
-        Result<OcrPage> page = first && first->lineHeightTarget == height ? first : OcrImage::prepare(image, nullptr, height);
+        Result<OcrPage> page =
+            first && first->lineHeightTarget == height ? first : OcrImage::prepare(image, nullptr, height);
         if (!page)
             return std::unexpected(OcrFailure{OcrFailure::Failed, page.error()});
         return read(**m, page->image, model);
@@ -194,9 +195,8 @@ OcrResult OcrEngine::recognizeNow(const QImage &image, OcrLanguage language)
 
 QFuture<OcrResult> OcrEngine::recognize(QImage image, OcrLanguage language)
 {
-    return QtConcurrent::run(&m_worker, [this, image = std::move(image), language] {
-        return recognizeNow(image, language);
-    });
+    return QtConcurrent::run(&m_worker,
+                             [this, image = std::move(image), language] { return recognizeNow(image, language); });
 }
 
 void OcrEngine::warmUp()

@@ -31,10 +31,10 @@ struct OcrFailure {
 };
 
 struct OcrOutcome {
-    QString text;           // tidied: see tidyRecognisedText
+    QString text;                                // tidied: see tidyRecognisedText
     OcrLanguage language = OcrLanguage::English; // the model whose reading was kept
-    int confidence = 0;     // the recogniser's mean word confidence, 0–100
-    int weakestWord = 0;    // the confidence of its least sure word
+    int confidence = 0;                          // the recogniser's mean word confidence, 0–100
+    int weakestWord = 0;                         // the confidence of its least sure word
 };
 
 using OcrResult = std::expected<OcrOutcome, OcrFailure>;

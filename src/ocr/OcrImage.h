@@ -17,9 +17,9 @@ enum class OcrImageFault {
 // only black and white, upscaled so screen-sized text reaches the size the models read best,
 // with a white margin around it.
 struct OcrPage {
-    QImage image; // Format_Grayscale8
-    double scale = 1.0;  // prepared size / source size
-    bool inverted = false; // the source was light text on a dark ground
+    QImage image;             // Format_Grayscale8
+    double scale = 1.0;       // prepared size / source size
+    bool inverted = false;    // the source was light text on a dark ground
     int lineHeightTarget = 0; // the line height it was prepared for
 };
 

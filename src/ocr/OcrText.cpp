@@ -56,9 +56,9 @@ QString tidyLine(const QString &line)
 bool isCjkGlyph(char32_t cp)
 {
     return isHan(cp) || (cp >= 0x3000 && cp <= 0x303F) // CJK symbols and punctuation
-        || (cp >= 0x3040 && cp <= 0x30FF)             // kana
-        || (cp >= 0xFF00 && cp <= 0xFFEF)             // full-width forms
-        || (cp >= 0xFE30 && cp <= 0xFE4F)             // CJK compatibility forms
+        || (cp >= 0x3040 && cp <= 0x30FF)              // kana
+        || (cp >= 0xFF00 && cp <= 0xFFEF)              // full-width forms
+        || (cp >= 0xFE30 && cp <= 0xFE4F)              // CJK compatibility forms
         || cp == 0x2014 || cp == 0x2026 || cp == 0x201C || cp == 0x201D || cp == 0x2018 || cp == 0x2019;
 }
 

@@ -10,15 +10,42 @@ Panel::Panel(std::shared_ptr<NativePanel> native)
     Q_ASSERT(m_native);
 }
 
-void Panel::set_level(int level) { m_native->setLevel(level); }
-void Panel::set_collection_behaviour(unsigned long behaviour) { m_native->setCollectionBehaviour(behaviour); }
-void Panel::set_style_mask(unsigned long mask) { m_native->setStyleMask(mask); }
-QObject *Panel::content_view() { return m_native->contentView(); }
-void Panel::make_first_responder(QObject *view) { m_native->makeFirstResponder(view); }
-void Panel::order_front_regardless() { m_native->orderFrontRegardless(); }
-void Panel::focus() { m_native->makeKey(); }
-void Panel::blur() { m_native->resignKey(); }
-void Panel::order_out() { m_native->orderOut(); }
+void Panel::set_level(int level)
+{
+    m_native->setLevel(level);
+}
+void Panel::set_collection_behaviour(unsigned long behaviour)
+{
+    m_native->setCollectionBehaviour(behaviour);
+}
+void Panel::set_style_mask(unsigned long mask)
+{
+    m_native->setStyleMask(mask);
+}
+QObject *Panel::content_view()
+{
+    return m_native->contentView();
+}
+void Panel::make_first_responder(QObject *view)
+{
+    m_native->makeFirstResponder(view);
+}
+void Panel::order_front_regardless()
+{
+    m_native->orderFrontRegardless();
+}
+void Panel::focus()
+{
+    m_native->makeKey();
+}
+void Panel::blur()
+{
+    m_native->resignKey();
+}
+void Panel::order_out()
+{
+    m_native->orderOut();
+}
 
 void Panel::show(bool focus)
 {

@@ -14,8 +14,8 @@ const QString kMain = QStringLiteral("main");
 const QString kPick = QStringLiteral("pick");
 } // namespace
 
-PanelCommands::PanelCommands(State &state, PanelBackend &panels, PointerBackend &pointer,
-                             WindowLookup windows, QObject *uiContext)
+PanelCommands::PanelCommands(State &state, PanelBackend &panels, PointerBackend &pointer, WindowLookup windows,
+                             QObject *uiContext)
     : m_state(state)
     , m_panels(panels)
     , m_pointer(pointer)

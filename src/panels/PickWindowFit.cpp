@@ -28,8 +28,10 @@ QRect PickWindowFit::availableAreaAt(QPoint point)
     qint64 best = LLONG_MAX;
     for (QScreen *s : QGuiApplication::screens()) {
         const QRect g = s->geometry();
-        const qint64 dx = point.x() < g.left() ? g.left() - point.x() : (point.x() > g.right() ? point.x() - g.right() : 0);
-        const qint64 dy = point.y() < g.top() ? g.top() - point.y() : (point.y() > g.bottom() ? point.y() - g.bottom() : 0);
+        const qint64 dx =
+            point.x() < g.left() ? g.left() - point.x() : (point.x() > g.right() ? point.x() - g.right() : 0);
+        const qint64 dy =
+            point.y() < g.top() ? g.top() - point.y() : (point.y() > g.bottom() ? point.y() - g.bottom() : 0);
         if (dx * dx + dy * dy < best) {
             best = dx * dx + dy * dy;
             nearest = s;

@@ -16,8 +16,8 @@ struct ScreenGrab {
         QRect geometry; // logical points, as windows are placed
         QImage image;   // the screen's pixels (device pixels; devicePixelRatio set)
     };
-    QList<Screen> screens;  // the first is the primary screen
-    QList<QRect> windows;   // the visible top-level windows, logical points, topmost first
+    QList<Screen> screens; // the first is the primary screen
+    QList<QRect> windows;  // the visible top-level windows, logical points, topmost first
 };
 
 struct ScreenGrabFailure {

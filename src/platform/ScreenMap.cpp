@@ -10,9 +10,9 @@ QPoint ScreenMap::toLogical(QPoint device) const
         return device;
     const Screen *chosen = &screens.first();
     for (const Screen &s : screens) {
-        const QRect deviceRect(s.logical.topLeft(),
-                               QSize(int(std::lround(s.logical.width() * s.ratio)),
-                                     int(std::lround(s.logical.height() * s.ratio))));
+        const QRect deviceRect(
+            s.logical.topLeft(),
+            QSize(int(std::lround(s.logical.width() * s.ratio)), int(std::lround(s.logical.height() * s.ratio))));
         if (deviceRect.contains(device)) {
             chosen = &s;
             break;
@@ -20,8 +20,8 @@ QPoint ScreenMap::toLogical(QPoint device) const
     }
     const QPoint origin = chosen->logical.topLeft();
     const qreal r = chosen->ratio > 0 ? chosen->ratio : 1.0;
-    return origin + QPoint(int(std::trunc((device.x() - origin.x()) / r)),
-                           int(std::trunc((device.y() - origin.y()) / r)));
+    return origin
+        + QPoint(int(std::trunc((device.x() - origin.x()) / r)), int(std::trunc((device.y() - origin.y()) / r)));
 }
 
 } // namespace wl

@@ -56,7 +56,8 @@ void RegionOverlay::paintEvent(QPaintEvent *)
 
         // The size in pixels, beside the top-left corner (above it, or inside near the top).
         const qreal ratio = m_still.devicePixelRatio();
-        const QString size = QStringLiteral("%1 × %2").arg(qRound(lit.width() * ratio)).arg(qRound(lit.height() * ratio));
+        const QString size =
+            QStringLiteral("%1 × %2").arg(qRound(lit.width() * ratio)).arg(qRound(lit.height() * ratio));
         QFont font = p.font();
         font.setPixelSize(12);
         p.setFont(font);
@@ -76,7 +77,8 @@ void RegionOverlay::paintEvent(QPaintEvent *)
 
     // How to use it, at the top of the screen while nothing is being dragged.
     if (!picker.dragging()) {
-        const QString hint = tr("拖动框选文字 · 单击选取窗口 · 方向键移动，Shift+方向键调整大小，Enter 确定 · Esc 取消");
+        const QString hint =
+            tr("拖动框选文字 · 单击选取窗口 · 方向键移动，Shift+方向键调整大小，Enter 确定 · Esc 取消");
         QFont font = p.font();
         font.setPixelSize(13);
         p.setFont(font);

@@ -50,7 +50,8 @@ void RegionPicker::pointerMoved(QPoint p)
     m_dragging = true;
     // Both corners' pixels are inside: a drag from (10,10) to (12,12) takes 3 by 3.
     const QPoint a = *m_pressAt;
-    m_rect = QRect(QPoint(std::min(a.x(), p.x()), std::min(a.y(), p.y())), QPoint(std::max(a.x(), p.x()), std::max(a.y(), p.y())))
+    m_rect = QRect(QPoint(std::min(a.x(), p.x()), std::min(a.y(), p.y())),
+                   QPoint(std::max(a.x(), p.x()), std::max(a.y(), p.y())))
                  .intersected(m_desktop);
 }
 
@@ -107,8 +108,10 @@ void RegionPicker::keyPressed(Key key, bool shift, bool fast)
         if (start.isEmpty()) {
             // Around the pointer, whole on the desktop.
             start = QRect(m_pointer - QPoint(keyboardStart.width() / 2, keyboardStart.height() / 2), keyboardStart);
-            start.moveLeft(std::clamp(start.left(), m_desktop.left(), std::max(m_desktop.left(), m_desktop.right() - start.width() + 1)));
-            start.moveTop(std::clamp(start.top(), m_desktop.top(), std::max(m_desktop.top(), m_desktop.bottom() - start.height() + 1)));
+            start.moveLeft(std::clamp(start.left(), m_desktop.left(),
+                                      std::max(m_desktop.left(), m_desktop.right() - start.width() + 1)));
+            start.moveTop(std::clamp(start.top(), m_desktop.top(),
+                                     std::max(m_desktop.top(), m_desktop.bottom() - start.height() + 1)));
         }
         m_rect = start.intersected(m_desktop);
         return; // the first key shows where the rectangle starts
@@ -124,7 +127,8 @@ void RegionPicker::keyPressed(Key key, bool shift, bool fast)
     } else {
         r.translate(dx, dy);
         // Stays whole on the desktop.
-        r.moveLeft(std::clamp(r.left(), m_desktop.left(), std::max(m_desktop.left(), m_desktop.right() - r.width() + 1)));
+        r.moveLeft(
+            std::clamp(r.left(), m_desktop.left(), std::max(m_desktop.left(), m_desktop.right() - r.width() + 1)));
         r.moveTop(std::clamp(r.top(), m_desktop.top(), std::max(m_desktop.top(), m_desktop.bottom() - r.height() + 1)));
     }
     if (!r.isEmpty())

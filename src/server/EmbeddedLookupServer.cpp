@@ -59,8 +59,8 @@ QString EmbeddedLookupServer::baseUrl() const
     return QStringLiteral("http://127.0.0.1:%1/%2/api/v1").arg(m_port).arg(m_token);
 }
 
-Result<std::unique_ptr<EmbeddedLookupServer>> EmbeddedLookupServer::startDefault(const QString &databasePath,
-                                                                                 std::shared_ptr<SentenceService> sentences)
+Result<std::unique_ptr<EmbeddedLookupServer>>
+EmbeddedLookupServer::startDefault(const QString &databasePath, std::shared_ptr<SentenceService> sentences)
 {
     auto engine = std::make_shared<const LookupEngine>(databasePath.isEmpty() ? defaultDictionaryPath() : databasePath,
                                                        std::move(sentences));

@@ -20,8 +20,8 @@ class SentenceService;
 //   if (server) baseUrl = (*server)->baseUrl();                // http://127.0.0.1:PORT/<token>/api/v1
 //
 // Thread: start() and stop() from one thread (the owner's); the server answers on threads
-// of its own (I/O threads up to the cores and `threads`, `threads` lookup workers). The dictionary opens on the first lookup, so start() is fast. Destruction
-// stops the server and waits for its threads.
+// of its own (I/O threads up to the cores and `threads`, `threads` lookup workers). The dictionary opens on the first
+// lookup, so start() is fast. Destruction stops the server and waits for its threads.
 class EmbeddedLookupServer
 {
 public:
@@ -41,8 +41,8 @@ public:
     // An engine on `databasePath` (empty: defaultDictionaryPath(), which needs a
     // QCoreApplication) handing sentences to `sentences` (null: none configured), and a
     // started server for it.
-    static Result<std::unique_ptr<EmbeddedLookupServer>> startDefault(const QString &databasePath = QString(),
-                                                                      std::shared_ptr<SentenceService> sentences = nullptr);
+    static Result<std::unique_ptr<EmbeddedLookupServer>>
+    startDefault(const QString &databasePath = QString(), std::shared_ptr<SentenceService> sentences = nullptr);
 
 private:
     std::shared_ptr<const LookupEngine> m_engine;

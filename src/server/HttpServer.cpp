@@ -17,10 +17,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <functional>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
@@ -161,7 +161,8 @@ bool isLoopbackHost(QByteArrayView value)
     for (const QByteArrayView usual : {QByteArrayView("127.0.0.1"), QByteArrayView("localhost")}) {
         if (value.startsWith(usual)) {
             const QByteArrayView port = value.sliced(usual.size());
-            if (port.isEmpty() || (port.size() > 1 && port[0] == ':' && std::all_of(port.begin() + 1, port.end(), ::isdigit)))
+            if (port.isEmpty()
+                || (port.size() > 1 && port[0] == ':' && std::all_of(port.begin() + 1, port.end(), ::isdigit)))
                 return true;
         }
     }
@@ -171,7 +172,8 @@ bool isLoopbackHost(QByteArrayView value)
         if (close < 0)
             return false;
         const QByteArray rest = host.mid(close + 1);
-        if (!rest.isEmpty() && !(rest.startsWith(':') && rest.size() > 1 && std::all_of(rest.begin() + 1, rest.end(), ::isdigit)))
+        if (!rest.isEmpty()
+            && !(rest.startsWith(':') && rest.size() > 1 && std::all_of(rest.begin() + 1, rest.end(), ::isdigit)))
             return false;
         const QHostAddress address(QString::fromLatin1(host.mid(1, close - 1)));
         return address.protocol() == QAbstractSocket::IPv6Protocol && address.isLoopback();
@@ -271,7 +273,8 @@ struct HttpServer::Impl {
                 continue;
             sockaddr_storage peer{};
             socklen_t peerSize = sizeof peer;
-            const int fd = ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            const int fd =
+                ::accept4(listenFd, reinterpret_cast<sockaddr *>(&peer), &peerSize, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
                 if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
                     std::this_thread::sleep_for(std::chrono::milliseconds(10)); // until descriptors free up
@@ -303,7 +306,8 @@ struct HttpServer::Impl {
         return info ? static_cast<Connection *>(info->socket_context) : nullptr;
     }
 
-    static void notifyConnection(void *cls, MHD_Connection *c, void **socketContext, MHD_ConnectionNotificationCode code)
+    static void notifyConnection(void *cls, MHD_Connection *c, void **socketContext,
+                                 MHD_ConnectionNotificationCode code)
     {
         auto *self = static_cast<Impl *>(cls);
         if (code == MHD_CONNECTION_NOTIFY_STARTED) {
@@ -315,7 +319,8 @@ struct HttpServer::Impl {
             *socketContext = conn;
             const MHD_ConnectionInfo *daemonInfo = MHD_get_connection_info(c, MHD_CONNECTION_INFO_DAEMON);
             std::lock_guard lock(self->mutex);
-            const auto at = std::find(self->daemons.begin(), self->daemons.end(), daemonInfo ? daemonInfo->daemon : nullptr);
+            const auto at =
+                std::find(self->daemons.begin(), self->daemons.end(), daemonInfo ? daemonInfo->daemon : nullptr);
             conn->thread = at == self->daemons.end() ? 0 : size_t(at - self->daemons.begin());
             self->connections.insert(conn);
             ++self->load[conn->thread];
@@ -374,10 +379,11 @@ struct HttpServer::Impl {
             return;
         const HttpReply page = errorPage(status);
         const QByteArray reason = status == 431 ? "Request Header Fields Too Large" : "Error";
-        const QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: "
-            + page.contentType + "\r\nContent-Length: " + QByteArray::number(page.body.size())
+        const QByteArray response = "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
+            + "\r\nContent-Type: " + page.contentType + "\r\nContent-Length: " + QByteArray::number(page.body.size())
             + "\r\nConnection: close\r\n\r\n" + page.body;
-        [[maybe_unused]] const ssize_t sent = ::send(conn->fd, response.constData(), size_t(response.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+        [[maybe_unused]] const ssize_t sent =
+            ::send(conn->fd, response.constData(), size_t(response.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
         ::shutdown(conn->fd, SHUT_WR);
         conn->refused = true;
         // Closing at once, with the rest of the request unread, would reset the connection
@@ -406,9 +412,8 @@ struct HttpServer::Impl {
 
     static MHD_Result queue(MHD_Connection *c, const HttpReply &reply)
     {
-        MHD_Response *response = MHD_create_response_from_buffer(size_t(reply.body.size()),
-                                                                  const_cast<char *>(reply.body.constData()),
-                                                                  MHD_RESPMEM_MUST_COPY);
+        MHD_Response *response = MHD_create_response_from_buffer(
+            size_t(reply.body.size()), const_cast<char *>(reply.body.constData()), MHD_RESPMEM_MUST_COPY);
         if (!response)
             return MHD_NO;
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.constData());
@@ -478,8 +483,9 @@ struct HttpServer::Impl {
         MHD_get_connection_values_n(
             c, MHD_HEADER_KIND,
             [](void *cls, MHD_ValueKind, const char *key, size_t keySize, const char *value, size_t valueSize) {
-                static_cast<HttpRequest *>(cls)->headers.append({QByteArray(key, qsizetype(keySize)),
-                                                                 QByteArray(value ? value : "", qsizetype(value ? valueSize : 0))});
+                static_cast<HttpRequest *>(cls)->headers.append(
+                    {QByteArray(key, qsizetype(keySize)),
+                     QByteArray(value ? value : "", qsizetype(value ? valueSize : 0))});
                 return MHD_YES;
             },
             &request);
@@ -606,8 +612,8 @@ struct HttpServer::Impl {
                     continue;
                 }
                 const bool late = (conn->phase == Connection::Headers && now - conn->requestLineAt > header)
-                                  || (conn->phase == Connection::Idle && now - conn->idleSince > header + idle)
-                                  || (conn->refused && now >= conn->closeAt);
+                    || (conn->phase == Connection::Idle && now - conn->idleSince > header + idle)
+                    || (conn->refused && now >= conn->closeAt);
                 if (late && !conn->shutDown && conn->fd >= 0) {
                     ::shutdown(conn->fd, SHUT_RDWR);
                     conn->shutDown = true;
@@ -647,7 +653,7 @@ Result<void> HttpServer::listen(const QString &host, int port)
     sockaddr_storage storage{};
     socklen_t storageSize = sizeof(sockaddr_in);
     unsigned int flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ITC
-                         | MHD_USE_NO_LISTEN_SOCKET;
+        | MHD_USE_NO_LISTEN_SOCKET;
     if (address.protocol() == QAbstractSocket::IPv6Protocol) {
         auto *a6 = reinterpret_cast<sockaddr_in6 *>(&storage);
         a6->sin6_family = AF_INET6;
@@ -664,7 +670,10 @@ Result<void> HttpServer::listen(const QString &host, int port)
     }
     const int listenFd = ::socket(storage.ss_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listenFd < 0)
-        return fail(QStringLiteral("cannot listen on %1 port %2: %3").arg(host).arg(port).arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return fail(QStringLiteral("cannot listen on %1 port %2: %3")
+                        .arg(host)
+                        .arg(port)
+                        .arg(QString::fromLocal8Bit(std::strerror(errno))));
     int one = 1;
     ::setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (storage.ss_family == AF_INET6)
@@ -672,7 +681,10 @@ Result<void> HttpServer::listen(const QString &host, int port)
     if (::bind(listenFd, reinterpret_cast<sockaddr *>(&storage), storageSize) != 0 || ::listen(listenFd, 511) != 0) {
         const int error = errno;
         ::close(listenFd);
-        return fail(QStringLiteral("cannot listen on %1 port %2: %3").arg(host).arg(port).arg(QString::fromLocal8Bit(std::strerror(error))));
+        return fail(QStringLiteral("cannot listen on %1 port %2: %3")
+                        .arg(host)
+                        .arg(port)
+                        .arg(QString::fromLocal8Bit(std::strerror(error))));
     }
     sockaddr_storage bound{};
     socklen_t boundSize = sizeof bound;
@@ -694,14 +706,11 @@ Result<void> HttpServer::listen(const QString &host, int port)
     for (size_t i = 0; i < threads && started; ++i) {
         // Each takes up to the whole limit, which acceptLoop() keeps for all of them together.
         MHD_Daemon *daemon = MHD_start_daemon(
-            flags, 0, nullptr, nullptr, &Impl::access, self,
-            MHD_OPTION_CONNECTION_LIMIT, unsigned(std::max(1, d->limits.maxConnections) + 1),
-            MHD_OPTION_CONNECTION_MEMORY_LIMIT, d->limits.memoryPerConnection,
-            MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
-            MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, self,
-            MHD_OPTION_URI_LOG_CALLBACK, &Impl::requestLine, self,
-            MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestDone, self,
-            MHD_OPTION_END);
+            flags, 0, nullptr, nullptr, &Impl::access, self, MHD_OPTION_CONNECTION_LIMIT,
+            unsigned(std::max(1, d->limits.maxConnections) + 1), MHD_OPTION_CONNECTION_MEMORY_LIMIT,
+            d->limits.memoryPerConnection, MHD_OPTION_CONNECTION_TIMEOUT, unsigned(d->limits.idleSeconds),
+            MHD_OPTION_NOTIFY_CONNECTION, &Impl::notifyConnection, self, MHD_OPTION_URI_LOG_CALLBACK,
+            &Impl::requestLine, self, MHD_OPTION_NOTIFY_COMPLETED, &Impl::requestDone, self, MHD_OPTION_END);
         if (daemon) {
             std::lock_guard lock(d->mutex); // notifyConnection() reads the list
             d->daemons.push_back(daemon);

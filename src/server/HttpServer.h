@@ -19,9 +19,9 @@ struct HttpRequest {
     QByteArray target;
     QList<QPair<QByteArray, QByteArray>> headers;
 
-    QByteArray path() const;                         // target up to '?'
-    QByteArray query() const;                        // after '?', "" if none
-    QByteArray header(QByteArrayView name) const;    // first of that name, any case; "" if none
+    QByteArray path() const;                      // target up to '?'
+    QByteArray query() const;                     // after '?', "" if none
+    QByteArray header(QByteArrayView name) const; // first of that name, any case; "" if none
     // The first value of query parameter `name`, percent-decoded ('+' is a space).
     QByteArray queryValue(QByteArrayView name) const;
 };
@@ -88,9 +88,9 @@ struct HttpServerLimits {
 //   if (auto ok = server.listen("127.0.0.1", 0); !ok) ...; server.port();
 //   server.stop();   // or destruction
 //
-// `router` runs on the I/O thread of the connection, on several at once, and must be quick; `errorPage(status)` gives the body of
-// the server's own errors (405, 414, 421, 431, 503). Thread: listen() and stop() from the owner's
-// thread; stop() returns when every connection is closed and no work runs.
+// `router` runs on the I/O thread of the connection, on several at once, and must be quick; `errorPage(status)` gives
+// the body of the server's own errors (405, 414, 421, 431, 503). Thread: listen() and stop() from the owner's thread;
+// stop() returns when every connection is closed and no work runs.
 class HttpServer
 {
 public:

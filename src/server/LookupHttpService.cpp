@@ -5,9 +5,9 @@
 
 #include <QRegularExpression>
 
+#include <QString>
 #include <algorithm>
 #include <thread>
-#include <QString>
 
 namespace wl {
 namespace {
@@ -45,8 +45,10 @@ HttpReply lookupErrorPage(int status)
     case 414:
         // The request target holds the whole percent-encoded query (a Chinese character
         // takes 9 bytes): the limit leaves room for the longest query the engine accepts.
-        return text(414, QStringLiteral("请求地址过长：最多 %1 字节（查询文本最多 %2 个字符）")
-                             .arg(kMaxLookupTargetBytes).arg(kMaxQueryLength));
+        return text(414,
+                    QStringLiteral("请求地址过长：最多 %1 字节（查询文本最多 %2 个字符）")
+                        .arg(kMaxLookupTargetBytes)
+                        .arg(kMaxQueryLength));
     case 500: return text(500, QStringLiteral("查询服务内部错误"));
     case 503: return text(503, QStringLiteral("查询服务繁忙或正在停止，请稍后再试"));
     default: return text(status, QStringLiteral("请求失败（HTTP %1）").arg(status));
@@ -56,7 +58,8 @@ HttpReply lookupErrorPage(int status)
 HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, const QByteArray &token)
 {
     return [engine = std::move(engine), token](const HttpRequest &req) -> HttpRoute {
-        static const QRegularExpression route(QStringLiteral("^(?:/([0-9A-Za-z_-]{1,128}))?/api/v1/([0-9A-Za-z_-]{1,32})$"));
+        static const QRegularExpression route(
+            QStringLiteral("^(?:/([0-9A-Za-z_-]{1,128}))?/api/v1/([0-9A-Za-z_-]{1,32})$"));
         const QByteArray path = req.path();
         if (path == "/healthz")
             return {text(200, QStringLiteral("ok")), {}};
@@ -91,9 +94,7 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
         // dictionary, and a client that goes away gives its provider call up.
         HttpRoute served;
         served.work = [rest = std::move(step.rest)](HttpRoute::Done done) {
-            rest([done = std::move(done)](LookupReply reply) {
-                done(httpReply(reply));
-            });
+            rest([done = std::move(done)](LookupReply reply) { done(httpReply(reply)); });
         };
         served.mayWaitLong = true;
         served.cancel = [abandoned] { abandoned->store(true); };
@@ -101,7 +102,8 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
     };
 }
 
-std::unique_ptr<HttpServer> makeLookupServer(std::shared_ptr<const LookupEngine> engine, const LookupHttpOptions &options)
+std::unique_ptr<HttpServer> makeLookupServer(std::shared_ptr<const LookupEngine> engine,
+                                             const LookupHttpOptions &options)
 {
     HttpServerLimits limits;
     limits.workers = std::max(1, options.threads);

@@ -17,8 +17,8 @@ class LookupEngine;
 // "Authorization: Bearer <token>"; other requests get 401. Without a token, paths with a
 // token segment are not found.
 struct LookupHttpOptions {
-    QByteArray token;   // empty: no token
-    int threads = 4;    // worker threads for sentence and AI lookups; I/O threads up to the cores
+    QByteArray token; // empty: no token
+    int threads = 4;  // worker threads for sentence and AI lookups; I/O threads up to the cores
     int maxConnections = 512;
 };
 
@@ -33,6 +33,7 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
 HttpReply lookupErrorPage(int status);
 
 // A server for the lookup interface with the limits above; not yet listening.
-std::unique_ptr<HttpServer> makeLookupServer(std::shared_ptr<const LookupEngine> engine, const LookupHttpOptions &options);
+std::unique_ptr<HttpServer> makeLookupServer(std::shared_ptr<const LookupEngine> engine,
+                                             const LookupHttpOptions &options);
 
 } // namespace wl

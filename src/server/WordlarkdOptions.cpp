@@ -100,7 +100,8 @@ Result<WordlarkdOptions> parseWordlarkdOptions(const QStringList &args)
             if (!ok || o.aiTimeoutSeconds < 1 || o.aiTimeoutSeconds > 600)
                 return fail(QStringLiteral("--ai-timeout: expected 1 to 600 seconds, got %1").arg(v));
         } else if (a == u"--ai-key") {
-            return fail(QStringLiteral("--ai-key: give the key with --ai-key-file FILE or WORDLARK_AI_KEY, never on the command line"));
+            return fail(QStringLiteral(
+                "--ai-key: give the key with --ai-key-file FILE or WORDLARK_AI_KEY, never on the command line"));
         } else if (a == u"--max-connections") {
             bool ok = false;
             o.maxConnections = v.toInt(&ok);

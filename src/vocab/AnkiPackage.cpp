@@ -56,47 +56,90 @@ QJsonObject noteType(qint64 modSeconds)
     QJsonArray fields;
     const char *names[] = {"Word", "Phonetic", "Meaning", "Sentence"};
     for (int i = 0; i < 4; ++i) {
-        fields.append(QJsonObject{{"name", QString::fromLatin1(names[i])}, {"ord", i}, {"sticky", false},
-                                  {"rtl", false}, {"font", "Arial"}, {"size", 20}, {"media", QJsonArray()}});
+        fields.append(QJsonObject{{"name", QString::fromLatin1(names[i])},
+                                  {"ord", i},
+                                  {"sticky", false},
+                                  {"rtl", false},
+                                  {"font", "Arial"},
+                                  {"size", 20},
+                                  {"media", QJsonArray()}});
     }
-    const QJsonObject card{
-        {"name", "Card 1"}, {"ord", 0},
-        {"qfmt", "<div class=word>{{Word}}</div><div class=phonetic>{{Phonetic}}</div>"
-                 "<div class=sentence>{{Sentence}}</div>"},
-        {"afmt", "{{FrontSide}}<hr id=answer><div class=meaning>{{Meaning}}</div>"},
-        {"bqfmt", ""}, {"bafmt", ""}, {"did", QJsonValue()}};
+    const QJsonObject card{{"name", "Card 1"},
+                           {"ord", 0},
+                           {"qfmt",
+                            "<div class=word>{{Word}}</div><div class=phonetic>{{Phonetic}}</div>"
+                            "<div class=sentence>{{Sentence}}</div>"},
+                           {"afmt", "{{FrontSide}}<hr id=answer><div class=meaning>{{Meaning}}</div>"},
+                           {"bqfmt", ""},
+                           {"bafmt", ""},
+                           {"did", QJsonValue()}};
     return QJsonObject{
-        {"id", kModelId}, {"name", QStringLiteral("Wordlark 单词")}, {"type", 0}, {"mod", modSeconds},
-        {"usn", -1}, {"sortf", 0}, {"did", kDeckId}, {"tmpls", QJsonArray{card}}, {"flds", fields},
-        {"css", ".card { font-family: sans-serif; font-size: 20px; text-align: center; }\n"
-                ".word { font-size: 32px; font-weight: bold; }\n.phonetic { color: #888; }\n"
-                ".sentence { margin-top: 12px; font-size: 18px; }\n"},
-        {"latexPre", "\\documentclass[12pt]{article}\n\\special{papersize=3in,5in}\n\\usepackage[utf8]{inputenc}\n"
-                     "\\usepackage{amssymb,amsmath}\n\\pagestyle{empty}\n\\setlength{\\parindent}{0in}\n\\begin{document}\n"},
-        {"latexPost", "\\end{document}"}, {"latexsvg", false}, {"tags", QJsonArray()}, {"vers", QJsonArray()},
+        {"id", kModelId},
+        {"name", QStringLiteral("Wordlark 单词")},
+        {"type", 0},
+        {"mod", modSeconds},
+        {"usn", -1},
+        {"sortf", 0},
+        {"did", kDeckId},
+        {"tmpls", QJsonArray{card}},
+        {"flds", fields},
+        {"css",
+         ".card { font-family: sans-serif; font-size: 20px; text-align: center; }\n"
+         ".word { font-size: 32px; font-weight: bold; }\n.phonetic { color: #888; }\n"
+         ".sentence { margin-top: 12px; font-size: 18px; }\n"},
+        {"latexPre",
+         "\\documentclass[12pt]{article}\n\\special{papersize=3in,5in}\n\\usepackage[utf8]{inputenc}\n"
+         "\\usepackage{amssymb,amsmath}\n\\pagestyle{empty}\n\\setlength{\\parindent}{0in}\n\\begin{document}\n"},
+        {"latexPost", "\\end{document}"},
+        {"latexsvg", false},
+        {"tags", QJsonArray()},
+        {"vers", QJsonArray()},
         {"req", QJsonArray{QJsonArray{0, "any", QJsonArray{0}}}}};
 }
 
 QJsonObject deck(qint64 id, const QString &name, qint64 modSeconds)
 {
-    return QJsonObject{{"id", id}, {"name", name}, {"mod", modSeconds}, {"usn", -1}, {"desc", ""}, {"dyn", 0},
-                       {"collapsed", false}, {"browserCollapsed", false}, {"conf", 1},
-                       {"newToday", QJsonArray{0, 0}}, {"revToday", QJsonArray{0, 0}},
-                       {"lrnToday", QJsonArray{0, 0}}, {"timeToday", QJsonArray{0, 0}},
-                       {"extendNew", 0}, {"extendRev", 0}};
+    return QJsonObject{{"id", id},
+                       {"name", name},
+                       {"mod", modSeconds},
+                       {"usn", -1},
+                       {"desc", ""},
+                       {"dyn", 0},
+                       {"collapsed", false},
+                       {"browserCollapsed", false},
+                       {"conf", 1},
+                       {"newToday", QJsonArray{0, 0}},
+                       {"revToday", QJsonArray{0, 0}},
+                       {"lrnToday", QJsonArray{0, 0}},
+                       {"timeToday", QJsonArray{0, 0}},
+                       {"extendNew", 0},
+                       {"extendRev", 0}};
 }
 
 QJsonObject deckOptions(qint64 modSeconds)
 {
     return QJsonObject{
-        {"id", 1}, {"name", "Default"}, {"mod", modSeconds}, {"usn", -1}, {"maxTaken", 60}, {"autoplay", true},
-        {"timer", 0}, {"replayq", true}, {"dyn", false},
-        {"new", QJsonObject{{"delays", QJsonArray{1, 10}}, {"ints", QJsonArray{1, 4, 0}}, {"initialFactor", kDefaultFactor},
-                            {"order", 1}, {"perDay", 20}, {"bury", false}}},
-        {"rev", QJsonObject{{"perDay", 200}, {"ease4", 1.3}, {"ivlFct", 1}, {"maxIvl", 36500}, {"bury", false},
-                            {"hardFactor", 1.2}}},
-        {"lapse", QJsonObject{{"delays", QJsonArray{10}}, {"mult", 0}, {"minInt", 1}, {"leechFails", 8},
-                              {"leechAction", 1}}}};
+        {"id", 1},
+        {"name", "Default"},
+        {"mod", modSeconds},
+        {"usn", -1},
+        {"maxTaken", 60},
+        {"autoplay", true},
+        {"timer", 0},
+        {"replayq", true},
+        {"dyn", false},
+        {"new",
+         QJsonObject{{"delays", QJsonArray{1, 10}},
+                     {"ints", QJsonArray{1, 4, 0}},
+                     {"initialFactor", kDefaultFactor},
+                     {"order", 1},
+                     {"perDay", 20},
+                     {"bury", false}}},
+        {"rev",
+         QJsonObject{
+             {"perDay", 200}, {"ease4", 1.3}, {"ivlFct", 1}, {"maxIvl", 36500}, {"bury", false}, {"hardFactor", 1.2}}},
+        {"lapse",
+         QJsonObject{{"delays", QJsonArray{10}}, {"mult", 0}, {"minInt", 1}, {"leechFails", 8}, {"leechAction", 1}}}};
 }
 
 QString checksumText(const QString &text)
@@ -128,7 +171,9 @@ public:
     ~Db() { sqlite3_close(m_db); }
     Result<void> open(const QString &path)
     {
-        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                            nullptr)
+            != SQLITE_OK)
             return fail(error());
         return {};
     }
@@ -200,17 +245,26 @@ Result<QByteArray> package(const QList<VocabEntry> &entries, const QList<ReviewL
         const qint64 nowMs = now.toMSecsSinceEpoch();
         const qint64 nowS = nowMs / 1000;
 
-        const QJsonObject conf{{"nextPos", int(entries.size()) + 1}, {"estTimes", true}, {"activeDecks", QJsonArray{kDeckId}},
-                               {"sortType", "noteFld"}, {"timeLim", 0}, {"sortBackwards", false}, {"addToCur", true},
-                               {"curDeck", kDeckId}, {"newBury", true}, {"newSpread", 0}, {"dueCounts", true},
-                               {"curModel", QString::number(kModelId)}, {"collapseTime", 1200}};
+        const QJsonObject conf{{"nextPos", int(entries.size()) + 1},
+                               {"estTimes", true},
+                               {"activeDecks", QJsonArray{kDeckId}},
+                               {"sortType", "noteFld"},
+                               {"timeLim", 0},
+                               {"sortBackwards", false},
+                               {"addToCur", true},
+                               {"curDeck", kDeckId},
+                               {"newBury", true},
+                               {"newSpread", 0},
+                               {"dueCounts", true},
+                               {"curModel", QString::number(kModelId)},
+                               {"collapseTime", 1200}};
         const QJsonObject models{{QString::number(kModelId), noteType(nowS)}};
         const QJsonObject decks{{"1", deck(1, QStringLiteral("Default"), nowS)},
                                 {QString::number(kDeckId), deck(kDeckId, QStringLiteral("Wordlark"), nowS)}};
         const QJsonObject dconf{{"1", deckOptions(nowS)}};
-        if (auto r = db.insert("INSERT INTO col VALUES (1, ?1, ?2, ?3, 11, 0, 0, 0, ?4, ?5, ?6, ?7, '{}')",
-                               {crt.toSecsSinceEpoch(), nowMs, nowMs, compact(conf), compact(models), compact(decks),
-                                compact(dconf)});
+        if (auto r = db.insert(
+                "INSERT INTO col VALUES (1, ?1, ?2, ?3, 11, 0, 0, 0, ?4, ?5, ?6, ?7, '{}')",
+                {crt.toSecsSinceEpoch(), nowMs, nowMs, compact(conf), compact(models), compact(decks), compact(dconf)});
             !r)
             return fail(r.error());
 
@@ -233,12 +287,12 @@ Result<QByteArray> package(const QList<VocabEntry> &entries, const QList<ReviewL
             const bool reviewed = e.card.reps > 0;
             const qint64 type = reviewed ? 2 : 0;
             const qint64 due = reviewed ? crt.date().daysTo(e.due.toLocalTime().date()) : ++newPosition;
-            const QString data = reviewed
-                ? compact(QJsonObject{{"s", e.card.stability}, {"d", e.card.difficulty}})
-                : QStringLiteral("{}");
-            if (auto r = db.insert("INSERT INTO cards VALUES (?1, ?2, ?3, 0, ?4, -1, ?5, ?5, ?6, ?7, ?8, ?9, ?10, 0, 0, 0, 0, ?11)",
-                                   {cardId, noteId, kDeckId, nowS, type, due, qint64(reviewed ? e.intervalDays : 0),
-                                    qint64(reviewed ? kDefaultFactor : 0), qint64(e.card.reps), qint64(e.card.lapses), data});
+            const QString data = reviewed ? compact(QJsonObject{{"s", e.card.stability}, {"d", e.card.difficulty}})
+                                          : QStringLiteral("{}");
+            if (auto r = db.insert(
+                    "INSERT INTO cards VALUES (?1, ?2, ?3, 0, ?4, -1, ?5, ?5, ?6, ?7, ?8, ?9, ?10, 0, 0, 0, 0, ?11)",
+                    {cardId, noteId, kDeckId, nowS, type, due, qint64(reviewed ? e.intervalDays : 0),
+                     qint64(reviewed ? kDefaultFactor : 0), qint64(e.card.reps), qint64(e.card.lapses), data});
                 !r)
                 return fail(r.error());
         }
@@ -250,8 +304,9 @@ Result<QByteArray> package(const QList<VocabEntry> &entries, const QList<ReviewL
             const qint64 id = std::max(row.at.toMSecsSinceEpoch(), lastId + 1); // ids are unique times
             lastId = id;
             if (auto r = db.insert("INSERT INTO revlog VALUES (?1, ?2, -1, ?3, ?4, ?5, ?6, 0, ?7)",
-                                   {id, *card, qint64(int(row.grade)), qint64(row.intervalDays), qint64(row.lastIntervalDays),
-                                    qint64(kDefaultFactor), qint64(row.lastIntervalDays == 0 ? 0 : 1)});
+                                   {id, *card, qint64(int(row.grade)), qint64(row.intervalDays),
+                                    qint64(row.lastIntervalDays), qint64(kDefaultFactor),
+                                    qint64(row.lastIntervalDays == 0 ? 0 : 1)});
                 !r)
                 return fail(r.error());
         }

@@ -22,7 +22,10 @@ struct DictionaryWord {
 class DictionaryWords
 {
 public:
-    explicit DictionaryWords(std::shared_ptr<const LookupEngine> engine) : m_engine(std::move(engine)) {}
+    explicit DictionaryWords(std::shared_ptr<const LookupEngine> engine)
+        : m_engine(std::move(engine))
+    {
+    }
 
     // nullopt when the dictionary does not know the word or cannot be opened.
     std::optional<DictionaryWord> describe(const QString &word) const;

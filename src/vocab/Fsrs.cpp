@@ -34,9 +34,10 @@ double recallStability(double d, double s, double r, int g)
 {
     const double hardPenalty = g == int(Grade::Hard) ? w[15] : 1.0;
     const double easyBonus = g == int(Grade::Easy) ? w[16] : 1.0;
-    return s * (std::exp(w[8]) * (11.0 - d) * std::pow(s, -w[9]) * (std::exp(w[10] * (1.0 - r)) - 1.0)
-                    * hardPenalty * easyBonus
-                + 1.0);
+    return s
+        * (std::exp(w[8]) * (11.0 - d) * std::pow(s, -w[9]) * (std::exp(w[10] * (1.0 - r)) - 1.0) * hardPenalty
+               * easyBonus
+           + 1.0);
 }
 
 double forgetStability(double d, double s, double r)

@@ -12,8 +12,8 @@ namespace {
 
 QString quoted(const QString &field)
 {
-    const bool needs = field.contains(u',') || field.contains(u'"') || field.contains(u'\n')
-        || field.contains(u'\r') || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
+    const bool needs = field.contains(u',') || field.contains(u'"') || field.contains(u'\n') || field.contains(u'\r')
+        || (!field.isEmpty() && (field.front().isSpace() || field.back().isSpace()));
     if (!needs)
         return field;
     QString out = field;
@@ -106,10 +106,11 @@ Result<QList<Row>> split(const QString &text)
 
 QStringList columns()
 {
-    return {QStringLiteral("word"), QStringLiteral("form"), QStringLiteral("phonetic"), QStringLiteral("meaning"),
-            QStringLiteral("context"), QStringLiteral("app"), QStringLiteral("added"), QStringLiteral("lookups"),
-            QStringLiteral("due"), QStringLiteral("last_review"), QStringLiteral("interval"), QStringLiteral("reps"),
-            QStringLiteral("lapses"), QStringLiteral("stability"), QStringLiteral("difficulty")};
+    return {QStringLiteral("word"),        QStringLiteral("form"),      QStringLiteral("phonetic"),
+            QStringLiteral("meaning"),     QStringLiteral("context"),   QStringLiteral("app"),
+            QStringLiteral("added"),       QStringLiteral("lookups"),   QStringLiteral("due"),
+            QStringLiteral("last_review"), QStringLiteral("interval"),  QStringLiteral("reps"),
+            QStringLiteral("lapses"),      QStringLiteral("stability"), QStringLiteral("difficulty")};
 }
 
 QByteArray write(const QList<VocabEntry> &entries)
@@ -117,10 +118,19 @@ QByteArray write(const QList<VocabEntry> &entries)
     QString out = columns().join(u',') + QStringLiteral("\r\n");
     for (const VocabEntry &e : entries) {
         const bool reviewed = e.card.reps > 0;
-        const QStringList fields{e.word, e.form, e.phonetic, e.meaning, e.context, e.app, isoTime(e.added),
-                                 QString::number(e.lookups), isoTime(e.due),
-                                 reviewed ? isoTime(e.lastReview) : QString(), QString::number(e.intervalDays),
-                                 QString::number(e.card.reps), QString::number(e.card.lapses),
+        const QStringList fields{e.word,
+                                 e.form,
+                                 e.phonetic,
+                                 e.meaning,
+                                 e.context,
+                                 e.app,
+                                 isoTime(e.added),
+                                 QString::number(e.lookups),
+                                 isoTime(e.due),
+                                 reviewed ? isoTime(e.lastReview) : QString(),
+                                 QString::number(e.intervalDays),
+                                 QString::number(e.card.reps),
+                                 QString::number(e.card.lapses),
                                  reviewed ? number(e.card.stability) : QString(),
                                  reviewed ? number(e.card.difficulty) : QString()};
         QStringList cells;
@@ -151,7 +161,9 @@ Result<QList<VocabEntry>> read(const QByteArray &data)
     for (int i = 0; i < header.fields.size(); ++i) {
         const QString name = header.fields[i].trimmed().toLower();
         if (!known.contains(name))
-            return fail(QStringLiteral("line %1: unknown column “%2” (columns: %3)").arg(header.line).arg(header.fields[i], known.join(QStringLiteral(", "))));
+            return fail(QStringLiteral("line %1: unknown column “%2” (columns: %3)")
+                            .arg(header.line)
+                            .arg(header.fields[i], known.join(QStringLiteral(", "))));
         if (at.contains(name))
             return fail(QStringLiteral("line %1: column “%2” appears twice").arg(header.line).arg(name));
         at.insert(name, i);
@@ -163,7 +175,9 @@ Result<QList<VocabEntry>> read(const QByteArray &data)
     for (const Row &row : *rows) {
         if (row.fields.size() != header.fields.size())
             return fail(QStringLiteral("line %1: %2 fields where the header has %3")
-                            .arg(row.line).arg(row.fields.size()).arg(header.fields.size()));
+                            .arg(row.line)
+                            .arg(row.fields.size())
+                            .arg(header.fields.size()));
         auto value = [&](const char *name) {
             const auto it = at.constFind(QLatin1String(name));
             return it == at.cend() ? QString() : row.fields[*it];
@@ -175,7 +189,8 @@ Result<QList<VocabEntry>> read(const QByteArray &data)
                 return QDateTime();
             auto t = parseIsoTime(v);
             if (!t)
-                problem = QStringLiteral("line %1: %2 “%3” is no ISO 8601 time").arg(row.line).arg(QLatin1String(name), v);
+                problem =
+                    QStringLiteral("line %1: %2 “%3” is no ISO 8601 time").arg(row.line).arg(QLatin1String(name), v);
             return t.value_or(QDateTime());
         };
         auto count = [&](const char *name) {
@@ -218,10 +233,12 @@ Result<QList<VocabEntry>> read(const QByteArray &data)
             return fail(problem);
         if (vocabKey(e.word).isEmpty())
             return fail(QStringLiteral("line %1: the word is empty").arg(row.line));
-        if (e.card.reps > 0 && (e.card.stability <= 0 || e.card.difficulty < 1 || e.card.difficulty > 10
-                                || !e.lastReview.isValid()))
-            return fail(QStringLiteral("line %1: a reviewed word needs last_review, a stability above 0 and a difficulty from 1 to 10")
-                            .arg(row.line));
+        if (e.card.reps > 0
+            && (e.card.stability <= 0 || e.card.difficulty < 1 || e.card.difficulty > 10 || !e.lastReview.isValid()))
+            return fail(
+                QStringLiteral(
+                    "line %1: a reviewed word needs last_review, a stability above 0 and a difficulty from 1 to 10")
+                    .arg(row.line));
         if (e.card.reps == 0) {
             e.card = {};
             e.lastReview = {};

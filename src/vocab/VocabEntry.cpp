@@ -6,9 +6,9 @@
 #include <QJsonValue>
 #include <QLocale>
 
-#include <cstdio>
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <cstdio>
 
 namespace wl {
 
@@ -37,8 +37,8 @@ QString isoTime(const QDateTime &t)
     const int month = int(mp < 10 ? mp + 3 : mp - 9);
     const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
     char buf[32];
-    const int n = std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(year), month, day,
-                                int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
+    const int n = std::snprintf(buf, sizeof buf, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(year),
+                                month, day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
     return QString::fromLatin1(buf, n);
 }
 
@@ -46,8 +46,8 @@ std::optional<QDateTime> parseIsoTime(const QString &text)
 {
     const QString t = text.trimmed();
     // Qt's reader alone takes a few shapes that are not ISO 8601 dates at all ("1" …).
-    static const QRegularExpression shape(QStringLiteral(
-        "^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,9})?)?(Z|[+-]\\d{2}(:?\\d{2})?)?)?$"));
+    static const QRegularExpression shape(
+        QStringLiteral("^\\d{4}-\\d{2}-\\d{2}([T ]\\d{2}:\\d{2}(:\\d{2}(\\.\\d{1,9})?)?(Z|[+-]\\d{2}(:?\\d{2})?)?)?$"));
     if (!shape.match(t).hasMatch())
         return std::nullopt;
     QDateTime parsed;
@@ -91,9 +91,7 @@ QJsonObject VocabEntry::toJson() const
 void VocabEntry::appendJson(QByteArray &out) const
 {
     const bool reviewed = card.reps > 0;
-    auto key = [&out](const char *name) {
-        out.append('"').append(name).append("\":");
-    };
+    auto key = [&out](const char *name) { out.append('"').append(name).append("\":"); };
     auto text = [&](const char *name, const QString &value, bool first = false) {
         if (!first)
             out.append(',');

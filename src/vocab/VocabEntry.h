@@ -10,15 +10,15 @@ namespace wl {
 
 // One word of the notebook.
 struct VocabEntry {
-    QString word;     // the base form, as the dictionary spells it (or as given)
-    QString form;     // the form met when it differs from the base ("running" for "run"), else ""
-    QString phonetic; // "" when none
-    QString meaning;  // the dictionary's meaning when saved
-    QString context;  // the sentence it came from, "" when none
-    QString app;      // the application it came from (a window class), "" when unknown
-    QDateTime added;  // UTC
-    int lookups = 0;  // times met: looked up (while history is kept) or saved
-    QDateTime due;    // UTC; a new word is due when added
+    QString word;         // the base form, as the dictionary spells it (or as given)
+    QString form;         // the form met when it differs from the base ("running" for "run"), else ""
+    QString phonetic;     // "" when none
+    QString meaning;      // the dictionary's meaning when saved
+    QString context;      // the sentence it came from, "" when none
+    QString app;          // the application it came from (a window class), "" when unknown
+    QDateTime added;      // UTC
+    int lookups = 0;      // times met: looked up (while history is kept) or saved
+    QDateTime due;        // UTC; a new word is due when added
     QDateTime lastReview; // UTC; invalid before the first review
     int intervalDays = 0; // the current interval, 0 before the first review
     FsrsCard card;

@@ -67,7 +67,8 @@ qint64 endOfLocalDay(const QDateTime &t)
 class Statement
 {
 public:
-    Statement(sqlite3 *db, const char *sql) : m_db(db)
+    Statement(sqlite3 *db, const char *sql)
+        : m_db(db)
     {
         m_rc = sqlite3_prepare_v2(db, sql, -1, &m_st, nullptr);
     }
@@ -398,7 +399,8 @@ Result<VocabEntry> VocabNotebook::review(const QString &word, Grade grade, const
         e.due = at.addDays(next.intervalDays);
         if (auto r = writeEntry(key, e, false); !r)
             return fail(r.error());
-        Statement log(m_db, "INSERT INTO review_log (key, at, grade, interval, last_interval) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Statement log(m_db,
+                      "INSERT INTO review_log (key, at, grade, interval, last_interval) VALUES (?1, ?2, ?3, ?4, ?5)");
         if (!log.ok())
             return fail(log.error());
         log.bind(1, key).bind(2, ms(at)).bind(3, int(grade)).bind(4, e.intervalDays).bind(5, lastInterval);
@@ -483,8 +485,9 @@ Result<QList<int>> VocabNotebook::reviewsPerDay(const QDate &first, int days) co
 
 Result<QList<ReviewLogRow>> VocabNotebook::reviewLog() const
 {
-    Statement s(m_db, "SELECT w.word, r.at, r.grade, r.interval, r.last_interval FROM review_log r"
-                      " JOIN word w ON w.key = r.key ORDER BY r.at, r.id");
+    Statement s(m_db,
+                "SELECT w.word, r.at, r.grade, r.interval, r.last_interval FROM review_log r"
+                " JOIN word w ON w.key = r.key ORDER BY r.at, r.id");
     if (!s.ok())
         return fail(s.error());
     QList<ReviewLogRow> out;
@@ -552,12 +555,16 @@ Result<VocabNotebook::ImportSummary> VocabNotebook::importEntries(const QList<Vo
             if (!e.added.isValid())
                 e.added = now;
             if (!e.due.isValid())
-                e.due = e.card.reps > 0 && e.lastReview.isValid() ? e.lastReview.addDays(std::max(1, e.intervalDays)) : e.added;
+                e.due = e.card.reps > 0 && e.lastReview.isValid() ? e.lastReview.addDays(std::max(1, e.intervalDays))
+                                                                  : e.added;
             e.lookups = std::max(e.lookups, 1);
             if (found->has_value()) {
                 VocabEntry merged = **found;
-                for (auto [field, value] : {std::pair{&merged.form, e.form}, {&merged.phonetic, e.phonetic},
-                                            {&merged.meaning, e.meaning}, {&merged.context, e.context}, {&merged.app, e.app}}) {
+                for (auto [field, value] : {std::pair{&merged.form, e.form},
+                                            {&merged.phonetic, e.phonetic},
+                                            {&merged.meaning, e.meaning},
+                                            {&merged.context, e.context},
+                                            {&merged.app, e.app}}) {
                     if (!value.trimmed().isEmpty())
                         *field = value;
                 }

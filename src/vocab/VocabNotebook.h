@@ -18,7 +18,7 @@ namespace wl {
 // One answer of the review log.
 struct ReviewLogRow {
     QString word;
-    QDateTime at;         // UTC
+    QDateTime at; // UTC
     Grade grade = Grade::Good;
     int intervalDays = 0; // the interval this answer gave
     int lastIntervalDays = 0;
@@ -87,11 +87,17 @@ public:
 
     // Adds or merges `entries` in one transaction (all or nothing). A word already there takes
     // the non-empty texts given and keeps its review state unless the entry's has more reviews.
-    struct ImportSummary { int added = 0; int updated = 0; };
+    struct ImportSummary {
+        int added = 0;
+        int updated = 0;
+    };
     Result<ImportSummary> importEntries(const QList<VocabEntry> &entries);
 
 private:
-    explicit VocabNotebook(sqlite3 *db) : m_db(db) {}
+    explicit VocabNotebook(sqlite3 *db)
+        : m_db(db)
+    {
+    }
     Result<void> exec(const char *sql) const;
     Result<void> ensureSchema();
     Result<std::optional<VocabEntry>> findKey(const QString &key) const;

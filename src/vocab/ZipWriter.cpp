@@ -89,10 +89,10 @@ QByteArray ZipWriter::finish() const
         put32(directory, quint32(m.data.size()));
         put32(directory, quint32(m.data.size()));
         put16(directory, quint16(m.name.size()));
-        put16(directory, 0); // extra
-        put16(directory, 0); // comment
-        put16(directory, 0); // disk
-        put16(directory, 0); // internal attributes
+        put16(directory, 0);              // extra
+        put16(directory, 0);              // comment
+        put16(directory, 0);              // disk
+        put16(directory, 0);              // internal attributes
         put32(directory, 0100644u << 16); // external: a regular file, rw-r--r--
         put32(directory, offset);
         directory.append(m.name);

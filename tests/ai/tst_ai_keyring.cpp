@@ -5,8 +5,8 @@
 #include "assistant/AiServiceController.h"
 #include "assistant/SettingStore.h"
 #include "support/FakeHostChannel.h"
-#include "support/LoopbackHttpServer.h"
 #include "support/LocalProxy.h"
+#include "support/LoopbackHttpServer.h"
 #include "support/TempHome.h"
 
 #include <QDBusConnection>
@@ -31,7 +31,8 @@ const QString kKey = QStringLiteral("sk-keyring-7e57-secret");
 QByteArray completion(const QString &content)
 {
     const QJsonObject message{{"role", "assistant"}, {"content", content}};
-    return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}}}}}).toJson(QJsonDocument::Compact);
+    return QJsonDocument(QJsonObject{{"choices", QJsonArray{QJsonObject{{"message", message}}}}})
+        .toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -67,7 +68,8 @@ private slots:
     void initTestCase()
     {
         wl::test::clearProxyEnvironment();
-        if (QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty() || QStandardPaths::findExecutable("dbus-daemon").isEmpty())
+        if (QStandardPaths::findExecutable("gnome-keyring-daemon").isEmpty()
+            || QStandardPaths::findExecutable("dbus-daemon").isEmpty())
             QSKIP("gnome-keyring-daemon or dbus-daemon is missing");
         qputenv("XDG_DATA_HOME", (m_home.path() + "/.local/share").toUtf8());
         qputenv("XDG_RUNTIME_DIR", m_run.path().toUtf8());
@@ -77,9 +79,11 @@ private slots:
         QVERIFY(config.open(QIODevice::WriteOnly));
         config.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
                      "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
-                     "<busconfig><type>session</type><listen>unix:dir=" + m_run.path().toUtf8() + "</listen>"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
+                     "<busconfig><type>session</type><listen>unix:dir="
+                     + m_run.path().toUtf8()
+                     + "</listen>"
+                       "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                       "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n");
         config.close();
         m_bus.start("dbus-daemon", {"--nofork", "--print-address", "--config-file=" + config.fileName()});
         QVERIFY(m_bus.waitForStarted());
@@ -160,13 +164,15 @@ private slots:
     void commandLineUsesKeyringAndPrintsNoKey()
     {
         LoopbackHttpServer provider([](const wl::test::SeenRequest &) {
-            return CannedReply{200, {{"Content-Type", "application/json"}}, completion("{\"translation\":\"我有一个苹果\"}")};
+            return CannedReply{
+                200, {{"Content-Type", "application/json"}}, completion("{\"translation\":\"我有一个苹果\"}")};
         });
         const QString dir = m_home.configDir() + "/com.vintral.translator";
         QVERIFY(QDir().mkpath(dir));
         QFile file(dir + "/.settings");
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(QJsonObject{{"setting.ai.url", provider.url("/v1")}, {"setting.ai.model", "m"}}).toJson());
+        file.write(
+            QJsonDocument(QJsonObject{{"setting.ai.url", provider.url("/v1")}, {"setting.ai.model", "m"}}).toJson());
         file.close();
         QVERIFY(AiKeyring::writeBlocking(kKey).status == AiKeyring::Outcome::Ok);
 

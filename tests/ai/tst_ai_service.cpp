@@ -22,10 +22,10 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <optional>
-#include <thread>
 #include <future>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 using namespace wl;
 using namespace std::chrono_literals;
@@ -42,8 +42,10 @@ const QString kKey = QStringLiteral("sk-test-5ecret-key-0042");
 QByteArray completion(const QString &content)
 {
     const QJsonObject message{{"role", "assistant"}, {"content", content}};
-    const QJsonObject body{{"id", "c1"}, {"object", "chat.completion"},
-                           {"choices", QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}}}};
+    const QJsonObject body{
+        {"id", "c1"},
+        {"object", "chat.completion"},
+        {"choices", QJsonArray{QJsonObject{{"index", 0}, {"message", message}, {"finish_reason", "stop"}}}}};
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
@@ -56,10 +58,12 @@ CannedReply ok(const QString &content)
 struct FakeProvider {
     explicit FakeProvider(CannedReply reply = ok("{\"translation\":\"我有一个苹果\"}"),
                           const QHostAddress &address = QHostAddress(QHostAddress::LocalHost))
-        : server([this](const SeenRequest &) {
-            std::lock_guard lock(mutex);
-            return canned;
-        }, address)
+        : server(
+            [this](const SeenRequest &) {
+                std::lock_guard lock(mutex);
+                return canned;
+            },
+            address)
         , canned(std::move(reply))
     {
     }
@@ -126,11 +130,13 @@ private slots:
         QTest::addColumn<QString>("tone");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("promptHas");
+        // clang-format off
         QTest::newRow("translate en") << "translation" << "concise" << "I has a apple" << "into Simplified Chinese";
         QTest::newRow("translate zh") << "translation" << "concise" << "我有一个苹果" << "into English";
         QTest::newRow("polish concise") << "polish" << "concise" << "I has a apple" << "Tone: concise";
         QTest::newRow("polish friendly") << "polish" << "friendly" << "I has a apple" << "Tone: friendly";
         QTest::newRow("polish professional") << "polish" << "professional" << "我有一个苹果" << "Tone: professional";
+        // clang-format on
     }
     void requestCarriesTextToneModelAndKey()
     {
@@ -138,7 +144,8 @@ private slots:
         QFETCH(QString, tone);
         QFETCH(QString, text);
         QFETCH(QString, promptHas);
-        FakeProvider provider(ok(model == u"polish" ? "{\"polished\":\"I have an apple.\"}" : "{\"translation\":\"译文\"}"));
+        FakeProvider provider(
+            ok(model == u"polish" ? "{\"polished\":\"I have an apple.\"}" : "{\"translation\":\"译文\"}"));
         AiSentenceService service(provider.settings());
         const LookupReply reply = ask(service, sentence(text, model, tone));
         QCOMPARE(reply.status, 200);
@@ -180,24 +187,35 @@ private slots:
         QTest::addColumn<int>("replyStatus");
         QTest::addColumn<QString>("says");
         QTest::addColumn<ServiceError::Kind>("kind");
-        const QByteArray echoKey = QByteArray("{\"error\":{\"message\":\"Incorrect API key provided: ") + kKey.toUtf8() + "\"}}";
-        QTest::newRow("401 bad key") << 401 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 401），请在设置 → AI 服务中检查密钥" << ServiceError::Kind::Unauthorized;
-        QTest::newRow("403 forbidden") << 403 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 403）" << ServiceError::Kind::Unauthorized;
-        QTest::newRow("429 with hint") << 429 << QByteArray("Retry-After: 20")
-                                       << QByteArray("{\"error\":{\"message\":\"Rate limit reached\"}}") << 429
-                                       << "AI 服务的额度已用完或请求过于频繁（HTTP 429），请 20 秒后再试：Rate limit reached" << ServiceError::Kind::RateLimited;
-        QTest::newRow("429 without hint") << 429 << QByteArray() << QByteArray("{}") << 429
-                                          << "AI 服务的额度已用完或请求过于频繁（HTTP 429）" << ServiceError::Kind::RateLimited;
+        const QByteArray echoKey =
+            QByteArray("{\"error\":{\"message\":\"Incorrect API key provided: ") + kKey.toUtf8() + "\"}}";
+        QTest::newRow("401 bad key") << 401 << QByteArray() << echoKey << 502
+                                     << "AI 服务拒绝了 API 密钥（HTTP 401），请在设置 → AI 服务中检查密钥"
+                                     << ServiceError::Kind::Unauthorized;
+        QTest::newRow("403 forbidden") << 403 << QByteArray() << echoKey << 502 << "AI 服务拒绝了 API 密钥（HTTP 403）"
+                                       << ServiceError::Kind::Unauthorized;
+        QTest::newRow("429 with hint")
+            << 429 << QByteArray("Retry-After: 20") << QByteArray("{\"error\":{\"message\":\"Rate limit reached\"}}")
+            << 429 << "AI 服务的额度已用完或请求过于频繁（HTTP 429），请 20 秒后再试：Rate limit reached"
+            << ServiceError::Kind::RateLimited;
+        QTest::newRow("429 without hint")
+            << 429 << QByteArray() << QByteArray("{}") << 429 << "AI 服务的额度已用完或请求过于频繁（HTTP 429）"
+            << ServiceError::Kind::RateLimited;
         QTest::newRow("404 model") << 404 << QByteArray() << QByteArray("{\"error\":\"model not found\"}") << 502
-                                   << "AI 服务找不到模型“test-model”或接口（HTTP 404），请检查服务地址和模型名称" << ServiceError::Kind::UnknownModel;
-        QTest::newRow("500 down") << 500 << QByteArray() << QByteArray("oops") << 502 << "AI 服务暂时不可用（HTTP 500）" << ServiceError::Kind::HttpStatus;
-        QTest::newRow("400 echoes provider, not the key") << 400 << QByteArray() << echoKey << 502
-                                                          << "AI 服务拒绝了请求（HTTP 400）：Incorrect API key provided: ***" << ServiceError::Kind::HttpStatus;
+                                   << "AI 服务找不到模型“test-model”或接口（HTTP 404），请检查服务地址和模型名称"
+                                   << ServiceError::Kind::UnknownModel;
+        QTest::newRow("500 down") << 500 << QByteArray() << QByteArray("oops") << 502 << "AI 服务暂时不可用（HTTP 500）"
+                                  << ServiceError::Kind::HttpStatus;
+        QTest::newRow("400 echoes provider, not the key")
+            << 400 << QByteArray() << echoKey << 502 << "AI 服务拒绝了请求（HTTP 400）：Incorrect API key provided: ***"
+            << ServiceError::Kind::HttpStatus;
         QTest::newRow("200 not json") << 200 << QByteArray() << QByteArray("<html>gateway</html>") << 502
                                       << "AI 的回答无法使用：服务的回答不是 JSON" << ServiceError::Kind::BadBody;
-        QTest::newRow("200 chatter only") << 200 << QByteArray() << completion("Sure! I can translate that for you.") << 502
-                                          << "AI 的回答无法使用：模型没有按要求给出 JSON" << ServiceError::Kind::BadBody;
-        QTest::newRow("200 empty") << 200 << QByteArray() << completion("  ") << 502 << "AI 的回答无法使用：模型的回答是空的" << ServiceError::Kind::BadBody;
+        QTest::newRow("200 chatter only")
+            << 200 << QByteArray() << completion("Sure! I can translate that for you.") << 502
+            << "AI 的回答无法使用：模型没有按要求给出 JSON" << ServiceError::Kind::BadBody;
+        QTest::newRow("200 empty") << 200 << QByteArray() << completion("  ") << 502
+                                   << "AI 的回答无法使用：模型的回答是空的" << ServiceError::Kind::BadBody;
     }
     void failuresAreChineseTexts()
     {
@@ -251,7 +269,10 @@ private slots:
             QVERIFY(closer.listen(QHostAddress::LocalHost));
             connect(&closer, &QTcpServer::newConnection, &closer, [&closer] {
                 QTcpSocket *socket = closer.nextPendingConnection();
-                connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->readAll(); socket->abort(); });
+                connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                    socket->readAll();
+                    socket->abort();
+                });
             });
             s.baseUrl = QStringLiteral("http://127.0.0.1:%1/v1").arg(closer.serverPort());
         } else if (how == u"ftp") {
@@ -278,8 +299,10 @@ private slots:
         QTest::addColumn<int>("task");
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("expected"); // the answer as JSON, or "!" + error text
-        const int tr = int(AiTask::Translate), ex = int(AiTask::Examples), rel = int(AiTask::Related), ant = int(AiTask::Antonyms);
+        const int tr = int(AiTask::Translate), ex = int(AiTask::Examples), rel = int(AiTask::Related),
+                  ant = int(AiTask::Antonyms);
         const QString good = "{\"translations\":[{\"translation\":\"我有一个苹果\"}]}";
+        // clang-format off
         QTest::newRow("clean") << tr << "{\"translation\":\"我有一个苹果\"}" << good;
         QTest::newRow("json fence") << tr << "```json\n{\"translation\": \"我有一个苹果\"}\n```" << good;
         QTest::newRow("bare fence") << tr << "```\n{\"translation\":\"我有一个苹果\"}\n```" << good;
@@ -315,6 +338,7 @@ private slots:
         QTest::newRow("two reasoning blocks") << tr << "<think>a</think><think>{\"translation\":\"x\"}</think>{\"translation\":\"我有一个苹果\"}" << good;
         QTest::newRow("no antonyms is an answer") << ant << "{\"candidates\":[]}" << "{\"candidates\":[]}";
         QTest::newRow("related empty is not") << rel << "{\"candidates\":[]}" << "!没有可用的条目";
+        // clang-format on
     }
     void jsonRepair()
     {
@@ -327,7 +351,8 @@ private slots:
             QCOMPARE(result.error(), expected.mid(1));
         } else {
             QVERIFY2(result, result ? "" : qPrintable(result.error()));
-            QCOMPARE(QJsonDocument::fromJson(lookupAnswerJson(*result)).object(), QJsonDocument::fromJson(expected.toUtf8()).object());
+            QCOMPARE(QJsonDocument::fromJson(lookupAnswerJson(*result)).object(),
+                     QJsonDocument::fromJson(expected.toUtf8()).object());
         }
     }
 
@@ -342,11 +367,13 @@ private slots:
         const qsizetype n = 400000; // 400 KB of braces, a tenth of the answer cap
         QTest::newRow("open braces") << QString(n, u'{') << "!模型没有按要求给出 JSON";
         QTest::newRow("open braces, then the object") << QString(n, u'{') + object << "ok";
-        QTest::newRow("closed brace pairs that are no objects") << QString(n, u'{') + QString(n, u'}') << "!缺少 translation 字段";
+        QTest::newRow("closed brace pairs that are no objects")
+            << QString(n, u'{') + QString(n, u'}') << "!缺少 translation 字段";
         QTest::newRow("key openers") << QStringLiteral("{\"").repeated(n) << "!模型没有按要求给出 JSON";
         QTest::newRow("reasoning openers") << QStringLiteral("<think>").repeated(n) + object << "ok";
         QTest::newRow("empty objects before") << QStringLiteral("{ }").repeated(n) + object << "!缺少 translation 字段";
-        QTest::newRow("deep nesting") << QStringLiteral("{\"a\":").repeated(n) + QString(n, u'}') << "!模型没有按要求给出 JSON";
+        QTest::newRow("deep nesting") << QStringLiteral("{\"a\":").repeated(n) + QString(n, u'}')
+                                      << "!模型没有按要求给出 JSON";
     }
     void hostileAnswersAreReadInFewScans()
     {
@@ -409,7 +436,8 @@ private slots:
         ask(service, sentence("I has a apple"));
         QCOMPARE(provider.server.requests().size(), 3);
         // Asked again while the first is on its way: one request, both answered.
-        provider.answer(CannedReply{200, {{"Content-Type", "application/json"}}, completion("{\"translation\":\"慢\"}"), 300});
+        provider.answer(
+            CannedReply{200, {{"Content-Type", "application/json"}}, completion("{\"translation\":\"慢\"}"), 300});
         std::promise<LookupReply> first, second;
         service.answer(sentence("slow one"), [&first](LookupReply r) { first.set_value(r); });
         service.answer(sentence("slow one"), [&second](LookupReply r) { second.set_value(r); });
@@ -467,8 +495,8 @@ class TestAiBehindEngine : public QObject
     DictionaryFixture m_fixture;
     QString m_db;
 
-    static LookupReply lookup(const LookupEngine &engine, const QString &kind, const QString &engineName, const QString &text,
-                              const QString &model = QStringLiteral("translation"))
+    static LookupReply lookup(const LookupEngine &engine, const QString &kind, const QString &engineName,
+                              const QString &text, const QString &model = QStringLiteral("translation"))
     {
         return engine.lookup(*lookupRequestFromWire(model, kind, engineName, u"concise", text.toUtf8()));
     }
@@ -496,18 +524,27 @@ private slots:
 
         provider.answer(ok("{\"examples\":[{\"source\":\"She ate an apple.\",\"translation\":\"她吃了一个苹果。\"}]}"));
         const QJsonObject examples = json(lookup(engine, "example", "ai", "apple"));
-        QCOMPARE(examples.value("word").toObject().value("phonetics").toArray().first().toObject().value("phonetic").toString(),
+        QCOMPARE(examples.value("word")
+                     .toObject()
+                     .value("phonetics")
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value("phonetic")
+                     .toString(),
                  QStringLiteral("ˈæpl"));
         QCOMPARE(examples.value("examples").toArray(),
                  (QJsonArray{QJsonObject{{"source", "She ate an apple."}, {"translation", "她吃了一个苹果。"}}}));
-        const QJsonArray messages = QJsonDocument::fromJson(provider.server.requests().last().body).object().value("messages").toArray();
+        const QJsonArray messages =
+            QJsonDocument::fromJson(provider.server.requests().last().body).object().value("messages").toArray();
         QVERIFY(messages.at(0).toObject().value("content").toString().contains("example sentences"));
         QCOMPARE(messages.at(1).toObject().value("content").toString(), QStringLiteral("apple"));
         QCOMPARE(provider.server.requests().size(), 2);
 
         // Without engine "ai" the example kind is the dictionary's.
         const QJsonObject offline = json(lookup(engine, "example", "", "apple"));
-        QCOMPARE(offline.value("examples").toArray().first().toObject().value("source").toString(), QStringLiteral("an apple a day"));
+        QCOMPARE(offline.value("examples").toArray().first().toObject().value("source").toString(),
+                 QStringLiteral("an apple a day"));
         QCOMPARE(provider.server.requests().size(), 2);
     }
 
@@ -517,11 +554,13 @@ private slots:
         QTest::addColumn<QString>("engineName");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
+        // clang-format off
         QTest::newRow("prefix with ai") << "prefix" << "ai" << "apple" << "word";
         QTest::newRow("form with ai") << "form" << "ai" << "go" << "candidates";
         QTest::newRow("suggestion with ai") << "suggestion" << "ai" << "apple" << "candidates";
         QTest::newRow("antonym with ai") << "antonym" << "ai" << "apple" << "word";
         QTest::newRow("example with ai") << "example" << "ai" << "apple" << "examples";
+        // clang-format on
     }
     void wordKindsNeverWaitAndSurviveDeadProvider()
     {
@@ -561,21 +600,27 @@ private slots:
     {
         FakeProvider provider(CannedReply{200, {}, {}, 0, true}); // reads and never answers
         auto client = std::make_shared<ChatClient>();
-        auto engine = std::make_shared<const LookupEngine>(m_db, std::make_shared<AiSentenceService>(provider.settings(), client));
+        auto engine = std::make_shared<const LookupEngine>(
+            m_db, std::make_shared<AiSentenceService>(provider.settings(), client));
         LookupHttpOptions options;
         options.maxConnections = 48;
         auto server = makeLookupServer(engine, options);
         const auto listening = server->listen(QStringLiteral("127.0.0.1"), 0);
         QVERIFY2(listening, listening ? "" : qPrintable(listening.error()));
         const int port = server->port();
-        const auto get = [](const QByteArray &target) { return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n"; };
-        const auto status = [](const QByteArray &response) { return response.startsWith("HTTP/1.") ? response.mid(9, 3).toInt() : -1; };
+        const auto get = [](const QByteArray &target) {
+            return "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        };
+        const auto status = [](const QByteArray &response) {
+            return response.startsWith("HTTP/1.") ? response.mid(9, 3).toInt() : -1;
+        };
         for (int round = 0; round < 3; ++round) {
             {
                 std::vector<std::unique_ptr<wl::test::RawSocket>> gone;
                 for (int i = 0; i < 60; ++i) {
                     gone.push_back(std::make_unique<wl::test::RawSocket>(port));
-                    gone.back()->send(get("/api/v1/polish?kind=prefix&engine=ai&tone=concise&query=text%20" + QByteArray::number(round * 100 + i)));
+                    gone.back()->send(get("/api/v1/polish?kind=prefix&engine=ai&tone=concise&query=text%20"
+                                          + QByteArray::number(round * 100 + i)));
                 }
                 QVERIFY(provider.server.waitForRequests((round + 1) * 30, 20000));
             }
@@ -597,7 +642,8 @@ private slots:
         LookupEngine engine(m_db, service);
         std::atomic<int> answered{0};
         for (int i = 0; i < 20; ++i)
-            engine.lookupAsync(*lookupRequestFromWire(u"translation", u"prefix", u"", u"concise", QByteArray("sentence number ") + QByteArray::number(i)),
+            engine.lookupAsync(*lookupRequestFromWire(u"translation", u"prefix", u"", u"concise",
+                                                      QByteArray("sentence number ") + QByteArray::number(i)),
                                [&answered](LookupReply) { ++answered; });
         QVERIFY(provider.server.waitForRequests(20, 20000));
         // All twenty wait on the provider; word lookups answer on this thread meanwhile.
@@ -617,13 +663,21 @@ private slots:
     {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("error"); // "" when accepted
-        QTest::newRow("provider") << QStringList{"--ai-url", "http://127.0.0.1:11434/v1", "--ai-model", "qwen2.5:7b"} << "";
-        QTest::newRow("key as argument") << QStringList{"--ai-key", "sk-1"} << "--ai-key: give the key with --ai-key-file FILE or WORDLARK_AI_KEY, never on the command line";
-        QTest::newRow("no model") << QStringList{"--ai-url", "https://api.example.org/v1"} << "--ai-url needs --ai-model";
-        QTest::newRow("not http") << QStringList{"--ai-url", "file:///etc/passwd", "--ai-model", "m"} << "--ai-url: expected an http:// or https:// address, got file:///etc/passwd";
-        QTest::newRow("password in url") << QStringList{"--ai-url", "https://u:p@api.example.org/v1", "--ai-model", "m"} << "--ai-url: put no user name or password in the address";
-        QTest::newRow("missing key file") << QStringList{"--ai-key-file", "/nonexistent/key"} << "--ai-key-file: cannot read /nonexistent/key";
-        QTest::newRow("timeout") << QStringList{"--ai-timeout", "0"} << "--ai-timeout: expected 1 to 600 seconds, got 0";
+        QTest::newRow("provider") << QStringList{"--ai-url", "http://127.0.0.1:11434/v1", "--ai-model", "qwen2.5:7b"}
+                                  << "";
+        QTest::newRow("key as argument") << QStringList{
+            "--ai-key",
+            "sk-1"} << "--ai-key: give the key with --ai-key-file FILE or WORDLARK_AI_KEY, never on the command line";
+        QTest::newRow("no model") << QStringList{"--ai-url", "https://api.example.org/v1"}
+                                  << "--ai-url needs --ai-model";
+        QTest::newRow("not http") << QStringList{"--ai-url", "file:///etc/passwd", "--ai-model", "m"}
+                                  << "--ai-url: expected an http:// or https:// address, got file:///etc/passwd";
+        QTest::newRow("password in url") << QStringList{"--ai-url", "https://u:p@api.example.org/v1", "--ai-model", "m"}
+                                         << "--ai-url: put no user name or password in the address";
+        QTest::newRow("missing key file")
+            << QStringList{"--ai-key-file", "/nonexistent/key"} << "--ai-key-file: cannot read /nonexistent/key";
+        QTest::newRow("timeout") << QStringList{"--ai-timeout", "0"}
+                                 << "--ai-timeout: expected 1 to 600 seconds, got 0";
     }
     void flags()
     {
@@ -656,7 +710,8 @@ private slots:
         QVERIFY(daemon.waitForStarted());
         httplib::Client client("127.0.0.1", port);
         QTRY_VERIFY_WITH_TIMEOUT(bool(client.Get("/healthz")), 10000);
-        const auto sentenceReply = client.Get("/api/v1/translation?kind=prefix&engine=&tone=concise&query=I%20has%20a%20apple");
+        const auto sentenceReply =
+            client.Get("/api/v1/translation?kind=prefix&engine=&tone=concise&query=I%20has%20a%20apple");
         QVERIFY(sentenceReply);
         QCOMPARE(sentenceReply->status, 200);
         QVERIFY(QString::fromStdString(sentenceReply->body).contains(QStringLiteral("我有一个苹果")));

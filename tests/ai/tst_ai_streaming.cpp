@@ -42,7 +42,14 @@ SentenceRequest sentence(const QString &text, const QString &model, LookupContro
 
 QString firstTranslation(const LookupReply &reply)
 {
-    return QJsonDocument::fromJson(reply.httpBody()).object().value("translations").toArray().first().toObject().value("translation").toString();
+    return QJsonDocument::fromJson(reply.httpBody())
+        .object()
+        .value("translations")
+        .toArray()
+        .first()
+        .toObject()
+        .value("translation")
+        .toString();
 }
 
 // Collects what a lookup hears: the streamed texts, then the reply.
@@ -88,10 +95,12 @@ private slots:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("stream");
+        // clang-format off
         QTest::newRow("translation") << "translation" << "translation" << "我昨天去了学校。" << true;
         QTest::newRow("polish") << "polish" << "polished" << "I went to school yesterday." << true;
         QTest::newRow("quotes, line breaks, backslashes") << "polish" << "polished" << "He said \"no\"\nand left \\ again" << true;
         QTest::newRow("provider that does not stream") << "translation" << "translation" << "我有一个苹果" << false;
+        // clang-format on
     }
     void textStreamsAndAnswerIsChecked()
     {
@@ -207,7 +216,8 @@ private slots:
             if (!typed.empty())
                 typed.back()->control->cancel();
             typed.push_back(std::make_unique<Listener>(400ms));
-            service.answer(sentence(sentenceText.left(n), "translation", typed.back()->control), typed.back()->handler());
+            service.answer(sentence(sentenceText.left(n), "translation", typed.back()->control),
+                           typed.back()->handler());
             QTest::qWait(62);
         }
         QVERIFY(typed.back()->answered(5000));
@@ -255,6 +265,7 @@ private slots:
     {
         QTest::addColumn<QString>("content");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("nothing yet") << "" << "";
         QTest::newRow("key not finished") << "{\"transl" << "";
         QTest::newRow("value begun") << "{\"translation\": \"我有" << "我有";
@@ -268,6 +279,7 @@ private slots:
         QTest::newRow("reasoning not over") << "<think>{\"translation\":\"wrong" << "";
         QTest::newRow("after reasoning") << "<think>{\"translation\":\"wrong\"}</think>{\"translation\":\"right" << "right";
         QTest::newRow("key in the text") << "{\"translation\":\"the \\\"translation\\\": word" << "the \"translation\": word";
+        // clang-format on
     }
     void partialField()
     {

@@ -3,12 +3,12 @@
 #include "app/AppMenu.h"
 #include "app/TrayMenu.h"
 #include "platform/fake/FakeTrayBackend.h"
-#include "views/ViewTools.h"
+#include "views/common/ViewTools.h"
 
-#include <QQuickItem>
-#include <QQuickWindow>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTest>
 
 using namespace wl;
@@ -22,8 +22,9 @@ struct Recorder {
     TrayMenu::Emit emitter()
     {
         return [this](const QString &name, const QJsonValue &payload) {
-            events << name + QLatin1Char(' ') + (payload.isString() ? QLatin1Char('"') + payload.toString() + QLatin1Char('"')
-                                                                    : QStringLiteral("?"));
+            events << name + QLatin1Char(' ')
+                    + (payload.isString() ? QLatin1Char('"') + payload.toString() + QLatin1Char('"')
+                                          : QStringLiteral("?"));
         };
     }
 };

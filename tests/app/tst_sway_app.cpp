@@ -7,15 +7,15 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
-#include "engine/LookupTypes.h"
 #include "assistant/PickStore.h"
+#include "engine/LookupTypes.h"
 #include "platform/wayland/SwayIpc.h"
 #include "support/PickAppTest.h"
+#include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
 #include "support/X11Checks.h"
-#include "views/PickController.h"
-#include "support/PickBodyName.h"
+#include "views/pick/PickController.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -72,9 +72,10 @@ QMap<QString, QByteArray> clipboardContents()
         return out;
     for (const QByteArray &t : types->split('\n'))
         if (!t.isEmpty())
-            out.insert(QString::fromUtf8(t), run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline"), QStringLiteral("--type"),
-                                                                             QString::fromUtf8(t)})
-                                                 .value_or("<unreadable>"));
+            out.insert(QString::fromUtf8(t),
+                       run(QStringLiteral("wl-paste"),
+                           {QStringLiteral("--no-newline"), QStringLiteral("--type"), QString::fromUtf8(t)})
+                           .value_or("<unreadable>"));
     return out;
 }
 
@@ -95,7 +96,8 @@ private:
     {
         if (!field->activate())
             return false;
-        if (field->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())) != QLatin1String("ok"))
+        if (field->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64()))
+            != QLatin1String("ok"))
             return false;
         const qsizetype at = text.indexOf(selected);
         if (field->request(QStringLiteral("select %1 %2").arg(at).arg(selected.size())) != QLatin1String("ok"))
@@ -109,8 +111,9 @@ private:
                 return false;
             if (QTest::qWaitFor(
                     [&] {
-                        return run(QStringLiteral("wl-paste"), {QStringLiteral("--primary"), QStringLiteral("--no-newline")})
-                               == std::optional<QByteArray>(selected.toUtf8());
+                        return run(QStringLiteral("wl-paste"),
+                                   {QStringLiteral("--primary"), QStringLiteral("--no-newline")})
+                            == std::optional<QByteArray>(selected.toUtf8());
                     },
                     1000))
                 return true;
@@ -206,15 +209,21 @@ private Q_SLOTS:
     {
         QFETCH(QRect, field);
         QFETCH(bool, fits);
-        QVERIFY(run(QStringLiteral("swaymsg"), {QStringLiteral("[app_id=\"wordlark-receiver\"] floating enable, resize set %1 %2, "
-                                                               "move absolute position %3 %4")
-                                                    .arg(field.width()).arg(field.height()).arg(field.x()).arg(field.y())}));
+        QVERIFY(run(QStringLiteral("swaymsg"),
+                    {QStringLiteral("[app_id=\"wordlark-receiver\"] floating enable, resize set %1 %2, "
+                                    "move absolute position %3 %4")
+                         .arg(field.width())
+                         .arg(field.height())
+                         .arg(field.x())
+                         .arg(field.y())}));
         QVERIFY(prepareField(QStringLiteral("an apple a day"), QStringLiteral("apple")));
         // sway reports the new place only once the receiver has taken its new size.
-        QTRY_VERIFY_WITH_TIMEOUT([&] {
-            const std::optional<wl::SwayFocusedWindow> focused = wl::swayFocusedWindow();
-            return focused && focused->rect == field;
-        }(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                const std::optional<wl::SwayFocusedWindow> focused = wl::swayFocusedWindow();
+                return focused && focused->rect == field;
+            }(),
+            5000);
         QVERIFY(summon(QStringLiteral("pick-translate")));
         const QRect screen = pick()->screen()->geometry();
         if (fits)
@@ -222,8 +231,12 @@ private Q_SLOTS:
         else
             QTRY_VERIFY_WITH_TIMEOUT(pick()->x() > screen.width() / 2 && pick()->y() > screen.height() / 2, 3000);
         QTest::qWait(200); // any later move by the compositor has come
-        QVERIFY2(screen.contains(pick()->geometry()), qPrintable(QStringLiteral("pick at %1,%2 size %3x%4")
-                                                                     .arg(pick()->x()).arg(pick()->y()).arg(pick()->width()).arg(pick()->height())));
+        QVERIFY2(screen.contains(pick()->geometry()),
+                 qPrintable(QStringLiteral("pick at %1,%2 size %3x%4")
+                                .arg(pick()->x())
+                                .arg(pick()->y())
+                                .arg(pick()->width())
+                                .arg(pick()->height())));
         if (fits)
             QCOMPARE(pick()->position(), field.center() + QPoint(5, 5));
     }
@@ -247,15 +260,17 @@ private Q_SLOTS:
     // Esc puts the answer on the clipboard (for Wayland programs too) and hides the pop-up.
     void escapePutsTheResultOnTheClipboard()
     {
-        QVERIFY(prepareField(QStringLiteral("Copy this sentence please."), QStringLiteral("Copy this sentence please.")));
+        QVERIFY(
+            prepareField(QStringLiteral("Copy this sentence please."), QStringLiteral("Copy this sentence please.")));
         QVERIFY(summon(QStringLiteral("pick-translate")));
         const QString expected = QStringLiteral("这是 café 👍🏽 测试。");
         QTRY_COMPARE(resultText(), expected);
         QTRY_VERIFY_WITH_TIMEOUT(focusIn(pick()), 10000);
         QVERIFY(keys({QStringLiteral("-k"), QStringLiteral("Escape")}));
         QTRY_VERIFY_WITH_TIMEOUT(!viewable(pick()), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}).value_or("<none>")),
-                                  expected, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QString::fromUtf8(run(QStringLiteral("wl-paste"), {QStringLiteral("--no-newline")}).value_or("<none>")),
+            expected, 5000);
     }
 };
 

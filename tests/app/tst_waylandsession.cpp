@@ -96,7 +96,8 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("platformAfter");
         const QByteArray unset;
         QTest::newRow("wayland, no choice") << QByteArray("wayland") << unset << QByteArray("xcb");
-        QTest::newRow("wayland, user chose wayland") << QByteArray("wayland") << QByteArray("wayland") << QByteArray("wayland");
+        QTest::newRow("wayland, user chose wayland")
+            << QByteArray("wayland") << QByteArray("wayland") << QByteArray("wayland");
         QTest::newRow("x11 session") << QByteArray("x11") << unset << unset;
     }
     void prefersX11OnlyWhenTheUserChoseNothing()
@@ -129,7 +130,8 @@ private Q_SLOTS:
         qml_register_types_Wordlark();
         QQmlEngine engine;
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport Wordlark\nItem { property bool wayland: DesktopSession.wayland }\n", QUrl());
+        component.setData("import QtQuick\nimport Wordlark\nItem { property bool wayland: DesktopSession.wayland }\n",
+                          QUrl());
         std::unique_ptr<QObject> view(component.create());
         QVERIFY2(view, qPrintable(component.errorString()));
         QCOMPARE(view->property("wayland").toBool(), wayland);
@@ -147,7 +149,8 @@ private Q_SLOTS:
             // It names the commands to bind.
             auto *box = qobject_cast<QMessageBox *>(notice.data());
             QVERIFY(box);
-            for (const char *command : {"wordlark-cli toggle", "wordlark-cli pick-translate", "wordlark-cli pick-polish"})
+            for (const char *command :
+                 {"wordlark-cli toggle", "wordlark-cli pick-translate", "wordlark-cli pick-polish"})
                 QVERIFY2(box->informativeText().contains(QLatin1String(command)), command);
             QCOMPARE(settingsFile(home).value(WaylandSession::noticeShownKey()), QJsonValue(true));
             // Closing it frees it.
@@ -168,7 +171,8 @@ private Q_SLOTS:
         const QString dir = KeyValueStore::defaultDirectory(appConfig().identifier);
         {
             KeyValueStore before(dir);
-            QVERIFY(before.set(QStringLiteral(".settings"), QStringLiteral("setting.tone_style"), QStringLiteral("formal")));
+            QVERIFY(before.set(QStringLiteral(".settings"), QStringLiteral("setting.tone_style"),
+                               QStringLiteral("formal")));
             QVERIFY(before.save(QStringLiteral(".settings")));
         }
         KeyValueStore settings(dir);
@@ -184,7 +188,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("stored"); // the launcher's shortcut in the file, "" for none
         QTest::addColumn<QString>("toggle");
-        QTest::newRow("defaults") << QString() << QStringLiteral("<td>Ctrl+Alt+Space</td><td><code>wordlark-cli toggle</code>");
+        QTest::newRow("defaults") << QString()
+                                  << QStringLiteral("<td>Ctrl+Alt+Space</td><td><code>wordlark-cli toggle</code>");
         QTest::newRow("stored keys") << QStringLiteral("Shift+Alt+Space")
                                      << QStringLiteral("<td>Shift+Alt+Space</td><td><code>wordlark-cli toggle</code>");
     }
@@ -200,7 +205,8 @@ private Q_SLOTS:
         auto *box = qobject_cast<QMessageBox *>(notice.get());
         QVERIFY(box);
         QVERIFY2(box->informativeText().contains(toggle), qPrintable(box->informativeText()));
-        QVERIFY(box->informativeText().contains(QLatin1String("<td>Ctrl+Alt+C</td><td><code>wordlark-cli pick-translate</code>")));
+        QVERIFY(box->informativeText().contains(
+            QLatin1String("<td>Ctrl+Alt+C</td><td><code>wordlark-cli pick-translate</code>")));
         QVERIFY(!box->informativeText().contains(QLatin1String("Shift+Ctrl")));
     }
 

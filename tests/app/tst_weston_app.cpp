@@ -15,7 +15,7 @@
 #include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QDir>
 #include <QGuiApplication>
@@ -45,8 +45,9 @@ bool cli(const QString &action)
 QString clipboardText()
 {
     QProcess p;
-    p.start(QStringLiteral("xclip"), {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"),
-                                      QStringLiteral("-target"), QStringLiteral("UTF8_STRING")});
+    p.start(QStringLiteral("xclip"),
+            {QStringLiteral("-o"), QStringLiteral("-selection"), QStringLiteral("clipboard"), QStringLiteral("-target"),
+             QStringLiteral("UTF8_STRING")});
     if (!p.waitForStarted(5000) || !QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 5000)) {
         p.kill();
         p.waitForFinished(1000);

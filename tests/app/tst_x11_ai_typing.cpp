@@ -60,12 +60,20 @@ private Q_SLOTS:
         QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
         clearProxyEnvironment();
         m_provider = std::make_unique<FakeChatProvider>([](const QJsonObject &body) {
-            const bool polish = body.value("messages").toArray().first().toObject().value("content").toString().contains("You are an editor");
+            const bool polish = body.value("messages")
+                                    .toArray()
+                                    .first()
+                                    .toObject()
+                                    .value("content")
+                                    .toString()
+                                    .contains("You are an editor");
             return FakeChatProvider::jsonField(polish ? "polished" : "translation",
-                                               answerFor(polish ? "polish" : "translation", userText(body)), 5, 100, 40);
+                                               answerFor(polish ? "polish" : "translation", userText(body)), 5, 100,
+                                               40);
         });
         m_home = std::make_unique<TempHome>();
-        QVERIFY(m_home->writeSettings({{"setting.ai.url", m_provider->baseUrl()}, {"setting.ai.model", "typing-model"}}));
+        QVERIFY(
+            m_home->writeSettings({{"setting.ai.url", m_provider->baseUrl()}, {"setting.ai.model", "typing-model"}}));
         m_app = std::make_unique<Application>();
         QVERIFY(m_app->start());
         QTRY_VERIFY_WITH_TIMEOUT(main()->shortcuts()->registered(SettingShortcuts::Launcher) != QString(), 10000);
@@ -82,7 +90,8 @@ private Q_SLOTS:
     void typedSentenceCostsOneRequest()
     {
         QFETCH(QString, model);
-        if (model == u"translation" && !QFile::exists(QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite")))
+        if (model == u"translation"
+            && !QFile::exists(QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite")))
             QSKIP("the dictionary database was not built");
         TranslateStore *t = main()->translate();
         main()->global()->setNav(model);

@@ -54,7 +54,8 @@ QList<Shown> viewableWindowsOf(qint64 pid, uint32_t under = 0)
             continue;
         if (x11::readCardinal(w, x11::atom("_NET_WM_PID"), XCB_ATOM_CARDINAL) == quint32(pid)) {
             auto *g = xcb_get_geometry_reply(c, xcb_get_geometry(c, w), nullptr);
-            auto *t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x11::rootWindow(), 0, 0), nullptr);
+            auto *t =
+                xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, w, x11::rootWindow(), 0, 0), nullptr);
             if (g && t)
                 out.append({w, QRect(t->dst_x, t->dst_y, g->width, g->height)});
             free(g);
@@ -107,10 +108,12 @@ private:
     // until the child's launcher opens.
     bool pressUntilLauncherShown(qint64 pid)
     {
-        return QTest::qWaitFor([&] {
-            key("ctrl+alt+space");
-            return QTest::qWaitFor([pid] { return launcherShown(pid); }, 1000);
-        }, 20000);
+        return QTest::qWaitFor(
+            [&] {
+                key("ctrl+alt+space");
+                return QTest::qWaitFor([pid] { return launcherShown(pid); }, 1000);
+            },
+            20000);
     }
 
 private slots:
@@ -123,8 +126,10 @@ private slots:
         receiver = std::make_unique<X11Receiver>(QRect(60, 560, 420, 260));
         QVERIFY(receiver->ok());
         // The launcher's front end registered the shortcuts once it started.
-        QTRY_VERIFY(app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::Launcher) != QString());
-        QTRY_VERIFY(!app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickPolish).isEmpty());
+        QTRY_VERIFY(app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::Launcher)
+                    != QString());
+        QTRY_VERIFY(
+            !app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickPolish).isEmpty());
         QVERIFY(!launcher()->isVisible());
         QVERIFY(!pick()->isVisible());
         // The tray icon is in the tray.
@@ -169,7 +174,8 @@ private slots:
         QVERIFY(xdotool({QStringLiteral("key"), hideKeys}));
         QTRY_VERIFY(!viewable(launcher()));
         QTRY_VERIFY(receiver->hasFocus());
-        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ok")}));
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("ok")}));
         QTRY_COMPARE(receiver->typed(), QStringLiteral("ok"));
     }
 
@@ -195,7 +201,8 @@ private slots:
         QTRY_VERIFY(receiver->hasFocus());
         // (The capture's copy key reached the receiver; what it typed from here on is ours.)
         receiver->clearTyped();
-        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("hi")}));
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("hi")}));
         QTRY_COMPARE(receiver->typed(), QStringLiteral("hi"));
     }
 
@@ -267,7 +274,10 @@ private slots:
         wordlark.setProcessChannelMode(QProcess::ForwardedChannels);
         // This test process holds the shortcuts; let the child have them.
         for (const char *a : {"Control+Alt+Space", "Control+Alt+C", "Control+Alt+V"})
-            QVERIFY(app->frontEnd(QStringLiteral("main"))->host().globalShortcuts()->unregisterShortcut(QString::fromLatin1(a)));
+            QVERIFY(app->frontEnd(QStringLiteral("main"))
+                        ->host()
+                        .globalShortcuts()
+                        ->unregisterShortcut(QString::fromLatin1(a)));
         wordlark.start();
         QVERIFY(wordlark.waitForStarted());
         const QString settings = own.configDir() + QStringLiteral("/com.vintral.translator/.settings");
@@ -294,10 +304,12 @@ private slots:
         const QString settings = own.configDir() + QStringLiteral("/com.vintral.translator/.settings");
         // Its tray icon: the one small window of the child on screen.
         QList<Shown> icon;
-        QVERIFY(QTest::qWaitFor([&] {
-            icon = viewableWindowsOf(wordlark.processId());
-            return icon.size() == 1 && icon.first().geometry.width() <= 64;
-        }, 15000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                icon = viewableWindowsOf(wordlark.processId());
+                return icon.size() == 1 && icon.first().geometry.width() <= 64;
+            },
+            15000));
         // Its settings are loaded (the store is open) once its launcher shortcut works;
         // this process let go of the shortcuts in the test before.
         QVERIFY(pressUntilLauncherShown(wordlark.processId()));
@@ -305,14 +317,16 @@ private slots:
         QTRY_VERIFY(!launcherShown(wordlark.processId()));
         // Click the icon where the tray has it now (the tray may still be laying its icons
         // out); the menu opens as a second window.
-        QVERIFY(QTest::qWaitFor([&] {
-            const QList<Shown> shown = viewableWindowsOf(wordlark.processId());
-            if (shown.size() == 2)
-                return true;
-            if (shown.size() != 1 || !clickAt(shown.first().geometry.center()))
-                return false;
-            return QTest::qWaitFor([&] { return viewableWindowsOf(wordlark.processId()).size() == 2; }, 1500);
-        }, 10000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<Shown> shown = viewableWindowsOf(wordlark.processId());
+                if (shown.size() == 2)
+                    return true;
+                if (shown.size() != 1 || !clickAt(shown.first().geometry.center()))
+                    return false;
+                return QTest::qWaitFor([&] { return viewableWindowsOf(wordlark.processId()).size() == 2; }, 1500);
+            },
+            10000));
         // Up selects its last item, "退出应用    Ctrl+Q".
         QTest::qWait(200);
         QVERIFY(key("Up"));

@@ -23,10 +23,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QScreen>
 #include <QProcess>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScreen>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -57,9 +57,11 @@ void paintDesktop()
 QImage screen(const QRect &rect)
 {
     xcb_connection_t *c = x11::connection();
-    auto *reply = xcb_get_image_reply(c, xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x11::rootWindow(),
-                                                       int16_t(rect.x()), int16_t(rect.y()), uint16_t(rect.width()),
-                                                       uint16_t(rect.height()), ~0u), nullptr);
+    auto *reply =
+        xcb_get_image_reply(c,
+                            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, x11::rootWindow(), int16_t(rect.x()),
+                                          int16_t(rect.y()), uint16_t(rect.width()), uint16_t(rect.height()), ~0u),
+                            nullptr);
     if (!reply)
         return {};
     QImage image(rect.size(), QImage::Format_RGB32);
@@ -78,10 +80,19 @@ int countPixels(const QImage &image, const QRect &area, const std::function<bool
     return n;
 }
 
-bool dark(QRgb p) { return qRed(p) < 0x80 && qGreen(p) < 0x80 && qBlue(p) < 0x80; }
-bool green(QRgb p) { return qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 40; }
+bool dark(QRgb p)
+{
+    return qRed(p) < 0x80 && qGreen(p) < 0x80 && qBlue(p) < 0x80;
+}
+bool green(QRgb p)
+{
+    return qGreen(p) > qRed(p) + 40 && qGreen(p) > qBlue(p) + 40;
+}
 
-bool key(const char *keys) { return xdotool({QStringLiteral("key"), QString::fromLatin1(keys)}); }
+bool key(const char *keys)
+{
+    return xdotool({QStringLiteral("key"), QString::fromLatin1(keys)});
+}
 
 // Whether the launcher window of process `pid` (this one when 0) is on screen, and where.
 QRect launcherOnScreen(qint64 pid)
@@ -91,7 +102,8 @@ QRect launcherOnScreen(qint64 pid)
     for (const auto &w : probe.findByTitle(QStringLiteral("translator-app"), pid)) {
         if (!w.mapped)
             continue;
-        auto *t = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, xcb_window_t(w.id), x11::rootWindow(), 0, 0), nullptr);
+        auto *t = xcb_translate_coordinates_reply(
+            c, xcb_translate_coordinates(c, xcb_window_t(w.id), x11::rootWindow(), 0, 0), nullptr);
         const QRect onScreen = t ? QRect(QPoint(t->dst_x, t->dst_y), w.geometry.size()) : QRect();
         std::free(t);
         return onScreen;
@@ -147,8 +159,7 @@ private:
     bool click(const QString &name) const
     {
         QQuickItem *it = item(name);
-        return it && it->isVisible()
-            && clickAt(it->mapToGlobal(QPointF(it->width() / 2, it->height() / 2)).toPoint());
+        return it && it->isVisible() && clickAt(it->mapToGlobal(QPointF(it->width() / 2, it->height() / 2)).toPoint());
     }
     // A real click on the key pill of the settings page's shortcut button `name`.
     bool clickKeys(const QString &name) const
@@ -158,10 +169,7 @@ private:
         return pill && pill->isVisible()
             && clickAt(pill->mapToGlobal(QPointF(pill->width() / 2, pill->height() / 2)).toPoint());
     }
-    QRect shownGeometry() const
-    {
-        return QRect(launcher()->position(), launcher()->size());
-    }
+    QRect shownGeometry() const { return QRect(launcher()->position(), launcher()->size()); }
     // Shows the settings page with a real click on its tab and waits until the window has
     // grown to it (clicks before that would land outside).
     void openSettingsPage()
@@ -206,8 +214,13 @@ private Q_SLOTS:
             for (int i = 0; i < 3; ++i) {
                 const QString word = QStringLiteral("word%1x%2").arg(day).arg(i);
                 const QDateTime at = now.addDays(-day - 20);
-                QVERIFY((*book)->save({word, {}, QStringLiteral("/wɜːd/"), QStringLiteral("n. 词"),
-                                       QStringLiteral("A sentence with %1 in it.").arg(word), {}, at}));
+                QVERIFY((*book)->save({word,
+                                       {},
+                                       QStringLiteral("/wɜːd/"),
+                                       QStringLiteral("n. 词"),
+                                       QStringLiteral("A sentence with %1 in it.").arg(word),
+                                       {},
+                                       at}));
                 QVERIFY((*book)->review(word, Grade::Good, now.addDays(-day)));
             }
         }
@@ -238,13 +251,21 @@ private Q_SLOTS:
         QString wrong = QStringLiteral("not checked");
         QTRY_VERIFY2((wrong = panelPainted(shownGeometry())).isEmpty(),
                      (screenshot(QStringLiteral("launcher-x11-review-fault")),
-                      qPrintable(wrong + QStringLiteral(" at %1,%2 %3x%4").arg(shownGeometry().x()).arg(shownGeometry().y())
-                                             .arg(shownGeometry().width()).arg(shownGeometry().height()))));
+                      qPrintable(wrong
+                                 + QStringLiteral(" at %1,%2 %3x%4")
+                                       .arg(shownGeometry().x())
+                                       .arg(shownGeometry().y())
+                                       .arg(shownGeometry().width())
+                                       .arg(shownGeometry().height()))));
         QTRY_VERIFY(main()->vocab()->hasCard());
         const auto greenShown = [&] {
-            return countPixels(screen(shownGeometry()), QRect(QPoint(20, before), QSize(launcher()->width() - 40, launcher()->height() - before - 30)), green);
+            return countPixels(
+                screen(shownGeometry()),
+                QRect(QPoint(20, before), QSize(launcher()->width() - 40, launcher()->height() - before - 30)), green);
         };
-        QTRY_VERIFY2(greenShown() > 2000, (screenshot(QStringLiteral("launcher-x11-review-fault")), qPrintable(QString::number(greenShown()))));
+        QTRY_VERIFY2(
+            greenShown() > 2000,
+            (screenshot(QStringLiteral("launcher-x11-review-fault")), qPrintable(QString::number(greenShown()))));
         screenshot(QStringLiteral("launcher-x11-review"));
         // The page is kept across hiding.
         hideLauncher();
@@ -338,7 +359,8 @@ private Q_SLOTS:
         QVERIFY(clickKeys(QStringLiteral("translateShortcut")));
         QTRY_COMPARE(main()->setting()->translateShortcut(), QStringLiteral("Shift+Alt+Space"));
         QTRY_COMPARE(main()->shortcuts()->registered(SettingShortcuts::Launcher), QStringLiteral("Shift+Alt+Space"));
-        QTRY_COMPARE(settingsFile().value(SettingStore::translateShortcutKey).toString(), QStringLiteral("Shift+Alt+Space"));
+        QTRY_COMPARE(settingsFile().value(SettingStore::translateShortcutKey).toString(),
+                     QStringLiteral("Shift+Alt+Space"));
         hideLauncher();
 
         // The old keys first, then the new ones: had the old ones still opened the launcher,
@@ -370,10 +392,12 @@ private Q_SLOTS:
         QTRY_VERIFY(focusIn(launcher()));
         main()->global()->setNav(QStringLiteral("translation"));
         QVERIFY(key("ctrl+a"));
-        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hel")}));
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hel")}));
         QObject *list = item(QStringLiteral("translationPage"))->property("candidate").value<QObject *>();
         QVERIFY(list);
-        QTRY_VERIFY2_WITH_TIMEOUT(!main()->translate()->loading() && main()->translate()->input() == QLatin1String("hel")
+        QTRY_VERIFY2_WITH_TIMEOUT(!main()->translate()->loading()
+                                      && main()->translate()->input() == QLatin1String("hel")
                                       && list->property("shownCount").toInt() > 1,
                                   qPrintable(main()->translate()->input() + QLatin1Char(' ')
                                              + QString::number(list->property("shownCount").toInt())),
@@ -422,22 +446,27 @@ private Q_SLOTS:
         for (int i = 0; i < 40; ++i) {
             explains.append(QJsonObject{{QStringLiteral("part_of_speech"), QStringLiteral("n.")},
                                         {QStringLiteral("definitions"), QJsonArray{QStringLiteral("释义 %1").arg(i)}}});
-            examples.append(QJsonObject{{QStringLiteral("source"), QStringLiteral("Example sentence number %1 about a set.").arg(i)},
-                                        {QStringLiteral("translation"), QStringLiteral("第 %1 个例句。").arg(i)}});
+            examples.append(QJsonObject{
+                {QStringLiteral("source"), QStringLiteral("Example sentence number %1 about a set.").arg(i)},
+                {QStringLiteral("translation"), QStringLiteral("第 %1 个例句。").arg(i)}});
         }
-        main()->translate()->after(QJsonObject{{QStringLiteral("word"), QJsonObject{{QStringLiteral("explains"), explains}}},
-                                               {QStringLiteral("examples"), examples}});
+        main()->translate()->after(
+            QJsonObject{{QStringLiteral("word"), QJsonObject{{QStringLiteral("explains"), explains}}},
+                        {QStringLiteral("examples"), examples}});
         QQuickItem *results = item(QStringLiteral("resultsScroll"));
         QVERIFY(results);
         QTRY_VERIFY(results->property("interactive").toBool());
         QTRY_VERIFY(launcher()->height() >= 600);
         const auto onScreen = [&] {
             const QRect shown = launcherOnScreen(0);
-            return !shown.isEmpty() && available.contains(shown)
-                && launcher()->height() <= available.height();
+            return !shown.isEmpty() && available.contains(shown) && launcher()->height() <= available.height();
         };
-        QTRY_VERIFY2(onScreen(), qPrintable(QStringLiteral("%1,%2 %3x%4").arg(launcherOnScreen(0).x()).arg(launcherOnScreen(0).y())
-                                               .arg(launcher()->width()).arg(launcher()->height())));
+        QTRY_VERIFY2(onScreen(),
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(launcherOnScreen(0).x())
+                                    .arg(launcherOnScreen(0).y())
+                                    .arg(launcher()->width())
+                                    .arg(launcher()->height())));
         QString wrong = QStringLiteral("not checked");
         QTRY_VERIFY2((wrong = panelPainted(launcherOnScreen(0))).isEmpty(), qPrintable(wrong));
         screenshot(QStringLiteral("launcher-x11-tall-answer-%1").arg(monitor + 1));
@@ -445,7 +474,8 @@ private Q_SLOTS:
         // The wheel over the results.
         const QPoint over = results->mapToGlobal(QPointF(results->width() / 2, results->height() / 2)).toPoint();
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(over.x()), QString::number(over.y())}));
-        QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("5")}));
+        QVERIFY(
+            xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("5")}));
         QTRY_VERIFY(results->property("contentY").toReal() > 0);
         // Page Down, Page Up.
         QTRY_VERIFY(results->property("moving").toBool() == false);
@@ -517,11 +547,15 @@ private Q_SLOTS:
         QVERIFY(wordlark.waitForStarted());
         // Its shortcuts are registered a moment after start-up: press until the launcher opens.
         QRect shown;
-        QVERIFY(QTest::qWaitFor([&] {
-            key("ctrl+alt+space");
-            return QTest::qWaitFor([&] { return !(shown = launcherOnScreen(wordlark.processId())).isEmpty(); }, 1000);
-        }, 20000));
-        QTRY_VERIFY2((wrong = panelPainted(launcherOnScreen(wordlark.processId()), 0xfffffcf8)).isEmpty(), qPrintable(wrong));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                key("ctrl+alt+space");
+                return QTest::qWaitFor([&] { return !(shown = launcherOnScreen(wordlark.processId())).isEmpty(); },
+                                       1000);
+            },
+            20000));
+        QTRY_VERIFY2((wrong = panelPainted(launcherOnScreen(wordlark.processId()), 0xfffffcf8)).isEmpty(),
+                     qPrintable(wrong));
         shown = launcherOnScreen(wordlark.processId());
         QVERIFY(dark(screen(shown).pixel(16, shown.height() / 2)));
         screenshot(QStringLiteral("launcher-x11-restarted-sketch"));

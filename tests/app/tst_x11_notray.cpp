@@ -48,10 +48,12 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitFor([] { return remoteInstanceRunning(); }, 30000));
 
         // The launcher shortcut works (it is registered a moment after start-up).
-        QVERIFY(QTest::qWaitFor([&] {
-            wl::test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
-            return QTest::qWaitFor([&] { return launcherShown(app.processId()); }, 1000);
-        }, 20000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                wl::test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")});
+                return QTest::qWaitFor([&] { return launcherShown(app.processId()); }, 1000);
+            },
+            20000));
         // Pressed again, it hides it.
         QVERIFY(wl::test::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
         QTRY_VERIFY(!launcherShown(app.processId()));
@@ -64,7 +66,8 @@ private Q_SLOTS:
         QVERIFY(app.waitForFinished(15000));
         QCOMPARE(app.exitCode(), 0);
 
-        const QStringList lines = QString::fromUtf8(app.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(app.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         const QStringList trayLines = lines.filter(QStringLiteral("tray"), Qt::CaseInsensitive);
         QVERIFY2(trayLines.size() == 1, qPrintable(lines.join(QLatin1Char('\n'))));
         QVERIFY(trayLines.first().contains(QStringLiteral("no system tray found")));

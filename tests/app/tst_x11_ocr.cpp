@@ -10,12 +10,12 @@
 #include "assistant/SettingShortcuts.h"
 #include "screentext/ScreenTextReader.h"
 #include "support/PickAppTest.h"
+#include "support/PickBodyName.h"
 #include "support/PictureWindow.h"
 #include "support/QuickItems.h"
 #include "support/TextPicture.h"
 #include "support/X11Checks.h"
-#include "views/PickController.h"
-#include "support/PickBodyName.h"
+#include "views/pick/PickController.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -52,21 +52,26 @@ private:
 
     ScreenTextReader *reader() const { return app->screenText(); }
     bool pointer(const QString &what, const QStringList &args = {}) { return xdotool(QStringList{what} + args); }
-    bool moveTo(QPoint p) { return pointer(QStringLiteral("mousemove"), {QString::number(p.x()), QString::number(p.y())}); }
+    bool moveTo(QPoint p)
+    {
+        return pointer(QStringLiteral("mousemove"), {QString::number(p.x()), QString::number(p.y())});
+    }
 
     // Types the shortcut and waits until the picker is up and holds the keyboard and pointer.
     bool startPicking(QPoint at)
     {
         if (!moveTo(at) || !xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+x")}))
             return false;
-        const bool up = QTest::qWaitFor([this] {
-            if (!reader()->picking() || !reader()->inputGrabbed())
-                return false;
-            for (QWindow *w : reader()->overlays())
-                if (!viewable(w))
+        const bool up = QTest::qWaitFor(
+            [this] {
+                if (!reader()->picking() || !reader()->inputGrabbed())
                     return false;
-            return true;
-        }, 10000);
+                for (QWindow *w : reader()->overlays())
+                    if (!viewable(w))
+                        return false;
+                return true;
+            },
+            10000);
         if (!up)
             qWarning("picker not up: picking %d, grabbed %d", reader()->picking(), reader()->inputGrabbed());
         return up;
@@ -100,7 +105,9 @@ private Q_SLOTS:
 
         app = std::make_unique<Application>();
         QVERIFY(app->start());
-        QTRY_VERIFY_WITH_TIMEOUT(!app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr).isEmpty(),
+            10000);
         QCOMPARE(app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickOcr),
                  QStringLiteral("Control+Alt+X"));
 

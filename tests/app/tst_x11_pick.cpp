@@ -6,18 +6,18 @@
 #include "app/WindowShell.h"
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
-#include "engine/LookupTypes.h"
 #include "assistant/PickStore.h"
 #include "assistant/SettingShortcuts.h"
+#include "engine/LookupTypes.h"
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11Keyboard.h"
 #include "support/OffThread.h"
 #include "support/PickAppTest.h"
+#include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
 #include "support/X11Checks.h"
-#include "views/PickController.h"
-#include "support/PickBodyName.h"
+#include "views/pick/PickController.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -63,7 +63,8 @@ CannedReply answer(const SeenRequest &r)
         return serviceReply(appleBody());
     if (polish) {
         QString better = query;
-        better.replace(QLatin1String("has"), QLatin1String("have")).replace(QLatin1String(" a apple"), QLatin1String(" an apple"));
+        better.replace(QLatin1String("has"), QLatin1String("have"))
+            .replace(QLatin1String(" a apple"), QLatin1String(" an apple"));
         return serviceReply(translationBody(better));
     }
     return serviceReply(translationBody(QStringLiteral("这是一个测试句子。")));
@@ -84,7 +85,8 @@ private:
     // has the keyboard.
     bool prepareField(const QString &text, bool select = true)
     {
-        if (field->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())) != QLatin1String("ok"))
+        if (field->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64()))
+            != QLatin1String("ok"))
             return false;
         if (field->request(QStringLiteral("select 0 %1").arg(select ? text.size() : 0)) != QLatin1String("ok"))
             return false;
@@ -126,7 +128,9 @@ private Q_SLOTS:
         QVERIFY(app->start());
         field = std::make_unique<ReceiverProcess>(ReceiverProcess::Kind::QtTextField);
         QVERIFY(field->start());
-        QTRY_VERIFY_WITH_TIMEOUT(!app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickPolish).isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickPolish).isEmpty(),
+            10000);
         QVERIFY(!pick()->isVisible());
     }
 
@@ -171,7 +175,8 @@ private Q_SLOTS:
         QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTRY_VERIFY(focusIn(pick()));
         QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
-        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" OK")}));
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral(" OK")}));
         const QString edited = QStringLiteral("这是一个测试句子。 OK");
         QTRY_COMPARE(resultText(), edited);
         shot(QStringLiteral("pick-sentence-edited"));
@@ -186,10 +191,13 @@ private Q_SLOTS:
     // the next pop-up asks the new service at once.
     void serviceChangeTakesEffectOnTheNextShow()
     {
-        LoopbackHttpServer other([](const SeenRequest &) { return serviceReply(translationBody(QStringLiteral("另一个服务的回答"))); });
+        LoopbackHttpServer other(
+            [](const SeenRequest &) { return serviceReply(translationBody(QStringLiteral("另一个服务的回答"))); });
         HostChannel &host = app->frontEnd(QStringLiteral("main"))->host();
         const auto point = [&](const QString &url) {
-            return QCoro::waitFor(host.storeSet(QStringLiteral(".settings"), QStringLiteral("setting.service.url"), url)).has_value()
+            return QCoro::waitFor(
+                       host.storeSet(QStringLiteral(".settings"), QStringLiteral("setting.service.url"), url))
+                       .has_value()
                 && QCoro::waitFor(host.storeSave(QStringLiteral(".settings"))).has_value();
         };
         QVERIFY(point(other.url(QStringLiteral("/api/v2"))));
@@ -215,7 +223,10 @@ private Q_SLOTS:
         QVERIFY(prepareField(QStringLiteral("The service fails on this.")));
         QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
         QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("failure"));
-        QVERIFY(item("pickFailure")->property("text").toString().startsWith(QStringLiteral("🥱 文本: The service fails on this., err: Error: ")));
+        QVERIFY(item("pickFailure")
+                    ->property("text")
+                    .toString()
+                    .startsWith(QStringLiteral("🥱 文本: The service fails on this., err: Error: ")));
         shot(QStringLiteral("pick-failure"));
         QVERIFY(key(QStringLiteral("ctrl+alt+c")));
         QTRY_VERIFY(!viewable(pick()));
@@ -264,13 +275,21 @@ private Q_SLOTS:
         QTest::qWait(200);
         const QRectF panel = item("pickPanel")->mapRectToScene(item("pickPanel")->boundingRect());
         const QRectF bubble = pasteTip()->parentItem()->mapRectToScene(pasteTip()->parentItem()->boundingRect());
-        QVERIFY2(panel.contains(bubble), qPrintable(QStringLiteral("tip %1,%2 %3x%4 outside the panel %5,%6 %7x%8")
-                                                        .arg(bubble.x()).arg(bubble.y()).arg(bubble.width()).arg(bubble.height())
-                                                        .arg(panel.x()).arg(panel.y()).arg(panel.width()).arg(panel.height())));
+        QVERIFY2(panel.contains(bubble),
+                 qPrintable(QStringLiteral("tip %1,%2 %3x%4 outside the panel %5,%6 %7x%8")
+                                .arg(bubble.x())
+                                .arg(bubble.y())
+                                .arg(bubble.width())
+                                .arg(bubble.height())
+                                .arg(panel.x())
+                                .arg(panel.y())
+                                .arg(panel.width())
+                                .arg(panel.height())));
         shot(QStringLiteral("pick-paste-tip"));
         QVERIFY(key(QStringLiteral("Escape")));
         QTRY_VERIFY(!viewable(pick()));
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); })), edited, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            QString::fromUtf8(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); })), edited, 5000);
         QTRY_COMPARE(activeWindow(), field->windowId());
     }
 
@@ -306,11 +325,13 @@ private Q_SLOTS:
         PickStore *store = app->frontEnd(QStringLiteral("pick"))->pick();
         QTRY_VERIFY(viewable(pick()) && store->loading());
         QQuickItem *polish = item("pickModePolish");
-        const QPoint at = pick()->mapToGlobal(polish->mapToScene(QPointF(polish->width() / 2, polish->height() / 2)).toPoint());
+        const QPoint at =
+            pick()->mapToGlobal(polish->mapToScene(QPointF(polish->width() / 2, polish->height() / 2)).toPoint());
         QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y())}));
         QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
         QTRY_COMPARE(store->model(), QStringLiteral("polish"));
-        QTRY_VERIFY_WITH_TIMEOUT(!store->loading() && wl::test::bodyName(controller()->body()) == QLatin1String("result"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !store->loading() && wl::test::bodyName(controller()->body()) == QLatin1String("result"), 10000);
         QTRY_COMPARE(resultText(), QStringLiteral("A slow sentence."));
         QQuickItem *edit = item("pickResultArea");
         QTRY_VERIFY(edit->hasActiveFocus());
@@ -319,13 +340,17 @@ private Q_SLOTS:
         QVERIFY(caret);
         const auto caretAtEnd = [&] {
             QRectF end;
-            QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, end), Q_ARG(int, edit->property("length").toInt()));
+            QMetaObject::invokeMethod(edit, "positionToRectangle", Q_RETURN_ARG(QRectF, end),
+                                      Q_ARG(int, edit->property("length").toInt()));
             return end.y() == 0 && caret->position() == edit->mapToItem(caret->parentItem(), end.topLeft())
                 && caret->height() == end.height();
         };
         QTRY_VERIFY(caretAtEnd());
         QTest::qWait(300);
-        QVERIFY2(caretAtEnd(), qPrintable(QStringLiteral("caret at %1,%2, text %3 tall").arg(caret->x()).arg(caret->y()).arg(edit->height())));
+        QVERIFY2(
+            caretAtEnd(),
+            qPrintable(
+                QStringLiteral("caret at %1,%2, text %3 tall").arg(caret->x()).arg(caret->y()).arg(edit->height())));
         shot(QStringLiteral("pick-mode-switch-caret"));
         QVERIFY(key(QStringLiteral("Escape")));
         QTRY_VERIFY(!viewable(pick()));
@@ -335,7 +360,10 @@ private Q_SLOTS:
     void nothingSelectedShowsTheNotice()
     {
         QVERIFY(prepareField(QStringLiteral("nothing selected"), false));
-        offThread([] { clearSelection("PRIMARY"); return 0; });
+        offThread([] {
+            clearSelection("PRIMARY");
+            return 0;
+        });
         QVERIFY(summon(QStringLiteral("ctrl+alt+c")));
         QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("empty"));
         QCOMPARE(pick()->size(), QSize(205, 165));
@@ -367,7 +395,11 @@ private Q_SLOTS:
         QVERIFY(summon(QStringLiteral("ctrl+alt+c"), pointer));
         QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QTRY_VERIFY2(area.contains(pick()->geometry()),
-                     qPrintable(QStringLiteral("%1,%2 %3x%4").arg(pick()->x()).arg(pick()->y()).arg(pick()->width()).arg(pick()->height())));
+                     qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                    .arg(pick()->x())
+                                    .arg(pick()->y())
+                                    .arg(pick()->width())
+                                    .arg(pick()->height())));
         // Beside the pointer, not over it.
         QVERIFY(!pick()->geometry().contains(pointer));
         QTRY_VERIFY(focusIn(pick()));
@@ -398,8 +430,9 @@ private Q_SLOTS:
         QCOMPARE(atEnd, scroll->property("contentHeight").toReal() - scroll->height());
         shot(QStringLiteral("pick-long-result"));
         const QPoint inside = pick()->geometry().center();
-        QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
-                         QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("4")}));
+        QVERIFY(
+            xdotool({QStringLiteral("mousemove"), QString::number(inside.x()), QString::number(inside.y()),
+                     QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("3"), QStringLiteral("4")}));
         QTRY_VERIFY(scroll->property("contentY").toReal() < atEnd);
         QVERIFY(key(QStringLiteral("Escape")));
         QTRY_VERIFY(!viewable(pick()));
@@ -415,7 +448,8 @@ private Q_SLOTS:
         const auto doubleClickMark = [this] {
             const QPoint mark = item("pickMark")->mapToGlobal(QPointF(8, 8)).toPoint();
             return xdotool({QStringLiteral("mousemove"), QString::number(mark.x()), QString::number(mark.y()),
-                            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")});
+                            QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                            QStringLiteral("1")});
         };
         QVERIFY(doubleClickMark());
         QTRY_VERIFY(controller()->pinned());
@@ -423,7 +457,8 @@ private Q_SLOTS:
         QTRY_VERIFY(!focusIn(pick()));
         QTest::qWait(300);
         QVERIFY(viewable(pick()));
-        const QPoint text = item("pickResultArea")->mapToGlobal(QPointF(item("pickResultArea")->width() - 4, 8)).toPoint();
+        const QPoint text =
+            item("pickResultArea")->mapToGlobal(QPointF(item("pickResultArea")->width() - 4, 8)).toPoint();
         QVERIFY(clickAt(text));
         QTRY_VERIFY(focusIn(pick()));
         QTRY_VERIFY(item("pickResultArea")->hasActiveFocus());
@@ -473,7 +508,9 @@ private Q_SLOTS:
                 kb.release(k);
         }
         QVERIFY((*x)->sync());
-        QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && controller()->isShow() && !app->frontEnd(QStringLiteral("pick"))->pick()->loading(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && controller()->isShow()
+                                     && !app->frontEnd(QStringLiteral("pick"))->pick()->loading(),
+                                 10000);
         QCOMPARE(wl::test::bodyName(controller()->body()), QStringLiteral("result"));
         QVERIFY(askedFor(*service, sentence));
         QVERIFY(key(QStringLiteral("ctrl+alt+c")));
@@ -490,7 +527,8 @@ private Q_SLOTS:
             if (pinned) {
                 const QPoint mark = item("pickMark")->mapToGlobal(QPointF(8, 8)).toPoint();
                 QVERIFY(xdotool({QStringLiteral("mousemove"), QString::number(mark.x()), QString::number(mark.y()),
-                                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("1")}));
+                                 QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                                 QStringLiteral("1")}));
                 QTRY_VERIFY(controller()->pinned());
                 shot(QStringLiteral("pick-pinned"));
             }
@@ -500,11 +538,14 @@ private Q_SLOTS:
             for (int x = 20; x < 600 && inField.isNull(); x += 40)
                 for (int y = 20; y < 300 && inField.isNull(); y += 40) {
                     QProcess p;
-                    p.start(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QStringLiteral("--window"), QString::number(field->windowId()),
-                                                         QString::number(x), QString::number(y), QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
+                    p.start(QStringLiteral("xdotool"),
+                            {QStringLiteral("mousemove"), QStringLiteral("--window"),
+                             QString::number(field->windowId()), QString::number(x), QString::number(y),
+                             QStringLiteral("getmouselocation"), QStringLiteral("--shell")});
                     p.waitForFinished();
                     const QStringList out = QString::fromLatin1(p.readAllStandardOutput()).split(QLatin1Char('\n'));
-                    const QPoint at(out.value(0).section(QLatin1Char('='), 1).toInt(), out.value(1).section(QLatin1Char('='), 1).toInt());
+                    const QPoint at(out.value(0).section(QLatin1Char('='), 1).toInt(),
+                                    out.value(1).section(QLatin1Char('='), 1).toInt());
                     if (!popup.adjusted(-5, -5, 5, 5).contains(at))
                         inField = at;
                 }

@@ -47,7 +47,8 @@ private:
     QQuickWindow *pick() const { return app->shell().window(QStringLiteral("pick")); }
 
     // Runs wordlark-cli while this process's event loop keeps answering the bus.
-    static CliRun cli(const QStringList &args, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    static CliRun cli(const QStringList &args,
+                      const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         QProcess p;
         p.setProcessEnvironment(env);
@@ -65,7 +66,8 @@ private:
     bool anythingShown() const
     {
         for (const auto &[n, p] : delivered)
-            if (n == QLatin1String("global_show") || n == QLatin1String("global_pick_show") || n == QLatin1String("open_setting"))
+            if (n == QLatin1String("global_show") || n == QLatin1String("global_pick_show")
+                || n == QLatin1String("open_setting"))
                 return true;
         return false;
     }
@@ -89,11 +91,14 @@ private Q_SLOTS:
         QCOMPARE(app->claimRemoteControl(&why), RemoteControl::Claim::Owned);
         QVERIFY(remoteInstanceRunning());
         // The name is the application identifier.
-        QVERIFY(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("com.vintral.translator")));
-        connect(&app->host().bus(), &EventBus::delivered, this,
-                [this](const QString &name, const QJsonValue &payload) { delivered.append({name, payload}); });
+        QVERIFY(
+            QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("com.vintral.translator")));
+        connect(&app->host().bus(), &EventBus::delivered, this, [this](const QString &name, const QJsonValue &payload) {
+            delivered.append({name, payload});
+        });
         // Shortcuts are registered once the launcher's settings are loaded.
-        QTRY_VERIFY(!app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickPolish).isEmpty());
+        QTRY_VERIFY(
+            !app->frontEnd(QStringLiteral("main"))->shortcuts()->registered(SettingShortcuts::PickPolish).isEmpty());
     }
 
     void init()
@@ -112,12 +117,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("event");
         QTest::addColumn<QJsonValue>("payload");
         const QJsonValue none(QJsonValue::Undefined);
+        // clang-format off
         QTest::newRow("toggle") << "toggle" << "global_show" << none;
         QTest::newRow("show") << "show" << "global_show" << none;
         QTest::newRow("pick-translate") << "pick-translate" << "global_pick_show" << none;
         QTest::newRow("pick-polish") << "pick-polish" << "global_pick_show"
                                      << QJsonValue(QJsonObject{{QStringLiteral("action"), QStringLiteral("polish")}});
         QTest::newRow("settings") << "settings" << "open_setting" << QJsonValue(QStringLiteral(""));
+        // clang-format on
     }
     void commandRunsTheAction()
     {
@@ -186,7 +193,8 @@ private Q_SLOTS:
     void noSessionBus()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=") + home->path() + QStringLiteral("/no-bus"));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=") + home->path() + QStringLiteral("/no-bus"));
         const CliRun run = cli({QStringLiteral("toggle")}, env);
         QVERIFY(run.finished);
         QCOMPARE(run.exitCode, 3);

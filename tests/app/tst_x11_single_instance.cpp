@@ -78,10 +78,7 @@ class TestX11SingleInstance : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void init()
-    {
-        QVERIFY2(!remoteInstanceRunning(), "an instance is already running on the test bus");
-    }
+    void init() { QVERIFY2(!remoteInstanceRunning(), "an instance is already running on the test bus"); }
 
     void secondStartShowsTheLauncherOfTheFirst()
     {
@@ -142,7 +139,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(shownWindow(WaylandSession::noticeTitle(), first.processId()), 15000);
         QFile file(settingsFile(home));
         QVERIFY(file.open(QIODevice::ReadOnly));
-        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(WaylandSession::noticeShownKey()), QJsonValue(true));
+        QCOMPARE(QJsonDocument::fromJson(file.readAll()).object().value(WaylandSession::noticeShownKey()),
+                 QJsonValue(true));
         QVERIFY(quitApp(first));
 
         QProcess second;

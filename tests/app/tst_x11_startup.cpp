@@ -126,7 +126,8 @@ private slots:
         QTest::qWait(2000);
         const qint64 after = wakeups(app.processId());
         QVERIFY(before >= 0 && after >= 0);
-        QVERIFY2(after - before <= 20, qPrintable(QStringLiteral("woke %1 times in 2 s while idle").arg(after - before)));
+        QVERIFY2(after - before <= 20,
+                 qPrintable(QStringLiteral("woke %1 times in 2 s while idle").arg(after - before)));
         QCOMPARE(app.state(), QProcess::Running);
 
         // What is loaded on first use is not loaded yet: libcurl (with its TLS libraries) on
@@ -148,8 +149,10 @@ private slots:
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("rootName");
+        // clang-format off
         QTest::newRow("launcher") << "main" << "launcherRoot";
         QTest::newRow("pick") << "pick" << "pickApp";
+        // clang-format on
     }
     void eachWindowRendersItsRootView()
     {
@@ -164,8 +167,8 @@ private slots:
         wl::FrontEnd mainFrontEnd(mainHost);
         wl::FrontEnd pickFrontEnd(pickHost);
         wl::WindowShell shell;
-        QVERIFY(shell.createWindows(wl::appConfig(), {{QStringLiteral("main"), &mainFrontEnd},
-                                                      {QStringLiteral("pick"), &pickFrontEnd}}));
+        QVERIFY(shell.createWindows(
+            wl::appConfig(), {{QStringLiteral("main"), &mainFrontEnd}, {QStringLiteral("pick"), &pickFrontEnd}}));
         QQuickWindow *w = shell.window(label);
         QVERIFY(w);
         QVERIFY(!w->isVisible());
@@ -185,7 +188,8 @@ private slots:
         w->hide();
         // The launcher's settings page reads the settings at start-up, through the front end
         // and host made here: they must outlive the reading.
-        QQuickItem *launcherRoot = findByObjectName(shell.window(QStringLiteral("main"))->contentItem(), QStringLiteral("launcherRoot"));
+        QQuickItem *launcherRoot =
+            findByObjectName(shell.window(QStringLiteral("main"))->contentItem(), QStringLiteral("launcherRoot"));
         QVERIFY(launcherRoot);
         QTRY_VERIFY(launcherRoot->property("settingsReady").toBool());
     }

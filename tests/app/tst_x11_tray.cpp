@@ -7,10 +7,10 @@
 
 #include <QAction>
 #include <QGuiApplication>
-#include <QWindow>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
+#include <QWindow>
 
 using namespace wl;
 using namespace wl::test;
@@ -54,7 +54,10 @@ private slots:
     {
         QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 5000);
         menu = std::make_unique<TrayMenu>(
-            tray, [this](const QString &name, const QJsonValue &payload) { events << name + QLatin1Char('=') + payload.toString(); },
+            tray,
+            [this](const QString &name, const QJsonValue &payload) {
+                events << name + QLatin1Char('=') + payload.toString();
+            },
             [this] { ++exits; });
         menu->install(QStringLiteral(":/icons/tray.png"));
         QVERIFY(tray.trayIcon()->isVisible());
@@ -71,8 +74,9 @@ private slots:
         QStringList titles;
         for (QAction *a : m->actions())
             titles << (a->isSeparator() ? QStringLiteral("---") : a->text());
-        QCOMPARE(titles, (QStringList{QString::fromUtf8("切换显示"), QString::fromUtf8("应用设置..."), "---",
-                                      QString::fromUtf8("退出应用    Ctrl+Q")}));
+        QCOMPARE(titles,
+                 (QStringList{QString::fromUtf8("切换显示"), QString::fromUtf8("应用设置..."), "---",
+                              QString::fromUtf8("退出应用    Ctrl+Q")}));
         for (QAction *a : m->actions()) {
             QVERIFY(a->isEnabled());
             QVERIFY(!a->isCheckable());

@@ -40,6 +40,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("completion");
 
+        // clang-format off
         QTest::newRow("typed casing kept") << "Hel" << "hello" << false << "hel" << "lo" << "Hello";
         QTest::newRow("service capital dropped") << "par" << "Paris" << false << "par" << "is" << "paris";
         QTest::newRow("differs in typed part") << "hello" << "help" << true << "help" << "" << "";
@@ -58,6 +59,7 @@ private Q_SLOTS:
         // A character outside the BMP (a surrogate pair) is one character of the walk.
         QTest::newRow("astral capital") << "𐐀" << "𐐨𐐩" << false << "𐐨" << "𐐩" << "𐐀𐐩";
         QTest::newRow("empty spell") << "ab" << "" << true << "" << "" << "";
+        // clang-format on
     }
 
     void entryAndCompletion()
@@ -120,12 +122,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("chosen");
 
+        // clang-format off
         QTest::newRow("before any answer") << 0 << false << "" << "Hello";
         QTest::newRow("idle, nothing highlighted") << -1 << false << "Hello" << "";
         QTest::newRow("loading") << -1 << true << "" << "";
         QTest::newRow("second highlighted") << 1 << false << "" << "Help";
         QTest::newRow("highlighted while loading") << 1 << true << "" << "Help";
         QTest::newRow("past the end") << 3 << false << "" << "";
+        // clang-format on
     }
 
     void firstAndSelected()
@@ -154,12 +158,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("replacement");
         QTest::addColumn<QString>("expected");
 
+        // clang-format off
         QTest::newRow("first") << "hello" << 0 << "H" << "Hello";
         QTest::newRow("middle, two") << "hello" << 2 << "LL" << "heLLo";
         QTest::newRow("at the end") << "abc" << 3 << "x" << "abcx";
         QTest::newRow("past the end") << "abc" << 7 << "x" << "abcx";
         QTest::newRow("longer than the rest") << "abc" << 2 << "xyz" << "abxyz";
         QTest::newRow("empty replacement") << "abc" << 1 << "" << "abc";
+        // clang-format on
     }
 
     void replaceAt()

@@ -109,8 +109,9 @@ private Q_SLOTS:
         QCOMPARE(answer->phonetic(), QStringLiteral("həˈləu"));
         QCOMPARE(answer->word->explains.value(0).definitions, (QStringList{"喂", "嘿"}));
         QCOMPARE(r.host.invokeNames(), QStringList());
-        QCOMPARE(r.host.logLines, QStringList{QStringLiteral(
-                                      "[API] REQUEST builtin:/translation?kind=prefix&engine=&tone=concise&query=Hello")});
+        QCOMPARE(r.host.logLines,
+                 QStringList{QStringLiteral(
+                     "[API] REQUEST builtin:/translation?kind=prefix&engine=&tone=concise&query=Hello")});
     }
 
     // The user's own service address wins: the lookup goes over HTTP through the host, with
@@ -123,9 +124,11 @@ private Q_SLOTS:
         r.settings.setProxyURL(QStringLiteral("socks5://127.0.0.1:1080"));
         auto task = r.client->request(lookupOf(QStringLiteral("hello")));
         QTRY_COMPARE(r.host.heldCount(), 1);
-        QCOMPARE(r.host.heldUrl(0),
-                 QStringLiteral("https://dict.example.org/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello"));
-        QCOMPARE(r.host.calls.last().args.value(QStringLiteral("proxy")).toString(), QStringLiteral("socks5://127.0.0.1:1080"));
+        QCOMPARE(
+            r.host.heldUrl(0),
+            QStringLiteral("https://dict.example.org/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello"));
+        QCOMPARE(r.host.calls.last().args.value(QStringLiteral("proxy")).toString(),
+                 QStringLiteral("socks5://127.0.0.1:1080"));
         r.host.release(0, QJsonValue(QStringLiteral("{\"translations\":[{\"translation\":\"你好\"}]}")));
         const ServiceResult<LookupAnswer> answer = QCoro::waitFor(task);
         QVERIFY(answer.has_value());
@@ -143,7 +146,8 @@ private Q_SLOTS:
         const ServiceResult<LookupAnswer> word = QCoro::waitFor(r.client->request(lookupOf(QStringLiteral("hello"))));
         QVERIFY(word.has_value() && word->word);
         QVERIFY(!polish.isReady());
-        r.sentences->release(0, LookupReply::answered({.translations = QStringList{QStringLiteral("This is a sentence.")}}));
+        r.sentences->release(
+            0, LookupReply::answered({.translations = QStringList{QStringLiteral("This is a sentence.")}}));
         const ServiceResult<LookupAnswer> polished = QCoro::waitFor(polish);
         QVERIFY(polished.has_value());
         QCOMPARE(polished->translation(), QStringLiteral("This is a sentence."));
@@ -158,6 +162,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("providerReply"); // 0: the AI service is not asked
         QTest::addColumn<ServiceError::Kind>("kind");
         QTest::addColumn<QString>("messageStart");
+        // clang-format off
         QTest::newRow("dictionary missing") << false << "translation" << "hello" << 0 << ServiceError::Kind::Engine
                                             << QStringLiteral("Error: request: 离线词典不可用：");
         QTest::newRow("refused key") << true << "polish" << "some text" << 1 << ServiceError::Kind::Unauthorized
@@ -166,6 +171,7 @@ private Q_SLOTS:
                                       << QStringLiteral("Error: request: 请求太频繁");
         QTest::newRow("status only") << true << "polish" << "some text" << 3 << ServiceError::Kind::Timeout
                                      << QStringLiteral("Error: request: AI 服务在 30 秒内没有回答");
+        // clang-format on
     }
 
     void failuresKeepTheirKind()
@@ -181,7 +187,8 @@ private Q_SLOTS:
         if (providerReply) {
             QTRY_COMPARE(r.sentences->held(), 1);
             const LookupReply replies[] = {
-                LookupReply::failure(502, ServiceError::Kind::Unauthorized, QStringLiteral("AI 服务拒绝了 API 密钥（HTTP 401）")),
+                LookupReply::failure(502, ServiceError::Kind::Unauthorized,
+                                     QStringLiteral("AI 服务拒绝了 API 密钥（HTTP 401）")),
                 LookupReply::failure(429, ServiceError::Kind::RateLimited, QStringLiteral("请求太频繁"), 12),
                 LookupReply::error(504, QStringLiteral("AI 服务在 30 秒内没有回答，请稍后再试")),
             };

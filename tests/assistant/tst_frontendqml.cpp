@@ -13,20 +13,19 @@ using wl::test::FakeHostChannel;
 
 namespace {
 
-const char *qml =
-    "import QtQml\n"
-    "QtObject {\n"
-    "    required property QtObject frontEnd\n"
-    "    property string label: frontEnd.label\n"
-    "    property bool refresh: frontEnd.global.refresh\n"
-    "    property string nav: frontEnd.global.nav\n"
-    "    property bool noticeShown: frontEnd.global.notification.show\n"
-    "    property string tone: frontEnd.setting.toneStyle\n"
-    "    property bool sketch: frontEnd.global.sketchStyle\n"
-    "    property string input: frontEnd.translate.input\n"
-    "    property bool pickReady: frontEnd.pick !== null\n"
-    "    function openSettings() { frontEnd.global.nav = 'setting' }\n"
-    "}\n";
+const char *qml = "import QtQml\n"
+                  "QtObject {\n"
+                  "    required property QtObject frontEnd\n"
+                  "    property string label: frontEnd.label\n"
+                  "    property bool refresh: frontEnd.global.refresh\n"
+                  "    property string nav: frontEnd.global.nav\n"
+                  "    property bool noticeShown: frontEnd.global.notification.show\n"
+                  "    property string tone: frontEnd.setting.toneStyle\n"
+                  "    property bool sketch: frontEnd.global.sketchStyle\n"
+                  "    property string input: frontEnd.translate.input\n"
+                  "    property bool pickReady: frontEnd.pick !== null\n"
+                  "    function openSettings() { frontEnd.global.nav = 'setting' }\n"
+                  "}\n";
 
 } // namespace
 
@@ -43,7 +42,8 @@ private Q_SLOTS:
         QQmlComponent component(&engine);
         component.setData(qml, QUrl());
         QVERIFY2(component.isReady(), qPrintable(component.errorString()));
-        std::unique_ptr<QObject> view(component.createWithInitialProperties({{QStringLiteral("frontEnd"), QVariant::fromValue<QObject *>(&fe)}}));
+        std::unique_ptr<QObject> view(
+            component.createWithInitialProperties({{QStringLiteral("frontEnd"), QVariant::fromValue<QObject *>(&fe)}}));
         QVERIFY2(view, qPrintable(component.errorString()));
         QCOMPARE(view->property("label").toString(), QStringLiteral("pick"));
         QCOMPARE(view->property("tone").toString(), QStringLiteral("concise"));

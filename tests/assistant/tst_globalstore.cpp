@@ -92,10 +92,14 @@ private Q_SLOTS:
         QTest::addColumn<bool>("launcherVisible");
         QTest::addColumn<QStringList>("mainEmits");
         QTest::addColumn<QString>("nav");
-        QTest::newRow("toggle while hidden shows") << "toggle_window" << false << QStringList{"global_show"} << "translation";
-        QTest::newRow("toggle while shown hides") << "toggle_window" << true << QStringList{"global_hide"} << "translation";
-        QTest::newRow("open settings while hidden") << "open_setting" << false << QStringList{"global_show", "global_refresh"} << "setting";
-        QTest::newRow("open settings while shown") << "open_setting" << true << QStringList{"global_show", "global_refresh"} << "setting";
+        QTest::newRow("toggle while hidden shows")
+            << "toggle_window" << false << QStringList{"global_show"} << "translation";
+        QTest::newRow("toggle while shown hides")
+            << "toggle_window" << true << QStringList{"global_hide"} << "translation";
+        QTest::newRow("open settings while hidden")
+            << "open_setting" << false << QStringList{"global_show", "global_refresh"} << "setting";
+        QTest::newRow("open settings while shown")
+            << "open_setting" << true << QStringList{"global_show", "global_refresh"} << "setting";
     }
 
     void trayEvents()
@@ -135,8 +139,7 @@ private Q_SLOTS:
         g.notify(true, QStringLiteral("second"));
         QCOMPARE(g.notificationText(), QStringLiteral("second"));
         // A full interval counted from the second notice (1 ms for the timer's rounding).
-        QVERIFY(g.noticeRemaining()
-                >= std::chrono::minutes(10) - std::chrono::milliseconds(sinceSecond.elapsed() + 1));
+        QVERIFY(g.noticeRemaining() >= std::chrono::minutes(10) - std::chrono::milliseconds(sinceSecond.elapsed() + 1));
         QVERIFY(g.notificationShown());
 
         // The timer hides the notice and keeps its text.
@@ -166,7 +169,8 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("events");
         QTest::newRow("copyable word") << false << false << "word" << QStringList{};
         QTest::newRow("selectless keeps marker") << true << false << "before" << QStringList{};
-        QTest::newRow("double-click hides both windows") << true << true << "before" << QStringList{"global_hide", "global_pick_hide"};
+        QTest::newRow("double-click hides both windows")
+            << true << true << "before" << QStringList{"global_hide", "global_pick_hide"};
     }
 
     void copy()
@@ -205,6 +209,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("failing");
         QTest::addColumn<QStringList>("calls");
+        // clang-format off
         QTest::newRow("showWindow") << "showWindow" << "" << QStringList{"show_spotlight_main", "emit global_refresh"};
         QTest::newRow("showWindow fails: no refresh") << "showWindow" << "show_spotlight_main" << QStringList{"show_spotlight_main"};
         QTest::newRow("hideWindow") << "hideWindow" << "" << QStringList{"hide_spotlight_main"};
@@ -214,6 +219,7 @@ private Q_SLOTS:
         QTest::newRow("blurPickWindow") << "blurPickWindow" << "" << QStringList{"blur_spotlight_pick"};
         QTest::newRow("hidePickWindow") << "hidePickWindow" << "" << QStringList{"hide_spotlight_pick"};
         QTest::newRow("exit") << "exit" << "" << QStringList{"app_exit"};
+        // clang-format on
     }
 
     void windowOperations()

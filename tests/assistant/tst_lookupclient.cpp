@@ -43,6 +43,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("encoded");
+        // clang-format off
         QTest::newRow("ampersand") << "a&kind=x" << "a%26kind%3Dx";
         QTest::newRow("hash") << "C#" << "C%23";
         QTest::newRow("plus") << "1+1" << "1%2B1";
@@ -56,6 +57,7 @@ private Q_SLOTS:
         QTest::newRow("emoji") << QString::fromUtf8("\xF0\x9F\x98\x80") << "%F0%9F%98%80";
         QTest::newRow("newline") << "a\nb" << "a%0Ab";
         QTest::newRow("empty") << "" << "";
+        // clang-format on
     }
 
     void encodesTheQueryAsOneValue()
@@ -79,6 +81,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("expected");
+        // clang-format off
         QTest::newRow("ai off keeps empty engine") << false << "" << "concise" << "translation" << "prefix" << "/translation?kind=prefix&engine=&tone=concise&query=x";
         QTest::newRow("ai off keeps caller's ai") << false << "ai" << "friendly" << "polish" << "suggestion" << "/polish?kind=suggestion&engine=ai&tone=friendly&query=x";
         QTest::newRow("ai on forces ai") << true << "" << "professional" << "translation" << "prefix" << "/translation?kind=prefix&engine=ai&tone=professional&query=x";
@@ -141,9 +144,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("proxyEnabled");
         QTest::addColumn<QString>("proxyURL");
         QTest::addColumn<QString>("proxy");
+        // clang-format off
         QTest::newRow("proxy off") << false << "http://127.0.0.1:8080" << "";
         QTest::newRow("proxy on") << true << "socks5://127.0.0.1:1080" << "socks5://127.0.0.1:1080";
         QTest::newRow("proxy on without address") << true << "" << "";
+        // clang-format on
     }
 
     void sendsExactlyTheRelayArguments()
@@ -169,7 +174,8 @@ private Q_SLOTS:
             {QStringLiteral("url"), url},
             {QStringLiteral("method"), QStringLiteral("GET")},
             {QStringLiteral("body"), QStringLiteral("")},
-            {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}},
+            {QStringLiteral("headers"),
+             QJsonObject{{QStringLiteral("Content-Type"), QStringLiteral("application/json")}}},
             {QStringLiteral("proxy"), proxy},
         };
         QCOMPARE(host.calls.first().args, expected);
@@ -182,6 +188,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("serviceUrl");
         QTest::addColumn<QString>("loggedBase");
         QTest::addColumn<QString>("secret");
+        // clang-format off
         QTest::newRow("token path segment") << "http://10.0.0.5:8437/8f2c9d0e4b7a4f1e9c3d2b1a0f9e8d7c/api/v1"
                                             << "http://10.0.0.5:8437/***/api/v1" << "8f2c9d0e4b7a4f1e9c3d2b1a0f9e8d7c";
         QTest::newRow("token under a prefix") << "https://dict.example.org/wl/s3cr3t-t0ken/api/v1"
@@ -190,6 +197,7 @@ private Q_SLOTS:
                                                  << "http://me:***@10.0.0.5:8437/api/v1" << "hunter2";
         QTest::newRow("no token: as it is") << "http://127.0.0.1:8437/api/v1" << "http://127.0.0.1:8437/api/v1"
                                             << QString();
+        // clang-format on
     }
 
     void logMasksTheToken()
@@ -198,7 +206,8 @@ private Q_SLOTS:
         QFETCH(QString, loggedBase);
         QFETCH(QString, secret);
         FakeHostChannel host;
-        host.script(QStringLiteral("request"), [](const QJsonObject &) -> Result<QJsonValue> { return QJsonValue(QStringLiteral("{}")); });
+        host.script(QStringLiteral("request"),
+                    [](const QJsonObject &) -> Result<QJsonValue> { return QJsonValue(QStringLiteral("{}")); });
         SettingStore settings(host);
         settings.setServiceURL(serviceUrl);
         LookupClient client(host, settings);
@@ -211,7 +220,8 @@ private Q_SLOTS:
         const QString line = host.logLines.first();
         if (!secret.isEmpty())
             QVERIFY2(!line.contains(secret), qPrintable(line));
-        QVERIFY2(line.startsWith(QStringLiteral("[API] REQUEST ") + loggedBase + QStringLiteral("/translation?")), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("[API] REQUEST ") + loggedBase + QStringLiteral("/translation?")),
+                 qPrintable(line));
         QVERIFY(line.endsWith(QStringLiteral("&query=my%20typed%20words")));
     }
 
@@ -250,11 +260,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("errorStart");
         QTest::addColumn<ServiceError::Kind>("kind");
+        // clang-format off
         QTest::newRow("relay rejects") << true << "request: connection refused" << "Error: request: connection refused"
                                        << ServiceError::Kind::Transport;
         QTest::newRow("html body") << false << "<html>bad gateway</html>" << "Error: " << ServiceError::Kind::BadBody;
         QTest::newRow("cut-off body") << false << "{\"word\":{" << "Error: " << ServiceError::Kind::BadBody;
         QTest::newRow("empty body") << false << "" << "Error: " << ServiceError::Kind::BadBody;
+        // clang-format on
     }
 
     void failures()
@@ -290,8 +302,10 @@ private Q_SLOTS:
         QTest::newRow("array") << "[1,2]" << false << 0 << 0;
         QTest::newRow("null") << "null" << false << 0 << 0;
         QTest::newRow("number") << "42" << false << 0 << 0;
-        QTest::newRow("wrong types") << "{\"word\":\"hi\",\"candidates\":{\"spell\":1},\"translations\":\"x\"}" << false << 0 << 0;
-        QTest::newRow("normal") << "{\"word\":{},\"candidates\":[{\"spell\":\"hello\"}],\"translations\":[{}]}" << true << 1 << 1;
+        QTest::newRow("wrong types") << "{\"word\":\"hi\",\"candidates\":{\"spell\":1},\"translations\":\"x\"}" << false
+                                     << 0 << 0;
+        QTest::newRow("normal") << "{\"word\":{},\"candidates\":[{\"spell\":\"hello\"}],\"translations\":[{}]}" << true
+                                << 1 << 1;
     }
 
     void toleratesOddShapes()
@@ -312,6 +326,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("source");
+        // clang-format off
         QTest::newRow("latin with one ideograph") << QString::fromUtf8("hello 世 world") << "zh";
         QTest::newRow("first of range") << QString(QChar(0x4E00)) << "zh";
         QTest::newRow("last of the first block") << QString(QChar(0x9FFF)) << "zh";
@@ -325,6 +340,7 @@ private Q_SLOTS:
         QTest::newRow("extension b ideograph") << QString::fromUtf8("\xF0\xA0\x80\x80") << "zh";
         QTest::newRow("lone surrogate") << QString(QChar(0xD840)) << "en";
         QTest::newRow("empty") << "" << "en";
+        // clang-format on
     }
 
     void detect()

@@ -66,12 +66,12 @@ private Q_SLOTS:
         QTest::addColumn<int>("examples");
         QTest::newRow("empty") << QByteArray("{}") << false << 0 << 0 << 0;
         QTest::newRow("word not an object") << QByteArray(R"({"word":"hi","explains":[{}]})") << false << 0 << 0 << 0;
-        QTest::newRow("arrays of the wrong things")
-            << QByteArray(R"({"word":{"explains":[1,"x",{}],"phonetics":"p"},"translations":[1,{}],"examples":[null,{}]})")
-            << true << 1 << 1 << 1;
-        QTest::newRow("fields of the wrong type")
-            << QByteArray(R"({"word":{"explains":{"definitions":[]}},"translations":{"translation":"x"},"examples":"e"})")
-            << true << 0 << 0 << 0;
+        QTest::newRow("arrays of the wrong things") << QByteArray(
+            R"({"word":{"explains":[1,"x",{}],"phonetics":"p"},"translations":[1,{}],"examples":[null,{}]})")
+                                                    << true << 1 << 1 << 1;
+        QTest::newRow("fields of the wrong type") << QByteArray(
+            R"({"word":{"explains":{"definitions":[]}},"translations":{"translation":"x"},"examples":"e"})")
+                                                  << true << 0 << 0 << 0;
     }
 
     void readsOddShapes()
@@ -94,7 +94,8 @@ private Q_SLOTS:
         CandidateListModel model;
         QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy count(&model, &CandidateListModel::countChanged);
-        const QJsonArray explains = json(R"({"e":[{"definitions":["a","b"]},{"definitions":["c"]}]})").value("e").toArray();
+        const QJsonArray explains =
+            json(R"({"e":[{"definitions":["a","b"]},{"definitions":["c"]}]})").value("e").toArray();
         QVERIFY(model.setRows({{false, "hel", "lo", explainsFromJson(explains)}, {true, "help", "", {}}}));
         QCOMPARE(model.count(), 2);
         QCOMPARE(count.count(), 1);

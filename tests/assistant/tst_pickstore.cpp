@@ -52,7 +52,12 @@ Result<QJsonValue> body(const QJsonObject &a)
 
 QString tagOf(const QJsonObject &remote)
 {
-    return remote.value(QStringLiteral("translations")).toArray().at(0).toObject().value(QStringLiteral("translation")).toString();
+    return remote.value(QStringLiteral("translations"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("translation"))
+        .toString();
 }
 
 } // namespace
@@ -91,7 +96,7 @@ private Q_SLOTS:
         QTest::newRow("400 x 10") << 400.0 << 10.0 << QSizeF(425, 55);
         QTest::newRow("negative") << -50.0 << -20.0 << QSizeF(205, 165);
         QTest::newRow("not a number") << std::numeric_limits<double>::quiet_NaN()
-                                       << std::numeric_limits<double>::infinity() << QSizeF(205, 165);
+                                      << std::numeric_limits<double>::infinity() << QSizeF(205, 165);
     }
 
     void resizeWindow()

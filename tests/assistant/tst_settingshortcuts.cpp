@@ -75,7 +75,8 @@ struct Fixture {
             if (!c.name.startsWith(QLatin1String("emit ")))
                 continue;
             const QJsonValue p = c.args.value(QStringLiteral("payload"));
-            out << (p.isObject() ? c.name.mid(5) + QLatin1Char(' ') + QString::fromUtf8(QJsonDocument(p.toObject()).toJson(QJsonDocument::Compact))
+            out << (p.isObject() ? c.name.mid(5) + QLatin1Char(' ')
+                            + QString::fromUtf8(QJsonDocument(p.toObject()).toJson(QJsonDocument::Compact))
                                  : c.name.mid(5));
         }
         return out;
@@ -96,8 +97,9 @@ private Q_SLOTS:
     {
         Fixture f;
         QVERIFY(QCoro::waitFor(f.shortcuts.init()).has_value());
-        QCOMPARE(f.grabs.calls(), (QStringList{"grab(Control+Alt+Space)", "grab(Control+Alt+C)",
-                                               "grab(Control+Alt+V)", "grab(Control+Alt+X)"}));
+        QCOMPARE(f.grabs.calls(),
+                 (QStringList{"grab(Control+Alt+Space)", "grab(Control+Alt+C)", "grab(Control+Alt+V)",
+                              "grab(Control+Alt+X)"}));
         QCOMPARE(f.settings.translateShortcut(), QStringLiteral("Control+Alt+Space"));
         QCOMPARE(f.settings.pickPolishShortcut(), QStringLiteral("Control+Alt+V"));
         QCOMPARE(f.settings.pickOcrShortcut(), QStringLiteral("Control+Alt+X"));
@@ -209,24 +211,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("accelerator");
         QTest::addColumn<QStringList>("visible");
         QTest::addColumn<QStringList>("expected");
-        QTest::newRow("launcher, hidden") << "Control+Alt+Space" << QStringList{}
-                                          << QStringList{"global_pick_hide", "global_show"};
-        QTest::newRow("launcher, pick shown") << "Control+Alt+Space" << QStringList{"pick"}
-                                              << QStringList{"global_pick_hide", "global_show"};
-        QTest::newRow("launcher, shown") << "Control+Alt+Space" << QStringList{"main"}
-                                         << QStringList{"global_hide"};
-        QTest::newRow("translate, pick hidden") << "Control+Alt+C" << QStringList{"main"}
-                                                << QStringList{"global_pick_show"};
-        QTest::newRow("translate, pick shown") << "Control+Alt+C" << QStringList{"pick"}
-                                               << QStringList{"global_pick_hide"};
-        QTest::newRow("polish, pick hidden") << "Control+Alt+V" << QStringList{}
-                                             << QStringList{"global_pick_show {\"action\":\"polish\"}"};
-        QTest::newRow("polish, pick shown") << "Control+Alt+V" << QStringList{"main", "pick"}
-                                            << QStringList{"global_pick_hide"};
-        QTest::newRow("ocr, pick hidden") << "Control+Alt+X" << QStringList{"main"}
-                                          << QStringList{"global_pick_show {\"action\":\"ocr\"}"};
-        QTest::newRow("ocr, pick shown") << "Control+Alt+X" << QStringList{"pick"}
-                                         << QStringList{"global_pick_hide"};
+        QTest::newRow("launcher, hidden")
+            << "Control+Alt+Space" << QStringList{} << QStringList{"global_pick_hide", "global_show"};
+        QTest::newRow("launcher, pick shown")
+            << "Control+Alt+Space" << QStringList{"pick"} << QStringList{"global_pick_hide", "global_show"};
+        QTest::newRow("launcher, shown") << "Control+Alt+Space" << QStringList{"main"} << QStringList{"global_hide"};
+        QTest::newRow("translate, pick hidden")
+            << "Control+Alt+C" << QStringList{"main"} << QStringList{"global_pick_show"};
+        QTest::newRow("translate, pick shown")
+            << "Control+Alt+C" << QStringList{"pick"} << QStringList{"global_pick_hide"};
+        QTest::newRow("polish, pick hidden")
+            << "Control+Alt+V" << QStringList{} << QStringList{"global_pick_show {\"action\":\"polish\"}"};
+        QTest::newRow("polish, pick shown")
+            << "Control+Alt+V" << QStringList{"main", "pick"} << QStringList{"global_pick_hide"};
+        QTest::newRow("ocr, pick hidden")
+            << "Control+Alt+X" << QStringList{"main"} << QStringList{"global_pick_show {\"action\":\"ocr\"}"};
+        QTest::newRow("ocr, pick shown") << "Control+Alt+X" << QStringList{"pick"} << QStringList{"global_pick_hide"};
     }
     void pressEmits()
     {

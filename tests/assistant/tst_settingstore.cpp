@@ -18,8 +18,9 @@ QStringList names(const QList<FakeHostChannel::Call> &calls)
 {
     QStringList out;
     for (const auto &c : calls)
-        out << (c.args.contains(QStringLiteral("key")) ? c.name + QLatin1Char(' ') + c.args.value(QStringLiteral("key")).toString()
-                                                       : c.name);
+        out << (c.args.contains(QStringLiteral("key"))
+                    ? c.name + QLatin1Char(' ') + c.args.value(QStringLiteral("key")).toString()
+                    : c.name);
     return out;
 }
 
@@ -34,7 +35,9 @@ FakeHostChannel::Handler failFor(const QString &key, FakeHostChannel &host, cons
             host.state().stores[args.value(QStringLiteral("path")).toString()].insert(
                 args.value(QStringLiteral("key")).toString(), args.value(QStringLiteral("value")));
         if (op == QLatin1String("store.get"))
-            return host.state().stores.value(args.value(QStringLiteral("path")).toString()).value(args.value(QStringLiteral("key")).toString());
+            return host.state()
+                .stores.value(args.value(QStringLiteral("path")).toString())
+                .value(args.value(QStringLiteral("key")).toString());
         return QJsonValue();
     };
 }
@@ -69,16 +72,17 @@ private Q_SLOTS:
         SettingStore s(host);
         QVERIFY(QCoro::waitFor(s.load()).has_value());
 
-        QCOMPARE(names(host.calls),
-                 QStringList({QStringLiteral("autostart.isEnabled"), QStringLiteral("store.get setting.sketch_style"),
-                              QStringLiteral("store.get setting.tone_style"), QStringLiteral("store.get setting.default_use_ai"),
-                              QStringLiteral("store.get setting.translate_shortcut"),
-                              QStringLiteral("store.get setting.pick_translate_shortcut"),
-                              QStringLiteral("store.get setting.pick_polish_shortcut"),
-                              QStringLiteral("store.get setting.proxy.enabled"), QStringLiteral("store.get setting.proxy.url"),
-                              QStringLiteral("store.get setting.service.url"),
-                              QStringLiteral("store.get setting.dictionary.url"),
-                              QStringLiteral("store.get setting.pick_ocr_shortcut")}));
+        QCOMPARE(
+            names(host.calls),
+            QStringList(
+                {QStringLiteral("autostart.isEnabled"), QStringLiteral("store.get setting.sketch_style"),
+                 QStringLiteral("store.get setting.tone_style"), QStringLiteral("store.get setting.default_use_ai"),
+                 QStringLiteral("store.get setting.translate_shortcut"),
+                 QStringLiteral("store.get setting.pick_translate_shortcut"),
+                 QStringLiteral("store.get setting.pick_polish_shortcut"),
+                 QStringLiteral("store.get setting.proxy.enabled"), QStringLiteral("store.get setting.proxy.url"),
+                 QStringLiteral("store.get setting.service.url"), QStringLiteral("store.get setting.dictionary.url"),
+                 QStringLiteral("store.get setting.pick_ocr_shortcut")}));
         for (const auto &c : host.calls)
             if (c.name == QLatin1String("store.get"))
                 QCOMPARE(c.args.value(QStringLiteral("path")).toString(), QStringLiteral(".settings"));
@@ -103,23 +107,37 @@ private Q_SLOTS:
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("expected");
 
-        QTest::newRow("empty tone loads as concise") << "setting.tone_style" << QJsonValue("") << "toneStyle" << QVariant("concise");
-        QTest::newRow("tone kept") << "setting.tone_style" << QJsonValue("professional") << "toneStyle" << QVariant("professional");
-        QTest::newRow("tone of wrong type") << "setting.tone_style" << QJsonValue(3) << "toneStyle" << QVariant("concise");
+        QTest::newRow("empty tone loads as concise")
+            << "setting.tone_style" << QJsonValue("") << "toneStyle" << QVariant("concise");
+        QTest::newRow("tone kept") << "setting.tone_style" << QJsonValue("professional") << "toneStyle"
+                                   << QVariant("professional");
+        QTest::newRow("tone of wrong type")
+            << "setting.tone_style" << QJsonValue(3) << "toneStyle" << QVariant("concise");
         QTest::newRow("sketch on") << "setting.sketch_style" << QJsonValue(true) << "sketchStyle" << QVariant(true);
-        QTest::newRow("sketch false") << "setting.sketch_style" << QJsonValue(false) << "sketchStyle" << QVariant(false);
+        QTest::newRow("sketch false") << "setting.sketch_style" << QJsonValue(false) << "sketchStyle"
+                                      << QVariant(false);
         QTest::newRow("ai on") << "setting.default_use_ai" << QJsonValue(true) << "defaultUseAI" << QVariant(true);
-        QTest::newRow("ai as hand-edited 1") << "setting.default_use_ai" << QJsonValue(1) << "defaultUseAI" << QVariant(true);
-        QTest::newRow("second shortcut kept") << "setting.translate_shortcut" << QJsonValue("Shift+Alt+Space") << "translateShortcut" << QVariant("Shift+Alt+Space");
-        QTest::newRow("empty shortcut loads first") << "setting.pick_polish_shortcut" << QJsonValue("") << "pickPolishShortcut" << QVariant("Control+Alt+V");
-        QTest::newRow("ocr shortcut kept") << "setting.pick_ocr_shortcut" << QJsonValue("Shift+Alt+X") << "pickOcrShortcut" << QVariant("Shift+Alt+X");
-        QTest::newRow("empty ocr shortcut loads first") << "setting.pick_ocr_shortcut" << QJsonValue("") << "pickOcrShortcut" << QVariant("Control+Alt+X");
-        QTest::newRow("foreign shortcut kept") << "setting.pick_translate_shortcut" << QJsonValue("Alt+C") << "pickTranslateShortcut" << QVariant("Alt+C");
+        QTest::newRow("ai as hand-edited 1")
+            << "setting.default_use_ai" << QJsonValue(1) << "defaultUseAI" << QVariant(true);
+        QTest::newRow("second shortcut kept") << "setting.translate_shortcut" << QJsonValue("Shift+Alt+Space")
+                                              << "translateShortcut" << QVariant("Shift+Alt+Space");
+        QTest::newRow("empty shortcut loads first")
+            << "setting.pick_polish_shortcut" << QJsonValue("") << "pickPolishShortcut" << QVariant("Control+Alt+V");
+        QTest::newRow("ocr shortcut kept")
+            << "setting.pick_ocr_shortcut" << QJsonValue("Shift+Alt+X") << "pickOcrShortcut" << QVariant("Shift+Alt+X");
+        QTest::newRow("empty ocr shortcut loads first")
+            << "setting.pick_ocr_shortcut" << QJsonValue("") << "pickOcrShortcut" << QVariant("Control+Alt+X");
+        QTest::newRow("foreign shortcut kept")
+            << "setting.pick_translate_shortcut" << QJsonValue("Alt+C") << "pickTranslateShortcut" << QVariant("Alt+C");
         QTest::newRow("proxy on") << "setting.proxy.enabled" << QJsonValue(true) << "proxyEnabled" << QVariant(true);
-        QTest::newRow("proxy url") << "setting.proxy.url" << QJsonValue("socks5://127.0.0.1:1080") << "proxyURL" << QVariant("socks5://127.0.0.1:1080");
-        QTest::newRow("proxy url null") << "setting.proxy.url" << QJsonValue(QJsonValue::Null) << "proxyURL" << QVariant("");
-        QTest::newRow("service url") << "setting.service.url" << QJsonValue("http://10.0.0.2/api/v1") << "serviceURL" << QVariant("http://10.0.0.2/api/v1");
-        QTest::newRow("dictionary url") << "setting.dictionary.url" << QJsonValue("https://dict.example.org/{word}") << "dictionaryURL" << QVariant("https://dict.example.org/{word}");
+        QTest::newRow("proxy url") << "setting.proxy.url" << QJsonValue("socks5://127.0.0.1:1080") << "proxyURL"
+                                   << QVariant("socks5://127.0.0.1:1080");
+        QTest::newRow("proxy url null") << "setting.proxy.url" << QJsonValue(QJsonValue::Null) << "proxyURL"
+                                        << QVariant("");
+        QTest::newRow("service url") << "setting.service.url" << QJsonValue("http://10.0.0.2/api/v1") << "serviceURL"
+                                     << QVariant("http://10.0.0.2/api/v1");
+        QTest::newRow("dictionary url") << "setting.dictionary.url" << QJsonValue("https://dict.example.org/{word}")
+                                        << "dictionaryURL" << QVariant("https://dict.example.org/{word}");
     }
 
     void loadStoredValues()
@@ -152,8 +170,9 @@ private Q_SLOTS:
     {
         FakeHostChannel host;
         host.state().stores[QStringLiteral(".settings")] = {{QStringLiteral("setting.sketch_style"), true},
-                                                           {QStringLiteral("setting.default_use_ai"), true}};
-        host.script(QStringLiteral("store.get"), failFor(QStringLiteral("setting.tone_style"), host, QStringLiteral("store.get")));
+                                                            {QStringLiteral("setting.default_use_ai"), true}};
+        host.script(QStringLiteral("store.get"),
+                    failFor(QStringLiteral("setting.tone_style"), host, QStringLiteral("store.get")));
         SettingStore s(host);
         const Result<void> r = QCoro::waitFor(s.load());
         QVERIFY(!r.has_value());
@@ -168,24 +187,37 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("op");
         QTest::addColumn<QVariant>("arg");
-        QTest::addColumn<QString>("failAt");      // "", "store.set", "store.save", "autostart.enable", ...
+        QTest::addColumn<QString>("failAt"); // "", "store.set", "store.save", "autostart.enable", ...
         QTest::addColumn<QStringList>("calls");
         QTest::addColumn<QString>("field");
         QTest::addColumn<QVariant>("fieldAfter");
 
         const QString set = QStringLiteral("store.set"), save = QStringLiteral("store.save");
-        QTest::newRow("tone") << "switchToneStyle" << QVariant("friendly") << "" << QStringList{set, save} << "toneStyle" << QVariant("friendly");
-        QTest::newRow("tone, save fails: field kept") << "switchToneStyle" << QVariant("friendly") << save << QStringList{set, save} << "toneStyle" << QVariant("concise");
-        QTest::newRow("tone, set fails: no save") << "switchToneStyle" << QVariant("friendly") << set << QStringList{set} << "toneStyle" << QVariant("concise");
-        QTest::newRow("proxy on") << "switchProxyEnabled" << QVariant(true) << "" << QStringList{set, save} << "proxyEnabled" << QVariant(true);
-        QTest::newRow("proxy on, set fails: field already new") << "switchProxyEnabled" << QVariant(true) << set << QStringList{set} << "proxyEnabled" << QVariant(true);
-        QTest::newRow("proxy url, save fails: field already new") << "saveProxyURL" << QVariant("http://127.0.0.1:8080") << save << QStringList{set, save} << "proxyURL" << QVariant("http://127.0.0.1:8080");
-        QTest::newRow("sketch: field left to the caller") << "switchSketchStyle" << QVariant(true) << "" << QStringList{set, save} << "sketchStyle" << QVariant(false);
-        QTest::newRow("ai: field left to the caller") << "switchDefaultUseAI" << QVariant(true) << "" << QStringList{set, save} << "defaultUseAI" << QVariant(false);
-        QTest::newRow("ai, set fails") << "switchDefaultUseAI" << QVariant(true) << set << QStringList{set} << "defaultUseAI" << QVariant(false);
-        QTest::newRow("launch on") << "switchAutoLaunch" << QVariant(true) << "" << QStringList{"autostart.enable"} << "autoLaunch" << QVariant(true);
-        QTest::newRow("launch off") << "switchAutoLaunch" << QVariant(false) << "" << QStringList{"autostart.disable"} << "autoLaunch" << QVariant(true);
-        QTest::newRow("launch on fails") << "switchAutoLaunch" << QVariant(true) << "autostart.enable" << QStringList{"autostart.enable"} << "autoLaunch" << QVariant(true);
+        QTest::newRow("tone") << "switchToneStyle" << QVariant("friendly") << "" << QStringList{set, save}
+                              << "toneStyle" << QVariant("friendly");
+        QTest::newRow("tone, save fails: field kept") << "switchToneStyle" << QVariant("friendly") << save
+                                                      << QStringList{set, save} << "toneStyle" << QVariant("concise");
+        QTest::newRow("tone, set fails: no save") << "switchToneStyle" << QVariant("friendly") << set
+                                                  << QStringList{set} << "toneStyle" << QVariant("concise");
+        QTest::newRow("proxy on") << "switchProxyEnabled" << QVariant(true) << "" << QStringList{set, save}
+                                  << "proxyEnabled" << QVariant(true);
+        QTest::newRow("proxy on, set fails: field already new")
+            << "switchProxyEnabled" << QVariant(true) << set << QStringList{set} << "proxyEnabled" << QVariant(true);
+        QTest::newRow("proxy url, save fails: field already new")
+            << "saveProxyURL" << QVariant("http://127.0.0.1:8080") << save << QStringList{set, save} << "proxyURL"
+            << QVariant("http://127.0.0.1:8080");
+        QTest::newRow("sketch: field left to the caller") << "switchSketchStyle" << QVariant(true) << ""
+                                                          << QStringList{set, save} << "sketchStyle" << QVariant(false);
+        QTest::newRow("ai: field left to the caller") << "switchDefaultUseAI" << QVariant(true) << ""
+                                                      << QStringList{set, save} << "defaultUseAI" << QVariant(false);
+        QTest::newRow("ai, set fails") << "switchDefaultUseAI" << QVariant(true) << set << QStringList{set}
+                                       << "defaultUseAI" << QVariant(false);
+        QTest::newRow("launch on") << "switchAutoLaunch" << QVariant(true) << "" << QStringList{"autostart.enable"}
+                                   << "autoLaunch" << QVariant(true);
+        QTest::newRow("launch off") << "switchAutoLaunch" << QVariant(false) << "" << QStringList{"autostart.disable"}
+                                    << "autoLaunch" << QVariant(true);
+        QTest::newRow("launch on fails") << "switchAutoLaunch" << QVariant(true) << "autostart.enable"
+                                         << QStringList{"autostart.enable"} << "autoLaunch" << QVariant(true);
     }
 
     void switches()
@@ -229,7 +261,10 @@ private Q_SLOTS:
         SettingStore s(host);
         QVERIFY(QCoro::waitFor(s.switchToneStyle(QStringLiteral("professional"))).has_value());
         QCOMPARE(host.calls.first().args.value(QStringLiteral("key")).toString(), QStringLiteral("setting.tone_style"));
-        QCOMPARE(host.state().saved.value(QStringLiteral(".settings")).value(QStringLiteral("setting.tone_style")).toString(),
+        QCOMPARE(host.state()
+                     .saved.value(QStringLiteral(".settings"))
+                     .value(QStringLiteral("setting.tone_style"))
+                     .toString(),
                  QStringLiteral("professional"));
     }
 

@@ -23,9 +23,18 @@ namespace {
 
 enum class Mode { Words, Chars, CharsIgnoreCase };
 
-DiffSegment common(const QString &v, int n) { return {v, n, false, false}; }
-DiffSegment added(const QString &v, int n) { return {v, n, true, false}; }
-DiffSegment removed(const QString &v, int n) { return {v, n, false, true}; }
+DiffSegment common(const QString &v, int n)
+{
+    return {v, n, false, false};
+}
+DiffSegment added(const QString &v, int n)
+{
+    return {v, n, true, false};
+}
+DiffSegment removed(const QString &v, int n)
+{
+    return {v, n, false, true};
+}
 
 QString describe(const DiffSegments &segments)
 {
@@ -41,12 +50,9 @@ QString describe(const DiffSegments &segments)
 DiffSegments run(Mode mode, const QString &oldText, const QString &newText)
 {
     switch (mode) {
-    case Mode::Words:
-        return diffWords(oldText, newText);
-    case Mode::Chars:
-        return diffChars(oldText, newText);
-    case Mode::CharsIgnoreCase:
-        return diffChars(oldText, newText, CharDiffOptions{true});
+    case Mode::Words: return diffWords(oldText, newText);
+    case Mode::Chars: return diffChars(oldText, newText);
+    case Mode::CharsIgnoreCase: return diffChars(oldText, newText, CharDiffOptions{true});
     }
     return {};
 }
@@ -59,8 +65,8 @@ namespace ref {
 bool isSpace(QChar c)
 {
     const char16_t u = c.unicode();
-    return u == 0x09 || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x0A || u == 0xFEFF || u == 0x2028
-        || u == 0x2029 || c.category() == QChar::Separator_Space;
+    return u == 0x09 || u == 0x0B || u == 0x0C || u == 0x0D || u == 0x0A || u == 0xFEFF || u == 0x2028 || u == 0x2029
+        || c.category() == QChar::Separator_Space;
 }
 
 bool allSpace(const QString &s)
@@ -125,15 +131,13 @@ QStringList charTokens(const QString &t)
     return out;
 }
 
-struct Component
-{
+struct Component {
     int count;
     bool added;
     bool removed;
 };
 
-struct Path
-{
+struct Path {
     int newPos;
     std::vector<Component> components;
 };
@@ -259,18 +263,46 @@ QString edited(QRandomGenerator &rng, const QString &base, const QStringList &po
 }
 
 const QStringList charPool = {
-    u"a"_qs, u"A"_qs, u"b"_qs, u"B"_qs, u"c"_qs, u" "_qs, u"\n"_qs, u"\u0130"_qs /* İ */, u"i"_qs,
-    u"i\u0307"_qs, u"\u00e9"_qs, u"\u00c9"_qs, u"\U00010400"_qs, u"\U00010428"_qs, u"\u4e2d"_qs,
-    u"\u6587"_qs, u"\u00df"_qs, u"\u03a3"_qs, u"\u03c3"_qs, u"\u03c2"_qs, u"\u212a"_qs /* Kelvin */,
-    u"k"_qs, u"\u01c5"_qs /* Dž */, u"\u01c6"_qs,
+    u"a"_qs,
+    u"A"_qs,
+    u"b"_qs,
+    u"B"_qs,
+    u"c"_qs,
+    u" "_qs,
+    u"\n"_qs,
+    u"\u0130"_qs /* İ */,
+    u"i"_qs,
+    u"i\u0307"_qs,
+    u"\u00e9"_qs,
+    u"\u00c9"_qs,
+    u"\U00010400"_qs,
+    u"\U00010428"_qs,
+    u"\u4e2d"_qs,
+    u"\u6587"_qs,
+    u"\u00df"_qs,
+    u"\u03a3"_qs,
+    u"\u03c3"_qs,
+    u"\u03c2"_qs,
+    u"\u212a"_qs /* Kelvin */,
+    u"k"_qs,
+    u"\u01c5"_qs /* Dž */,
+    u"\u01c6"_qs,
 };
 
 const QStringList wordPool = {
-    u"a"_qs, u"b"_qs, u"ab"_qs, u"A"_qs, u" "_qs, u"  "_qs, u"\n"_qs, u"\r\n"_qs, u"\r"_qs, u"\t"_qs,
-    u"'"_qs, u"\""_qs, u"("_qs, u")"_qs, u"["_qs, u"}"_qs, u"\u00e9"_qs, u"caf"_qs, u"na"_qs,
-    u"\u00ef"_qs, u"ve"_qs, u"1"_qs, u"_"_qs, u"x_1"_qs, u","_qs, u"."_qs, u"\u4e2d\u6587"_qs,
-    u"don't"_qs, u"\u00a0"_qs, u"\u3000"_qs, u"\u00d7"_qs, u"\u02c7"_qs, u"\u1e9e"_qs, u"\u2028"_qs,
-    u"\ufeff"_qs, u"-"_qs, u"\U0001F600"_qs,
+    u"a"_qs,          u"b"_qs,      u"ab"_qs,
+    u"A"_qs,          u" "_qs,      u"  "_qs,
+    u"\n"_qs,         u"\r\n"_qs,   u"\r"_qs,
+    u"\t"_qs,         u"'"_qs,      u"\""_qs,
+    u"("_qs,          u")"_qs,      u"["_qs,
+    u"}"_qs,          u"\u00e9"_qs, u"caf"_qs,
+    u"na"_qs,         u"\u00ef"_qs, u"ve"_qs,
+    u"1"_qs,          u"_"_qs,      u"x_1"_qs,
+    u","_qs,          u"."_qs,      u"\u4e2d\u6587"_qs,
+    u"don't"_qs,      u"\u00a0"_qs, u"\u3000"_qs,
+    u"\u00d7"_qs,     u"\u02c7"_qs, u"\u1e9e"_qs,
+    u"\u2028"_qs,     u"\ufeff"_qs, u"-"_qs,
+    u"\U0001F600"_qs,
 };
 
 } // namespace
@@ -314,40 +346,39 @@ void TestTextDiff::documentedCases_data()
     QTest::newRow("empty new") << C << u"abc"_qs << QString() << DiffSegments{removed(u"abc"_qs, 3)};
     QTest::newRow("empty old words") << W << QString() << u"a b"_qs << DiffSegments{added(u"a b"_qs, 3)};
     QTest::newRow("empty new words") << W << u"a b"_qs << QString() << DiffSegments{removed(u"a b"_qs, 3)};
-    QTest::newRow("cat/dog") << C << u"cat"_qs << u"dog"_qs
-                             << DiffSegments{removed(u"cat"_qs, 3), added(u"dog"_qs, 3)};
-    QTest::newRow("two spaces equal one") << W << u"Hello  world"_qs << u"Hello world"_qs
-                                          << DiffSegments{common(u"Hello world"_qs, 3)};
+    QTest::newRow("cat/dog") << C << u"cat"_qs << u"dog"_qs << DiffSegments{removed(u"cat"_qs, 3), added(u"dog"_qs, 3)};
+    QTest::newRow("two spaces equal one")
+        << W << u"Hello  world"_qs << u"Hello world"_qs << DiffSegments{common(u"Hello world"_qs, 3)};
     QTest::newRow("trailing space folds") << W << u"a b"_qs << u"a b "_qs << DiffSegments{common(u"a b "_qs, 3)};
     QTest::newRow("trailing space removed folds")
         << W << u"a b "_qs << u"a b"_qs << DiffSegments{common(u"a b "_qs, 3)};
-    QTest::newRow("trailing newlines fold") << W << u"a b"_qs << u"a b\r\n\n"_qs
-                                            << DiffSegments{common(u"a b\r\n\n"_qs, 3)};
+    QTest::newRow("trailing newlines fold")
+        << W << u"a b"_qs << u"a b\r\n\n"_qs << DiffSegments{common(u"a b\r\n\n"_qs, 3)};
     QTest::newRow("trailing word change does not fold")
-        << W << u"a b"_qs << u"a c"_qs
-        << DiffSegments{common(u"a "_qs, 2), removed(u"b"_qs, 1), added(u"c"_qs, 1)};
+        << W << u"a b"_qs << u"a c"_qs << DiffSegments{common(u"a "_qs, 2), removed(u"b"_qs, 1), added(u"c"_qs, 1)};
     QTest::newRow("only whitespace added to empty stays")
         << W << QString() << u"  "_qs << DiffSegments{added(u"  "_qs, 1)};
     // A line break is whitespace like a space: the common segment carries the new text's.
-    QTest::newRow("newline against space") << W << u"one two"_qs << u"one\ntwo"_qs
-                                           << DiffSegments{common(u"one\ntwo"_qs, 3)};
+    QTest::newRow("newline against space")
+        << W << u"one two"_qs << u"one\ntwo"_qs << DiffSegments{common(u"one\ntwo"_qs, 3)};
     // CR LF is two tokens, LF one: one whitespace token is left over and added.
     QTest::newRow("CR LF against LF") << W << u"a\r\nb"_qs << u"a\nb"_qs
                                       << DiffSegments{common(u"a\n"_qs, 2), removed(u"\n"_qs, 1), common(u"b"_qs, 1)};
     QTest::newRow("LF against CR LF") << W << u"a\nb"_qs << u"a\r\nb"_qs
                                       << DiffSegments{common(u"a\r"_qs, 2), added(u"\n"_qs, 1), common(u"b"_qs, 1)};
-    QTest::newRow("CR LF against LF, chars") << C << u"a\r\nb"_qs << u"a\nb"_qs
-                                             << DiffSegments{common(u"a"_qs, 1), removed(u"\r"_qs, 1), common(u"\nb"_qs, 2)};
+    QTest::newRow("CR LF against LF, chars")
+        << C << u"a\r\nb"_qs << u"a\nb"_qs
+        << DiffSegments{common(u"a"_qs, 1), removed(u"\r"_qs, 1), common(u"\nb"_qs, 2)};
     // Removal listed before the addition it directly follows.
-    QTest::newRow("replacement in the middle") << W << u"the cat sat"_qs << u"the dog sat"_qs
-                                               << DiffSegments{common(u"the "_qs, 2), removed(u"cat"_qs, 1),
-                                                               added(u"dog"_qs, 1), common(u" sat"_qs, 2)};
-    QTest::newRow("accented word is one token") << W << u"caf\u00e9 au lait"_qs << u"cafe au lait"_qs
-                                                << DiffSegments{removed(u"caf\u00e9"_qs, 1), added(u"cafe"_qs, 1),
-                                                                common(u" au lait"_qs, 4)};
-    QTest::newRow("Chinese run is one word") << W << u"\u6211\u559c\u6b22\u4f60"_qs << u"\u6211\u7231\u4f60"_qs
-                                             << DiffSegments{removed(u"\u6211\u559c\u6b22\u4f60"_qs, 1),
-                                                             added(u"\u6211\u7231\u4f60"_qs, 1)};
+    QTest::newRow("replacement in the middle")
+        << W << u"the cat sat"_qs << u"the dog sat"_qs
+        << DiffSegments{common(u"the "_qs, 2), removed(u"cat"_qs, 1), added(u"dog"_qs, 1), common(u" sat"_qs, 2)};
+    QTest::newRow("accented word is one token")
+        << W << u"caf\u00e9 au lait"_qs << u"cafe au lait"_qs
+        << DiffSegments{removed(u"caf\u00e9"_qs, 1), added(u"cafe"_qs, 1), common(u" au lait"_qs, 4)};
+    QTest::newRow("Chinese run is one word")
+        << W << u"\u6211\u559c\u6b22\u4f60"_qs << u"\u6211\u7231\u4f60"_qs
+        << DiffSegments{removed(u"\u6211\u559c\u6b22\u4f60"_qs, 1), added(u"\u6211\u7231\u4f60"_qs, 1)};
     QTest::newRow("Chinese chars") << C << u"\u6211\u559c\u6b22\u4f60"_qs << u"\u6211\u7231\u4f60"_qs
                                    << DiffSegments{common(u"\u6211"_qs, 1), removed(u"\u559c\u6b22"_qs, 2),
                                                    added(u"\u7231"_qs, 1), common(u"\u4f60"_qs, 1)};
@@ -363,27 +394,28 @@ void TestTextDiff::documentedCases_data()
     QTest::newRow("dotted capital I is not i")
         << CI << u"\u0130"_qs << u"i"_qs << DiffSegments{removed(u"\u0130"_qs, 1), added(u"i"_qs, 1)};
     QTest::newRow("Kelvin sign is k") << CI << u"\u212a"_qs << u"k"_qs << DiffSegments{common(u"k"_qs, 1)};
-    QTest::newRow("case pair new in Unicode 16") << CI << u"\ua7dc"_qs << u"\u019b"_qs
-                                                 << DiffSegments{common(u"\u019b"_qs, 1)};
+    QTest::newRow("case pair new in Unicode 16")
+        << CI << u"\ua7dc"_qs << u"\u019b"_qs << DiffSegments{common(u"\u019b"_qs, 1)};
     QTest::newRow("sigma forms") << CI << u"\u03a3\u03c2"_qs << u"\u03c3\u03c3"_qs
-                                 << DiffSegments{common(u"\u03c3"_qs, 1), removed(u"\u03c2"_qs, 1), added(u"\u03c3"_qs, 1)};
+                                 << DiffSegments{common(u"\u03c3"_qs, 1), removed(u"\u03c2"_qs, 1),
+                                                 added(u"\u03c3"_qs, 1)};
     // Sliding from the start takes the common prefix first.
     QTest::newRow("insertion after repeated token")
         << C << u"a"_qs << u"aa"_qs << DiffSegments{common(u"a"_qs, 1), added(u"a"_qs, 1)};
     QTest::newRow("removal after repeated token")
         << C << u"aa"_qs << u"a"_qs << DiffSegments{common(u"a"_qs, 1), removed(u"a"_qs, 1)};
     // Paths on both neighbouring diagonals reach the same new position: the addition path wins.
-    QTest::newRow("tie-break: addition wins") << C << u"ab"_qs << u"bb"_qs
-                                              << DiffSegments{removed(u"a"_qs, 1), common(u"b"_qs, 1), added(u"b"_qs, 1)};
-    QTest::newRow("tie-break: addition wins, longer") << C << u"ba"_qs << u"aaa"_qs
-                                                      << DiffSegments{removed(u"b"_qs, 1), common(u"a"_qs, 1), added(u"aa"_qs, 2)};
+    QTest::newRow("tie-break: addition wins")
+        << C << u"ab"_qs << u"bb"_qs << DiffSegments{removed(u"a"_qs, 1), common(u"b"_qs, 1), added(u"b"_qs, 1)};
+    QTest::newRow("tie-break: addition wins, longer")
+        << C << u"ba"_qs << u"aaa"_qs << DiffSegments{removed(u"b"_qs, 1), common(u"a"_qs, 1), added(u"aa"_qs, 2)};
     // The removal path reaches further: removal taken; not adjacent to the addition, no swap.
-    QTest::newRow("removal reaches further") << C << u"ab"_qs << u"ba"_qs
-                                             << DiffSegments{added(u"b"_qs, 1), common(u"a"_qs, 1), removed(u"b"_qs, 1)};
+    QTest::newRow("removal reaches further")
+        << C << u"ab"_qs << u"ba"_qs << DiffSegments{added(u"b"_qs, 1), common(u"a"_qs, 1), removed(u"b"_qs, 1)};
     QTest::newRow("abcabba/cbabac") << C << u"abcabba"_qs << u"cbabac"_qs
-                                    << DiffSegments{removed(u"a"_qs, 1), added(u"c"_qs, 1), common(u"b"_qs, 1),
+                                    << DiffSegments{removed(u"a"_qs, 1), added(u"c"_qs, 1),   common(u"b"_qs, 1),
                                                     removed(u"c"_qs, 1), common(u"ab"_qs, 2), removed(u"b"_qs, 1),
-                                                    common(u"a"_qs, 1), added(u"c"_qs, 1)};
+                                                    common(u"a"_qs, 1),  added(u"c"_qs, 1)};
 }
 
 void TestTextDiff::documentedCases()
@@ -406,10 +438,11 @@ void TestTextDiff::wordTokens_data()
     QTest::newRow("caf\u00e9") << u"caf\u00e9"_qs << QStringList{u"caf\u00e9"_qs};
     QTest::newRow("na\u00efve") << u"na\u00efve"_qs << QStringList{u"na\u00efve"_qs};
     QTest::newRow("several accents") << u"\u00e9l\u00e8ve d\u00e9j\u00e0 Cr\u00e8me-br\u00fbl\u00e9e"_qs
-                                     << QStringList{u"\u00e9l\u00e8ve"_qs, u" "_qs, u"d\u00e9j\u00e0"_qs, u" "_qs,
-                                                    u"Cr\u00e8me"_qs, u"-"_qs, u"br\u00fbl\u00e9e"_qs};
+                                     << QStringList{u"\u00e9l\u00e8ve"_qs, u" "_qs, u"d\u00e9j\u00e0"_qs,  u" "_qs,
+                                                    u"Cr\u00e8me"_qs,      u"-"_qs, u"br\u00fbl\u00e9e"_qs};
     QTest::newRow("Vietnamese") << u"Vi\u1ec7t Nam"_qs << QStringList{u"Vi\u1ec7t"_qs, u" "_qs, u"Nam"_qs};
-    QTest::newRow("Chinese run") << u"\u4f60\u597d\uff0c\u4e16\u754c"_qs << QStringList{u"\u4f60\u597d\uff0c\u4e16\u754c"_qs};
+    QTest::newRow("Chinese run") << u"\u4f60\u597d\uff0c\u4e16\u754c"_qs
+                                 << QStringList{u"\u4f60\u597d\uff0c\u4e16\u754c"_qs};
     QTest::newRow("Chinese and Latin") << u"\u7528Qt\u5199"_qs << QStringList{u"\u7528"_qs, u"Qt"_qs, u"\u5199"_qs};
     QTest::newRow("digits not joined") << u"3\u00e9"_qs << QStringList{u"3"_qs, u"\u00e9"_qs};
     QTest::newRow("underscore not joined") << u"a_\u00e9"_qs << QStringList{u"a_"_qs, u"\u00e9"_qs};
@@ -419,13 +452,14 @@ void TestTextDiff::wordTokens_data()
     QTest::newRow("mixed stretch not joined") << u"a\u00e9,b"_qs << QStringList{u"a"_qs, u"\u00e9,"_qs, u"b"_qs};
     QTest::newRow("punctuation run") << u"a, b."_qs << QStringList{u"a"_qs, u","_qs, u" "_qs, u"b"_qs, u"."_qs};
     QTest::newRow("whitespace runs and breaks")
-        << u"a \t\u00a0\r\n\n  b"_qs << QStringList{u"a"_qs, u" \t\u00a0"_qs, u"\r"_qs, u"\n"_qs, u"\n"_qs, u"  "_qs, u"b"_qs};
-    QTest::newRow("brackets and quotes")
-        << u"f(\"x\")[]{}"_qs
-        << QStringList{u"f"_qs, u"("_qs, u"\""_qs, u"x"_qs, u"\""_qs, u")"_qs, u"["_qs, u"]"_qs, u"{"_qs, u"}"_qs};
-    QTest::newRow("ideographic space") << u"\u4f60\u3000\u597d"_qs << QStringList{u"\u4f60"_qs, u"\u3000"_qs, u"\u597d"_qs};
-    QTest::newRow("line separator runs with spaces")
-        << u"a\u2028 b"_qs << QStringList{u"a"_qs, u"\u2028 "_qs, u"b"_qs};
+        << u"a \t\u00a0\r\n\n  b"_qs
+        << QStringList{u"a"_qs, u" \t\u00a0"_qs, u"\r"_qs, u"\n"_qs, u"\n"_qs, u"  "_qs, u"b"_qs};
+    QTest::newRow("brackets and quotes") << u"f(\"x\")[]{}"_qs
+                                         << QStringList{u"f"_qs, u"("_qs, u"\""_qs, u"x"_qs, u"\""_qs,
+                                                        u")"_qs, u"["_qs, u"]"_qs,  u"{"_qs, u"}"_qs};
+    QTest::newRow("ideographic space") << u"\u4f60\u3000\u597d"_qs
+                                       << QStringList{u"\u4f60"_qs, u"\u3000"_qs, u"\u597d"_qs};
+    QTest::newRow("line separator runs with spaces") << u"a\u2028 b"_qs << QStringList{u"a"_qs, u"\u2028 "_qs, u"b"_qs};
     QTest::newRow("emoji") << u"hi\U0001F600!"_qs << QStringList{u"hi"_qs, u"\U0001F600!"_qs};
 }
 
@@ -440,8 +474,7 @@ void TestTextDiff::wordTokens()
 void TestTextDiff::characterTokensAreCodeUnits()
 {
     const QString text = u"a\U0001F600\u00e9"_qs;
-    QCOMPARE(characterTokens(text).list(text),
-             (QStringList{u"a"_qs, u"\xD83D"_qs, u"\xDE00"_qs, u"\u00e9"_qs}));
+    QCOMPARE(characterTokens(text).list(text), (QStringList{u"a"_qs, u"\xD83D"_qs, u"\xDE00"_qs, u"\u00e9"_qs}));
 }
 
 // Under ignoreCase each code unit equals its own full lower-case form, whatever its block;
@@ -535,7 +568,8 @@ void TestTextDiff::largeTextsGetAnExactScriptInBoundedWork_data()
     };
     // Same letters, drawn apart: a shortest script would mark thousands of runs.
     QTest::newRow("unrelated letters, chars") << int(Mode::Chars) << letters(30000, u'a') << letters(30000, u'a') << 4;
-    QTest::newRow("unrelated Chinese, chars") << int(Mode::Chars) << letters(30000, u'\u4e00') << letters(30000, u'\u4e00') << 4;
+    QTest::newRow("unrelated Chinese, chars")
+        << int(Mode::Chars) << letters(30000, u'\u4e00') << letters(30000, u'\u4e00') << 4;
     QString lines, rewritten;
     for (int i = 0; i < 800; ++i) {
         const QString line = letters(48, u'a') + u'\n';

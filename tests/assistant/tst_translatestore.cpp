@@ -30,10 +30,7 @@ struct Rig {
     Rig() { host.holdRequests(true); }
 
     QUrlQuery sent(int i) const { return QUrlQuery(QUrl(host.heldUrl(i))); }
-    QString sentValue(int i, const QString &key) const
-    {
-        return sent(i).queryItemValue(key, QUrl::FullyDecoded);
-    }
+    QString sentValue(int i, const QString &key) const { return sent(i).queryItemValue(key, QUrl::FullyDecoded); }
     int refreshes() const { return int(host.callNames().count(QStringLiteral("emit global_refresh"))); }
     QStringList remoteLog() const { return host.logLines.filter(QRegularExpression(QStringLiteral("^\\[REMOTE\\]"))); }
 };
@@ -58,8 +55,14 @@ QJsonObject wordAnswer(const QString &word, const QStringList &spells)
 
 QString tagOf(const QJsonObject &remote)
 {
-    return remote.value(QStringLiteral("word")).toObject().value(QStringLiteral("phonetics")).toArray().at(0).toObject()
-        .value(QStringLiteral("phonetic")).toString();
+    return remote.value(QStringLiteral("word"))
+        .toObject()
+        .value(QStringLiteral("phonetics"))
+        .toArray()
+        .at(0)
+        .toObject()
+        .value(QStringLiteral("phonetic"))
+        .toString();
 }
 
 // An answer as `after` takes it: a word entry whose candidate list is already in the shape the
@@ -151,7 +154,9 @@ private Q_SLOTS:
         QVERIFY(r.host.heldUrl(0).contains(QStringLiteral("/translation?")));
 
         const int refreshesBefore = r.refreshes();
-        r.host.release(0, body(wordAnswer(QStringLiteral("hel"), {QStringLiteral("hello"), QStringLiteral("Help"), QStringLiteral("shell")})));
+        r.host.release(0,
+                       body(wordAnswer(QStringLiteral("hel"),
+                                       {QStringLiteral("hello"), QStringLiteral("Help"), QStringLiteral("shell")})));
         QTRY_COMPARE(answered, 1);
         QCOMPARE(r.store.loading(), false);
         QCOMPARE(r.store.inputChanged(), false);
@@ -163,8 +168,11 @@ private Q_SLOTS:
         const QJsonArray cands = r.store.candidates();
         QCOMPARE(cands, r.store.remote().value("candidates").toArray());
         QCOMPARE(cands.size(), 3);
-        QCOMPARE(cands[1].toObject(), (QJsonObject{{"suggestion", false}, {"prefix", "hel"}, {"suffix", "p"},
-                                                    {"explains", candidate("Help").value("explains")}}));
+        QCOMPARE(cands[1].toObject(),
+                 (QJsonObject{{"suggestion", false},
+                              {"prefix", "hel"},
+                              {"suffix", "p"},
+                              {"explains", candidate("Help").value("explains")}}));
         QCOMPARE(cands[2].toObject().value("suggestion").toBool(), true);
         QCOMPARE(r.store.firstCandidate(), QStringLiteral("Hello"));
         QCOMPARE(r.store.selectedCandidate(), QString());
@@ -178,7 +186,8 @@ private Q_SLOTS:
 
         const QStringList log = r.remoteLog();
         QCOMPARE(log.size(), 1);
-        const QJsonObject logged = QJsonDocument::fromJson(log[0].mid(QStringLiteral("[REMOTE] ").size()).toUtf8()).object();
+        const QJsonObject logged =
+            QJsonDocument::fromJson(log[0].mid(QStringLiteral("[REMOTE] ").size()).toUtf8()).object();
         QCOMPARE(logged, r.store.remote());
         QVERIFY(r.host.logLines.first().startsWith(QStringLiteral("[API] REQUEST ")));
 
@@ -192,13 +201,15 @@ private Q_SLOTS:
     {
         Rig r;
         const QJsonObject answer{
-            {"word", QJsonObject{{"phonetics", QJsonArray{QJsonObject{{"phonetic", "ˈæp(ə)l"}}}},
-                                 {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                     {"definitions", QJsonArray{"苹果"}}}}}}},
+            {"word",
+             QJsonObject{
+                 {"phonetics", QJsonArray{QJsonObject{{"phonetic", "ˈæp(ə)l"}}}},
+                 {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."}, {"definitions", QJsonArray{"苹果"}}}}}}},
             {"candidates", QJsonArray{candidate("apple"), candidate("applet")}},
             {"examples", QJsonArray{QJsonObject{{"source", "An apple a day."}, {"translation", "一天一苹果。"}}}},
             // A piece that is not an object is skipped.
-            {"translations", QJsonArray{QJsonObject{{"translation", "苹果，"}}, "stray", QJsonObject{{"translation", "一种水果"}}}}};
+            {"translations",
+             QJsonArray{QJsonObject{{"translation", "苹果，"}}, "stray", QJsonObject{{"translation", "一种水果"}}}}};
         QSignalSpy phonetic(&r.store, &TranslateStore::phoneticUpdated);
         r.store.query(QStringLiteral("app"));
         settle();
@@ -283,24 +294,24 @@ private Q_SLOTS:
     {
         QTest::addColumn<QStringList>("edits");
         QTest::addColumn<bool>("pasted");
-        QTest::addColumn<int>("refused"); // the answer of the first edit
+        QTest::addColumn<int>("refused");   // the answer of the first edit
         QTest::addColumn<QString>("input"); // the store's input after the edits
-        QTest::addColumn<bool>("atOnce"); // a request is sent in the turn after the edits
-        QTest::addColumn<QString>("sent"); // the one query sent in the end ("" none)
+        QTest::addColumn<bool>("atOnce");   // a request is sent in the turn after the edits
+        QTest::addColumn<QString>("sent");  // the one query sent in the end ("" none)
 
         const QString longText = QStringLiteral("a sentence long enough for long-text mode");
         const QString longer = longText + QStringLiteral(" and on");
         QTest::newRow("short") << QStringList{QStringLiteral("hel")} << false << 0 << "hel" << true << "hel";
         QTest::newRow("leading spaces") << QStringList{QStringLiteral("  hel")} << false << 2 << "" << false << "";
-        QTest::newRow("a leading tab and line break") << QStringList{QStringLiteral("\t\nhel")} << false << 2 << ""
-                                                      << false << "";
-        QTest::newRow("an ideographic space") << QStringList{QStringLiteral("\u3000你好")} << false << 1 << ""
-                                              << false << "";
-        QTest::newRow("space inside and after is kept") << QStringList{QStringLiteral("a b ")} << false << 0 << "a b "
-                                                        << true << "a b ";
+        QTest::newRow("a leading tab and line break")
+            << QStringList{QStringLiteral("\t\nhel")} << false << 2 << "" << false << "";
+        QTest::newRow("an ideographic space")
+            << QStringList{QStringLiteral("\u3000你好")} << false << 1 << "" << false << "";
+        QTest::newRow("space inside and after is kept")
+            << QStringList{QStringLiteral("a b ")} << false << 0 << "a b " << true << "a b ";
         QTest::newRow("long: after a pause") << QStringList{longText} << false << 0 << longText << false << longText;
-        QTest::newRow("long, edited again: the last text") << QStringList{longText, longer} << false << 0 << longer
-                                                           << false << longer;
+        QTest::newRow("long, edited again: the last text")
+            << QStringList{longText, longer} << false << 0 << longer << false << longer;
         QTest::newRow("long pasted: at once") << QStringList{longText} << true << 0 << longText << true << longText;
     }
 
@@ -380,7 +391,8 @@ private Q_SLOTS:
             QCOMPARE(r.store.selected(), selected[i]);
         }
         // The completion follows the highlight.
-        QCOMPARE(r.store.selectedCandidate(), selected.last() < 0 ? QString() : r.store.candidateEntries()[selected.last()].word());
+        QCOMPARE(r.store.selectedCandidate(),
+                 selected.last() < 0 ? QString() : r.store.candidateEntries()[selected.last()].word());
         QCOMPARE(r.refreshes(), refreshes); // the window follows by itself
     }
 
@@ -503,8 +515,9 @@ private Q_SLOTS:
         QCOMPARE(r.host.heldCount(), 2);
 
         auto releaseOlder = [&] {
-            r.host.release(0, olderFails ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
-                                         : body(wordAnswer(QStringLiteral("older"), {QStringLiteral("world")})));
+            r.host.release(0,
+                           olderFails ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
+                                      : body(wordAnswer(QStringLiteral("older"), {QStringLiteral("world")})));
             settle();
             QCOMPARE(r.global.error(), QStringLiteral(""));
             QCOMPARE(olderCalls, 0);
@@ -532,8 +545,8 @@ private Q_SLOTS:
         QTest::addColumn<ServiceError::Kind>("kind");
         QTest::newRow("host rejects") << QString() << QStringLiteral("服务请求失败：Error: request: timed out")
                                       << ServiceError::Kind::Transport;
-        QTest::newRow("body is not JSON") << QStringLiteral("<html>") << QStringLiteral("服务请求失败：Error: ")
-                                          << ServiceError::Kind::BadBody;
+        QTest::newRow("body is not JSON")
+            << QStringLiteral("<html>") << QStringLiteral("服务请求失败：Error: ") << ServiceError::Kind::BadBody;
     }
 
     void failureKeepsPreviousAnswer()
@@ -556,8 +569,9 @@ private Q_SLOTS:
         r.store.query(QStringLiteral("pari"), [&] { called = true; });
         settle();
         const int refreshesBefore = r.refreshes();
-        r.host.release(1, hostAnswer.isNull() ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
-                                              : Result<QJsonValue>(QJsonValue(hostAnswer)));
+        r.host.release(1,
+                       hostAnswer.isNull() ? Result<QJsonValue>(wl::fail(QStringLiteral("request: timed out")))
+                                           : Result<QJsonValue>(QJsonValue(hostAnswer)));
         QTRY_COMPARE(r.store.loading(), false);
         QCOMPARE(r.store.remote(), previous);
         QCOMPARE(r.store.selected(), -1);
@@ -661,11 +675,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("isAI");
+        // clang-format off
         QTest::newRow("prefix") << "prefix" << "" << false;
         QTest::newRow("form") << "form" << "" << true;
         QTest::newRow("suggestion") << "suggestion" << "ai" << true;
         QTest::newRow("antonym") << "antonym" << "ai" << true;
         QTest::newRow("example") << "example" << "ai" << true;
+        // clang-format on
     }
 
     void engineFollowsKind()
@@ -758,7 +774,8 @@ private Q_SLOTS:
     void tokensAreFreshVersion4Uuids()
     {
         Rig r;
-        const QRegularExpression v4(QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
+        const QRegularExpression v4(
+            QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}$"));
         QSet<QString> seen;
         for (int i = 0; i < 200; ++i) {
             r.store.query(i % 2 ? QStringLiteral("x") : QString());

@@ -8,7 +8,7 @@
 #include "engine/LookupEngine.h"
 #include "support/DictionaryFixture.h"
 #include "support/FakeHostChannel.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 #include "vocab/VocabNotebook.h"
 
 #include <QSignalSpy>
@@ -42,7 +42,8 @@ private slots:
     void initTestCase()
     {
         DictionaryFixture &fixture = m_fixture;
-        fixture.add(DictionaryFixture::English{"run", 300, "rʌn", {{"v.", {"跑", "奔跑"}, false}, {"n.", {"跑步"}, false}}, {}});
+        fixture.add(DictionaryFixture::English{
+            "run", 300, "rʌn", {{"v.", {"跑", "奔跑"}, false}, {"n.", {"跑步"}, false}}, {}});
         fixture.add(DictionaryFixture::English{"running", 900, "ˈrʌnɪŋ", {{"n.", {"赛跑"}, false}}, "run"});
         fixture.add(DictionaryFixture::English{"sketch", 4000, "sketʃ", {{"n.", {"草图"}, false}}, {}});
         m_dictionary = fixture.write();
@@ -56,10 +57,12 @@ private slots:
         QTest::addColumn<QString>("form");
         QTest::addColumn<QString>("phonetic");
         QTest::addColumn<QString>("meaning");
+        // clang-format off
         QTest::newRow("a form") << "running" << "run" << "running" << "rʌn" << "v. 跑；奔跑\nn. 跑步";
         QTest::newRow("the base") << "Run" << "run" << "" << "rʌn" << "v. 跑；奔跑\nn. 跑步";
         QTest::newRow("regular inflection") << "sketched" << "sketch" << "sketched" << "sketʃ" << "n. 草图";
         QTest::newRow("unknown word: as given") << "zyzzyva" << "zyzzyva" << "" << "/given/" << "given meaning";
+        // clang-format on
     }
     void savesUnderTheBaseFormWithItsEntry()
     {
@@ -74,7 +77,8 @@ private slots:
         QSignalSpy saved(&store, &VocabStore::saved);
         store.setCurrentWord(met);
         QVERIFY(!store.currentSaved());
-        store.save({{"word", met}, {"phonetic", "/given/"}, {"meaning", "given meaning"}, {"context", "It is " + met + "."}});
+        store.save(
+            {{"word", met}, {"phonetic", "/given/"}, {"meaning", "given meaning"}, {"context", "It is " + met + "."}});
         QTRY_COMPARE(saved.size(), 1);
         QCOMPARE(saved[0][0].toString(), word);
         QCOMPARE(saved[0][1].toBool(), true);
@@ -127,9 +131,12 @@ private slots:
         QCOMPARE(store.total(), 2);
         QCOMPARE(store.intervals(), (QVariantList{1, 1, 3, 16}));
         QCOMPARE(store.days()->rowCount(), VocabStore::historyDays);
-        QCOMPARE(store.days()->data(store.days()->index(VocabStore::historyDays - 11), ReviewDaysModel::CountRole).toInt()
-                     + store.days()->data(store.days()->index(VocabStore::historyDays - 10), ReviewDaysModel::CountRole).toInt(),
-                 1);
+        QCOMPARE(
+            store.days()->data(store.days()->index(VocabStore::historyDays - 11), ReviewDaysModel::CountRole).toInt()
+                + store.days()
+                      ->data(store.days()->index(VocabStore::historyDays - 10), ReviewDaysModel::CountRole)
+                      .toInt(),
+            1);
 
         // Out of range, or no card: nothing happens.
         QSignalSpy answered(&store, &VocabStore::answered);
@@ -156,8 +163,12 @@ private slots:
         QVERIFY(store.nextDue().isValid());
         QCOMPARE((**open(path)->find("beta")).card.reps, 1);
         QCOMPARE((**open(path)->find("alpha")).card.lapses, 1);
-        QCOMPARE(store.days()->data(store.days()->index(VocabStore::historyDays - 1), ReviewDaysModel::CountRole).toInt(), 2);
-        QCOMPARE(store.days()->data(store.days()->index(VocabStore::historyDays - 1), ReviewDaysModel::LevelRole).toInt(), 1);
+        QCOMPARE(
+            store.days()->data(store.days()->index(VocabStore::historyDays - 1), ReviewDaysModel::CountRole).toInt(),
+            2);
+        QCOMPARE(
+            store.days()->data(store.days()->index(VocabStore::historyDays - 1), ReviewDaysModel::LevelRole).toInt(),
+            1);
     }
 
     void historyFollowsItsSetting()
@@ -175,7 +186,8 @@ private slots:
         // Switched off: stored and saved in the settings file, and nothing is counted.
         store.setHistoryEnabled(false);
         QVERIFY(!store.historyEnabled());
-        QTRY_COMPARE(host.state().saved.value(SettingStore::storePath).value(VocabStore::historyKey), QJsonValue(false));
+        QTRY_COMPARE(host.state().saved.value(SettingStore::storePath).value(VocabStore::historyKey),
+                     QJsonValue(false));
         store.recordLookup("run", "pick");
         QTest::qWait(100);
         QCOMPARE(*open(path)->historyCount("run"), 1);
@@ -222,12 +234,14 @@ private slots:
     {
         QTest::addColumn<QString>("captured");
         QTest::addColumn<QString>("word");
+        // clang-format off
         QTest::newRow("as is") << "running" << "running";
         QTest::newRow("spaces") << "  running \n" << "running";
         QTest::newRow("punctuation") << "“running,”" << "running";
         QTest::newRow("inner apostrophe kept") << "'don't'" << "don't";
         QTest::newRow("phrase") << "(give up)" << "give up";
         QTest::newRow("nothing left") << "...!" << "";
+        // clang-format on
     }
     void pickWordOfCapture()
     {

@@ -55,30 +55,35 @@ private slots:
         QTest::newRow("200 empty body") << 200 << QByteArray() << QByteArray() << true << "";
         QTest::newRow("200 utf-8 json") << 200 << QByteArray("application/json; charset=utf-8")
                                         << QByteArray("{\"w\":\"中\"}") << true << QStringLiteral("{\"w\":\"中\"}");
-        QTest::newRow("201 is a failure") << 201 << QByteArray("text/plain") << QByteArray("made") << false << "request: made";
+        QTest::newRow("201 is a failure")
+            << 201 << QByteArray("text/plain") << QByteArray("made") << false << "request: made";
         QTest::newRow("204 empty") << 204 << QByteArray() << QByteArray() << false << "request: ";
         QTest::newRow("404 empty") << 404 << QByteArray() << QByteArray() << false << "request: ";
         QTest::newRow("404 with body") << 404 << QByteArray("text/plain") << QByteArray("not here") << false
                                        << "request: not here";
-        QTest::newRow("500 short text") << 500 << QByteArray("text/plain") << QByteArray("boom") << false << "request: boom";
-        QTest::newRow("302 without location") << 302 << QByteArray() << QByteArray("moved") << false << "request: moved";
+        QTest::newRow("500 short text") << 500 << QByteArray("text/plain") << QByteArray("boom") << false
+                                        << "request: boom";
+        QTest::newRow("302 without location")
+            << 302 << QByteArray() << QByteArray("moved") << false << "request: moved";
         QTest::newRow("GBK") << 200 << QByteArray("text/plain; charset=GBK") << gbk << true << QStringLiteral("中文");
         QTest::newRow("gbk quoted") << 200 << QByteArray("text/html; Charset=\"gbk\"; q=1") << gbk << true
                                     << QStringLiteral("中文");
-        QTest::newRow("gb2312 label, gbk text") << 200 << QByteArray("text/plain;charset=gb2312")
-                                                << QByteArray("\x81\x40") << true << QStringLiteral("丂");
+        QTest::newRow("gb2312 label, gbk text")
+            << 200 << QByteArray("text/plain;charset=gb2312") << QByteArray("\x81\x40") << true << QStringLiteral("丂");
         QTest::newRow("500 GBK body") << 500 << QByteArray("text/plain; charset=gbk") << gbk << false
                                       << QStringLiteral("request: 中文");
-        QTest::newRow("bad utf-8 without charset") << 200 << QByteArray("text/plain") << QByteArray("a\xFF" "b") << true
-                                                   << QStringLiteral("a\uFFFDb");
+        QTest::newRow("bad utf-8 without charset") << 200 << QByteArray("text/plain")
+                                                   << QByteArray("a\xFF"
+                                                                 "b")
+                                                   << true << QStringLiteral("a\uFFFDb");
         QTest::newRow("utf-8 cut short") << 200 << QByteArray() << QByteArray("ok\xE4\xB8") << true
                                          << QStringLiteral("ok\uFFFD");
         QTest::newRow("unknown charset reads as utf-8") << 200 << QByteArray("text/plain; charset=x-no-such-set")
                                                         << QByteArray("中") << true << QStringLiteral("中");
         QTest::newRow("latin-1") << 200 << QByteArray("text/plain; charset=ISO-8859-1") << QByteArray("caf\xE9") << true
                                  << QStringLiteral("café");
-        QTest::newRow("utf-8 byte order mark") << 200 << QByteArray("text/plain; charset=gbk")
-                                               << QByteArray("\xEF\xBB\xBFhi") << true << "hi";
+        QTest::newRow("utf-8 byte order mark")
+            << 200 << QByteArray("text/plain; charset=gbk") << QByteArray("\xEF\xBB\xBFhi") << true << "hi";
     }
 
     void responses()
@@ -152,26 +157,26 @@ private slots:
         const QByteArray absent;
         const QByteArray big(5000, 'x');
         QTest::newRow("GET") << "GET" << QByteArray() << Headers{} << QByteArray("*/*") << absent << absent;
-        QTest::newRow("GET with body") << "GET" << QByteArray("abc") << Headers{} << QByteArray("*/*") << QByteArray("3")
-                                       << absent;
-        QTest::newRow("lower-case get is its own method") << "get" << QByteArray() << Headers{} << QByteArray("*/*")
-                                                          << QByteArray("0") << absent;
-        QTest::newRow("extension method") << "PURGE" << QByteArray("p") << Headers{} << QByteArray("*/*")
-                                          << QByteArray("1") << absent;
-        QTest::newRow("POST empty") << "POST" << QByteArray() << Headers{} << QByteArray("*/*") << QByteArray("0") << absent;
-        QTest::newRow("POST json") << "POST" << QByteArray("{\"a\":1}")
-                                   << Headers{{"Content-Type", "application/json"}} << QByteArray("*/*")
-                                   << QByteArray("7") << QByteArray("application/json");
+        QTest::newRow("GET with body") << "GET" << QByteArray("abc") << Headers{} << QByteArray("*/*")
+                                       << QByteArray("3") << absent;
+        QTest::newRow("lower-case get is its own method")
+            << "get" << QByteArray() << Headers{} << QByteArray("*/*") << QByteArray("0") << absent;
+        QTest::newRow("extension method")
+            << "PURGE" << QByteArray("p") << Headers{} << QByteArray("*/*") << QByteArray("1") << absent;
+        QTest::newRow("POST empty") << "POST" << QByteArray() << Headers{} << QByteArray("*/*") << QByteArray("0")
+                                    << absent;
+        QTest::newRow("POST json") << "POST" << QByteArray("{\"a\":1}") << Headers{{"Content-Type", "application/json"}}
+                                   << QByteArray("*/*") << QByteArray("7") << QByteArray("application/json");
         QTest::newRow("GET with the lookup client's header")
             << "GET" << QByteArray() << Headers{{"Content-Type", "application/json"}} << QByteArray("*/*") << absent
             << QByteArray("application/json");
         QTest::newRow("caller's Accept replaces the default")
             << "GET" << QByteArray() << Headers{{"Accept", "application/json"}} << QByteArray("application/json")
             << absent << absent;
-        QTest::newRow("large PUT, no 100-continue") << "PUT" << big << Headers{} << QByteArray("*/*")
-                                                    << QByteArray("5000") << absent;
-        QTest::newRow("utf-8 body bytes as they are") << "PATCH" << QByteArray("中文") << Headers{} << QByteArray("*/*")
-                                                      << QByteArray("6") << absent;
+        QTest::newRow("large PUT, no 100-continue")
+            << "PUT" << big << Headers{} << QByteArray("*/*") << QByteArray("5000") << absent;
+        QTest::newRow("utf-8 body bytes as they are")
+            << "PATCH" << QByteArray("中文") << Headers{} << QByteArray("*/*") << QByteArray("6") << absent;
         QTest::newRow("DELETE") << "DELETE" << QByteArray() << Headers{} << QByteArray("*/*") << absent << absent;
     }
 
@@ -227,8 +232,11 @@ private slots:
     void headRequest()
     {
         QFETCH(QByteArray, body);
-        m_server->setHandler([](const SeenRequest &) { return CannedReply{200, {}, "body the client must not wait for"}; });
-        const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/"), "HEAD", body), std::chrono::seconds(10));
+        m_server->setHandler([](const SeenRequest &) {
+            return CannedReply{200, {}, "body the client must not wait for"};
+        });
+        const Result<QString> r =
+            fetch(m_relay, relayRequest(m_server->url("/"), "HEAD", body), std::chrono::seconds(10));
         QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(*r, QString());
         const SeenRequest seen = m_server->requests().value(0);
@@ -270,6 +278,7 @@ private slots:
         const QString badMethod = QStringLiteral("request: invalid HTTP method");
         const QString badName = QStringLiteral("request: invalid HTTP header name");
         const QString badValue = QStringLiteral("request: failed to parse header value");
+        // clang-format off
         QTest::newRow("empty method") << here << "" << Headers{} << badMethod;
         QTest::newRow("space in method") << here << "GE T" << Headers{} << badMethod;
         QTest::newRow("line break in method") << here << "GET / HTTP/1.1\r\nX-Injected: 1\r\n" << Headers{} << badMethod;
@@ -290,6 +299,7 @@ private slots:
             QTest::addRow("framing header %s", name)
                 << here << "POST" << Headers{{QString::fromLatin1(name), "0"}}
                 << QStringLiteral("request: header not allowed: %1 (the relay frames the message itself)").arg(QLatin1String(name));
+            // clang-format on
         }
     }
 
@@ -323,6 +333,7 @@ private slots:
         QTest::addColumn<QString>("location"); // where the server redirects, or empty
         QTest::addColumn<int>("requests");     // what the server should see
 
+        // clang-format off
         QTest::newRow("file") << "file://%FILE" << "" << 0;
         QTest::newRow("file, upper case") << "FILE://%FILE" << "" << 0;
         QTest::newRow("ftp") << "ftp://127.0.0.1:%PORT/x" << "" << 0;
@@ -339,6 +350,7 @@ private slots:
     void otherSchemesRefused()
     {
         QFETCH(QString, url);
+        // clang-format on
         QFETCH(QString, location);
         QFETCH(int, requests);
 
@@ -351,7 +363,9 @@ private slots:
                 .replace(QLatin1String("%FILE"), secret.fileName());
         };
         const QByteArray target = fill(location).toUtf8();
-        m_server->setHandler([target](const SeenRequest &) { return CannedReply{302, {{"Location", target}}, "moved"}; });
+        m_server->setHandler([target](const SeenRequest &) {
+            return CannedReply{302, {{"Location", target}}, "moved"};
+        });
 
         const Result<QString> r = fetch(m_relay, relayRequest(fill(url)));
         QVERIFY(!r.has_value());
@@ -417,8 +431,8 @@ private slots:
                 return CannedReply{status, {{"Location", "/second"}}, {}};
             return CannedReply{200, {}, "second"};
         });
-        const Result<QString> r = fetch(
-            m_relay, relayRequest(m_server->url("/first"), method, "payload", {{"Content-Type", "text/plain"}}));
+        const Result<QString> r =
+            fetch(m_relay, relayRequest(m_server->url("/first"), method, "payload", {{"Content-Type", "text/plain"}}));
         QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QCOMPARE(*r, QStringLiteral("second"));
         const auto seen = m_server->requests();
@@ -447,8 +461,11 @@ private slots:
                 return CannedReply{307, {{"Location", next}}, {}};
             return CannedReply{200, {}, "second"};
         });
-        const Headers headers{{"Authorization", "Bearer secret"}, {"Cookie", "s=1"}, {"X-Api-Key", "k"},
-                              {"Accept", "text/plain"}, {"Content-Type", "text/plain"}};
+        const Headers headers{{"Authorization", "Bearer secret"},
+                              {"Cookie", "s=1"},
+                              {"X-Api-Key", "k"},
+                              {"Accept", "text/plain"},
+                              {"Content-Type", "text/plain"}};
         const Result<QString> r = fetch(m_relay, relayRequest(m_server->url("/first"), "GET", {}, headers));
         QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         const SeenRequest second = m_server->requests().value(1);
@@ -522,7 +539,8 @@ private slots:
         QVERIFY(!r.has_value());
         QVERIFY2(r.error().startsWith(QLatin1String("request: ")) && r.error().contains(QLatin1String("timed out")),
                  qPrintable(r.error()));
-        const ServiceResult<QString> typed = fetchTyped(quick, relayRequest(m_server->url("/")), std::chrono::seconds(10));
+        const ServiceResult<QString> typed =
+            fetchTyped(quick, relayRequest(m_server->url("/")), std::chrono::seconds(10));
         QVERIFY(!typed.has_value());
         QCOMPARE(typed.error().kind, ServiceError::Kind::Timeout);
     }
@@ -534,7 +552,8 @@ private slots:
         const Result<QString> r = fetch(m_relay, relayRequest(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
         QVERIFY(!r.has_value());
         QVERIFY2(r.error().startsWith(QLatin1String("request: ")) && r.error().size() > 9, qPrintable(r.error()));
-        const ServiceResult<QString> typed = fetchTyped(m_relay, relayRequest(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
+        const ServiceResult<QString> typed =
+            fetchTyped(m_relay, relayRequest(QStringLiteral("http://127.0.0.1:%1/").arg(port)));
         QVERIFY(!typed.has_value());
         QCOMPARE(typed.error().kind, ServiceError::Kind::Transport);
         m_server = std::make_unique<LoopbackHttpServer>();

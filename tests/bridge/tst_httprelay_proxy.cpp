@@ -71,8 +71,9 @@ private slots:
     void init()
     {
         m_target = std::make_unique<LoopbackHttpServer>();
-        m_recorder = std::make_unique<LoopbackHttpServer>(
-            [](const SeenRequest &) { return CannedReply{200, {}, "from the recorder"}; });
+        m_recorder = std::make_unique<LoopbackHttpServer>([](const SeenRequest &) {
+            return CannedReply{200, {}, "from the recorder"};
+        });
     }
 
     void cleanup()
@@ -93,6 +94,7 @@ private slots:
 
         const QString http = QStringLiteral("http://127.0.0.1:%PORT/p");
         const QString https = QStringLiteral("https://127.0.0.1:%PORT/p");
+        // clang-format off
         QTest::newRow("no proxy: direct") << "" << http << kDirect << false;
         QTest::newRow("http proxy") << "http://127.0.0.1:%TP" << http << kViaTinyproxy << false;
         QTest::newRow("upper-case proxy scheme") << "HTTP://127.0.0.1:%TP" << http << kViaTinyproxy << false;
@@ -109,6 +111,7 @@ private slots:
                                                          << kViaMicrosocks << true;
         QTest::newRow("HTTP upper-case through socks5") << "socks5://127.0.0.1:%MS" << "HTTP://127.0.0.1:%PORT/p"
                                                         << kViaMicrosocks << false;
+        // clang-format on
     }
 
     void route()
@@ -139,6 +142,7 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("second");
         QTest::addColumn<bool>("secondTls");
+        // clang-format off
         QTest::newRow("http to https") << "http://127.0.0.1:%PORT/first" << "https://127.0.0.1:%PORT/second" << true;
         QTest::newRow("http to HTTPS") << "http://127.0.0.1:%PORT/first" << "HTTPS://127.0.0.1:%PORT/second" << true;
         QTest::newRow("HTTP to http") << "HTTP://127.0.0.1:%PORT/first" << "http://127.0.0.1:%PORT/second" << false;
@@ -147,6 +151,7 @@ private slots:
     void redirectToOtherSchemeKeepsTheProxy()
     {
         QFETCH(QString, first);
+        // clang-format on
         QFETCH(QString, second);
         QFETCH(bool, secondTls);
         const QByteArray next = fill(second).toUtf8();
@@ -218,8 +223,8 @@ private slots:
     {
         const quint16 port = m_recorder->port();
         m_recorder.reset();
-        const Result<QString> r = fetch(m_relay, relayRequest(m_target->url("/p"), "GET", {}, {},
-                                                              QStringLiteral("http://127.0.0.1:%1").arg(port)));
+        const Result<QString> r = fetch(
+            m_relay, relayRequest(m_target->url("/p"), "GET", {}, {}, QStringLiteral("http://127.0.0.1:%1").arg(port)));
         QVERIFY(!r.has_value());
         QVERIFY2(r.error().startsWith(QLatin1String("request: ")) && r.error().size() > 9, qPrintable(r.error()));
         QCOMPARE(m_target->connections().size(), 0);
@@ -236,6 +241,7 @@ private slots:
         QTest::addColumn<bool>("recorderUsed");
 
         const QString http = QStringLiteral("http://127.0.0.1:%PORT/p");
+        // clang-format off
         QTest::newRow("http_proxy") << QStringList{"http_proxy=http://127.0.0.1:%TP"} << "" << http << kViaTinyproxy
                                     << false;
         QTest::newRow("all_proxy socks5") << QStringList{"all_proxy=socks5://127.0.0.1:%MS"} << "" << http
@@ -254,6 +260,7 @@ private slots:
     void environment()
     {
         QFETCH(QStringList, environment);
+        // clang-format on
         QFETCH(QString, proxy);
         QFETCH(QString, url);
         QFETCH(QHostAddress, peer);
@@ -270,9 +277,9 @@ private slots:
 
     void tinyproxyLogsTheRequest()
     {
-        const Result<QString> r =
-            fetch(m_relay, relayRequest(m_target->url("/logged"), "GET", {}, {},
-                                        QStringLiteral("http://127.0.0.1:%1").arg(m_tinyproxy->port())));
+        const Result<QString> r = fetch(m_relay,
+                                        relayRequest(m_target->url("/logged"), "GET", {}, {},
+                                                     QStringLiteral("http://127.0.0.1:%1").arg(m_tinyproxy->port())));
         QVERIFY2(r.has_value(), r ? "" : qPrintable(r.error()));
         QTRY_VERIFY_WITH_TIMEOUT(m_tinyproxy->log().contains(QLatin1String("/logged")), 5000);
         QVERIFY(!m_target->requests().value(0).header("via").isNull());

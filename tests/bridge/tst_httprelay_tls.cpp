@@ -51,8 +51,9 @@ private slots:
         m_port = probe.serverPort();
         probe.close();
         m_server.setProcessChannelMode(QProcess::MergedChannels);
-        m_server.start(QStringLiteral("openssl"), {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(m_port),
-                                                   "-cert", cert, "-key", key, "-www", "-quiet"});
+        m_server.start(QStringLiteral("openssl"),
+                       {"s_server", "-accept", QStringLiteral("127.0.0.1:%1").arg(m_port), "-cert", cert, "-key", key,
+                        "-www", "-quiet"});
         QVERIFY(m_server.waitForStarted());
         QDeadlineTimer deadline(10000);
         bool up = false;

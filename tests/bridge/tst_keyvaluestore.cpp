@@ -93,7 +93,7 @@ private Q_SLOTS:
         QVERIFY(store.save(settings));
         const QString file = storeDir() + QStringLiteral("/.settings");
         QCOMPARE(readAll(file), QByteArray("{\"setting.tone_style\":\"friendly\"}"));
-        struct stat st{};
+        struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(file).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
     }
@@ -119,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(readAll(file), content); // left as it was
         QVERIFY(store.set(settings, QStringLiteral("setting.sketch_style"), true));
         QVERIFY(store.save(settings));
-        QCOMPARE(QJsonDocument::fromJson(readAll(file)).object(), QJsonObject({{QStringLiteral("setting.sketch_style"), true}}));
+        QCOMPARE(QJsonDocument::fromJson(readAll(file)).object(),
+                 QJsonObject({{QStringLiteral("setting.sketch_style"), true}}));
     }
 
     // A hand-edited file that no longer parses is kept beside the settings file (owner only)
@@ -130,15 +131,19 @@ private Q_SLOTS:
         const QString file = storeDir() + QStringLiteral("/.settings");
         const QByteArray edited = "{\"setting.proxy.url\":\"http://me:pw@proxy:3128\",}";
         writeFile(file, edited);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^wordlark: settings file .*/\\.settings is damaged \\(not JSON: .*\\); kept it as .*/\\.settings\\.damaged-\\d{8}-\\d{6} and using the defaults$")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^wordlark: settings file .*/\\.settings is damaged \\(not JSON: .*\\); kept it as "
+                                 ".*/\\.settings\\.damaged-\\d{8}-\\d{6} and using the defaults$")));
         KeyValueStore store(storeDir());
         QVERIFY(store.get(settings, QStringLiteral("setting.proxy.url"))->isNull());
         QVERIFY(store.get(settings, QStringLiteral("other"))->isNull()); // one warning only
-        const QStringList kept = QDir(storeDir()).entryList({QStringLiteral(".settings.damaged-*")}, QDir::Hidden | QDir::Files);
+        const QStringList kept =
+            QDir(storeDir()).entryList({QStringLiteral(".settings.damaged-*")}, QDir::Hidden | QDir::Files);
         QCOMPARE(kept.size(), 1);
         const QString keptFile = storeDir() + QLatin1Char('/') + kept.first();
         QCOMPARE(readAll(keptFile), edited);
-        struct stat st{};
+        struct stat st {};
         QCOMPARE(::stat(QFile::encodeName(keptFile).constData(), &st), 0);
         QCOMPARE(int(st.st_mode & 0777), 0600);
         QVERIFY(store.set(settings, QStringLiteral("a"), 1));
@@ -155,11 +160,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("warning"); // "" for none
         QTest::addColumn<bool>("movedAside");
+        // clang-format off
         QTest::newRow("symlink to /dev/zero") << "zero" << "is ignored: it is not a regular file" << false;
         QTest::newRow("FIFO") << "fifo" << "is ignored: it is not a regular file" << false;
         QTest::newRow("directory") << "dir" << "is ignored: it is not a regular file" << false;
         QTest::newRow("over 1 MiB") << "large" << "is damaged (it is larger than 1048576 bytes)" << true;
         QTest::newRow("symlink to a regular file") << "link" << "" << false;
+        // clang-format on
     }
     void onlyRegularFilesAreRead()
     {
@@ -186,7 +193,9 @@ private Q_SLOTS:
         KeyValueStore store(storeDir());
         const QJsonValue k = *store.get(settings, QStringLiteral("k"));
         QCOMPARE(k, kind == u"link" ? QJsonValue(QStringLiteral("v")) : QJsonValue(QJsonValue::Null));
-        const QStringList kept = QDir(storeDir()).entryList({QStringLiteral(".settings.damaged-*")}, QDir::Hidden | QDir::AllEntries | QDir::System);
+        const QStringList kept =
+            QDir(storeDir())
+                .entryList({QStringLiteral(".settings.damaged-*")}, QDir::Hidden | QDir::AllEntries | QDir::System);
         QCOMPARE(kept.size(), movedAside ? 1 : 0);
         if (movedAside)
             QCOMPARE(QFileInfo(storeDir() + QLatin1Char('/') + kept.first()).size(), 1024 * 1024 + 8);
@@ -229,7 +238,9 @@ private Q_SLOTS:
         QVERIFY(store.set(settings, QStringLiteral("n"), 2));
         QVERIFY(store.save(settings));
         QCOMPARE(QJsonDocument::fromJson(readAll(file)).object(),
-                 QJsonObject({{QStringLiteral("k"), QStringLiteral("old")}, {QStringLiteral("other"), 1}, {QStringLiteral("n"), 2}}));
+                 QJsonObject({{QStringLiteral("k"), QStringLiteral("old")},
+                              {QStringLiteral("other"), 1},
+                              {QStringLiteral("n"), 2}}));
     }
 
     // A save that fails half-way (here: the file size limit hits in the middle of the write)
@@ -244,7 +255,7 @@ private Q_SLOTS:
         const QByteArray before = readAll(file);
         QVERIFY(store.set(settings, QStringLiteral("k"), QString(200000, QLatin1Char('n'))));
 
-        struct rlimit old{};
+        struct rlimit old {};
         QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
         auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
         struct rlimit small = old;
@@ -334,7 +345,8 @@ private Q_SLOTS:
         QVERIFY(QDir().mkpath(storeDir() + QStringLiteral("/.settings/blocked")));
         const QStringList lines = store.saveAll();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().startsWith(QStringLiteral("failed to save store \".settings\" with error ")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().startsWith(QStringLiteral("failed to save store \".settings\" with error ")),
+                 qPrintable(lines.first()));
         QVERIFY(lines.first().size() > QStringLiteral("failed to save store \".settings\" with error ").size());
         QVERIFY(QFileInfo::exists(storeDir() + QStringLiteral("/ok/other.json")));
     }

@@ -17,6 +17,7 @@ private slots:
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("password");
 
+        // clang-format off
         QTest::newRow("http") << "http://proxy.example:3128" << QByteArray("http://proxy.example:3128") << "" << "";
         QTest::newRow("http, default port") << "http://proxy.example" << QByteArray("http://proxy.example:80") << ""
                                             << "";
@@ -47,6 +48,7 @@ private slots:
     void parse()
     {
         QFETCH(QString, text);
+        // clang-format on
         QFETCH(QByteArray, address);
         QFETCH(QString, user);
         QFETCH(QString, password);

@@ -1,5 +1,5 @@
-#include "host/Host.h"
 #include "app/AppConfig.h"
+#include "host/Host.h"
 #include "support/LocalProxy.h"
 #include "support/LoopbackHttpServer.h"
 

@@ -54,6 +54,7 @@ private slots:
 
         const QStringList both{"trusted", "frontmost", "selection:Editor", "copy:Editor"};
         const QStringList selOnly{"trusted", "frontmost", "selection:Editor"};
+        // clang-format off
         QTest::newRow("selection kept exactly, spaces included")
             << "  two words \n" << "never" << "  two words \n" << selOnly << int(SelectionWay::Selection);
         QTest::newRow("empty selection is an answer; copy not tried")
@@ -64,6 +65,7 @@ private slots:
             << kNoAnswer << "" << "" << both << -1;
         QTest::newRow("both ways fail: empty text")
             << kNoAnswer << kNoAnswer << "" << both << -1;
+        // clang-format on
     }
     void firstRead()
     {
@@ -130,7 +132,8 @@ private slots:
         QFETCH(QStringList, calls);
         FakeSelectionBackend backend;
         backend.setTrusted(trusted);
-        backend.setFrontmost(window ? Result<QString>(QStringLiteral("Evince")) : fail(QStringLiteral("no active window")));
+        backend.setFrontmost(window ? Result<QString>(QStringLiteral("Evince"))
+                                    : fail(QStringLiteral("no active window")));
         SelectionCapture capture(backend);
         QCOMPARE(capture.frontmostApplication(), name);
         QCOMPARE(backend.calls(), calls);
@@ -145,12 +148,14 @@ private slots:
         QTest::addColumn<QString>("laterCopy");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<QString>("onlyCall");
+        // clang-format off
         QTest::newRow("once by copy, copy again though selection works now")
             << int(SelectionWay::CopyKeystroke) << "offered" << "copied" << "copied" << "copy:Editor";
         QTest::newRow("once by copy, copy fails: empty, selection not tried")
             << int(SelectionWay::CopyKeystroke) << "offered" << kNoAnswer << "" << "copy:Editor";
         QTest::newRow("once by selection, selection fails: empty, copy not tried")
             << int(SelectionWay::Selection) << kNoAnswer << "copied" << "" << "selection:Editor";
+        // clang-format on
     }
     void rememberedWayIsTheOnlyWay()
     {
@@ -215,9 +220,10 @@ private slots:
         QTest::newRow("empty") << "" << QStringList{};
         QTest::newRow("two letters, line feed, letter") << "ab\nc" << QStringList{"a", "b", "\n", "c"};
         QTest::newRow("CR LF is one") << "a\r\nb" << QStringList{"a", "\r\n", "b"};
-        QTest::newRow("letter + combining accent") << QString::fromUtf8("e\xCC\x81x")
-                                                   << QStringList{QString::fromUtf8("e\xCC\x81"), "x"};
-        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        QTest::newRow("letter + combining accent")
+            << QString::fromUtf8("e\xCC\x81x") << QStringList{QString::fromUtf8("e\xCC\x81"), "x"};
+        const QString family =
+            QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
         QTest::newRow("ZWJ emoji") << family + "!" << QStringList{family, "!"};
         const QString chinese = QString::fromUtf8("我们今天学习中文语法");
         QStringList ten;
@@ -225,8 +231,8 @@ private slots:
             ten << QString(c);
         QTest::newRow("ten Chinese characters") << chinese << ten;
         const QString flag = QString::fromUtf8("\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3");
-        QTest::newRow("flag pair, astral letter") << flag + QString::fromUtf8("\xF0\x9D\x90\x80")
-                                                  << QStringList{flag, QString::fromUtf8("\xF0\x9D\x90\x80")};
+        QTest::newRow("flag pair, astral letter")
+            << flag + QString::fromUtf8("\xF0\x9D\x90\x80") << QStringList{flag, QString::fromUtf8("\xF0\x9D\x90\x80")};
     }
     void graphemes()
     {
@@ -246,15 +252,17 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("typed");
         const QString injected = QStringLiteral("I went home.\ntouch /tmp/x\n");
-        for (const char *terminal : {"XTerm", "Gnome-terminal", "gnome-terminal-server", "konsole", "kitty", "Alacritty",
-                                     "foot", "org.wezfurlong.wezterm", "Xfce4-terminal", "Terminator", "Tilix", "URxvt",
-                                     "st-256color"})
+        for (const char *terminal :
+             {"XTerm", "Gnome-terminal", "gnome-terminal-server", "konsole", "kitty", "Alacritty", "foot",
+              "org.wezfurlong.wezterm", "Xfce4-terminal", "Terminator", "Tilix", "URxvt", "st-256color"})
+            // clang-format off
             QTest::newRow(terminal) << terminal << injected << "I went home. touch /tmp/x ";
         QTest::newRow("CR LF and CR in a terminal") << "xterm" << "a\r\nb\rc" << "a b c";
         QTest::newRow("one line into a terminal") << "xterm" << "echo hi" << "echo hi";
         QTest::newRow("editor keeps its line breaks") << "Gedit" << injected << injected;
         QTest::newRow("a name that only contains a terminal's") << "xterm-notes" << injected << injected;
         QTest::newRow("no active window") << kNoAnswer << injected << injected;
+        // clang-format on
     }
     void pasteIntoTerminalsTypesLineBreaksAsSpaces()
     {
@@ -280,8 +288,9 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("maxUnits");
         QTest::addColumn<int>("length");
-        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // 8 units
-        const QString accented = QString::fromUtf8("e\xCC\x81"); // 2 units
+        const QString family =
+            QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"); // 8 units
+        const QString accented = QString::fromUtf8("e\xCC\x81");                                           // 2 units
         QTest::newRow("short enough") << "abc" << 3 << 3;
         QTest::newRow("plain letters") << "abcdef" << 4 << 4;
         QTest::newRow("inside a ZWJ sequence") << "ab" + family + "cd" << 6 << 2;
@@ -306,11 +315,14 @@ private slots:
     {
         QTest::addColumn<QString>("selection");
         QTest::addColumn<QString>("expected");
-        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        const QString family =
+            QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
         const qsizetype max = SelectionCapture::kMaxChars;
+        // clang-format off
         QTest::newRow("short") << "hello" << "hello";
         QTest::newRow("exactly the limit") << QString(max, u'a') << QString(max, u'a');
         QTest::newRow("50 MB of letters") << QString(25 * 1024 * 1024, u'x') << QString(max, u'x');
+        // clang-format on
         const QString emoji = QString(max - 4, u'a') + family.repeated(4);
         QTest::newRow("emoji across the limit") << emoji << QString(max - 4, u'a');
     }

@@ -22,17 +22,15 @@ void TestDiffCommand::renders_data()
 
     QTest::newRow("words by default, plain markers")
         << QStringList{u"the cat sat"_qs, u"the dog sat"_qs} << false << u"the [-cat-]{+dog+} sat\n"_qs;
-    QTest::newRow("words on a terminal")
-        << QStringList{u"the cat sat"_qs, u"the dog sat"_qs} << true
-        << u"the \x1b[9;31mcat\x1b[0m\x1b[1;4;32mdog\x1b[0m sat\n"_qs;
+    QTest::newRow("words on a terminal") << QStringList{u"the cat sat"_qs, u"the dog sat"_qs} << true
+                                         << u"the \x1b[9;31mcat\x1b[0m\x1b[1;4;32mdog\x1b[0m sat\n"_qs;
     QTest::newRow("chars") << QStringList{u"--chars"_qs, u"cat"_qs, u"cut"_qs} << false << u"c[-a-]{+u+}t\n"_qs;
     QTest::newRow("chars ignoring case shows the new text")
         << QStringList{u"--chars"_qs, u"--ignore-case"_qs, u"Hello"_qs, u"hELLO"_qs} << false << u"hELLO\n"_qs;
-    QTest::newRow("json, words")
-        << QStringList{u"--json"_qs, u"a b"_qs, u"a c"_qs} << true
-        << u"[{\"value\":\"a \",\"count\":2,\"added\":false,\"removed\":false},"
-           "{\"value\":\"b\",\"count\":1,\"added\":false,\"removed\":true},"
-           "{\"value\":\"c\",\"count\":1,\"added\":true,\"removed\":false}]\n"_qs;
+    QTest::newRow("json, words") << QStringList{u"--json"_qs, u"a b"_qs, u"a c"_qs} << true
+                                 << u"[{\"value\":\"a \",\"count\":2,\"added\":false,\"removed\":false},"
+                                    "{\"value\":\"b\",\"count\":1,\"added\":false,\"removed\":true},"
+                                    "{\"value\":\"c\",\"count\":1,\"added\":true,\"removed\":false}]\n"_qs;
     QTest::newRow("json escapes and keeps non-ASCII")
         << QStringList{u"--chars"_qs, u"--json"_qs, u"\"\n"_qs, u"\"\u4e2d"_qs} << false
         << u"[{\"value\":\"\\\"\",\"count\":1,\"added\":false,\"removed\":false},"
@@ -74,8 +72,8 @@ void TestDiffCommand::usageErrors_data()
     QTest::newRow("unknown option") << QStringList{u"--colour"_qs, u"a"_qs, u"b"_qs} << u"unknown option --colour"_qs;
     QTest::newRow("words and chars") << QStringList{u"--words"_qs, u"--chars"_qs, u"a"_qs, u"b"_qs}
                                      << u"exclude each other"_qs;
-    QTest::newRow("ignore-case without chars") << QStringList{u"--ignore-case"_qs, u"a"_qs, u"b"_qs}
-                                               << u"--ignore-case applies to --chars only"_qs;
+    QTest::newRow("ignore-case without chars")
+        << QStringList{u"--ignore-case"_qs, u"a"_qs, u"b"_qs} << u"--ignore-case applies to --chars only"_qs;
 }
 
 void TestDiffCommand::usageErrors()

@@ -41,14 +41,17 @@ private slots:
         QFile settings(dir + QStringLiteral("/.settings"));
         QVERIFY(settings.open(QIODevice::WriteOnly));
         settings.write(QStringLiteral("{\"setting.proxy.enabled\":true,\"setting.proxy.url\":\"http://127.0.0.1:%1\"}")
-                           .arg(proxy.port()).toUtf8());
+                           .arg(proxy.port())
+                           .toUtf8());
         settings.close();
 
         QTemporaryDir traceDir;
         const QString trace = traceDir.filePath(QStringLiteral("trace"));
         QProcess p;
-        p.start(strace, QStringList{"-f", "-qq", "-e", "trace=socket,connect", "-o", trace,
-                                    QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"), "lookup"} + args);
+        p.start(strace,
+                QStringList{"-f", "-qq", "-e", "trace=socket,connect", "-o", trace,
+                            QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"), "lookup"}
+                    + args);
         QVERIFY(p.waitForFinished(60000));
         const QByteArray err = p.readAllStandardError();
         if (p.exitCode() != 0 && err.contains("ptrace"))

@@ -53,7 +53,8 @@ const QByteArray answer =
     "\"explains\":[{\"part_of_speech\":\"int.\",\"definitions\":[\"\xE5\x96\x82\",\"\xE4\xBD\xA0\xE5\xA5\xBD\"]}]},"
     "\"translations\":[{\"translation\":\"\xE4\xBD\xA0\xE5\xA5\xBD\"}],"
     "\"candidates\":[{\"spell\":\"help\",\"explains\":[{\"definitions\":[\"\xE5\xB8\xAE\xE5\x8A\xA9\"]}]}],"
-    "\"examples\":[{\"source\":\"Hello, world.\",\"translation\":\"\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C\xE3\x80\x82\"}],"
+    "\"examples\":[{\"source\":\"Hello, "
+    "world.\",\"translation\":\"\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C\xE4\xB8\x96\xE7\x95\x8C\xE3\x80\x82\"}],"
     "\"zz_unknown\":  [1, 2]}";
 
 } // namespace
@@ -66,14 +67,17 @@ private Q_SLOTS:
     void jsonPrintsWhatTheServerAnswered()
     {
         TempHome home;
-        LoopbackHttpServer server([](const SeenRequest &) { return CannedReply{200, {{"Content-Type", "application/json"}}, answer}; });
+        LoopbackHttpServer server([](const SeenRequest &) {
+            return CannedReply{200, {{"Content-Type", "application/json"}}, answer};
+        });
         writeSettings(home, "{\"setting.service.url\":\"" + server.url(QStringLiteral("/api/v1")).toUtf8() + "\"}");
         const Run r = runCli({QStringLiteral("hello"), QStringLiteral("--json")});
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out.toUtf8(), answer + "\n");
         QCOMPARE(r.err, QString());
         QCOMPARE(server.requests().size(), 1);
-        QCOMPARE(server.requests().first().target, QByteArray("/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello"));
+        QCOMPARE(server.requests().first().target,
+                 QByteArray("/api/v1/translation?kind=prefix&engine=&tone=concise&query=hello"));
         QCOMPARE(server.requests().first().header("Content-Type"), QByteArray("application/json"));
     }
 
@@ -104,11 +108,14 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("settings");
         QTest::addColumn<QByteArray>("target");
-        QTest::newRow("polish, example") << QStringList{"--model", "polish", "--kind", "example", "a&b c"} << QByteArray()
-                                         << QByteArray("/api/v1/polish?kind=example&engine=ai&tone=concise&query=a%26b%20c"); // as the launcher sends it
-        QTest::newRow("AI by default and tone") << QStringList{QString::fromUtf8("你好")}
-                                                << QByteArray(",\"setting.default_use_ai\":true,\"setting.tone_style\":\"friendly\"")
-                                                << QByteArray("/api/v1/translation?kind=prefix&engine=ai&tone=friendly&query=%E4%BD%A0%E5%A5%BD");
+        QTest::newRow("polish, example")
+            << QStringList{"--model", "polish", "--kind", "example", "a&b c"} << QByteArray()
+            << QByteArray(
+                   "/api/v1/polish?kind=example&engine=ai&tone=concise&query=a%26b%20c"); // as the launcher sends it
+        QTest::newRow("AI by default and tone")
+            << QStringList{QString::fromUtf8("你好")}
+            << QByteArray(",\"setting.default_use_ai\":true,\"setting.tone_style\":\"friendly\"")
+            << QByteArray("/api/v1/translation?kind=prefix&engine=ai&tone=friendly&query=%E4%BD%A0%E5%A5%BD");
     }
 
     void requestFollowsOptionsAndSettings()
@@ -118,7 +125,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, target);
         TempHome home;
         LoopbackHttpServer server([](const SeenRequest &) { return CannedReply{200, {}, "{}"}; });
-        writeSettings(home, "{\"setting.service.url\":\"" + server.url(QStringLiteral("/api/v1")).toUtf8() + "\"" + settings + "}");
+        writeSettings(home,
+                      "{\"setting.service.url\":\"" + server.url(QStringLiteral("/api/v1")).toUtf8() + "\"" + settings
+                          + "}");
         const Run r = runCli(args);
         QCOMPARE(r.exitCode, 0);
         QCOMPARE(r.out, QStringLiteral("(no result)\n"));
@@ -158,12 +167,16 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("kept");
         const QByteArray hostile = "{\"translations\":[{\"translation\":"
-                                   "\"\\u001b]52;c;dG91Y2ggL3RtcC94\\u0007\\u001b]0;owned\\u0007\\u001b[2J\\u009b1mSafe\\ttext\\r\\nnext\\u007f\"}]}";
+                                   "\"\\u001b]52;c;dG91Y2ggL3RtcC94\\u0007\\u001b]0;owned\\u0007\\u001b["
+                                   "2J\\u009b1mSafe\\ttext\\r\\nnext\\u007f\"}]}";
         QTest::newRow("readable") << 200 << hostile << QStringList{"--model", "polish", "x"}
                                   << "]52;c;dG91Y2ggL3RtcC94]0;owned[2J1mSafe\ttext\nnext";
-        QTest::newRow("json") << 200 << QByteArray("{\"translations\":[{\"translation\":\"a\x1b[2Jb\xc2\x9b""c\"}]}")
+        QTest::newRow("json") << 200
+                              << QByteArray("{\"translations\":[{\"translation\":\"a\x1b[2Jb\xc2\x9b"
+                                            "c\"}]}")
                               << QStringList{"--json", "x"} << "a[2Jbc";
-        QTest::newRow("error text") << 500 << QByteArray("busy\x1b]0;owned\x07 now") << QStringList{"x"} << "busy]0;owned now";
+        QTest::newRow("error text") << 500 << QByteArray("busy\x1b]0;owned\x07 now") << QStringList{"x"}
+                                    << "busy]0;owned now";
     }
 
     void controlCharactersOfAnAnswerAreNotPrinted()
@@ -211,7 +224,8 @@ private Q_SLOTS:
         QTest::newRow("chinese") << QStringList{QString::fromUtf8("美丽")}
                                  << QStringList{QString::fromUtf8("美丽  /měi lì/"), "  beautiful"};
         QTest::newRow("forms") << QStringList{"go", "--kind", "form"}
-                               << QStringList{"Candidates:", QString::fromUtf8("  went  过去式"), QString::fromUtf8("  gone  过去分词")};
+                               << QStringList{"Candidates:", QString::fromUtf8("  went  过去式"),
+                                              QString::fromUtf8("  gone  过去分词")};
         QTest::newRow("misspelling") << QStringList{"hwllo"} << QStringList{"Candidates:", "  hello  "};
     }
 
@@ -243,7 +257,8 @@ private Q_SLOTS:
         TempHome home;
         const Run r = runCli({QStringLiteral("The weather is lovely today.")});
         QCOMPARE(r.exitCode, 1);
-        QVERIFY2(r.err.startsWith(QStringLiteral("Error: request: ")) && r.err.contains(QStringLiteral("AI")), qPrintable(r.err));
+        QVERIFY2(r.err.startsWith(QStringLiteral("Error: request: ")) && r.err.contains(QStringLiteral("AI")),
+                 qPrintable(r.err));
     }
 
     void usageErrors_data()

@@ -23,7 +23,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        const QImage english = textPicture({QStringLiteral("Offline reading works"), QStringLiteral("on two lines")}, latinFont, 16, false);
+        const QImage english = textPicture({QStringLiteral("Offline reading works"), QStringLiteral("on two lines")},
+                                           latinFont, 16, false);
         QVERIFY(english.save(path("english.png")));
         QVERIFY(english.save(path("english.jpg"), "JPEG", 92));
         QVERIFY(textPicture({QStringLiteral("离线识别文字")}, chineseFont, 18, true).save(path("chinese.png")));
@@ -53,6 +54,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("errHas");
         const QString english = QStringLiteral("Offline reading works\non two lines\n");
+        // clang-format off
         QTest::newRow("png") << QStringList{path("english.png")} << "" << 0 << english << "";
         QTest::newRow("jpeg") << QStringList{path("english.jpg")} << "" << 0 << english << "";
         QTest::newRow("stdin") << QStringList{"-"} << path("english.png") << 0 << english << "";
@@ -78,6 +80,7 @@ private Q_SLOTS:
         QTest::newRow("empty stdin") << QStringList{"-"} << "" << 1 << "" << "standard input is not a PNG or JPEG image";
         QTest::newRow("blank picture") << QStringList{path("blank.png")} << "" << 1 << "" << "holds no text";
         QTest::newRow("1x1 picture") << QStringList{path("dot.png")} << "" << 1 << "" << "too small";
+        // clang-format on
     }
     void runs()
     {
@@ -116,7 +119,8 @@ private Q_SLOTS:
         QCOMPARE(QString::fromUtf8(p.readAllStandardOutput()), QStringLiteral("离线识别文字\n"));
 
         QProcess bad;
-        bad.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"), {QStringLiteral("ocr"), path("truncated.png")});
+        bad.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"),
+                  {QStringLiteral("ocr"), path("truncated.png")});
         QVERIFY(bad.waitForFinished(60000));
         QCOMPARE(bad.exitCode(), 1);
         const QByteArray err = bad.readAllStandardError();

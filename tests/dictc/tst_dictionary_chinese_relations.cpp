@@ -21,7 +21,7 @@ QStringList fakeAntonyms(const QString &english)
 {
     static const QList<QPair<QString, QString>> pairs = {
         {"beautiful", "ugly"}, {"hot", "cold"}, {"increase", "decrease"}, {"raise", "level"},
-        {"raise", "lower"}, {"good", "bad"}, {"happy", "sad"}};
+        {"raise", "lower"},    {"good", "bad"}, {"happy", "sad"}};
     QStringList out;
     for (const auto &[a, b] : pairs) {
         if (a == english)
@@ -70,8 +70,9 @@ private slots:
             << Readings{{"x1", {"the emergency number for law enforcement", "vis-à-vis", "x", "ok"}}}
             << QStringList{"ok"};
         QTest::newRow("pointers skipped, not counted")
-            << Readings{{"x1", {"variant of 美[mei3]", "see 大夫[dai4 fu5]", "surname Li", "CL:個|个[ge4]",
-                                "classifier for books", "used in 胡同[hu2 tong4]", "abbr. for Beijing", "big"}}}
+            << Readings{{"x1",
+                         {"variant of 美[mei3]", "see 大夫[dai4 fu5]", "surname Li", "CL:個|个[ge4]",
+                          "classifier for books", "used in 胡同[hu2 tong4]", "abbr. for Beijing", "big"}}}
             << QStringList{"big"};
         QTest::newRow("proper noun reading skipped")
             << Readings{{"Mei3 guo2", {"United States"}}, {"mei3", {"beautiful"}}} << QStringList{"beautiful"};
@@ -95,15 +96,15 @@ private slots:
         const std::vector<GlossedWord> words = {
             word("美丽", 500, {"beautiful"}),
             word("漂亮", 900, {"pretty; beautiful"}),
-            word("秀丽", 700, {"beautiful; pretty"}),   // shares two glosses with 漂亮
+            word("秀丽", 700, {"beautiful; pretty"}), // shares two glosses with 漂亮
             word("美", 40, {"beautiful; very satisfactory"}),
             word("美观", 300, {"pleasing to the eye; beautiful"}),
             word("绮丽", 39000, {"beautiful"}),
-            word("娟丽", 41000, {"beautiful"}),        // too rare a compound
-            word("娟", 3500, {"beautiful"}),           // common enough for a compound only
+            word("娟丽", 41000, {"beautiful"}),               // too rare a compound
+            word("娟", 3500, {"beautiful"}),                  // common enough for a compound only
             word("那", 10, {"(particle) that", "beautiful"}), // grammatical character
-            word("美国", 20, {"beautiful"}, "Mei3 guo2"),    // proper noun
-            word("媁", 0, {"beautiful"}),              // not in the frequency list
+            word("美国", 20, {"beautiful"}, "Mei3 guo2"),     // proper noun
+            word("媁", 0, {"beautiful"}),                     // not in the frequency list
         };
         const auto lists = relateChineseWords(words, fakeAntonyms);
         QCOMPARE(keysOf(words, lists.related[indexOf(words, "美丽")]),

@@ -34,14 +34,13 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QStringList>("groups"); // "pos: def|def", in order
-        QTest::newRow("parts of speech")
-            << "n. 书, 书籍\nvt. 预订" << QStringList{"n.: 书|书籍", "vt.: 预订"};
+        QTest::newRow("parts of speech") << "n. 书, 书籍\nvt. 预订" << QStringList{"n.: 书|书籍", "vt.: 预订"};
         QTest::newRow("field label line repeats a sense")
             << "a. 国际的\nn. 国别设定\n[计] 国别设定" << QStringList{"adj.: 国际的", "n.: 国别设定"};
-        QTest::newRow("field label line with a new sense")
-            << "n. 老鼠\n[计] 鼠标" << QStringList{"n.: 老鼠", ": 鼠标"};
+        QTest::newRow("field label line with a new sense") << "n. 老鼠\n[计] 鼠标" << QStringList{"n.: 老鼠", ": 鼠标"};
         QTest::newRow("field sense under a part of speech ranks last")
-            << "第一个字母 A; 一个\nart. [计] 累加器, 加法器" << QStringList{": 第一个字母 A|一个", "art.: 累加器|加法器"};
+            << "第一个字母 A; 一个\nart. [计] 累加器, 加法器"
+            << QStringList{": 第一个字母 A|一个", "art.: 累加器|加法器"};
         QTest::newRow("field label alone is kept") << "n. [植]" << QStringList{"n.: [植]"};
     }
     void translations()
@@ -58,6 +57,7 @@ private slots:
     {
         QTest::addColumn<QString>("source");
         QTest::addColumn<QString>("clean");
+        // clang-format off
         QTest::newRow("traditional|simplified[pinyin]")
             << QString::fromUtf8("abbr. for 中國共產黨|中国共产党[Zhong1 guo2 Gong4 chan3 dang3]")
             << QString::fromUtf8("abbr. for 中国共产党");
@@ -68,6 +68,7 @@ private slots:
                                         << QString::fromUtf8("see 的士 or 打的");
         QTest::newRow("brackets that are no reference") << "[dialect] car" << "[dialect] car";
         QTest::newRow("plain") << "beautiful" << "beautiful";
+        // clang-format on
     }
     void glosses()
     {
@@ -80,6 +81,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("key");
+        // clang-format off
         QTest::newRow("numbered, capitalised") << "Zhong1 guo2" << "zhongguo";
         QTest::newRow("tone marks") << QString::fromUtf8("zhōng guó") << "zhongguo";
         QTest::newRow("u: of the source") << "lu:4 se4" << "lvse";
@@ -91,6 +93,7 @@ private slots:
         QTest::newRow("not pinyin: diaeresis on i") << QString::fromUtf8("naïve") << "";
         QTest::newRow("not pinyin: other digit") << "b2b 9" << "";
         QTest::newRow("not pinyin: Han") << QString::fromUtf8("中guo") << "";
+        // clang-format on
     }
     void pinyinKeys()
     {

@@ -57,7 +57,8 @@ class TestDictionaryQuality : public QObject
 private slots:
     void initTestCase()
     {
-        const QString path = QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/") + QLatin1String(kDictionaryFileName);
+        const QString path =
+            QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/") + QLatin1String(kDictionaryFileName);
         if (!QFileInfo::exists(path))
             QSKIP("the dictionary database was not built (WORDLARK_BUILD_DICTIONARY=OFF)");
         m_engine = std::make_unique<LookupEngine>(path);
@@ -69,17 +70,38 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QStringList>("acceptable"); // any of these among the first three definitions
         const QList<QPair<QString, QStringList>> rows = {
-            {"hello", {"喂", "你好", "哈罗"}}, {"good", {"好的", "好"}}, {"water", {"水"}},
-            {"book", {"书", "书籍"}}, {"computer", {"计算机", "电脑"}}, {"beautiful", {"美丽的", "美的"}},
-            {"run", {"跑", "奔跑"}}, {"eat", {"吃"}}, {"house", {"房子", "住宅", "房屋"}},
-            {"happy", {"快乐的", "幸福的", "高兴的"}}, {"friend", {"朋友"}}, {"school", {"学校"}},
-            {"time", {"时间"}}, {"work", {"工作"}}, {"love", {"爱", "热爱", "爱情"}},
-            {"big", {"大的", "巨大的"}}, {"small", {"小的"}}, {"fast", {"快速的", "快的", "迅速的"}},
-            {"city", {"城市", "都市"}}, {"car", {"汽车", "小汽车", "车"}}, {"dog", {"狗", "犬"}},
-            {"cat", {"猫"}}, {"money", {"钱", "货币", "金钱"}}, {"language", {"语言"}},
-            {"learn", {"学习", "学会"}}, {"write", {"写", "书写"}}, {"read", {"读", "阅读"}},
-            {"music", {"音乐"}}, {"question", {"问题", "疑问"}}, {"important", {"重要的"}},
-            {"teacher", {"教师", "老师"}}, {"world", {"世界"}},
+            {"hello", {"喂", "你好", "哈罗"}},
+            {"good", {"好的", "好"}},
+            {"water", {"水"}},
+            {"book", {"书", "书籍"}},
+            {"computer", {"计算机", "电脑"}},
+            {"beautiful", {"美丽的", "美的"}},
+            {"run", {"跑", "奔跑"}},
+            {"eat", {"吃"}},
+            {"house", {"房子", "住宅", "房屋"}},
+            {"happy", {"快乐的", "幸福的", "高兴的"}},
+            {"friend", {"朋友"}},
+            {"school", {"学校"}},
+            {"time", {"时间"}},
+            {"work", {"工作"}},
+            {"love", {"爱", "热爱", "爱情"}},
+            {"big", {"大的", "巨大的"}},
+            {"small", {"小的"}},
+            {"fast", {"快速的", "快的", "迅速的"}},
+            {"city", {"城市", "都市"}},
+            {"car", {"汽车", "小汽车", "车"}},
+            {"dog", {"狗", "犬"}},
+            {"cat", {"猫"}},
+            {"money", {"钱", "货币", "金钱"}},
+            {"language", {"语言"}},
+            {"learn", {"学习", "学会"}},
+            {"write", {"写", "书写"}},
+            {"read", {"读", "阅读"}},
+            {"music", {"音乐"}},
+            {"question", {"问题", "疑问"}},
+            {"important", {"重要的"}},
+            {"teacher", {"教师", "老师"}},
+            {"world", {"世界"}},
         };
         for (const auto &[word, acceptable] : rows)
             QTest::newRow(qPrintable(word)) << word << acceptable;
@@ -91,8 +113,8 @@ private slots:
         const QJsonObject answer = ask(*m_engine, word);
         QVERIFY2(answer.value("word").isObject(), "no word entry");
         const QStringList firstThree = flatDefinitions(answer).mid(0, 3);
-        const bool found = std::any_of(acceptable.begin(), acceptable.end(),
-                                       [&](const QString &a) { return firstThree.contains(a); });
+        const bool found =
+            std::any_of(acceptable.begin(), acceptable.end(), [&](const QString &a) { return firstThree.contains(a); });
         QVERIFY2(found, qPrintable(firstThree.join(" / ")));
         QVERIFY2(!firstPhonetic(answer).isEmpty(), "no phonetic");
     }
@@ -136,7 +158,8 @@ private slots:
             QStringList seen;
             for (const QJsonValue &e : c.toObject().value("explains").toArray())
                 for (const QJsonValue &d : e.toObject().value("definitions").toArray()) {
-                    QVERIFY2(!seen.contains(d.toString()), qPrintable(c.toObject().value("spell").toString() + ": " + d.toString()));
+                    QVERIFY2(!seen.contains(d.toString()),
+                             qPrintable(c.toObject().value("spell").toString() + ": " + d.toString()));
                     seen.append(d.toString());
                 }
         }
@@ -166,10 +189,7 @@ private slots:
         QVERIFY(!answer.contains("word"));
     }
 
-    void misspelling()
-    {
-        QCOMPARE(spells(ask(*m_engine, "hwllo")).value(0), QString("hello"));
-    }
+    void misspelling() { QCOMPARE(spells(ask(*m_engine, "hwllo")).value(0), QString("hello")); }
 
     // Pinyin typed without tones finds the Chinese word first.
     void pinyinTyped_data()
@@ -198,12 +218,14 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QStringList>("expected"); // all must be among the candidates
+        // clang-format off
         QTest::newRow("forms of go") << "go" << "form" << QStringList{"went", "gone", "going", "goes"};
         QTest::newRow("forms of child") << "child" << "form" << QStringList{"children"};
         QTest::newRow("forms of good") << "good" << "form" << QStringList{"better", "best"};
         QTest::newRow("antonym of hot") << "hot" << "antonym" << QStringList{"cold"};
         QTest::newRow("antonym of good") << "good" << "antonym" << QStringList{"bad"};
         QTest::newRow("antonym of increase") << "increase" << "antonym" << QStringList{"decrease"};
+        // clang-format on
     }
     void features()
     {
@@ -220,7 +242,15 @@ private slots:
         const QJsonArray candidates = ask(*m_engine, "go", "form").value("candidates").toArray();
         for (const QJsonValue &c : candidates) {
             if (c.toObject().value("spell").toString() == u"went")
-                QCOMPARE(c.toObject().value("explains").toArray().at(0).toObject().value("definitions").toArray().at(0).toString(),
+                QCOMPARE(c.toObject()
+                             .value("explains")
+                             .toArray()
+                             .at(0)
+                             .toObject()
+                             .value("definitions")
+                             .toArray()
+                             .at(0)
+                             .toString(),
                          QString("过去式"));
         }
     }
@@ -228,7 +258,8 @@ private slots:
     void relatedWordsOfHappy()
     {
         const QStringList got = spells(ask(*m_engine, "happy", "suggestion"));
-        const QStringList plausible = {"glad", "cheerful", "content", "joyful", "pleased", "delighted", "bright", "contented"};
+        const QStringList plausible = {"glad",    "cheerful",  "content", "joyful",
+                                       "pleased", "delighted", "bright",  "contented"};
         QVERIFY2(std::any_of(plausible.begin(), plausible.end(), [&](const QString &p) { return got.contains(p); }),
                  qPrintable(got.join(", ")));
     }
@@ -246,9 +277,11 @@ private slots:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("pinyin");
         QTest::addColumn<QString>("gloss");
+        // clang-format off
         QTest::newRow("美丽") << "美丽" << "měi lì" << "beautiful";
         QTest::newRow("电脑") << "电脑" << "diàn nǎo" << "computer";
         QTest::newRow("学习") << "学习" << "xué xí" << "to learn";
+        // clang-format on
     }
     void chineseWords()
     {
@@ -266,6 +299,7 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<int>("within");
         QTest::addColumn<QStringList>("acceptable"); // any of these among the first `within`
+        // clang-format off
         QTest::newRow("related to 美丽") << "美丽" << "suggestion" << 5 << QStringList{"漂亮", "美", "美好", "好看", "秀丽"};
         QTest::newRow("related to 快乐") << "快乐" << "suggestion" << 5 << QStringList{"高兴", "愉快", "开心", "欢喜", "快活", "幸福"};
         QTest::newRow("related to 学习") << "学习" << "suggestion" << 5 << QStringList{"学", "研究", "学会", "读书"};
@@ -273,6 +307,7 @@ private slots:
         QTest::newRow("antonym of 增加") << "增加" << "antonym" << 3 << QStringList{"减少", "降低"};
         QTest::newRow("antonym of 美丽") << "美丽" << "antonym" << 3 << QStringList{"丑陋", "难看", "丑"};
         QTest::newRow("antonym of 好") << "好" << "antonym" << 3 << QStringList{"坏", "差", "错"};
+        // clang-format on
     }
     void chineseRelations()
     {
@@ -289,8 +324,10 @@ private slots:
                  qPrintable(got.join(", ")));
         // Each candidate carries its English gloss, as completions do.
         for (const QJsonValue &c : answer.value("candidates").toArray()) {
-            const QJsonArray defs = c.toObject().value("explains").toArray().at(0).toObject().value("definitions").toArray();
-            QVERIFY2(!defs.isEmpty() && !defs.at(0).toString().isEmpty(), qPrintable(c.toObject().value("spell").toString()));
+            const QJsonArray defs =
+                c.toObject().value("explains").toArray().at(0).toObject().value("definitions").toArray();
+            QVERIFY2(!defs.isEmpty() && !defs.at(0).toString().isEmpty(),
+                     qPrintable(c.toObject().value("spell").toString()));
         }
     }
 

@@ -13,8 +13,14 @@ using wl::test::DictionaryFixture;
 
 namespace {
 
-EntryGroup group(const QString &pos, const QStringList &defs) { return {pos, defs, false}; }
-EntryGroup notes(const QStringList &defs) { return {QString(), defs, true}; }
+EntryGroup group(const QString &pos, const QStringList &defs)
+{
+    return {pos, defs, false};
+}
+EntryGroup notes(const QStringList &defs)
+{
+    return {QString(), defs, true};
+}
 
 QString buildFixture(DictionaryFixture &f)
 {
@@ -62,8 +68,8 @@ QString buildFixture(DictionaryFixture &f)
 
 // A lookup as wordlarkd makes it: the request read from the interface's names and the
 // query's bytes (a refusal is the reply), the engine's answer.
-LookupReply lookupFromWire(const LookupEngine &engine, const QString &model, const QString &kind, const QString &engineName,
-                           const QString &tone, const QByteArray &query)
+LookupReply lookupFromWire(const LookupEngine &engine, const QString &model, const QString &kind,
+                           const QString &engineName, const QString &tone, const QByteArray &query)
 {
     const auto request = lookupRequestFromWire(model, kind, engineName, tone, query);
     return request ? engine.lookup(*request) : request.error();
@@ -129,6 +135,7 @@ private slots:
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("message");
+        // clang-format off
         QTest::newRow("model") << "translate" << "prefix" << "" << "concise" << QByteArray("go") << 400 << "未知的模式";
         QTest::newRow("kind") << "translation" << "synonym" << "" << "concise" << QByteArray("go") << 400 << "未知的查询类型";
         QTest::newRow("engine") << "translation" << "prefix" << "gpt" << "concise" << QByteArray("go") << 400 << "未知的引擎";
@@ -143,6 +150,7 @@ private slots:
         QTest::newRow("sentence") << "translation" << "prefix" << "" << "concise" << QByteArray("go there now please") << 501 << "整句翻译需要配置 AI 服务";
         QTest::newRow("chinese sentence") << "translation" << "prefix" << "ai" << "concise" << QByteArray("今天天气很好") << 501 << "整句翻译";
         QTest::newRow("sentence suggestion") << "translation" << "suggestion" << "ai" << "concise" << QByteArray("go there now please") << 501 << "整句翻译";
+        // clang-format on
     }
     void rejectsBadRequests()
     {
@@ -181,6 +189,7 @@ private slots:
         QTest::addColumn<QString>("phonetic");
         QTest::addColumn<QString>("definition");
         QTest::addColumn<QString>("firstCandidate");
+        // clang-format off
         QTest::newRow("plain") << QByteArray("hello") << "həˈləu" << "喂" << "hello";
         QTest::newRow("any case, spaces around") << QByteArray("  HeLLo ") << "həˈləu" << "喂" << "hello";
         QTest::newRow("control char inside") << QByteArray("look\x01up") << "" << "查寻" << "look up";
@@ -194,6 +203,7 @@ private slots:
         QTest::newRow("chinese") << QByteArray("美丽") << "měi lì" << "beautiful" << "美丽";
         QTest::newRow("traditional") << QByteArray("電腦") << "diàn nǎo" << "computer" << "电脑";
         QTest::newRow("ai engine still a word") << QByteArray("go") << "ɡəʊ" << "去" << "go";
+        // clang-format on
     }
     void wordEntries()
     {
@@ -255,13 +265,17 @@ private slots:
         QTest::newRow("antonyms") << QByteArray("hot") << "antonym" << QStringList{"cold"} << "冷的";
         QTest::newRow("related") << QByteArray("happy") << "suggestion" << QStringList{"glad", "cheerful"} << "高兴的";
         QTest::newRow("none known") << QByteArray("cold") << "antonym" << QStringList{} << "";
-        QTest::newRow("chinese related") << QByteArray("美丽") << "suggestion" << QStringList{"漂亮", "美国"} << "pretty";
+        QTest::newRow("chinese related") << QByteArray("美丽") << "suggestion" << QStringList{"漂亮", "美国"}
+                                         << "pretty";
         QTest::newRow("chinese antonyms") << QByteArray("美丽") << "antonym" << QStringList{"丑陋"} << "ugly";
-        QTest::newRow("chinese by traditional spelling") << QByteArray("電腦") << "suggestion" << QStringList{"计算机"} << "computer";
+        QTest::newRow("chinese by traditional spelling")
+            << QByteArray("電腦") << "suggestion" << QStringList{"计算机"} << "computer";
         QTest::newRow("chinese none known") << QByteArray("电脑") << "antonym" << QStringList{} << "";
         QTest::newRow("chinese without other spellings") << QByteArray("美丽") << "form" << QStringList{} << "";
-        QTest::newRow("chinese forms: traditional spelling") << QByteArray("电脑") << "form" << QStringList{"電腦"} << "繁体";
-        QTest::newRow("chinese forms: typed traditional") << QByteArray("電腦") << "form" << QStringList{"电脑"} << "简体";
+        QTest::newRow("chinese forms: traditional spelling")
+            << QByteArray("电脑") << "form" << QStringList{"電腦"} << "繁体";
+        QTest::newRow("chinese forms: typed traditional")
+            << QByteArray("電腦") << "form" << QStringList{"电脑"} << "简体";
     }
     void features()
     {
@@ -273,7 +287,8 @@ private slots:
         QVERIFY2(answer.value("word").isObject(), "the word stays, so the feature row stays on screen");
         QCOMPARE(spells(answer), expected);
         const auto first = answer.value("candidates").toArray().at(0).toObject();
-        QCOMPARE(first.value("explains").toArray().at(0).toObject().value("definitions").toArray().at(0).toString(), firstExplain);
+        QCOMPARE(first.value("explains").toArray().at(0).toObject().value("definitions").toArray().at(0).toString(),
+                 firstExplain);
     }
 
     void examples()

@@ -41,6 +41,7 @@ private slots:
         QTest::addColumn<int>("readKind");
         QTest::addColumn<bool>("ai");
         QTest::addColumn<int>("readTone");
+        // clang-format off
         QTest::newRow("all given") << "polish" << "example" << "ai" << "friendly" << "" << int(LookupKind::Example) << true
                                    << int(LookupTone::Friendly);
         QTest::newRow("empty kind, engine and tone") << "translation" << "" << "" << "" << "" << int(LookupKind::Prefix)
@@ -54,6 +55,7 @@ private slots:
         // What the refusal echoes is short and printable.
         QTest::newRow("echo cut, controls hidden") << "translation" << QString(60, u'x') + u'\x01' << "" << ""
                                                    << "“" + QString(40, u'x') + "”" << 0 << false << 0;
+        // clang-format on
     }
     void requestFromNames()
     {
@@ -114,15 +116,18 @@ private slots:
         QTest::addColumn<QByteArray>("json");
         QTest::newRow("empty") << LookupAnswer() << QByteArray("{}");
         LookupAnswer word;
-        word.word = AnswerWord{{QStringLiteral("hɒt")}, {{QStringLiteral("adj."), {QStringLiteral("热的"), QStringLiteral("辣的")}}, {QString(), {QStringLiteral("注")}}}};
+        word.word = AnswerWord{{QStringLiteral("hɒt")},
+                               {{QStringLiteral("adj."), {QStringLiteral("热的"), QStringLiteral("辣的")}},
+                                {QString(), {QStringLiteral("注")}}}};
         word.translations = QStringList{QStringLiteral("热的")};
         word.candidates = QList<AnswerCandidate>{{QStringLiteral("cold"), {{QString(), {QStringLiteral("冷的")}}}},
                                                  {QStringLiteral("cool"), {}}};
         QTest::newRow("word with candidates")
             << word
-            << QByteArray(R"({"word":{"phonetics":[{"phonetic":"hɒt"}],"explains":[{"part_of_speech":"adj.","definitions":["热的","辣的"]},)"
-                          R"({"part_of_speech":"","definitions":["注"]}]},"translations":[{"translation":"热的"}],)"
-                          R"("candidates":[{"spell":"cold","explains":[{"definitions":["冷的"]}]},{"spell":"cool","explains":[]}]})");
+            << QByteArray(
+                   R"({"word":{"phonetics":[{"phonetic":"hɒt"}],"explains":[{"part_of_speech":"adj.","definitions":["热的","辣的"]},)"
+                   R"({"part_of_speech":"","definitions":["注"]}]},"translations":[{"translation":"热的"}],)"
+                   R"("candidates":[{"spell":"cold","explains":[{"definitions":["冷的"]}]},{"spell":"cool","explains":[]}]})");
         LookupAnswer examples;
         examples.word = AnswerWord{};
         examples.translations = QStringList();
@@ -133,11 +138,13 @@ private slots:
                           "\"examples\":[{\"source\":\"say \\\"hi\\\"\\n\",\"translation\":\"\"}]}");
         LookupAnswer sentence;
         sentence.translations = QStringList{QStringLiteral("你"), QStringLiteral("好")};
-        QTest::newRow("sentence") << sentence << QByteArray(R"({"translations":[{"translation":"你"},{"translation":"好"}]})");
+        QTest::newRow("sentence") << sentence
+                                  << QByteArray(R"({"translations":[{"translation":"你"},{"translation":"好"}]})");
         LookupAnswer tagged;
         tagged.candidates = QList<AnswerCandidate>{{QStringLiteral("x"), {{QStringLiteral("n."), {}}}}};
         QTest::newRow("candidate with a part of speech")
-            << tagged << QByteArray(R"({"candidates":[{"spell":"x","explains":[{"part_of_speech":"n.","definitions":[]}]}]})");
+            << tagged
+            << QByteArray(R"({"candidates":[{"spell":"x","explains":[{"part_of_speech":"n.","definitions":[]}]}]})");
     }
     void writesTheInterfaceShape()
     {
@@ -157,7 +164,9 @@ private slots:
     {
         LookupAnswer a;
         a.translations = QStringList{QString(QChar(0xD800)) + u'a'};
-        QCOMPARE(lookupAnswerJson(a), QByteArray("{\"translations\":[{\"translation\":\"\xEF\xBF\xBD" "a\"}]}"));
+        QCOMPARE(lookupAnswerJson(a),
+                 QByteArray("{\"translations\":[{\"translation\":\"\xEF\xBF\xBD"
+                            "a\"}]}"));
     }
 
     // Another service's body: only what is no JSON at all fails.
@@ -171,7 +180,8 @@ private slots:
         QTest::newRow("bare value") << QByteArray("null") << true << false << -1;
         QTest::newRow("candidates of the wrong things keep their places")
             << QByteArray(R"({"candidates":[1,{"spell":2},{"spell":"a","explains":"x"}]})") << true << false << 3;
-        QTest::newRow("candidates not a list") << QByteArray(R"({"word":{},"candidates":{"spell":"a"}})") << true << true << -1;
+        QTest::newRow("candidates not a list")
+            << QByteArray(R"({"word":{},"candidates":{"spell":"a"}})") << true << true << -1;
         QTest::newRow("cut off") << QByteArray(R"({"word":{)") << false << false << -1;
         QTest::newRow("html") << QByteArray("<html>") << false << false << -1;
         QTest::newRow("empty") << QByteArray() << false << false << -1;

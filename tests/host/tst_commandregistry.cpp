@@ -1,5 +1,5 @@
-#include "host/CommandRegistry.h"
 #include "app/AppConfig.h"
+#include "host/CommandRegistry.h"
 #include "host/Host.h"
 
 #include <QDeadlineTimer>
@@ -55,9 +55,12 @@ private:
     CommandRegistry *makeRegistry()
     {
         auto *reg = new CommandRegistry(this);
-        reg->add({QStringLiteral("show_spotlight_main"), {}, RunsOn::UiThread,
-                  [this](const CommandCall &, Reply) { ++m_bodyRuns; }});
-        reg->add({QStringLiteral("paste"), {{QStringLiteral("text"), ArgType::String}}, RunsOn::Pool,
+        reg->add({QStringLiteral("show_spotlight_main"), {}, RunsOn::UiThread, [this](const CommandCall &, Reply) {
+                      ++m_bodyRuns;
+                  }});
+        reg->add({QStringLiteral("paste"),
+                  {{QStringLiteral("text"), ArgType::String}},
+                  RunsOn::Pool,
                   [this](const CommandCall &c, Reply reply) {
                       ++m_bodyRuns;
                       reply(QJsonValue(c.args.value(QStringLiteral("text"))));
@@ -69,7 +72,8 @@ private:
                    {QStringLiteral("body"), ArgType::String},
                    {QStringLiteral("headers"), ArgType::StringMap},
                    {QStringLiteral("proxy"), ArgType::String}},
-                  RunsOn::Pool, [this](const CommandCall &, Reply reply) {
+                  RunsOn::Pool,
+                  [this](const CommandCall &, Reply reply) {
                       ++m_bodyRuns;
                       reply(fail(QStringLiteral("request: boom")));
                   }});
@@ -104,7 +108,8 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QJsonObject>("args");
         QTest::addColumn<QString>("argName");
-        const QJsonObject full{{"url", "http://x/"}, {"method", "GET"}, {"body", ""}, {"headers", QJsonObject{}}, {"proxy", ""}};
+        const QJsonObject full{
+            {"url", "http://x/"}, {"method", "GET"}, {"body", ""}, {"headers", QJsonObject{}}, {"proxy", ""}};
         QJsonObject noProxy = full;
         noProxy.remove("proxy");
         QJsonObject numericHeader = full;
@@ -148,7 +153,10 @@ private slots:
         CommandRegistry *reg = makeRegistry();
         int count = 0;
         std::optional<Result<QJsonValue>> got;
-        reg->invoke("show_spotlight_main", {}, "main", [&](Result<QJsonValue> r) { got = r; ++count; });
+        reg->invoke("show_spotlight_main", {}, "main", [&](Result<QJsonValue> r) {
+            got = r;
+            ++count;
+        });
         QCOMPARE(count, 1); // before invoke returned
         QVERIFY(got->has_value());
         QVERIFY(got->value().isNull());
@@ -179,6 +187,7 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("stdoutText");
         QTest::addColumn<QString>("stderrContains");
+        // clang-format off
         QTest::newRow("unknown command") << QStringList{"invoke", "Copy"} << 1 << "" << "command Copy not found\n";
         QTest::newRow("args not an object") << QStringList{"invoke", "request", "[1,2]"} << 2 << "" << "JSON object";
         QTest::newRow("args not JSON") << QStringList{"invoke", "request", "{url:"} << 2 << "" << "JSON object";
@@ -189,6 +198,7 @@ private slots:
                            "{\"url\":\"http://127.0.0.1:9/\",\"method\":\"\",\"body\":\"\",\"headers\":{},\"proxy\":\"\"}"}
             << 1 << "" << "request: invalid HTTP method\n";
         QTest::newRow("no subcommand") << QStringList{} << 2 << "" << "usage";
+        // clang-format on
     }
     void cliInvoke()
     {

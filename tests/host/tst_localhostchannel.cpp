@@ -1,8 +1,8 @@
 // Two windows' channels over one real host, headless, under a temporary HOME: the settings
 // written by one front end are read by the other through the host's store and file, events
 // reach both windows, launch at login and bad store paths answer through the channel.
-#include "assistant/FrontEnd.h"
 #include "app/AppConfig.h"
+#include "assistant/FrontEnd.h"
 #include "bridge/KeyValueStore.h"
 #include "host/Host.h"
 #include "host/LocalHostChannel.h"
@@ -47,7 +47,8 @@ private Q_SLOTS:
         QVERIFY(QCoro::waitFor(main.setting()->load()).has_value());
         QCOMPARE(main.setting()->toneStyle(), QStringLiteral("concise"));
         QVERIFY(QCoro::waitFor(main.setting()->switchToneStyle(QStringLiteral("friendly"))).has_value());
-        QVERIFY(QCoro::waitFor(main.setting()->saveProxyURL(QString::fromUtf8("http://用户:pw@127.0.0.1:8080"))).has_value());
+        QVERIFY(QCoro::waitFor(main.setting()->saveProxyURL(QString::fromUtf8("http://用户:pw@127.0.0.1:8080")))
+                    .has_value());
         QCOMPARE(pick.setting()->toneStyle(), QStringLiteral("concise")); // until its next load
         QVERIFY(QCoro::waitFor(pick.setting()->load()).has_value());
         QCOMPARE(pick.setting()->toneStyle(), QStringLiteral("friendly"));

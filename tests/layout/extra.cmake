@@ -9,3 +9,7 @@ add_test(NAME tst_subsystem_includes
 add_test(NAME tst_check_includes
          COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/check_includes_cases.py
                  ${PROJECT_SOURCE_DIR}/scripts/check-includes.py)
+# scripts/format.sh on small files: test tables kept one row a line, QML whitespace, --check.
+add_test(NAME tst_format_script
+         COMMAND Python3::Interpreter ${CMAKE_CURRENT_LIST_DIR}/format_cases.py
+                 ${PROJECT_SOURCE_DIR}/scripts/format.sh ${PROJECT_SOURCE_DIR}/.clang-format)

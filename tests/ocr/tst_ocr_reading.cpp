@@ -42,7 +42,8 @@ const QList<Sample> &chineseSamples()
     static const QList<Sample> s = {
         {{QStringLiteral("今天天气很好，我们去公园散步吧。")}, chineseFont},
         {{QStringLiteral("机器翻译可以帮助我们理解外语文章"), QStringLiteral("但是人工校对仍然很重要。")}, chineseFont},
-        {{QStringLiteral("学习一门新的语言需要耐心和坚持"), QStringLiteral("每天练习"), QStringLiteral("你好")}, chineseFont},
+        {{QStringLiteral("学习一门新的语言需要耐心和坚持"), QStringLiteral("每天练习"), QStringLiteral("你好")},
+         chineseFont},
         {{QStringLiteral("请检查网络连接后重试")}, chineseFont},
     };
     return s;
@@ -196,8 +197,10 @@ private Q_SLOTS:
     void keepsEveryLine()
     {
         const QStringList lines = {QStringLiteral("A long first line of text that fills the region"),
-                                   QStringLiteral("and a second one just as long as the first one"), QStringLiteral("End")};
-        const OcrResult read = OcrEngine::shared().recognizeNow(textPicture(lines, latinFont, 14, true, QSize(600, 120)));
+                                   QStringLiteral("and a second one just as long as the first one"),
+                                   QStringLiteral("End")};
+        const OcrResult read =
+            OcrEngine::shared().recognizeNow(textPicture(lines, latinFont, 14, true, QSize(600, 120)));
         QVERIFY(read);
         QCOMPARE(read->text.split(u'\n').size(), 3);
         QCOMPARE(read->text.split(u'\n').last(), QStringLiteral("End"));
@@ -284,14 +287,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("raw");
         QTest::addColumn<QString>("tidy");
-        QTest::newRow("chinese joined") << QStringLiteral("今天 天 气 很 好 ， 我们\n") << QStringLiteral("今天天气很好，我们");
+        QTest::newRow("chinese joined") << QStringLiteral("今天 天 气 很 好 ， 我们\n")
+                                        << QStringLiteral("今天天气很好，我们");
         QTest::newRow("english spaces kept") << QStringLiteral("Hello  world\n") << QStringLiteral("Hello world");
-        QTest::newRow("chinese next to latin keeps its space") << QStringLiteral("我 用 Linux 写 代码")
-                                                                << QStringLiteral("我用 Linux 写代码");
-        QTest::newRow("line breaks kept, ends trimmed") << QStringLiteral("\n one \ntwo  \n\n\n\nthree\n\n")
-                                                          << QStringLiteral("one\ntwo\n\nthree");
+        QTest::newRow("chinese next to latin keeps its space")
+            << QStringLiteral("我 用 Linux 写 代码") << QStringLiteral("我用 Linux 写代码");
+        QTest::newRow("line breaks kept, ends trimmed")
+            << QStringLiteral("\n one \ntwo  \n\n\n\nthree\n\n") << QStringLiteral("one\ntwo\n\nthree");
         QTest::newRow("form feed and CRLF") << QStringLiteral("a\r\nb\f") << QStringLiteral("a\nb");
-        QTest::newRow("full-width punctuation joins") << QStringLiteral("好 。 “ 对 ” ！") << QStringLiteral("好。“对”！");
+        QTest::newRow("full-width punctuation joins")
+            << QStringLiteral("好 。 “ 对 ” ！") << QStringLiteral("好。“对”！");
         QTest::newRow("empty") << QString() << QString();
     }
     void tidying()

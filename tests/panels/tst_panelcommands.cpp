@@ -69,11 +69,19 @@ struct Fixture {
 class ProbingPanel : public NativePanel
 {
 public:
-    ProbingPanel(State &state, QStringList &log) : m_state(state), m_log(log) {}
+    ProbingPanel(State &state, QStringList &log)
+        : m_state(state)
+        , m_log(log)
+    {
+    }
     void setLevel(int) override { probe("setLevel"); }
     void setCollectionBehaviour(unsigned long) override { probe("setCollectionBehaviour"); }
     void setStyleMask(unsigned long) override { probe("setStyleMask"); }
-    QObject *contentView() override { probe("contentView"); return nullptr; }
+    QObject *contentView() override
+    {
+        probe("contentView");
+        return nullptr;
+    }
     void makeFirstResponder(QObject *) override { probe("makeFirstResponder"); }
     void orderFrontRegardless() override { probe("orderFrontRegardless"); }
     void makeKey() override { probe("makeKey"); }
@@ -95,7 +103,11 @@ private:
 class ProbingBackend : public PanelBackend
 {
 public:
-    ProbingBackend(State &state, QStringList &log) : m_state(state), m_log(log) {}
+    ProbingBackend(State &state, QStringList &log)
+        : m_state(state)
+        , m_log(log)
+    {
+    }
     std::shared_ptr<NativePanel> adopt(QWindow *) override { return std::make_shared<ProbingPanel>(m_state, m_log); }
 
 private:
@@ -115,10 +127,9 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("init_spotlight_main") << "init_spotlight_main" << kInitMain;
-        QTest::newRow("show_spotlight_main")
-            << "show_spotlight_main"
-            << QStringList{"main.contentView", "main.makeFirstResponder(main)", "main.orderFrontRegardless",
-                           "main.makeKey"};
+        QTest::newRow("show_spotlight_main") << "show_spotlight_main"
+                                             << QStringList{"main.contentView", "main.makeFirstResponder(main)",
+                                                            "main.orderFrontRegardless", "main.makeKey"};
         QTest::newRow("hide_spotlight_main") << "hide_spotlight_main" << QStringList{"main.orderOut"};
         QTest::newRow("init_spotlight_pick") << "init_spotlight_pick" << kInitPick;
         QTest::newRow("show_spotlight_pick: never takes the keyboard")
@@ -175,8 +186,9 @@ private slots:
         f.panels.clearCalls();
         f.call(QStringLiteral("show_spotlight_pick"));
         f.call(QStringLiteral("focus_spotlight_pick"));
-        QCOMPARE(f.panels.calls(), (QStringList{"pick.contentView", "pick.makeFirstResponder(pick)",
-                                                "pick.orderFrontRegardless", "pick.makeKey"}));
+        QCOMPARE(f.panels.calls(),
+                 (QStringList{"pick.contentView", "pick.makeFirstResponder(pick)", "pick.orderFrontRegardless",
+                              "pick.makeKey"}));
         QVERIFY(f.panels.isShown(QStringLiteral("pick")));
         QCOMPARE(f.panels.keyPanel(), QStringLiteral("pick"));
         QVERIFY(!f.panels.isShown(QStringLiteral("main")));
@@ -211,15 +223,16 @@ private slots:
         ProbingBackend backend(state, log);
         FakePointerBackend pointer;
         QObject ui;
-        PanelCommands commands(state, backend, pointer, [&pick](const QString &) { return &pick; }, &ui);
+        PanelCommands commands(
+            state, backend, pointer, [&pick](const QString &) { return &pick; }, &ui);
         commands.initSpotlightPick();
         commands.showSpotlightPick();
         commands.focusSpotlightPick();
         commands.blurSpotlightPick();
         commands.hideSpotlightPick();
-        QCOMPARE(log, (QStringList{"setLevel", "setCollectionBehaviour", "setStyleMask", "contentView",
-                                   "makeFirstResponder", "orderFrontRegardless", "makeKey", "resignKey",
-                                   "orderOut"}));
+        QCOMPARE(log,
+                 (QStringList{"setLevel", "setCollectionBehaviour", "setStyleMask", "contentView", "makeFirstResponder",
+                              "orderFrontRegardless", "makeKey", "resignKey", "orderOut"}));
     }
 
     // set_pick_pos runs on the pool, answers null and moves the pick window (even hidden)

@@ -63,18 +63,21 @@ private slots:
         const QRect above(-200, -900, 1600, 900);
         const QSize pop(230, 165);
         QTest::newRow("room: 5 right of and below") << QPoint(420, 300) << pop << screen << QPoint(425, 305);
-        QTest::newRow("bottom-right corner: flips both ways") << QPoint(1277, 797) << pop << screen << QPoint(1042, 627);
+        QTest::newRow("bottom-right corner: flips both ways")
+            << QPoint(1277, 797) << pop << screen << QPoint(1042, 627);
         QTest::newRow("right edge: flips left") << QPoint(1200, 300) << pop << screen << QPoint(965, 305);
         QTest::newRow("bottom edge: flips up") << QPoint(300, 700) << pop << screen << QPoint(305, 530);
         QTest::newRow("exactly fits below") << QPoint(0, 630) << pop << screen << QPoint(5, 635);
         QTest::newRow("one point too tall below") << QPoint(0, 631) << pop << screen << QPoint(5, 461);
-        QTest::newRow("tall: no room above or below") << QPoint(300, 400) << QSize(230, 700) << screen << QPoint(305, 100);
+        QTest::newRow("tall: no room above or below")
+            << QPoint(300, 400) << QSize(230, 700) << screen << QPoint(305, 100);
         QTest::newRow("as tall as the monitor") << QPoint(300, 400) << QSize(230, 800) << screen << QPoint(305, 0);
         QTest::newRow("taller than the monitor") << QPoint(300, 400) << QSize(230, 1573) << screen << QPoint(305, 0);
         QTest::newRow("second monitor, right edge") << QPoint(2300, 760) << pop << right << QPoint(2065, 590);
         QTest::newRow("second monitor, left part") << QPoint(1281, 10) << pop << right << QPoint(1286, 15);
         QTest::newRow("monitor above the first") << QPoint(1390, -10) << pop << above << QPoint(1155, -180);
-        QTest::newRow("panel at the top: area below it") << QPoint(600, 24) << pop << QRect(0, 24, 1280, 776) << QPoint(605, 29);
+        QTest::newRow("panel at the top: area below it")
+            << QPoint(600, 24) << pop << QRect(0, 24, 1280, 776) << QPoint(605, 29);
         QTest::newRow("no monitor known") << QPoint(1277, 797) << pop << QRect() << QPoint(1282, 802);
     }
     void fitNearPointer()

@@ -28,7 +28,8 @@ namespace {
 QPoint devicePosition(uint32_t window)
 {
     xcb_connection_t *c = x11::connection();
-    auto *r = xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x11::rootWindow(), 0, 0), nullptr);
+    auto *r =
+        xcb_translate_coordinates_reply(c, xcb_translate_coordinates(c, window, x11::rootWindow(), 0, 0), nullptr);
     const QPoint p = r ? QPoint(r->dst_x, r->dst_y) : QPoint(-1, -1);
     std::free(r);
     return p;
@@ -51,7 +52,8 @@ private slots:
         X11PanelBackend panels;
         X11PointerBackend pointer;
         QObject ui;
-        PanelCommands commands(state, panels, pointer, [&shell](const QString &l) -> QWindow * { return shell.window(l); }, &ui);
+        PanelCommands commands(
+            state, panels, pointer, [&shell](const QString &l) -> QWindow * { return shell.window(l); }, &ui);
         commands.initSpotlightPick();
 
         QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("701"), QStringLiteral("301")}));

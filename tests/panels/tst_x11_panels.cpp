@@ -8,9 +8,9 @@
 #include "host/CommandTable.h"
 #include "panels/PanelCommands.h"
 #include "panels/PanelStore.h"
-#include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11PanelBackend.h"
 #include "platform/x11/X11PointerBackend.h"
+#include "platform/x11/X11QtConnection.h"
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
 #include "support/X11Probe.h"
@@ -123,7 +123,8 @@ private slots:
         QVERIFY(h.call(QStringLiteral("hide_spotlight_main")));
         QVERIFY(receiver->hasFocus());
         QVERIFY(!x11::isViewable(idOf(h.main())));
-        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc")}));
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("abc")}));
         QTRY_COMPARE(receiver->typed(), QStringLiteral("abc"));
     }
 
@@ -139,7 +140,8 @@ private slots:
         QTRY_VERIFY(x11::isViewable(idOf(h.pick())));
         QCOMPARE(topLevelOf(idOf(h.pick())), idOf(h.pick())); // not reparented: unmanaged
         QVERIFY(receiver->hasFocus());
-        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("xy")}));
+        QVERIFY(
+            xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), QStringLiteral("xy")}));
         QTRY_COMPARE(receiver->typed(), QStringLiteral("xy"));
         screenshot(QStringLiteral("panels-pick-shown"));
 
@@ -187,9 +189,7 @@ private slots:
         QVERIFY(h.call(QStringLiteral("show_spotlight_pick")));
         QVERIFY(h.call(QStringLiteral("set_pick_pos")));
         QTRY_VERIFY(x11::isViewable(idOf(h.pick())));
-        const auto pickAbove = [this] {
-            return stackIndex(idOf(h.pick())) > stackIndex(topLevelOf(idOf(h.main())));
-        };
+        const auto pickAbove = [this] { return stackIndex(idOf(h.pick())) > stackIndex(topLevelOf(idOf(h.main()))); };
         QTRY_VERIFY(pickAbove());
 
         // Click the launcher where the pick window does not cover it: the window manager

@@ -14,6 +14,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("canonical");
+        // clang-format off
         QTest::newRow("launcher default") << "Shift+CommandOrControl+Space" << "Shift+Control+Space";
         QTest::newRow("launcher second") << "Shift+Space" << "Shift+Space";
         QTest::newRow("pick translate") << "Shift+CommandOrControl+C" << "Shift+Control+C";
@@ -27,6 +28,7 @@ private slots:
         QTest::newRow("punctuation by sign") << "Alt+," << "Alt+Comma";
         QTest::newRow("no modifier") << "Escape" << "Escape";
         QTest::newRow("spaces around parts") << " Shift + Space " << "Shift+Space";
+        // clang-format on
     }
     void parses()
     {
@@ -43,6 +45,7 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("mentions");
+        // clang-format off
         QTest::newRow("empty") << "" << "empty";
         QTest::newRow("only modifiers") << "Shift+CommandOrControl" << "no key";
         QTest::newRow("two keys") << "Shift+A+B" << "more than one key";
@@ -51,6 +54,7 @@ private slots:
         QTest::newRow("F0") << "F0" << "F0";
         QTest::newRow("F25") << "F25" << "F25";
         QTest::newRow("non-ASCII letter") << "Shift+é" << "é";
+        // clang-format on
     }
     void rejects()
     {

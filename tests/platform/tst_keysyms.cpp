@@ -19,8 +19,8 @@ private slots:
         QTest::newRow("Latin-1 accent") << QString::fromUtf8("é") << QList<uint32_t>{0xe9};
         QTest::newRow("beyond Latin-1") << QString::fromUtf8("中") << QList<uint32_t>{0x01000000 + 0x4e2d};
         QTest::newRow("astral") << QString::fromUtf8("\xF0\x9F\x98\x80") << QList<uint32_t>{0x01000000 + 0x1f600};
-        QTest::newRow("letter + combining accent") << QString::fromUtf8("e\xCC\x81")
-                                                   << QList<uint32_t>{'e', 0x01000301};
+        QTest::newRow("letter + combining accent")
+            << QString::fromUtf8("e\xCC\x81") << QList<uint32_t>{'e', 0x01000301};
         QTest::newRow("line feed is Return") << "\n" << QList<uint32_t>{0xff0d};
         QTest::newRow("CR LF is one Return") << "\r\n" << QList<uint32_t>{0xff0d};
         QTest::newRow("tab") << "\t" << QList<uint32_t>{0xff09};

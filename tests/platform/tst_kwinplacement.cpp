@@ -69,7 +69,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         QVERIFY(m_bus.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
         m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
@@ -104,10 +105,10 @@ private Q_SLOTS:
         QTest::addColumn<QPoint>("anchor");  // with the X pointer at (7, 9)
         QTest::newRow("another program's window") << QStringLiteral("100,200,600,400,4242") << QRect(100, 200, 600, 400)
                                                   << QPoint(399, 399); // QRect::center()
-        QTest::newRow("on a second monitor") << QStringLiteral("1920,30,800,600,4242") << QRect(1920, 30, 800, 600)
-                                             << QPoint(2319, 329);
-        QTest::newRow("this process's own panel") << QStringLiteral("10,10,300,200,") + own << QRect(10, 10, 300, 200)
-                                                  << QPoint(7, 9);
+        QTest::newRow("on a second monitor")
+            << QStringLiteral("1920,30,800,600,4242") << QRect(1920, 30, 800, 600) << QPoint(2319, 329);
+        QTest::newRow("this process's own panel")
+            << QStringLiteral("10,10,300,200,") + own << QRect(10, 10, 300, 200) << QPoint(7, 9);
         QTest::newRow("no window active") << QStringLiteral("none") << QRect() << QPoint(7, 9);
     }
     void anchorAtTheActiveWindow()
@@ -120,7 +121,8 @@ private Q_SLOTS:
         QDBusConnection bus = connection();
         QVERIFY(kwinAvailable(bus));
         // Off the UI thread, as the pick placement asks.
-        const std::optional<KWinActiveWindow> got = wl::test::offThread([bus] { return kwinActiveWindow(bus, std::chrono::milliseconds(3000)); });
+        const std::optional<KWinActiveWindow> got =
+            wl::test::offThread([bus] { return kwinActiveWindow(bus, std::chrono::milliseconds(3000)); });
         QCOMPARE(got.has_value(), !frame.isEmpty());
         if (got)
             QCOMPARE(got->frame, frame);
@@ -130,7 +132,8 @@ private Q_SLOTS:
         QCOMPARE(waylandPickAnchor(focused, QPoint(7, 9), qint64(::getpid())), anchor);
         // Loaded, run, and unloaded under the name it was loaded with.
         const QStringList lines = kwin.linesUntil(QStringLiteral("unload "));
-        const auto load = std::find_if(lines.cbegin(), lines.cend(), [](const QString &l) { return l.startsWith(QLatin1String("load ")); });
+        const auto load = std::find_if(lines.cbegin(), lines.cend(),
+                                       [](const QString &l) { return l.startsWith(QLatin1String("load ")); });
         QVERIFY2(load != lines.cend(), qPrintable(lines.join(QLatin1Char('|'))));
         QVERIFY(lines.contains(QStringLiteral("run 1")));
         QVERIFY(lines.contains(QStringLiteral("unload ") + load->section(QLatin1Char(' '), 2)));

@@ -29,7 +29,9 @@ QString validate(const QString &file)
     if (!p.waitForFinished(20000))
         return QStringLiteral("desktop-file-validate did not finish");
     const QString out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-    return p.exitCode() == 0 && !out.contains(QStringLiteral("error")) ? QString() : out + QStringLiteral(" (exit %1)").arg(p.exitCode());
+    return p.exitCode() == 0 && !out.contains(QStringLiteral("error"))
+        ? QString()
+        : out + QStringLiteral(" (exit %1)").arg(p.exitCode());
 }
 
 // Makes an executable file at `path` (a stand-in for the program).
@@ -60,12 +62,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name"); // executable file name inside the temporary home
         QTest::addColumn<QString>("exec"); // expected Exec value
+        // clang-format off
         QTest::newRow("plain") << "wordlark" << "\"%1/wordlark\"";
         QTest::newRow("space") << "Word Lark" << "\"%1/Word Lark\"";
         QTest::newRow("quote dollar backtick") << "a\"b$c`d" << "\"%1/a\\\\\"b\\\\$c\\\\`d\"";
         QTest::newRow("backslash") << "a\\b" << "\"%1/a\\\\\\\\b\"";
         QTest::newRow("percent") << "100%" << "\"%1/100%%\"";
         QTest::newRow("chinese") << QString::fromUtf8("词典") << QString::fromUtf8("\"%1/词典\"");
+        // clang-format on
     }
 
     void enableWritesAValidEntryForAnyPath()
@@ -130,9 +134,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("exe");
         QTest::addColumn<QString>("error");
+        // clang-format off
         QTest::newRow("missing") << "/nonexistent/wordlark" << "app path does not exist";
         QTest::newRow("empty") << "" << "app path does not exist";
         QTest::newRow("relative") << "relative-wordlark" << "app path is not absolute path";
+        // clang-format on
     }
 
     void badExecutablePaths()
@@ -152,16 +158,17 @@ private Q_SLOTS:
 
     void launchAgentPlistText()
     {
-        const QByteArray plist = LaunchAtLogin::launchAgentPlist(QStringLiteral("Wordlark"),
-                                                                 QStringLiteral("/Applications/Wordlark.app/Contents/MacOS/Wordlark"));
-        const QByteArray expected =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-            "<plist version=\"1.0\">\n<dict>\n"
-            "\t<key>Label</key>\n\t<string>Wordlark</string>\n"
-            "\t<key>ProgramArguments</key>\n\t<array>\n\t\t<string>/Applications/Wordlark.app/Contents/MacOS/Wordlark</string>\n\t</array>\n"
-            "\t<key>RunAtLoad</key>\n\t<true/>\n"
-            "</dict>\n</plist>\n";
+        const QByteArray plist = LaunchAtLogin::launchAgentPlist(
+            QStringLiteral("Wordlark"), QStringLiteral("/Applications/Wordlark.app/Contents/MacOS/Wordlark"));
+        const QByteArray expected = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                    "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                    "<plist version=\"1.0\">\n<dict>\n"
+                                    "\t<key>Label</key>\n\t<string>Wordlark</string>\n"
+                                    "\t<key>ProgramArguments</key>\n\t<array>\n\t\t<string>/Applications/Wordlark.app/"
+                                    "Contents/MacOS/Wordlark</string>\n\t</array>\n"
+                                    "\t<key>RunAtLoad</key>\n\t<true/>\n"
+                                    "</dict>\n</plist>\n";
         QCOMPARE(plist, expected);
     }
 
@@ -179,7 +186,9 @@ private Q_SLOTS:
                 program = xml.readElementText();
         }
         QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
-        QCOMPARE(keys, QStringList({QStringLiteral("Label"), QStringLiteral("ProgramArguments"), QStringLiteral("RunAtLoad")}));
+        QCOMPARE(
+            keys,
+            QStringList({QStringLiteral("Label"), QStringLiteral("ProgramArguments"), QStringLiteral("RunAtLoad")}));
         QCOMPARE(program, exe);
     }
 };

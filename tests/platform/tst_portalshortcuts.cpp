@@ -73,7 +73,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        m_bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
+        m_bus.start(QStringLiteral("dbus-daemon"),
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
         QVERIFY(m_bus.waitForStarted(5000));
         QTRY_VERIFY_WITH_TIMEOUT(m_bus.canReadLine(), 5000);
         m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
@@ -87,21 +88,20 @@ private Q_SLOTS:
         m_bus.waitForFinished(3000);
     }
 
-    void noPortalNoBackend()
-    {
-        QVERIFY(!PortalShortcutBackend::available(connection()));
-    }
+    void noPortalNoBackend() { QVERIFY(!PortalShortcutBackend::available(connection())); }
 
     // Each shortcut is bound under its own id with the keys in the portal's notation.
     void bindsWithThePreferredKeys_data()
     {
         QTest::addColumn<QString>("accelerator");
         QTest::addColumn<QString>("trigger");
+        // clang-format off
         QTest::newRow("ctrl alt space") << "Control+Alt+Space" << "CTRL+ALT+space";
         QTest::newRow("shift ctrl letter") << "Shift+CommandOrControl+C" << "CTRL+SHIFT+c";
         QTest::newRow("super function key") << "Super+F5" << "LOGO+F5";
         QTest::newRow("named punctuation") << "Alt+Comma" << "ALT+comma";
         QTest::newRow("page down") << "Control+PageDown" << "CTRL+Next";
+        // clang-format on
     }
     void bindsWithThePreferredKeys()
     {
@@ -132,7 +132,8 @@ private Q_SLOTS:
         QVERIFY(backend.grab(acc("Control+Alt+Space")));
         QVERIFY(backend.grab(acc("Control+Alt+C")));
         const QString line = portal.next(QStringLiteral("bind "));
-        QVERIFY2(line.contains(QLatin1String("Control+Alt+Space=")) && line.contains(QLatin1String("Control+Alt+C=")), qPrintable(line));
+        QVERIFY2(line.contains(QLatin1String("Control+Alt+Space=")) && line.contains(QLatin1String("Control+Alt+C=")),
+                 qPrintable(line));
         QTRY_COMPARE(bound.size(), 1);
         portal.send("activate Control+Alt+C");
         QTRY_COMPARE(pressed.size(), 1);

@@ -48,8 +48,9 @@ QMap<QString, QByteArray> selectionContents(bool primary = false)
         if (t.isEmpty())
             continue;
         const QString type = QString::fromUtf8(t);
-        out.insert(type, runTool(QStringLiteral("wl-paste"), base + QStringList{QStringLiteral("--type"), type})
-                             .value_or(QByteArray("<unreadable>")));
+        out.insert(type,
+                   runTool(QStringLiteral("wl-paste"), base + QStringList{QStringLiteral("--type"), type})
+                       .value_or(QByteArray("<unreadable>")));
     }
     return out;
 }
@@ -118,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(caps.toplevels);
         WaylandSelectionBackend backend;
         QVERIFY(backend.isTrusted());
-        QCOMPARE(backend.frontmostApplication().value_or(QStringLiteral("<none>")), QStringLiteral("wordlark-receiver"));
+        QCOMPARE(backend.frontmostApplication().value_or(QStringLiteral("<none>")),
+                 QStringLiteral("wordlark-receiver"));
     }
 
     void readsThePrimarySelection_data()
@@ -128,16 +130,19 @@ private Q_SLOTS:
         QTest::newRow("word") << QStringLiteral("an apple a day") << QStringLiteral("apple");
         QTest::newRow("chinese") << QStringLiteral("我们今天学习") << QStringLiteral("今天学习");
         QTest::newRow("combining mark") << QStringLiteral("cafe\u0301 noir") << QStringLiteral("cafe\u0301");
-        QTest::newRow("emoji") << QStringLiteral("ok 👍🏽 👨‍👩‍👧 yes") << QStringLiteral("👍🏽 👨‍👩‍👧");
+        QTest::newRow("emoji") << QStringLiteral("ok 👍🏽 👨‍👩‍👧 yes")
+                               << QStringLiteral("👍🏽 👨‍👩‍👧");
         QTest::newRow("lines kept as selected") << QStringLiteral("  one\ntwo  ") << QStringLiteral("  one\ntwo  ");
     }
     void readsThePrimarySelection()
     {
         QFETCH(QString, text);
         QFETCH(QString, selected);
-        QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())), QStringLiteral("ok"));
+        QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())),
+                 QStringLiteral("ok"));
         const qsizetype at = text.indexOf(selected);
-        QCOMPARE(m_receiver->request(QStringLiteral("select %1 %2").arg(at).arg(selected.size())), QStringLiteral("ok"));
+        QCOMPARE(m_receiver->request(QStringLiteral("select %1 %2").arg(at).arg(selected.size())),
+                 QStringLiteral("ok"));
         WaylandSelectionBackend backend;
         QVERIFY(claimUntil(*m_receiver, QStringLiteral("primary"), [&] {
             return selectionContents(true).value(QStringLiteral("text/plain;charset=utf-8")) == selected.toUtf8();
@@ -151,20 +156,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("expected"); // "<failed>" when the read must fail
-        QTest::newRow("utf-8 plain text") << QStringLiteral("text/plain;charset=utf-8") << QByteArray("na\xc3\xafve") << QStringLiteral("naïve");
-        QTest::newRow("gbk") << QStringLiteral("text/plain;charset=gbk") << QByteArray("\xc4\xe3\xba\xc3") << QStringLiteral("你好");
-        QTest::newRow("utf-8 cut off fails") << QStringLiteral("text/plain;charset=utf-8") << QByteArray("caf\xc3") << QStringLiteral("<failed>");
+        QTest::newRow("utf-8 plain text")
+            << QStringLiteral("text/plain;charset=utf-8") << QByteArray("na\xc3\xafve") << QStringLiteral("naïve");
+        QTest::newRow("gbk") << QStringLiteral("text/plain;charset=gbk") << QByteArray("\xc4\xe3\xba\xc3")
+                             << QStringLiteral("你好");
+        QTest::newRow("utf-8 cut off fails")
+            << QStringLiteral("text/plain;charset=utf-8") << QByteArray("caf\xc3") << QStringLiteral("<failed>");
         QTest::newRow("latin-1 STRING") << QStringLiteral("STRING") << QByteArray("caf\xe9") << QStringLiteral("café");
-        QTest::newRow("latin-1 named") << QStringLiteral("text/plain;charset=ISO-8859-1") << QByteArray("caf\xe9") << QStringLiteral("café");
-        QTest::newRow("invalid utf-8 fails") << QStringLiteral("text/plain;charset=utf-8") << QByteArray("bad \xff\xfe") << QStringLiteral("<failed>");
-        QTest::newRow("no text format fails") << QStringLiteral("image/png") << QByteArray("\x89PNG") << QStringLiteral("<failed>");
+        QTest::newRow("latin-1 named") << QStringLiteral("text/plain;charset=ISO-8859-1") << QByteArray("caf\xe9")
+                                       << QStringLiteral("café");
+        QTest::newRow("invalid utf-8 fails")
+            << QStringLiteral("text/plain;charset=utf-8") << QByteArray("bad \xff\xfe") << QStringLiteral("<failed>");
+        QTest::newRow("no text format fails")
+            << QStringLiteral("image/png") << QByteArray("\x89PNG") << QStringLiteral("<failed>");
     }
     void readsTheOfferedEncoding()
     {
         QFETCH(QString, type);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, expected);
-        QVERIFY(claimUntil(*m_receiver, QStringLiteral("primary-bytes %1 %2").arg(type, QString::fromLatin1(bytes.toBase64())),
+        QVERIFY(claimUntil(*m_receiver,
+                           QStringLiteral("primary-bytes %1 %2").arg(type, QString::fromLatin1(bytes.toBase64())),
                            [&] { return selectionContents(true).value(type) == bytes; }));
         WaylandSelectionBackend backend;
         QCOMPARE(backend.readSelectedText(QString()).value_or(QStringLiteral("<failed>")), expected);
@@ -185,8 +197,10 @@ private Q_SLOTS:
         QFETCH(QString, before);
         QFETCH(QString, selected);
         if (before == QLatin1String("rich")) {
-            QVERIFY(claimUntil(*m_receiver, QStringLiteral("clipboard-rich ") + QString::fromLatin1(QByteArray("earlier 早").toBase64()),
-                               [&] { return selectionContents().contains(QStringLiteral("application/x-wordlark-test")); }));
+            QVERIFY(claimUntil(
+                *m_receiver,
+                QStringLiteral("clipboard-rich ") + QString::fromLatin1(QByteArray("earlier 早").toBase64()),
+                [&] { return selectionContents().contains(QStringLiteral("application/x-wordlark-test")); }));
         } else if (before == QLatin1String("plain")) {
             QVERIFY(offerWithWlCopy("earlier text", QStringLiteral("text/plain;charset=utf-8"), false));
         } else {
@@ -196,10 +210,12 @@ private Q_SLOTS:
         const QMap<QString, QByteArray> saved = selectionContents();
 
         const QString text = QStringLiteral("say ") + selected + QStringLiteral(" now");
-        QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())), QStringLiteral("ok"));
+        QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64())),
+                 QStringLiteral("ok"));
         QCOMPARE(m_receiver->request(QStringLiteral("select 4 %1").arg(selected.size())), QStringLiteral("ok"));
         WaylandSelectionBackend backend;
-        QCOMPARE(backend.copySelectedText(QStringLiteral("wordlark-receiver")).value_or(QStringLiteral("<failed>")), selected);
+        QCOMPARE(backend.copySelectedText(QStringLiteral("wordlark-receiver")).value_or(QStringLiteral("<failed>")),
+                 selected);
         QCOMPARE(selectionContents(), saved);
     }
 
@@ -208,11 +224,14 @@ private Q_SLOTS:
     void clipboardCopiedAfterTheBackendWentStays()
     {
         QVERIFY(offerWithWlCopy("earlier text", QStringLiteral("text/plain;charset=utf-8"), false));
-        QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(QByteArray("say pear now").toBase64())), QStringLiteral("ok"));
+        QCOMPARE(
+            m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(QByteArray("say pear now").toBase64())),
+            QStringLiteral("ok"));
         QCOMPARE(m_receiver->request(QStringLiteral("select 4 4")), QStringLiteral("ok"));
         {
             WaylandSelectionBackend backend;
-            QCOMPARE(backend.copySelectedText(QStringLiteral("wordlark-receiver")).value_or(QStringLiteral("<failed>")), QStringLiteral("pear"));
+            QCOMPARE(backend.copySelectedText(QStringLiteral("wordlark-receiver")).value_or(QStringLiteral("<failed>")),
+                     QStringLiteral("pear"));
         }
         QCOMPARE(selectionContents().value(QStringLiteral("text/plain;charset=utf-8")), QByteArray("earlier text"));
         QVERIFY(offerWithWlCopy("copied later", QStringLiteral("text/plain;charset=utf-8"), false));
@@ -225,11 +244,13 @@ private Q_SLOTS:
     void copyWayWithoutSelectionLeavesTheClipboard()
     {
         QVERIFY(offerWithWlCopy("untouched", QStringLiteral("text/plain;charset=utf-8"), false));
-        QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(QByteArray("abc").toBase64())), QStringLiteral("ok"));
+        QCOMPARE(m_receiver->request(QStringLiteral("set ") + QString::fromLatin1(QByteArray("abc").toBase64())),
+                 QStringLiteral("ok"));
         WaylandSelectionBackend::Timing timing;
         timing.copyWait = std::chrono::milliseconds(300);
         WaylandSelectionBackend backend(timing);
-        QCOMPARE(backend.copySelectedText(QStringLiteral("wordlark-receiver")).value_or(QStringLiteral("<failed>")), QString());
+        QCOMPARE(backend.copySelectedText(QStringLiteral("wordlark-receiver")).value_or(QStringLiteral("<failed>")),
+                 QString());
         QCOMPARE(selectionContents().value(QStringLiteral("text/plain;charset=utf-8")), QByteArray("untouched"));
     }
 
@@ -256,7 +277,8 @@ private Q_SLOTS:
         WaylandKeyTyper typer(std::make_unique<X11KeyTyper>());
         const Result<void> typed = typer.typeClusters(clusters);
         QVERIFY2(typed.has_value(), qPrintable(typed.error()));
-        QCOMPARE(QString::fromUtf8(m_receiver->waitForText(clusters.join(QString()).toUtf8())), clusters.join(QString()));
+        QCOMPARE(QString::fromUtf8(m_receiver->waitForText(clusters.join(QString()).toUtf8())),
+                 clusters.join(QString()));
     }
 
 private:

@@ -80,7 +80,9 @@ private slots:
         const QString chinese = QString::fromUtf8("我们今天学习中文语法");
         for (bool qt : {true, false}) {
             const char *where = qt ? "Qt field: " : "Xlib window: ";
-            auto row = [&](const char *name) -> QTestData & { return QTest::newRow((QByteArray(where) + name).constData()); };
+            auto row = [&](const char *name) -> QTestData & {
+                return QTest::newRow((QByteArray(where) + name).constData());
+            };
             row("two letters, line feed, letter") << qt << "ab\nc" << QByteArray("ab\nc");
             row("CR LF is one line break") << qt << "a\r\nb" << QByteArray("a\nb");
             row("letter + combining accent") << qt << QString::fromUtf8("e\xCC\x81!") << QByteArray("e\xCC\x81!");
@@ -183,7 +185,9 @@ private slots:
             QVERIFY(offThread([&] { return pasteBack.paste(text); }).has_value());
             const QByteArray got = r.waitForText(expected);
             if (got != expected)
-                wrong << QStringLiteral("run %1: \"%2\" from keys %3").arg(run).arg(QString::fromUtf8(got), r.request(QStringLiteral("keys")));
+                wrong << QStringLiteral("run %1: \"%2\" from keys %3")
+                             .arg(run)
+                             .arg(QString::fromUtf8(got), r.request(QStringLiteral("keys")));
         }
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QStringLiteral("; "))));
         // Put back a while after typing, also while the typer lives on.

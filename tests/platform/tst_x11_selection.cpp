@@ -59,8 +59,9 @@ class TestX11Selection : public QObject
         // A user selects with the pointer, whose events move Qt's clock past the last claim.
         QString answer;
         for (int i = 0; i < 50 && answer != QLatin1String("ok"); ++i) {
-            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()),
-                                                          QString::number(20 + i % 7), QString::number(20 + i % 5)});
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {"mousemove", "--window", QString::number(m_qt->windowId()), QString::number(20 + i % 7),
+                               QString::number(20 + i % 5)});
             answer = m_qt->request(QStringLiteral("primary"));
         }
         QCOMPARE(answer, QStringLiteral("ok"));
@@ -129,7 +130,8 @@ private slots:
         QVERIFY(app.has_value());
         QCOMPARE(capture.reader().rememberedWay(*app), std::optional(SelectionWay::Selection));
         QCOMPARE(selectionOwner("CLIPBOARD"), clipboardOwner);
-        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); }), QByteArray("clipboard marker"));
+        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING")); }),
+                 QByteArray("clipboard marker"));
     }
 
     // A PRIMARY owned by another program is not the active application's selection.
@@ -173,7 +175,8 @@ private slots:
         prepareQtField("old words here", 0, 14, true);
         X11SelectionBackend backend(patientTiming());
         SelectionCapture capture(backend);
-        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("old words here"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")),
+                 QStringLiteral("old words here"));
 
         // The result typed back over the selection; the field keeps offering the old PRIMARY.
         {
@@ -191,12 +194,14 @@ private slots:
         QCOMPARE(m_qt->request(QStringLiteral("select 0 2")), QStringLiteral("ok"));
         QString answer;
         for (int i = 0; i < 50 && answer != QLatin1String("ok"); ++i) {
-            QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()),
-                                                          QString::number(30 + i % 7), QString::number(20 + i % 5)});
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {"mousemove", "--window", QString::number(m_qt->windowId()), QString::number(30 + i % 7),
+                               QString::number(20 + i % 5)});
             answer = m_qt->request(QStringLiteral("primary"));
         }
         QCOMPARE(answer, QStringLiteral("ok"));
-        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString::fromUtf8("新的"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")),
+                 QString::fromUtf8("新的"));
     }
 
     // Qt keeps PRIMARY when a click takes the selection away: that old text is not read as
@@ -218,16 +223,22 @@ private slots:
             return p ? p->data : QByteArray();
         };
         const QByteArray before = userTime();
-        QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"mousemove", "--window", QString::number(m_qt->windowId()), "300", "150", "click", "1"}) == 0);
+        QVERIFY(
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {"mousemove", "--window", QString::number(m_qt->windowId()), "300", "150", "click", "1"})
+            == 0);
         QTRY_VERIFY(userTime() != before); // the field has had the click
-        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")); }), QByteArray("left"));
+        QCOMPARE(offThread([] { return selectionData(QStringLiteral("UTF8_STRING"), QStringLiteral("primary")); }),
+                 QByteArray("left"));
         QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QString());
 
         // Selected again, then a key that keeps the selection: still read.
         prepareQtField("left behind", 5, 6, true);
-        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("behind"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")),
+                 QStringLiteral("behind"));
         QVERIFY(QProcess::execute(QStringLiteral("xdotool"), {"key", "shift"}) == 0);
-        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")), QStringLiteral("behind"));
+        QCOMPARE(offThread([&] { return capture.copy(); }).value_or(QStringLiteral("failed")),
+                 QStringLiteral("behind"));
     }
 
     // Where a clipboard manager runs, the clipboard the copy way put back is handed to it at
@@ -247,7 +258,8 @@ private slots:
         if (manager) {
             keeper.start(helperPath(QStringLiteral("wordlark_test_clipboard_manager")), {});
             QVERIFY(keeper.waitForStarted(10000));
-            QTRY_VERIFY_WITH_TIMEOUT(keeper.canReadLine() || (keeper.waitForReadyRead(50) && keeper.canReadLine()), 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(keeper.canReadLine() || (keeper.waitForReadyRead(50) && keeper.canReadLine()),
+                                     10000);
             const QByteArray ready = keeper.readLine().trimmed();
             QVERIFY2(ready.startsWith("ready "), ready.constData());
             managerWindow = ready.mid(6).toUInt();
@@ -339,9 +351,11 @@ private slots:
     {
         QTest::addColumn<QString>("windowClass");
         QTest::addColumn<QString>("expectedKeys");
+        // clang-format off
         QTest::newRow("xterm: no key at all") << "XTerm" << "keys ";
         QTest::newRow("gnome terminal: its copy key") << "Gnome-terminal" << "keys ctrl+shift+C";
         QTest::newRow("ordinary window: Control+C") << "Editor" << "keys ctrl+c";
+        // clang-format on
     }
     void terminalsNeverGetControlC()
     {

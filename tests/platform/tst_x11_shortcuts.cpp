@@ -155,11 +155,13 @@ private slots:
         QTest::addColumn<QString>("lock");
         QTest::addColumn<QString>("keys");
         QTest::addColumn<int>("expected");
+        // clang-format off
         QTest::newRow("plain") << "" << "shift+ctrl+space" << 1;
         QTest::newRow("caps lock on") << "Caps_Lock" << "shift+ctrl+space" << 1;
         QTest::newRow("num lock on") << "Num_Lock" << "shift+ctrl+space" << 1;
         QTest::newRow("alt as well") << "" << "shift+ctrl+alt+space" << 0;
         QTest::newRow("shift missing") << "" << "ctrl+space" << 0;
+        // clang-format on
     }
     void pressesMatchOnRelevantModifiers()
     {
@@ -211,8 +213,9 @@ private slots:
         xcb_connection_t *c = other->connection();
         const xcb_keycode_t f9 = keycodeOf(kF9);
         QVERIFY(f9);
-        QVERIFY(!xcb_request_check(c, xcb_grab_key_checked(c, 1, other->root(), XCB_MOD_MASK_1, f9,
-                                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        QVERIFY(!xcb_request_check(
+            c,
+            xcb_grab_key_checked(c, 1, other->root(), XCB_MOD_MASK_1, f9, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         const Result<void> r = grabs->grab(acc("Alt+F9"));
         QVERIFY(!r.has_value());
         QVERIFY2(r.error().contains(QLatin1String("Alt+F9")) && r.error().contains(QLatin1String("another program")),
@@ -303,13 +306,14 @@ private slots:
         QVERIFY(spare);
         const uint16_t mods = XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL;
         xcb_connection_t *oc = other->connection();
-        QVERIFY(!xcb_request_check(oc, xcb_grab_key_checked(oc, 1, other->root(), mods, spare,
-                                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
+        QVERIFY(!xcb_request_check(
+            oc, xcb_grab_key_checked(oc, 1, other->root(), mods, spare, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC)));
         xcb_connection_t *c = x11::connection();
         QList<xcb_keysym_t> row(perCode, 0);
         row[0] = kSpace;
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-            "^global shortcut Shift\\+Control\\+Space no longer works: .*another program")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral(
+                                 "^global shortcut Shift\\+Control\\+Space no longer works: .*another program")));
         QSignalSpy reloaded(grabs.get(), &ShortcutBackend::keyboardReloaded);
         xcb_change_keyboard_mapping(c, 1, spare, perCode, row.data());
         xcb_flush(c);
@@ -348,8 +352,10 @@ private slots:
         };
         QVERIFY(remap(withKey));
         QVERIFY(grabs->grab(acc("Shift+Control+F24")));
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
-            "^global shortcut Shift\\+Control\\+F24 no longer works: no key of the new keyboard layout")));
+        QTest::ignoreMessage(
+            QtWarningMsg,
+            QRegularExpression(QStringLiteral(
+                "^global shortcut Shift\\+Control\\+F24 no longer works: no key of the new keyboard layout")));
         QVERIFY(remap(withoutKey));
         QTest::failOnWarning(QRegularExpression(QStringLiteral("F24 no longer works")));
         for (int round = 0; round < 3; ++round) {

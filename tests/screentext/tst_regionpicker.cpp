@@ -35,9 +35,10 @@ void play(RegionPicker &picker, const QStringList &script)
         else if (w[0] == QLatin1String("right"))
             picker.rightPressed();
         else if (w[0] == QLatin1String("key")) {
-            static const QHash<QString, Key> keys = {{"left", Key::Left},   {"right", Key::Right}, {"up", Key::Up},
-                                                     {"down", Key::Down},   {"enter", Key::Enter}, {"esc", Key::Escape}};
-            picker.keyPressed(keys.value(w.at(1)), w.contains(QLatin1String("shift")), w.contains(QLatin1String("fast")));
+            static const QHash<QString, Key> keys = {{"left", Key::Left}, {"right", Key::Right}, {"up", Key::Up},
+                                                     {"down", Key::Down}, {"enter", Key::Enter}, {"esc", Key::Escape}};
+            picker.keyPressed(keys.value(w.at(1)), w.contains(QLatin1String("shift")),
+                              w.contains(QLatin1String("fast")));
         }
     }
 }
@@ -66,32 +67,34 @@ private Q_SLOTS:
         QTest::newRow("drag past the desktop's edge is cut to it")
             << QPoint(1500, 900) << QStringList{"press 1500,900", "release 1700,1200"} << O::Taken
             << QRect(QPoint(1500, 900), QPoint(1599, 999));
-        QTest::newRow("click takes the topmost window") << QPoint(0, 0) << QStringList{"press 350,250", "release 351,251"}
-                                                        << O::Taken << windows[0];
+        QTest::newRow("click takes the topmost window")
+            << QPoint(0, 0) << QStringList{"press 350,250", "release 351,251"} << O::Taken << windows[0];
         QTest::newRow("click beside the dialog takes the editor")
             << QPoint(0, 0) << QStringList{"press 150,150", "release 150,150"} << O::Taken << windows[1];
         QTest::newRow("click on the bare desktop keeps picking")
             << QPoint(0, 0) << QStringList{"press 1300,900", "release 1300,900"} << O::Picking << QRect();
         QTest::newRow("a 3-point wobble is still a click")
-            << QPoint(0, 0) << QStringList{"press 350,250", "move 353,252", "release 352,253"} << O::Taken << windows[0];
-        QTest::newRow("right click cancels") << QPoint(0, 0) << QStringList{"press 10,10", "move 90,90", "right"}
-                                             << O::Cancelled << QRect();
+            << QPoint(0, 0) << QStringList{"press 350,250", "move 353,252", "release 352,253"} << O::Taken
+            << windows[0];
+        QTest::newRow("right click cancels")
+            << QPoint(0, 0) << QStringList{"press 10,10", "move 90,90", "right"} << O::Cancelled << QRect();
         QTest::newRow("Esc during the drag cancels")
             << QPoint(0, 0) << QStringList{"press 10,10", "move 90,90", "key esc", "release 90,90"} << O::Cancelled
             << QRect();
         QTest::newRow("a release after the end changes nothing")
-            << QPoint(0, 0) << QStringList{"press 10,10", "release 60,60", "press 200,200", "release 400,400"} << O::Taken
-            << QRect(QPoint(10, 10), QPoint(60, 60));
+            << QPoint(0, 0) << QStringList{"press 10,10", "release 60,60", "press 200,200", "release 400,400"}
+            << O::Taken << QRect(QPoint(10, 10), QPoint(60, 60));
         QTest::newRow("keyboard: first arrow outlines the window, Enter takes it")
             << QPoint(350, 250) << QStringList{"key right", "key enter"} << O::Taken << windows[0];
         QTest::newRow("keyboard: arrows move")
-            << QPoint(350, 250) << QStringList{"key right", "key right", "key right", "key down", "key enter"} << O::Taken
-            << windows[0].translated(2, 1);
+            << QPoint(350, 250) << QStringList{"key right", "key right", "key right", "key down", "key enter"}
+            << O::Taken << windows[0].translated(2, 1);
         QTest::newRow("keyboard: fast arrows move by 10")
             << QPoint(350, 250) << QStringList{"key left", "key left fast", "key up fast", "key enter"} << O::Taken
             << windows[0].translated(-10, -10);
         QTest::newRow("keyboard: shift+arrows resize")
-            << QPoint(350, 250) << QStringList{"key up", "key right shift", "key down shift fast", "key left shift", "key enter"}
+            << QPoint(350, 250)
+            << QStringList{"key up", "key right shift", "key down shift fast", "key left shift", "key enter"}
             << O::Taken << QRect(windows[0].topLeft(), windows[0].size() + QSize(0, 10));
         QTest::newRow("keyboard: over the bare desktop a rectangle around the pointer")
             << QPoint(1300, 900) << QStringList{"key down", "key enter"} << O::Taken
@@ -101,10 +104,11 @@ private Q_SLOTS:
             << QRect(QPoint(1600 - 240, 1000 - 80), RegionPicker::keyboardStart);
         QTest::newRow("keyboard: shrinking stops at one point")
             << QPoint(1300, 900)
-            << (QStringList{"key down"} + QStringList(30, QStringLiteral("key left shift fast")) + QStringList{"key enter"})
+            << (QStringList{"key down"} + QStringList(30, QStringLiteral("key left shift fast"))
+                + QStringList{"key enter"})
             << O::Taken << QRect(QPoint(1180, 860), QSize(1, 80));
-        QTest::newRow("Enter with nothing outlined keeps picking") << QPoint(1300, 900) << QStringList{"key enter"}
-                                                                   << O::Picking << QRect();
+        QTest::newRow("Enter with nothing outlined keeps picking")
+            << QPoint(1300, 900) << QStringList{"key enter"} << O::Picking << QRect();
         QTest::newRow("Esc at once cancels") << QPoint(0, 0) << QStringList{"key esc"} << O::Cancelled << QRect();
     }
     void outcomes()

@@ -78,7 +78,6 @@ QByteArray bodyOf(const QByteArray &response)
     return end < 0 ? QByteArray() : response.mid(end + 4);
 }
 
-
 // One client of the stop test, in one of its manners, until `over` is set; counts the
 // answers it read into `answered`.
 void misbehave(int port, int manner, unsigned seed, const std::atomic<bool> &over, std::atomic<int> &answered)
@@ -591,7 +590,8 @@ private slots:
                     client.join();
             });
             for (int manner = 0; manner < 7; ++manner)
-                clients.emplace_back(misbehave, port, manner, unsigned(round * 7 + manner), std::cref(over), std::ref(answered));
+                clients.emplace_back(misbehave, port, manner, unsigned(round * 7 + manner), std::cref(over),
+                                     std::ref(answered));
             QTRY_VERIFY(answered >= 2 + round % 7);
             m_server->stop();
             if (stuck)

@@ -68,7 +68,6 @@ Result<QString> relayGet(const QString &url)
     return answer.get_future().get();
 }
 
-
 // One client of the SIGTERM test, in one of its manners, until `over` is set; counts the
 // answers it read into `answered`.
 void loadWordlarkd(int port, int manner, unsigned seed, const std::atomic<bool> &over, std::atomic<int> &answered)
@@ -77,7 +76,8 @@ void loadWordlarkd(int port, int manner, unsigned seed, const std::atomic<bool> 
     static const QByteArray lookups[] = {
         "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hel HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
         "GET /api/v1/translation?kind=suggestion&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
-        "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=%E7%BE%8E%E4%B8%BD HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+        "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=%E7%BE%8E%E4%B8%BD HTTP/1.1\r\nHost: "
+        "127.0.0.1\r\n\r\n",
         "GET /api/v1/polish?kind=&engine=ai&tone=concise&query=a%20sentence HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
         "GET /healthz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
     };
@@ -149,20 +149,27 @@ private slots:
         QTest::addColumn<bool>("withToken");
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("bodyPart");
-        QTest::newRow("word") << "/translation?kind=prefix&engine=&tone=concise&query=hello" << true << 200 << "\"phonetic\":\"həˈləu\"";
-        QTest::newRow("encoded chinese") << "/translation?kind=prefix&engine=ai&tone=concise&query=%E7%BE%8E%E4%B8%BD" << true << 200 << "měi lì";
-        QTest::newRow("plus and ampersand stay in the query") << "/translation?kind=prefix&engine=&tone=concise&query=a%2Bb%26c%3Dd" << true << 200 << "{";
-        QTest::newRow("invalid utf-8") << "/translation?kind=prefix&engine=&tone=concise&query=%FF%FE" << true << 400 << "UTF-8";
-        QTest::newRow("unknown model") << "/translate?kind=prefix&engine=&tone=concise&query=hello" << true << 400 << "未知的模式";
-        QTest::newRow("polish needs ai") << "/polish?kind=prefix&engine=ai&tone=friendly&query=hello" << true << 501 << "润色";
-        QTest::newRow("no token") << "/translation?kind=prefix&engine=&tone=concise&query=hello" << false << 401 << "未授权";
+        QTest::newRow("word") << "/translation?kind=prefix&engine=&tone=concise&query=hello" << true << 200
+                              << "\"phonetic\":\"həˈləu\"";
+        QTest::newRow("encoded chinese") << "/translation?kind=prefix&engine=ai&tone=concise&query=%E7%BE%8E%E4%B8%BD"
+                                         << true << 200 << "měi lì";
+        QTest::newRow("plus and ampersand stay in the query")
+            << "/translation?kind=prefix&engine=&tone=concise&query=a%2Bb%26c%3Dd" << true << 200 << "{";
+        QTest::newRow("invalid utf-8") << "/translation?kind=prefix&engine=&tone=concise&query=%FF%FE" << true << 400
+                                       << "UTF-8";
+        QTest::newRow("unknown model") << "/translate?kind=prefix&engine=&tone=concise&query=hello" << true << 400
+                                       << "未知的模式";
+        QTest::newRow("polish needs ai") << "/polish?kind=prefix&engine=ai&tone=friendly&query=hello" << true << 501
+                                         << "润色";
+        QTest::newRow("no token") << "/translation?kind=prefix&engine=&tone=concise&query=hello" << false << 401
+                                  << "未授权";
         QTest::newRow("unknown path") << "/translation/extra?query=hello" << true << 404 << "没有这个地址";
-        QTest::newRow("query over the engine's limit")
-            << "/translation?kind=prefix&engine=&tone=concise&query=" + QString(9000, u'a') << true << 413 << "最多 5000 个字符";
+        QTest::newRow("query over the engine's limit") << "/translation?kind=prefix&engine=&tone=concise&query="
+                + QString(9000, u'a') << true << 413 << "最多 5000 个字符";
         // The 414 names the limit that applies: the whole request target.
         QTest::newRow("request target over the limit")
-            << "/translation?kind=prefix&engine=&tone=concise&query=" + QString(kMaxLookupTargetBytes, u'a') << true << 414
-            << QStringLiteral("请求地址过长：最多 %1 字节").arg(kMaxLookupTargetBytes);
+            << "/translation?kind=prefix&engine=&tone=concise&query=" + QString(kMaxLookupTargetBytes, u'a') << true
+            << 414 << QStringLiteral("请求地址过长：最多 %1 字节").arg(kMaxLookupTargetBytes);
     }
     void answers()
     {
@@ -190,7 +197,8 @@ private slots:
     // The app's path: lookup client → host command `request` → HTTP relay → embedded server.
     void throughTheRelay()
     {
-        const Result<QString> body = relayGet(m_server->baseUrl() + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hel"));
+        const Result<QString> body =
+            relayGet(m_server->baseUrl() + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=hel"));
         QVERIFY2(body, body ? "" : qPrintable(body.error()));
         const QJsonObject json = QJsonDocument::fromJson(body->toUtf8()).object();
         QCOMPARE(json.value("candidates").toArray().at(0).toObject().value("spell").toString(), QString("help"));
@@ -198,8 +206,9 @@ private slots:
 
     void relayShowsTheReasonOfAFailure()
     {
-        const Result<QString> body = relayGet(m_server->baseUrl()
-                                              + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=how%20are%20you%20today"));
+        const Result<QString> body =
+            relayGet(m_server->baseUrl()
+                     + QStringLiteral("/translation?kind=prefix&engine=&tone=concise&query=how%20are%20you%20today"));
         QVERIFY(!body);
         QCOMPARE(body.error(), QStringLiteral("request: 整句翻译需要配置 AI 服务（设置 → AI 服务），离线词典只能查词"));
     }
@@ -257,8 +266,9 @@ private slots:
         const int port = freePort();
         QProcess daemon;
         daemon.setProcessChannelMode(QProcess::ForwardedChannels);
-        daemon.start(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
-                     {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--db", m_db, "--token-file", tokenFile.fileName()});
+        daemon.start(
+            QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlarkd"),
+            {"--listen", QStringLiteral("127.0.0.1:%1").arg(port), "--db", m_db, "--token-file", tokenFile.fileName()});
         QVERIFY(daemon.waitForStarted());
         httplib::Client client("127.0.0.1", port);
         QTRY_VERIFY_WITH_TIMEOUT(bool(client.Get("/healthz")), 10000);
@@ -302,7 +312,8 @@ private slots:
         httplib::Client probe("127.0.0.1", port);
         QTRY_VERIFY_WITH_TIMEOUT(bool(probe.Get("/healthz")), 10000);
 
-        const QByteArray lookup = "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+        const QByteArray lookup =
+            "GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
         std::vector<std::unique_ptr<wl::test::RawSocket>> held;
         for (int i = 0; i < 8; ++i) { // keep-alive clients, one answered lookup each
             held.push_back(std::make_unique<wl::test::RawSocket>(port));
@@ -331,7 +342,8 @@ private slots:
         QVERIFY(three.indexOf("\r\n\r\nok") > three.indexOf("hello"));
         // Range is ignored: the whole answer, 200.
         wl::test::RawSocket ranged(port);
-        ranged.send("GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: 127.0.0.1\r\nRange: bytes=0-10\r\n\r\n");
+        ranged.send("GET /api/v1/translation?kind=prefix&engine=&tone=concise&query=hello HTTP/1.1\r\nHost: "
+                    "127.0.0.1\r\nRange: bytes=0-10\r\n\r\n");
         const QByteArray whole = ranged.readResponses(1, 5000);
         QVERIFY2(whole.startsWith("HTTP/1.1 200"), whole.left(100).constData());
         QVERIFY(whole.mid(whole.indexOf("\r\n\r\n") + 4).size() > 11);
@@ -343,7 +355,6 @@ private slots:
         for (auto &socket : held)
             QVERIFY(socket->waitClosed(2000));
     }
-
 
     // SIGTERM again and again while clients pipeline lookups, go away mid-request, trickle or
     // flood headers and leave answers unread: every time the server exits normally with 0.
@@ -367,7 +378,8 @@ private slots:
                     client.join();
             });
             for (int manner = 0; manner < 5; ++manner)
-                clients.emplace_back(loadWordlarkd, port, manner, unsigned(round * 5 + manner), std::cref(over), std::ref(answered));
+                clients.emplace_back(loadWordlarkd, port, manner, unsigned(round * 5 + manner), std::cref(over),
+                                     std::ref(answered));
             QTRY_VERIFY(answered >= 3 + round % 11);
             daemon.terminate();
             QVERIFY(daemon.waitForFinished(10000));

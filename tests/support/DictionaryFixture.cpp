@@ -20,7 +20,11 @@ void check(int rc, sqlite3 *db)
 struct Insert {
     sqlite3 *db;
     sqlite3_stmt *st = nullptr;
-    Insert(sqlite3 *d, const char *sql) : db(d) { check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db); }
+    Insert(sqlite3 *d, const char *sql)
+        : db(d)
+    {
+        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db);
+    }
     ~Insert() { sqlite3_finalize(st); }
     Insert &text(int i, const QString &s)
     {
@@ -67,9 +71,8 @@ QString DictionaryFixture::write()
         check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
 
     auto utf8Less = [](const QString &a, const QString &b) { return a.toUtf8() < b.toUtf8(); };
-    std::sort(m_english.begin(), m_english.end(), [&](const English &a, const English &b) {
-        return utf8Less(lookupKey(a.spell), lookupKey(b.spell));
-    });
+    std::sort(m_english.begin(), m_english.end(),
+              [&](const English &a, const English &b) { return utf8Less(lookupKey(a.spell), lookupKey(b.spell)); });
     std::sort(m_chinese.begin(), m_chinese.end(),
               [&](const Chinese &a, const Chinese &b) { return utf8Less(a.simplified, b.simplified); });
     QMap<QString, qint64> enId, zhId;
@@ -126,16 +129,28 @@ QString DictionaryFixture::write()
     };
     using dictschema::Feature;
     for (auto it = m_forms.cbegin(); it != m_forms.cend(); ++it)
-        feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Form)).blob(3, packRecords(it.value())).run();
+        feature.integer(1, enId.value(lookupKey(it.key())))
+            .integer(2, int(Feature::Form))
+            .blob(3, packRecords(it.value()))
+            .run();
     for (auto it = m_antonyms.cbegin(); it != m_antonyms.cend(); ++it)
-        feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Antonym)).blob(3, idBlob(ids(it.value()))).run();
+        feature.integer(1, enId.value(lookupKey(it.key())))
+            .integer(2, int(Feature::Antonym))
+            .blob(3, idBlob(ids(it.value())))
+            .run();
     for (auto it = m_related.cbegin(); it != m_related.cend(); ++it)
-        feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Related)).blob(3, idBlob(ids(it.value()))).run();
+        feature.integer(1, enId.value(lookupKey(it.key())))
+            .integer(2, int(Feature::Related))
+            .blob(3, idBlob(ids(it.value())))
+            .run();
     for (auto it = m_examples.cbegin(); it != m_examples.cend(); ++it) {
         QList<QStringList> records;
         for (const QString &s : it.value())
             records.append({s, QString()});
-        feature.integer(1, enId.value(lookupKey(it.key()))).integer(2, int(Feature::Example)).blob(3, packRecords(records)).run();
+        feature.integer(1, enId.value(lookupKey(it.key())))
+            .integer(2, int(Feature::Example))
+            .blob(3, packRecords(records))
+            .run();
     }
     Insert zhFeature(db, "INSERT INTO zh_feature(word_id, kind, data) VALUES (?1, ?2, ?3)");
     auto zhIds = [&](const QStringList &keys) {
@@ -145,14 +160,22 @@ QString DictionaryFixture::write()
         return out;
     };
     for (auto it = m_zhAntonyms.cbegin(); it != m_zhAntonyms.cend(); ++it)
-        zhFeature.integer(1, zhId.value(it.key())).integer(2, int(Feature::Antonym)).blob(3, idBlob(zhIds(it.value()))).run();
+        zhFeature.integer(1, zhId.value(it.key()))
+            .integer(2, int(Feature::Antonym))
+            .blob(3, idBlob(zhIds(it.value())))
+            .run();
     // As the compiler does: a word's traditional spelling is its one form.
     for (qsizetype i = 0; i < m_chinese.size(); ++i)
         if (!m_chinese[i].traditional.isEmpty())
-            zhFeature.integer(1, i + 1).integer(2, int(Feature::Form))
-                .blob(3, packRecords({{m_chinese[i].traditional, QStringLiteral("繁体")}})).run();
+            zhFeature.integer(1, i + 1)
+                .integer(2, int(Feature::Form))
+                .blob(3, packRecords({{m_chinese[i].traditional, QStringLiteral("繁体")}}))
+                .run();
     for (auto it = m_zhRelated.cbegin(); it != m_zhRelated.cend(); ++it)
-        zhFeature.integer(1, zhId.value(it.key())).integer(2, int(Feature::Related)).blob(3, idBlob(zhIds(it.value()))).run();
+        zhFeature.integer(1, zhId.value(it.key()))
+            .integer(2, int(Feature::Related))
+            .blob(3, idBlob(zhIds(it.value())))
+            .run();
     Insert prefix(db, "INSERT INTO en_prefix(prefix, ids) VALUES (?1, ?2)");
     for (auto it = m_prefixRows.cbegin(); it != m_prefixRows.cend(); ++it)
         prefix.text(1, it.key()).blob(2, idBlob(ids(it.value()))).run();

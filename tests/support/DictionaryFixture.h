@@ -27,7 +27,7 @@ public:
     struct Chinese {
         QString simplified;
         qint64 rank = 0;
-        QStringList readings;          // pinyin with tone marks
+        QStringList readings;           // pinyin with tone marks
         QList<QStringList> definitions; // per reading
         QString traditional;
     };

@@ -24,8 +24,8 @@ struct FakeChatProvider::State {
     std::thread acceptor;
     mutable std::mutex mutex;
     mutable std::condition_variable changed;
-    Script script;              // guarded by mutex
-    QList<Seen> seen;           // guarded by mutex
+    Script script;                        // guarded by mutex
+    QList<Seen> seen;                     // guarded by mutex
     std::vector<std::thread> connections; // guarded by mutex
 
     void acceptLoop();
@@ -60,7 +60,8 @@ bool waitWatching(int fd, int ms, const std::atomic_bool &stopping)
 {
     const auto end = FakeChatProvider::Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - FakeChatProvider::Clock::now()).count();
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - FakeChatProvider::Clock::now()).count();
         if (left <= 0 || stopping)
             return true;
         if (peerClosed(fd, int(std::min<long long>(left, 20))))
@@ -187,27 +188,38 @@ void FakeChatProvider::State::serve(int fd)
     }
     changed.notify_all();
     const ChatScript plan = scriptNow ? scriptNow(body) : ChatScript{};
-    const auto away = [&] { update(index, [](Seen &s) { s.wentAway = true; s.done = true; }); };
+    const auto away = [&] {
+        update(index, [](Seen &s) {
+            s.wentAway = true;
+            s.done = true;
+        });
+    };
 
     if (!waitWatching(fd, plan.firstDelayMs, stopping))
         return away();
     const QJsonObject usage = plan.promptTokens >= 0
-        ? QJsonObject{{"prompt_tokens", plan.promptTokens}, {"completion_tokens", plan.completionTokens},
+        ? QJsonObject{{"prompt_tokens", plan.promptTokens},
+                      {"completion_tokens", plan.completionTokens},
                       {"total_tokens", plan.promptTokens + plan.completionTokens}}
         : QJsonObject();
     if (plan.status != 200 || !plan.stream) {
         QByteArray answer = plan.errorBody;
         if (plan.status == 200) {
-            QJsonObject o{{"id", "c1"}, {"object", "chat.completion"},
-                          {"choices", QJsonArray{QJsonObject{{"index", 0},
-                                                             {"message", QJsonObject{{"role", "assistant"}, {"content", plan.pieces.join(QString())}}},
-                                                             {"finish_reason", "stop"}}}}};
+            QJsonObject o{
+                {"id", "c1"},
+                {"object", "chat.completion"},
+                {"choices",
+                 QJsonArray{QJsonObject{
+                     {"index", 0},
+                     {"message", QJsonObject{{"role", "assistant"}, {"content", plan.pieces.join(QString())}}},
+                     {"finish_reason", "stop"}}}}};
             if (!usage.isEmpty())
                 o.insert("usage", usage);
             answer = QJsonDocument(o).toJson(QJsonDocument::Compact);
         }
-        const QByteArray head = "HTTP/1.1 " + QByteArray::number(plan.status) + " X\r\nContent-Type: application/json\r\n"
-            + "Content-Length: " + QByteArray::number(answer.size()) + "\r\nConnection: close\r\n\r\n";
+        const QByteArray head = "HTTP/1.1 " + QByteArray::number(plan.status)
+            + " X\r\nContent-Type: application/json\r\n" + "Content-Length: " + QByteArray::number(answer.size())
+            + "\r\nConnection: close\r\n\r\n";
         const bool ok = sendAll(fd, head + answer);
         update(index, [ok](Seen &s) {
             s.firstPieceAt = Clock::now();
@@ -217,24 +229,31 @@ void FakeChatProvider::State::serve(int fd)
         });
         return;
     }
-    if (!sendAll(fd, "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nConnection: close\r\n\r\n"))
+    if (!sendAll(fd,
+                 "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-cache\r\nConnection: "
+                 "close\r\n\r\n"))
         return away();
     for (qsizetype i = 0; i < plan.pieces.size(); ++i) {
         if (i > 0 && !waitWatching(fd, plan.pieceDelayMs, stopping))
             return away();
         if (peerClosed(fd, 0))
             return away();
-        const QJsonObject chunk{{"id", "c1"}, {"object", "chat.completion.chunk"},
-                                {"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", QJsonObject{{"content", plan.pieces.at(i)}}}}}}};
+        const QJsonObject chunk{
+            {"id", "c1"},
+            {"object", "chat.completion.chunk"},
+            {"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", QJsonObject{{"content", plan.pieces.at(i)}}}}}}};
         if (!sendAll(fd, event(chunk)))
             return away();
         if (i == 0)
             update(index, [](Seen &s) { s.firstPieceAt = Clock::now(); });
     }
-    QByteArray tail = event(QJsonObject{{"id", "c1"}, {"object", "chat.completion.chunk"},
-                                        {"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", QJsonObject()}, {"finish_reason", "stop"}}}}});
+    QByteArray tail = event(QJsonObject{
+        {"id", "c1"},
+        {"object", "chat.completion.chunk"},
+        {"choices", QJsonArray{QJsonObject{{"index", 0}, {"delta", QJsonObject()}, {"finish_reason", "stop"}}}}});
     if (!usage.isEmpty())
-        tail += event(QJsonObject{{"id", "c1"}, {"object", "chat.completion.chunk"}, {"choices", QJsonArray()}, {"usage", usage}});
+        tail += event(QJsonObject{
+            {"id", "c1"}, {"object", "chat.completion.chunk"}, {"choices", QJsonArray()}, {"usage", usage}});
     tail += "data: [DONE]\n\n";
     const bool ok = sendAll(fd, tail);
     update(index, [ok](Seen &s) {
@@ -281,7 +300,8 @@ void FakeChatProvider::clear()
 bool FakeChatProvider::waitForRequests(int n, int timeoutMs) const
 {
     std::unique_lock lock(m_state->mutex);
-    return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_state->seen.size() >= n; });
+    return m_state->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                     [&] { return m_state->seen.size() >= n; });
 }
 
 bool FakeChatProvider::waitForDone(int n, int timeoutMs) const

@@ -16,12 +16,12 @@ namespace wl::test {
 struct ChatScript {
     // The message text, in the pieces it is sent in (one server-sent event each).
     QStringList pieces;
-    int firstDelayMs = 0;  // before the first piece
-    int pieceDelayMs = 0;  // between pieces
+    int firstDelayMs = 0; // before the first piece
+    int pieceDelayMs = 0; // between pieces
     // false: one plain chat.completion JSON object (a provider that does not stream), sent
     // after firstDelayMs, whatever the request asked.
     bool stream = true;
-    int status = 200;      // any other status: `errorBody` as the whole answer
+    int status = 200; // any other status: `errorBody` as the whole answer
     QByteArray errorBody;
     int promptTokens = -1; // with completionTokens: a `usage` in the last chunk (or object)
     int completionTokens = -1;
@@ -39,12 +39,12 @@ public:
     using Script = std::function<ChatScript(const QJsonObject &requestBody)>;
 
     struct Seen {
-        QJsonObject body;       // the request body
-        QString userText;       // its last user message
+        QJsonObject body; // the request body
+        QString userText; // its last user message
         bool askedToStream = false;
-        bool wentAway = false;  // the client closed before the last piece was written
-        bool finished = false;  // the whole answer was written
-        bool done = false;      // the connection is over (finished or went away)
+        bool wentAway = false; // the client closed before the last piece was written
+        bool finished = false; // the whole answer was written
+        bool done = false;     // the connection is over (finished or went away)
         Clock::time_point arrived;
         Clock::time_point firstPieceAt; // when the first piece was written (epoch: none)
     };

@@ -133,9 +133,9 @@ QCoro::Task<Result<QJsonValue>> FakeHostChannel::storeGet(QString path, QString 
 
 QCoro::Task<Result<void>> FakeHostChannel::storeSet(QString path, QString key, QJsonValue value)
 {
-    std::optional<Result<QJsonValue>> scripted = record(
-        QStringLiteral("store.set"),
-        {{QStringLiteral("path"), path}, {QStringLiteral("key"), key}, {QStringLiteral("value"), value}});
+    std::optional<Result<QJsonValue>> scripted =
+        record(QStringLiteral("store.set"),
+               {{QStringLiteral("path"), path}, {QStringLiteral("key"), key}, {QStringLiteral("value"), value}});
     if (!scripted)
         m_state->stores[path].insert(key, value);
     Result<QJsonValue> answer = scripted ? *scripted : Result<QJsonValue>(QJsonValue());

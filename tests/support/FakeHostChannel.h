@@ -19,10 +19,10 @@ namespace wl::test {
 // launch at login, window visibility and the clipboard. Share one between two channels to
 // play both windows of one process.
 struct FakeHostState {
-    QHash<QString, QJsonObject> stores;  // store path -> current map (what get/set see)
-    QHash<QString, QJsonObject> saved;   // store path -> map as the last save wrote it
+    QHash<QString, QJsonObject> stores; // store path -> current map (what get/set see)
+    QHash<QString, QJsonObject> saved;  // store path -> map as the last save wrote it
     bool autostart = false;
-    QSet<QString> visibleWindows;        // labels of the windows shown
+    QSet<QString> visibleWindows; // labels of the windows shown
     QString clipboard;
 };
 

@@ -1,7 +1,7 @@
 #include "support/InProcessPickWindow.h"
 
 #include "app/AppConfig.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QTest>
 
@@ -24,12 +24,14 @@ InProcessPickWindow::~InProcessPickWindow()
 {
     qsizetype seen = -1;
     // Best effort: a window torn down mid-call simply stops waiting.
-    (void)QTest::qWaitFor([&] {
-        const bool quiet = seen == host.calls.size();
-        seen = host.calls.size();
-        QTest::qWait(20);
-        return quiet && seen == host.calls.size();
-    }, 3000);
+    (void)QTest::qWaitFor(
+        [&] {
+            const bool quiet = seen == host.calls.size();
+            seen = host.calls.size();
+            QTest::qWait(20);
+            return quiet && seen == host.calls.size();
+        },
+        3000);
 }
 
 PickController *InProcessPickWindow::controller() const

@@ -11,7 +11,7 @@
 namespace wl {
 class LookupService;
 class PickController;
-}
+} // namespace wl
 
 namespace wl::test {
 

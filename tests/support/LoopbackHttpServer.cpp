@@ -136,62 +136,64 @@ private:
             }
             auto buffer = std::make_shared<QByteArray>();
             auto closing = std::make_shared<bool>(false); // no more requests on this connection
-            QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, index, generation, buffer, closing] {
-                const QByteArray bytes = socket->readAll();
-                buffer->append(bytes);
-                {
-                    QMutexLocker lock(&m_state->mutex);
-                    if (generation == m_state->generation)
-                        m_state->connections[index].raw.append(bytes);
-                }
-                if (!buffer->isEmpty() && !std::isalpha(static_cast<unsigned char>(buffer->at(0)))) {
-                    socket->disconnectFromHost(); // not HTTP (a TLS handshake, say): recorded, refused
-                    return;
-                }
-                while (!*closing) {
-                    SeenRequest req;
-                    const qsizetype used = parseRequest(*buffer, req);
-                    if (used == 0)
-                        return;
-                    buffer->remove(0, used);
-                    req.connection = index;
-                    req.peer = socket->peerAddress();
-                    Handler handler;
-                    bool keepAlive;
-                    {
-                        QMutexLocker lock(&m_state->mutex);
-                        if (generation == m_state->generation)
-                            m_state->requests.append(req);
-                        handler = m_state->handler;
-                        keepAlive = m_state->keepAlive;
-                        m_state->changed.wakeAll();
-                    }
-                    const CannedReply reply = handler ? handler(req) : CannedReply{200, {}, "ok"};
-                    *closing = !keepAlive;
-                    if (reply.silent) {
-                        *closing = true;
-                        return;
-                    }
-                    const bool head = req.method == "HEAD";
-                    auto send = [socket, reply, head, keepAlive] {
-                        QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' ' + reasonPhrase(reply.status) + "\r\n";
-                        for (const auto &[n, v] : reply.headers)
-                            out += n + ": " + v + "\r\n";
-                        if (!reply.unframed)
-                            out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
-                        out += keepAlive && !reply.unframed ? "\r\n" : "Connection: close\r\n\r\n";
-                        if (!head)
-                            out += reply.body;
-                        socket->write(out);
-                        if (!keepAlive || reply.unframed)
-                            socket->disconnectFromHost();
-                    };
-                    if (reply.delayMs > 0)
-                        QTimer::singleShot(reply.delayMs, socket, send);
-                    else
-                        send();
-                }
-            });
+            QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                             [this, socket, index, generation, buffer, closing] {
+                                 const QByteArray bytes = socket->readAll();
+                                 buffer->append(bytes);
+                                 {
+                                     QMutexLocker lock(&m_state->mutex);
+                                     if (generation == m_state->generation)
+                                         m_state->connections[index].raw.append(bytes);
+                                 }
+                                 if (!buffer->isEmpty() && !std::isalpha(static_cast<unsigned char>(buffer->at(0)))) {
+                                     socket->disconnectFromHost(); // not HTTP (a TLS handshake, say): recorded, refused
+                                     return;
+                                 }
+                                 while (!*closing) {
+                                     SeenRequest req;
+                                     const qsizetype used = parseRequest(*buffer, req);
+                                     if (used == 0)
+                                         return;
+                                     buffer->remove(0, used);
+                                     req.connection = index;
+                                     req.peer = socket->peerAddress();
+                                     Handler handler;
+                                     bool keepAlive;
+                                     {
+                                         QMutexLocker lock(&m_state->mutex);
+                                         if (generation == m_state->generation)
+                                             m_state->requests.append(req);
+                                         handler = m_state->handler;
+                                         keepAlive = m_state->keepAlive;
+                                         m_state->changed.wakeAll();
+                                     }
+                                     const CannedReply reply = handler ? handler(req) : CannedReply{200, {}, "ok"};
+                                     *closing = !keepAlive;
+                                     if (reply.silent) {
+                                         *closing = true;
+                                         return;
+                                     }
+                                     const bool head = req.method == "HEAD";
+                                     auto send = [socket, reply, head, keepAlive] {
+                                         QByteArray out = "HTTP/1.1 " + QByteArray::number(reply.status) + ' '
+                                             + reasonPhrase(reply.status) + "\r\n";
+                                         for (const auto &[n, v] : reply.headers)
+                                             out += n + ": " + v + "\r\n";
+                                         if (!reply.unframed)
+                                             out += "Content-Length: " + QByteArray::number(reply.body.size()) + "\r\n";
+                                         out += keepAlive && !reply.unframed ? "\r\n" : "Connection: close\r\n\r\n";
+                                         if (!head)
+                                             out += reply.body;
+                                         socket->write(out);
+                                         if (!keepAlive || reply.unframed)
+                                             socket->disconnectFromHost();
+                                     };
+                                     if (reply.delayMs > 0)
+                                         QTimer::singleShot(reply.delayMs, socket, send);
+                                     else
+                                         send();
+                                 }
+                             });
             QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         }
     }
@@ -215,7 +217,8 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler, const QHostAddress &addr
 
 LoopbackHttpServer::~LoopbackHttpServer()
 {
-    QMetaObject::invokeMethod(m_worker, [this] { m_worker->stop(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->stop(); }, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait();
     delete m_worker;

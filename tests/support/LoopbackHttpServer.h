@@ -15,13 +15,13 @@ using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 
 // One HTTP request as it arrived on the wire.
 struct SeenRequest {
-    int connection = 0;   // index into LoopbackHttpServer::connections()
+    int connection = 0; // index into LoopbackHttpServer::connections()
     QHostAddress peer;
     QByteArray method;
-    QByteArray target;    // request target as sent: "/path?q" or an absolute URL (proxy form)
-    HeaderList headers;   // in arrival order, names spelled as sent
+    QByteArray target;  // request target as sent: "/path?q" or an absolute URL (proxy form)
+    HeaderList headers; // in arrival order, names spelled as sent
     QByteArray body;
-    QByteArray head;      // request line and header lines, raw
+    QByteArray head; // request line and header lines, raw
 
     // First value of header `name` (compared case-insensitively); null when absent.
     QByteArray header(QByteArrayView name) const;
@@ -37,10 +37,10 @@ struct SeenConnection {
 // What the server answers to one request.
 struct CannedReply {
     int status = 200;
-    HeaderList headers;   // Content-Length and "Connection: close" are added
+    HeaderList headers; // Content-Length and "Connection: close" are added
     QByteArray body;
-    int delayMs = 0;      // answer after this long, without holding up other connections
-    bool silent = false;  // read the request and never answer
+    int delayMs = 0;       // answer after this long, without holding up other connections
+    bool silent = false;   // read the request and never answer
     bool unframed = false; // no Content-Length: the body ends where the connection closes
 };
 

@@ -8,7 +8,7 @@
 #include "assistant/PickStore.h"
 #include "support/QuickItems.h"
 #include "support/X11Checks.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -35,9 +35,11 @@ QJsonObject translationBody(const QString &translation)
 
 QJsonObject appleBody()
 {
-    return {{"word", QJsonObject{{"phonetics", QJsonArray()},
-                                 {"explains", QJsonArray{QJsonObject{{"part_of_speech", "n."},
-                                                                     {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}};
+    return {{"word",
+             QJsonObject{
+                 {"phonetics", QJsonArray()},
+                 {"explains",
+                  QJsonArray{QJsonObject{{"part_of_speech", "n."}, {"definitions", QJsonArray{"苹果", "苹果树"}}}}}}}};
 }
 
 CannedReply appleOrTranslation(const SeenRequest &request, const QString &translation)
@@ -94,7 +96,8 @@ QString PickAppTest::resultText() const
 bool PickAppTest::pickSettled(int timeoutMs) const
 {
     PickStore *store = app->frontEnd(QStringLiteral("pick"))->pick();
-    const bool up = QTest::qWaitFor([&] { return viewable(pick()) && controller()->isShow() && !store->loading(); }, timeoutMs);
+    const bool up =
+        QTest::qWaitFor([&] { return viewable(pick()) && controller()->isShow() && !store->loading(); }, timeoutMs);
     if (!up)
         qWarning("pop-up not up: viewable %d, isShow %d, loading %d, body %s", viewable(pick()), controller()->isShow(),
                  store->loading(), qPrintable(wl::test::bodyName(controller()->body())));

@@ -14,7 +14,7 @@ class QQuickWindow;
 namespace wl {
 class Application;
 class PickController;
-}
+} // namespace wl
 
 namespace wl::test {
 

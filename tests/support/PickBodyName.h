@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QMetaEnum>
 #include <QString>

@@ -13,7 +13,7 @@ namespace wl {
 class FrontEnd;
 class FakeShortcutBackend;
 class GlobalShortcuts;
-}
+} // namespace wl
 
 namespace wl::test {
 

@@ -19,7 +19,7 @@ public:
     bool send(QByteArrayView bytes);
     // Reads until `done(received)` holds, the peer closes, or `timeoutMs` passes; returns
     // everything received so far.
-    template<typename Done>
+    template <typename Done>
     QByteArray readUntil(Done done, int timeoutMs = 10000)
     {
         while (!done(m_received) && readSome(timeoutMs)) {}

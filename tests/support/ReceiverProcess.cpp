@@ -80,7 +80,8 @@ QString ReceiverProcess::request(const QString &line)
 QByteArray ReceiverProcess::text()
 {
     const QString answer = request(QStringLiteral("text"));
-    return answer.startsWith(QLatin1String("text ")) ? QByteArray::fromBase64(answer.mid(5).toLatin1()) : QByteArray("<no answer>");
+    return answer.startsWith(QLatin1String("text ")) ? QByteArray::fromBase64(answer.mid(5).toLatin1())
+                                                     : QByteArray("<no answer>");
 }
 
 QByteArray ReceiverProcess::waitForText(const QByteArray &expected, int timeoutMs)

@@ -25,7 +25,8 @@ inline RelayRequest relayRequest(const QString &url, const QString &method = QSt
 
 // Sends through `relay` and waits for the answer (blocking; the relay answers on its own
 // thread). A missing answer reads as an error naming the wait.
-inline Result<QString> fetch(HttpRelay &relay, RelayRequest request, std::chrono::milliseconds wait = std::chrono::seconds(30))
+inline Result<QString> fetch(HttpRelay &relay, RelayRequest request,
+                             std::chrono::milliseconds wait = std::chrono::seconds(30))
 {
     auto promise = std::make_shared<std::promise<Result<QString>>>();
     auto future = promise->get_future();
@@ -43,7 +44,8 @@ inline ServiceResult<QString> fetchTyped(HttpRelay &relay, RelayRequest request,
     auto future = promise->get_future();
     relay.sendTyped(std::move(request), [promise](ServiceResult<QString> r) { promise->set_value(std::move(r)); });
     if (future.wait_for(wait) != std::future_status::ready)
-        return failWith(ServiceError::Kind::Transport, QStringLiteral("test: no answer within %1 ms").arg(wait.count()));
+        return failWith(ServiceError::Kind::Transport,
+                        QStringLiteral("test: no answer within %1 ms").arg(wait.count()));
     return future.get();
 }
 

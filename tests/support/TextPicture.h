@@ -9,8 +9,7 @@ namespace wl::test {
 // A picture of text as a screen shows it: `lines` in `family` at `pixelSize`, anti-aliased,
 // dark on light (or light on dark), with a little room around it. With `size` given the
 // picture has that size (the text from its top-left corner), else it fits the text.
-QImage textPicture(const QStringList &lines, const QString &family, int pixelSize, bool dark,
-                   QSize size = QSize());
+QImage textPicture(const QStringList &lines, const QString &family, int pixelSize, bool dark, QSize size = QSize());
 
 // The fonts Debian installs for the two scripts.
 inline const QString latinFont = QStringLiteral("DejaVu Sans");

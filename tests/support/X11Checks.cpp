@@ -35,8 +35,9 @@ bool clickAt(QPoint p)
 void screenshot(const QString &name)
 {
     QDir().mkpath(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots"));
-    run(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"),
-                                   QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/%1.png").arg(name)});
+    run(QStringLiteral("import"),
+        {QStringLiteral("-window"), QStringLiteral("root"),
+         QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/%1.png").arg(name)});
 }
 
 uint32_t idOf(QWindow *window)

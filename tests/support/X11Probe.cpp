@@ -43,7 +43,8 @@ qint64 windowPid(Display *d, ::Window w)
     unsigned long n = 0, after = 0;
     unsigned char *data = nullptr;
     qint64 pid = 0;
-    if (XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success && data) {
+    if (XGetWindowProperty(d, w, prop, 0, 1, False, XA_CARDINAL, &type, &format, &n, &after, &data) == Success
+        && data) {
         if (n == 1)
             pid = static_cast<qint64>(*reinterpret_cast<unsigned long *>(data));
         XFree(data);
@@ -94,7 +95,8 @@ X11Probe::Window X11Probe::describe(unsigned long id) const
     int format = 0;
     unsigned long n = 0, after = 0;
     unsigned char *data = nullptr;
-    if (XGetWindowProperty(d, id, motif, 0, 5, False, AnyPropertyType, &type, &format, &n, &after, &data) == Success && data) {
+    if (XGetWindowProperty(d, id, motif, 0, 5, False, AnyPropertyType, &type, &format, &n, &after, &data) == Success
+        && data) {
         auto *v = reinterpret_cast<unsigned long *>(data);
         // flags bit 1 = decorations field valid; decorations 0 = none.
         if (n >= 3 && (v[0] & 2) && v[2] == 0)

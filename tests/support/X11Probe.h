@@ -22,11 +22,11 @@ public:
     struct Window {
         unsigned long id = 0;
         QString title;
-        QRect geometry;          // physical pixels, relative to its parent
-        bool mapped = false;     // map state IsViewable
+        QRect geometry;      // physical pixels, relative to its parent
+        bool mapped = false; // map state IsViewable
         bool overrideRedirect = false;
-        QStringList netWmState;  // atom names in _NET_WM_STATE
-        QStringList windowType;  // atom names in _NET_WM_WINDOW_TYPE
+        QStringList netWmState; // atom names in _NET_WM_STATE
+        QStringList windowType; // atom names in _NET_WM_WINDOW_TYPE
         bool hasMotifNoDecorations = false;
     };
 

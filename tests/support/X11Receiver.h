@@ -30,7 +30,11 @@ public:
     bool hasFocus() const;
     // Reads pending events; returns everything typed so far (printable keys, as text).
     QString typed();
-    void clearTyped() { typed(); m_typed.clear(); }
+    void clearTyped()
+    {
+        typed();
+        m_typed.clear();
+    }
 
     // The client's connection, for tests that need another client (e.g. to hold a grab).
     xcb_connection_t *connection() const { return m_conn; }

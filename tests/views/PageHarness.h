@@ -27,8 +27,7 @@ void qml_register_types_Wordlark();
 
 namespace wl::test {
 
-struct PageRequest
-{
+struct PageRequest {
     QString model;
     QString kind;
     QString engine;
@@ -44,13 +43,16 @@ public:
     class ScriptedService : public LookupService
     {
     public:
-        explicit ScriptedService(PageHarness &h) : m_h(h) {}
+        explicit ScriptedService(PageHarness &h)
+            : m_h(h)
+        {
+        }
         QString describe(const LookupRequest &q) const override { return QStringLiteral("scripted:") + q.text; }
         QCoro::Task<ServiceResult<LookupAnswer>> fetch(LookupRequest q, QByteArray *received) override
         {
             PageHarness &h = m_h;
-            const PageRequest r{lookupModelName(q.model), lookupKindName(q.kind), q.ai ? QStringLiteral("ai") : QString(),
-                                q.text};
+            const PageRequest r{lookupModelName(q.model), lookupKindName(q.kind),
+                                q.ai ? QStringLiteral("ai") : QString(), q.text};
             h.requests << r;
             QTimer later;
             later.setSingleShot(true);
@@ -63,7 +65,8 @@ public:
             }
             Result<QJsonValue> answer = h.service
                 ? h.service(r)
-                : Result<QJsonValue>(QString::fromUtf8(QJsonDocument(h.answers.value(r.query)).toJson(QJsonDocument::Compact)));
+                : Result<QJsonValue>(
+                    QString::fromUtf8(QJsonDocument(h.answers.value(r.query)).toJson(QJsonDocument::Compact)));
             if (!answer)
                 co_return failWith(ServiceError::Kind::Engine, answer.error());
             // The fixtures are answers as a service would send them.
@@ -109,10 +112,7 @@ public:
         engine.addImportPath(QStringLiteral("qrc:/"));
     }
 
-    ~PageHarness()
-    {
-        delete page;
-    }
+    ~PageHarness() { delete page; }
 
     bool load(const QString &nav = QStringLiteral("translation"))
     {

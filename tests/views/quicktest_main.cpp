@@ -35,6 +35,7 @@ public slots:
             qmlRegisterSingletonInstance("WordlarkTest", 1, 0, "TestHost", m_host);
         }
     }
+
 private:
     // Lives until the process ends: views of the last test may still reach its front ends
     // while the engine and the application are torn down.

@@ -17,9 +17,9 @@
 #include "support/TempHome.h"
 #include "support/X11Checks.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,8 +36,10 @@ using namespace wl::test;
 namespace {
 
 const QString kRefused = QStringLiteral("This sentence is one the service refuses to answer.");
-const QString kLongStory = QStringLiteral("Tell me a long story about the sea, the wind and the old lighthouse keeper.");
-const QString kSlow = QStringLiteral("This sentence takes the service a few seconds to translate, so the page shows it loading.");
+const QString kLongStory =
+    QStringLiteral("Tell me a long story about the sea, the wind and the old lighthouse keeper.");
+const QString kSlow =
+    QStringLiteral("This sentence takes the service a few seconds to translate, so the page shows it loading.");
 const QString kPolishInput = QStringLiteral("i has went to the store yesterday and buyed some apple");
 
 // The provider's rewrite of kPolishInput in each tone.
@@ -69,13 +71,17 @@ CannedReply provider(const SeenRequest &request)
     } else if (text.contains(kLongStory)) {
         QString story;
         for (int i = 1; i <= 12; ++i)
-            story += QStringLiteral("第%1段：海风吹过灯塔，老守塔人点亮了灯，望着远处归来的渔船，想起了年轻时出海的日子。\n").arg(i);
+            story +=
+                QStringLiteral("第%1段：海风吹过灯塔，老守塔人点亮了灯，望着远处归来的渔船，想起了年轻时出海的日子。\n")
+                    .arg(i);
         answer = {{"translation", story.trimmed()}};
     } else {
-        answer = {{"translation", QStringLiteral("今天天气很好，我们出去散散步吧。下午如果下雨，就在咖啡馆里坐一会儿。")}};
+        answer = {
+            {"translation", QStringLiteral("今天天气很好，我们出去散散步吧。下午如果下雨，就在咖啡馆里坐一会儿。")}};
     }
     const int delayMs = text.contains(kSlow) ? 4000 : 0;
-    const QJsonObject message{{"role", "assistant"}, {"content", QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))}};
+    const QJsonObject message{{"role", "assistant"},
+                              {"content", QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact))}};
     const QJsonObject body{{"choices", QJsonArray{QJsonObject{{"message", message}}}}};
     CannedReply reply{200, {{"Content-Type", "application/json"}}, QJsonDocument(body).toJson(QJsonDocument::Compact)};
     reply.delayMs = delayMs;
@@ -103,7 +109,10 @@ bool type(const QString &text)
 class Shooter
 {
 public:
-    Shooter(const QString &style) : m_style(style) {}
+    Shooter(const QString &style)
+        : m_style(style)
+    {
+    }
 
     bool run()
     {
@@ -117,13 +126,11 @@ public:
             return false;
         m_main = app.frontEnd(QStringLiteral("main"));
         m_window = app.shell().window(QStringLiteral("main"));
-        if (!waitFor("the launcher shortcut", [&] {
-                return m_main->shortcuts()->registered(SettingShortcuts::Launcher) != QString();
-            }))
+        if (!waitFor("the launcher shortcut",
+                     [&] { return m_main->shortcuts()->registered(SettingShortcuts::Launcher) != QString(); }))
             return false;
-        if (!keys(QStringLiteral("ctrl+alt+space")) || !waitFor("the launcher", [&] {
-                return viewable(m_window) && focusIn(m_window);
-            }))
+        if (!keys(QStringLiteral("ctrl+alt+space"))
+            || !waitFor("the launcher", [&] { return viewable(m_window) && focusIn(m_window); }))
             return false;
         TranslateStore *t = m_main->translate();
 
@@ -150,12 +157,14 @@ public:
             || !shot("sentence"))
             return false;
         // A slow answer: the page while it loads (the mark turning, the stripes running).
-        if (!keys(QStringLiteral("ctrl+a")) || !type(kSlow) || !waitFor("the slow text", [&] { return t->input() == kSlow; })
-            || !keys("Return") || !waitFor("the slow lookup", [&] { return t->loading(); }) || !shot("loading")
+        if (!keys(QStringLiteral("ctrl+a")) || !type(kSlow)
+            || !waitFor("the slow text", [&] { return t->input() == kSlow; }) || !keys("Return")
+            || !waitFor("the slow lookup", [&] { return t->loading(); }) || !shot("loading")
             || !waitFor("the slow answer", [&] { return !t->loading(); }))
             return false;
         // A translation taller than its section: it scrolls inside it.
-        if (!enter(kLongStory, true) || !waitFor("the long translation", [&] { return t->translation().contains("第12段"); })
+        if (!enter(kLongStory, true)
+            || !waitFor("the long translation", [&] { return t->translation().contains("第12段"); })
             || !shot("long-translation"))
             return false;
         // A lookup that fails after a good one: the last answer stays, faded, under its note.
@@ -167,7 +176,8 @@ public:
         // The polish page, in each tone.
         if (!keys(QStringLiteral("ctrl+2")) || !waitFor("the polish page", [&] { return t->model() == "polish"; }))
             return false;
-        for (const QString tone : {QStringLiteral("concise"), QStringLiteral("friendly"), QStringLiteral("professional")}) {
+        for (const QString &tone :
+             {QStringLiteral("concise"), QStringLiteral("friendly"), QStringLiteral("professional")}) {
             m_main->setting()->switchToneStyle(tone);
             if (!waitFor("the tone", [&] { return m_main->setting()->toneStyle() == tone; })
                 || !enter(kPolishInput, true)

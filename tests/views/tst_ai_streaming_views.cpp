@@ -7,13 +7,13 @@
 #include "assistant/EngineLookupService.h"
 #include "engine/LookupEngine.h"
 #include "support/DictionaryFixture.h"
-#include "support/PickBodyName.h"
 #include "support/FakeChatProvider.h"
 #include "support/InProcessPickWindow.h"
 #include "support/LocalProxy.h"
+#include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "views/PageHarness.h"
-#include "views/PickController.h"
+#include "views/pick/PickController.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -38,7 +38,13 @@ QString userText(const QJsonObject &body)
 
 bool isPolish(const QJsonObject &body)
 {
-    return body.value("messages").toArray().first().toObject().value("content").toString().contains("You are an editor");
+    return body.value("messages")
+        .toArray()
+        .first()
+        .toObject()
+        .value("content")
+        .toString()
+        .contains("You are an editor");
 }
 
 // The pick window as the app builds it, its front end on the real lookup path.
@@ -91,7 +97,8 @@ private Q_SLOTS:
         clearProxyEnvironment();
         m_fixture.add(DictionaryFixture::English{"i", 900, "aɪ", {{"pron.", {"我"}, false}}, {}});
         m_fixture.add(DictionaryFixture::English{"school", 800, "skuːl", {{"n.", {"学校"}, false}}, {}});
-        m_fixture.add(DictionaryFixture::English{"present", 700, "ˈpreznt", {{"n.", {"礼物", "现在"}, false}, {"adj.", {"出席的"}, false}}, {}});
+        m_fixture.add(DictionaryFixture::English{
+            "present", 700, "ˈpreznt", {{"n.", {"礼物", "现在"}, false}, {"adj.", {"出席的"}, false}}, {}});
         m_db = m_fixture.write();
     }
 
@@ -101,7 +108,8 @@ private Q_SLOTS:
     void typedSentenceCostsOneRequest()
     {
         FakeChatProvider provider([](const QJsonObject &body) {
-            return FakeChatProvider::jsonField("polished", userText(body) == kSentence ? kPolished : "older: " + userText(body), 6, 50, 20);
+            return FakeChatProvider::jsonField(
+                "polished", userText(body) == kSentence ? kPolished : "older: " + userText(body), 6, 50, 20);
         });
         Path path = pathTo(provider);
         PageHarness h(path.service.get());
@@ -167,15 +175,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("model");
         QTest::addColumn<QString>("answer");
+        // clang-format off
         QTest::newRow("translation") << "translation" << "我昨天去学校了，路上下着小雨。";
         QTest::newRow("polish") << "polish" << "I went to school yesterday, and it was raining.";
+        // clang-format on
     }
     void firstWordsShowWhileTheAnswerStreams()
     {
         QFETCH(QString, model);
         QFETCH(QString, answer);
         const QString field = model == u"polish" ? QStringLiteral("polished") : QStringLiteral("translation");
-        FakeChatProvider provider([field, answer](const QJsonObject &) { return FakeChatProvider::jsonField(field, answer, 4, 0, 250); });
+        FakeChatProvider provider(
+            [field, answer](const QJsonObject &) { return FakeChatProvider::jsonField(field, answer, 4, 0, 250); });
         Path path = pathTo(provider);
         PageHarness h(path.service.get());
         h.translate().setModel(model);
@@ -184,7 +195,8 @@ private Q_SLOTS:
         h.key(Qt::Key_V, Qt::ControlModifier);
         QQuickItem *streamed = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((streamed = h.find("streamedText")) && streamed->isVisible()
-                                     && !streamed->property("plainText").toString().isEmpty(), 5000);
+                                     && !streamed->property("plainText").toString().isEmpty(),
+                                 5000);
         const QString partial = streamed->property("plainText").toString();
         QVERIFY2(answer.startsWith(partial) && partial.size() < answer.size(), qPrintable(partial));
         QVERIFY(h.translate().loading());
@@ -215,7 +227,8 @@ private Q_SLOTS:
     {
         QFETCH(QString, kind);
         QFETCH(bool, aiSetUp);
-        FakeChatProvider provider([](const QJsonObject &) { return FakeChatProvider::jsonField("translation", "现在是礼物。", 50, 0, 0); });
+        FakeChatProvider provider(
+            [](const QJsonObject &) { return FakeChatProvider::jsonField("translation", "现在是礼物。", 50, 0, 0); });
         Path path = pathTo(provider);
         EngineLookupService dictionaryOnly(std::make_shared<const LookupEngine>(m_db));
         PageHarness h(aiSetUp ? path.service.get() : &dictionaryOnly);
@@ -236,8 +249,9 @@ private Q_SLOTS:
     void modeSwitchGivesTheStreamingRequestUp()
     {
         FakeChatProvider provider([](const QJsonObject &body) {
-            return isPolish(body) ? FakeChatProvider::jsonField("polished", kPolished, 4, 0, 20)
-                                  : FakeChatProvider::jsonField("translation", "我昨天去了学校，然后回家了。", 2, 0, 300);
+            return isPolish(body)
+                ? FakeChatProvider::jsonField("polished", kPolished, 4, 0, 20)
+                : FakeChatProvider::jsonField("translation", "我昨天去了学校，然后回家了。", 2, 0, 300);
         });
         Path path = pathTo(provider);
         PickWindow w(path.service.get());
@@ -250,7 +264,8 @@ private Q_SLOTS:
         QObject::connect(w.controller(), &PickController::bodyUpdated, w.controller(),
                          [&] { bodies << bodyName(w.controller()->body()); });
         w.controller()->switchMode(QStringLiteral("polish"));
-        QTRY_VERIFY_WITH_TIMEOUT(!w.fe.pick()->loading() && bodyName(w.controller()->body()) == QLatin1String("result"), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w.fe.pick()->loading() && bodyName(w.controller()->body()) == QLatin1String("result"),
+                                 5000);
         QCOMPARE(w.resultText(), kPolished);
         QVERIFY2(!bodies.contains(QStringLiteral("failure")), qPrintable(bodies.join(' ')));
         QVERIFY(provider.waitForDone(2, 3000));
@@ -270,16 +285,19 @@ private Q_SLOTS:
     {
         QFETCH(bool, edited);
         const QString answer = QStringLiteral("我昨天去了学校，路上下着小雨，到的时候已经迟到了。");
-        FakeChatProvider provider([answer](const QJsonObject &) { return FakeChatProvider::jsonField("translation", answer, 3, 0, 200); });
+        FakeChatProvider provider(
+            [answer](const QJsonObject &) { return FakeChatProvider::jsonField("translation", answer, 3, 0, 200); });
         Path path = pathTo(provider);
         PickWindow w(path.service.get());
         QVERIFY(w.window);
         QVERIFY(w.controller());
         QSignalSpy resized(w.controller(), &PickController::resizeRequested);
-        w.host.emitEvent(QStringLiteral("global_pick_show"),
-                         QJsonObject{{"action", "copy"}, {"text", "I went to school yesterday, it rained and I was late."}});
+        w.host.emitEvent(
+            QStringLiteral("global_pick_show"),
+            QJsonObject{{"action", "copy"}, {"text", "I went to school yesterday, it rained and I was late."}});
         QTRY_VERIFY_WITH_TIMEOUT(bodyName(w.controller()->body()) == QLatin1String("result") && w.fe.pick()->loading()
-                                     && !w.resultText().isEmpty(), 5000);
+                                     && !w.resultText().isEmpty(),
+                                 5000);
         QVERIFY(answer.startsWith(w.resultText()));
         QVERIFY(w.resultText().size() < answer.size());
         QQuickItem *panel = findItem<QQuickItem>(w.window->contentItem(), QLatin1String("pickPanel"));

@@ -25,17 +25,7 @@ Item {
         property var fe
         property var section
 
-        function find(item, pred) {
-            if (pred(item))
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const hit = find(item.children[i], pred)
-                if (hit)
-                    return hit
-            }
-            return null
-        }
-        function named(name) { return find(section, i => i.objectName === name) }
+        function named(name) { return findChild(section, name) }
 
         function init() {
             fe = TestHost.frontEnd("main")

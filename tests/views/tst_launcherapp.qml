@@ -26,17 +26,7 @@ Item {
         property var fe
         property var app
 
-        function find(item, pred) {
-            if (pred(item))
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const hit = find(item.children[i], pred)
-                if (hit)
-                    return hit
-            }
-            return null
-        }
-        function input() { return find(app, i => i.objectName === "first-focus") }
+        function input() { return findChild(app, "first-focus") }
         function count(name) { return TestHost.callNames(fe).filter(n => n === name).length }
         function show() {
             TestHost.post("global_show")
@@ -61,16 +51,16 @@ Item {
             const atStart = TestHost.grabs()
             for (const key of ["Space", "C", "V"])
                 verify(atStart.some(g => g.startsWith("grab(") && g.indexOf(key) > 0), atStart + " lacks " + key)
-            compare(find(app, i => i.objectName === "translateShortcut"), null)
+            compare(findChild(app, "translateShortcut"), null)
 
             show()
             fe.global.nav = "setting"
-            tryVerify(() => find(app, i => i.objectName === "translateShortcut") !== null)
-            const button = find(app, i => i.objectName === "translateShortcut")
+            tryVerify(() => findChild(app, "translateShortcut") !== null)
+            const button = findChild(app, "translateShortcut")
             tryVerify(() => button.visible && button.width > 0)
             compare(TestHost.grabs(), atStart)
 
-            mouseClick(find(button, i => i.objectName === "keys"))
+            mouseClick(findChild(button, "keys"))
             tryCompare(fe.setting, "translateShortcut", "Shift+Alt+Space")
             const grabs = TestHost.grabs()
             verify(grabs[grabs.length - 1].startsWith("grab("), grabs)
@@ -191,13 +181,13 @@ Item {
             tryCompare(app, "fadeLevel", 1)
             fe.global.nav = "setting"
             let proxy = null
-            tryVerify(() => (proxy = find(app, i => i.objectName === "proxyURL")) !== null && proxy.visible)
+            tryVerify(() => (proxy = findChild(app, "proxyURL")) !== null && proxy.visible)
             proxy.forceActiveFocus()
             verify(proxy.activeFocus)
             if (data.way === "ctrl1") {
                 keyClick(Qt.Key_1, Qt.ControlModifier)
             } else {
-                mouseClick(find(app, i => i.objectName === "tab-translation"))
+                mouseClick(findChild(app, "tab-translation"))
                 if (data.way === "hideShow") {
                     TestHost.post("global_hide")
                     tryVerify(() => count("hide_spotlight_main") === 1)

@@ -25,19 +25,12 @@ Item {
         property var fe
         property var app
 
-        function find(item, pred) {
-            if (pred(item))
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const hit = find(item.children[i], pred)
-                if (hit)
-                    return hit
-            }
-            return null
+        function named(name) { return findChild(app, name) }
+        function tab(page) { return findChild(app, "tab-" + page) }
+        function tone(label) {
+            return Array.from(findChild(app, "toneSelector").children)
+                .find(i => i.Accessible.role === Accessible.RadioButton && i.Accessible.name === label)
         }
-        function named(name) { return find(app, i => i.objectName === name) }
-        function tab(label) { return find(app, i => i.Accessible.role === Accessible.PageTab && i.Accessible.name.startsWith(label)) }
-        function tone(label) { return find(app, i => i.Accessible.role === Accessible.RadioButton && i.Accessible.name === label) }
         function count(name) { return TestHost.callNames(fe).filter(n => n === name).length }
         // Events sent after the test cleared the calls, in order.
         function events() { return TestHost.callNames(fe).filter(n => n.startsWith("emit ")) }
@@ -53,15 +46,15 @@ Item {
         }
 
         function test_ctrlDigitsWorkOnEveryPage() {
-            mouseClick(tab("设置"))
+            mouseClick(tab("setting"))
             compare(fe.global.nav, "setting")
             keyClick(Qt.Key_3, Qt.ControlModifier)
             compare(fe.global.nav, "glossary")
-            compare(tab("回顾").Accessible.name, "回顾")
+            compare(tab("glossary").Accessible.name, "回顾")
             keyClick(Qt.Key_2, Qt.ControlModifier)
             compare(fe.global.nav, "polish")
             compare(fe.translate.model, "polish")
-            mouseClick(tab("设置"))
+            mouseClick(tab("setting"))
             TestHost.clearCalls(fe)
             keyClick(Qt.Key_1, Qt.ControlModifier)
             compare(fe.global.nav, "translation")
@@ -81,18 +74,18 @@ Item {
         function test_polishOnAWordChangesTheModelOnly(data) {
             fe.translate.after(data.answer)
             TestHost.clearCalls(fe)
-            mouseClick(tab("润色"))
+            mouseClick(tab("polish"))
             compare(fe.translate.model, "polish")
             compare(count("emit global_query"), data.queries)
             compare(events()[events().length - 1], "emit global_refresh")
         }
 
         function test_pressOnATabKeepsTheInputFocused() {
-            const input = find(app, i => i.objectName === "first-focus")
+            const input = findChild(app, "first-focus")
             tryVerify(() => input.activeFocus)
-            mouseClick(tab("润色"))
+            mouseClick(tab("polish"))
             verify(input.activeFocus)
-            mouseClick(tab("翻译"))
+            mouseClick(tab("translation"))
             verify(input.activeFocus)
         }
 

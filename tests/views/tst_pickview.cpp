@@ -4,10 +4,10 @@
 #include "assistant/FrontEnd.h"
 #include "support/FakeHostChannel.h"
 #include "support/InProcessPickWindow.h"
-#include "vocab/VocabNotebook.h"
-#include "support/QuickItems.h"
-#include "views/PickController.h"
 #include "support/PickBodyName.h"
+#include "support/QuickItems.h"
+#include "views/pick/PickController.h"
+#include "vocab/VocabNotebook.h"
 
 #include <QColor>
 #include <QDir>
@@ -20,9 +20,9 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
-#include <QUrl>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QUrl>
 #include <QUrlQuery>
 
 using namespace wl;
@@ -35,7 +35,8 @@ const QJsonObject wordAnswer{
      QJsonObject{{QStringLiteral("phonetics"), QJsonArray()},
                  {QStringLiteral("explains"),
                   QJsonArray{QJsonObject{{QStringLiteral("part_of_speech"), QStringLiteral("n.")},
-                                         {QStringLiteral("definitions"), QJsonArray{QStringLiteral("苹果"), QStringLiteral("苹果树")}}},
+                                         {QStringLiteral("definitions"),
+                                          QJsonArray{QStringLiteral("苹果"), QStringLiteral("苹果树")}}},
                              QJsonObject{{QStringLiteral("part_of_speech"), QStringLiteral("")},
                                          {QStringLiteral("definitions"), QJsonArray{QStringLiteral("纽约")}}}}}}}};
 
@@ -83,7 +84,10 @@ struct PickWindow : wl::test::InProcessPickWindow {
                 return it->args;
         return {};
     }
-    QString lastQuery() const { return queryOf(lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()); }
+    QString lastQuery() const
+    {
+        return queryOf(lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString());
+    }
 
     QString state() const { return wl::test::bodyName(controller()->body()); }
     bool shown(const char *name) const
@@ -92,7 +96,10 @@ struct PickWindow : wl::test::InProcessPickWindow {
         return item && item->isVisible();
     }
 
-    void selection(const QString &text) { host.script(QStringLiteral("copy"), [text](const QJsonObject &) { return Result<QJsonValue>(text); }); }
+    void selection(const QString &text)
+    {
+        host.script(QStringLiteral("copy"), [text](const QJsonObject &) { return Result<QJsonValue>(text); });
+    }
     void answer(const QJsonObject &o)
     {
         const QString b = body(o);
@@ -123,7 +130,8 @@ struct PickWindow : wl::test::InProcessPickWindow {
     }
     void click(QQuickItem *item, Qt::KeyboardModifiers mods = {})
     {
-        QTest::mouseClick(window, Qt::LeftButton, mods, item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, mods,
+                          item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint());
     }
 };
 
@@ -145,13 +153,14 @@ private Q_SLOTS:
     void bodyStates_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("selected");  // "!" = the capture is refused
-        QTest::addColumn<QString>("answer");    // JSON body; "!" = the lookup fails
+        QTest::addColumn<QString>("selected"); // "!" = the capture is refused
+        QTest::addColumn<QString>("answer");   // JSON body; "!" = the lookup fails
         QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("icons");
         QTest::addColumn<bool>("polishButton");
-        QTest::addColumn<QString>("line");      // text of the failure line or empty notice
+        QTest::addColumn<QString>("line"); // text of the failure line or empty notice
         const QString sentence = body(translation({QStringLiteral("你好，世界。")}));
+        // clang-format off
         QTest::newRow("word") << "" << "apple" << body(wordAnswer) << "explanations" << false << false << "";
         QTest::newRow("sentence") << "" << "Hello, world." << sentence << "result" << true << true << "";
         QTest::newRow("nothing selected, translate") << "" << "" << sentence << "empty" << true << true
@@ -162,6 +171,7 @@ private Q_SLOTS:
         QTest::newRow("lookup fails") << "" << "hello" << "!" << "failure" << true << true
                                       << "🥱 文本: hello, err: Error: request: connection refused";
         QTest::newRow("answer without content") << "" << "hello" << "{}" << "failure" << true << true << "🥱 文本hello";
+        // clang-format on
     }
     void bodyStates()
     {
@@ -181,7 +191,8 @@ private Q_SLOTS:
         if (answer == QLatin1String("!"))
             w.host.fail(QStringLiteral("request"), QStringLiteral("request: connection refused"));
         else
-            w.host.script(QStringLiteral("request"), [answer](const QJsonObject &) { return Result<QJsonValue>(answer); });
+            w.host.script(QStringLiteral("request"),
+                          [answer](const QJsonObject &) { return Result<QJsonValue>(answer); });
 
         QJsonObject payload;
         if (!action.isEmpty())
@@ -212,7 +223,9 @@ private Q_SLOTS:
                     steps << n;
             return steps;
         };
-        QTRY_COMPARE(panelSteps(), (QStringList{QStringLiteral("set_pick_pos"), QStringLiteral("show_spotlight_pick"), QStringLiteral("set_pick_pos")}));
+        QTRY_COMPARE(panelSteps(),
+                     (QStringList{QStringLiteral("set_pick_pos"), QStringLiteral("show_spotlight_pick"),
+                                  QStringLiteral("set_pick_pos")}));
         if (action != QLatin1String("copy"))
             QVERIFY(names.indexOf(QStringLiteral("copy")) > names.indexOf(QStringLiteral("set_pick_pos")));
         // A notice keeps the smallest size; content fits the window to itself.
@@ -286,7 +299,8 @@ private Q_SLOTS:
                 QCOMPARE(w.count(QStringLiteral("paste")), 0);
             } else {
                 QVERIFY(hide < names.indexOf(QStringLiteral("paste")));
-                const auto paste = std::find_if(w.host.calls.cbegin(), w.host.calls.cend(), [](const auto &c) { return c.name == QLatin1String("paste"); });
+                const auto paste = std::find_if(w.host.calls.cbegin(), w.host.calls.cend(),
+                                                [](const auto &c) { return c.name == QLatin1String("paste"); });
                 QCOMPARE(paste->args.value(QStringLiteral("text")).toString(), expected);
                 // Enter typed no line break into the result.
                 QCOMPARE(w.resultText(), expected);
@@ -310,16 +324,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("clipboardFails");
         QTest::addColumn<QString>("why");
         QTest::addColumn<QString>("what");
-        QTest::newRow("no way reaches the window")
-            << QStringLiteral("no_typing_way: this desktop offers no virtual keyboard, and the focused window is no Xwayland window")
-            << false << QStringLiteral("此桌面不允许向其他程序键入文字")
-            << QStringLiteral("结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴");
+        QTest::newRow("no way reaches the window") << QStringLiteral(
+            "no_typing_way: this desktop offers no virtual keyboard, and the focused window is no Xwayland window")
+                                                   << false << QStringLiteral("此桌面不允许向其他程序键入文字")
+                                                   << QStringLiteral(
+                                                          "结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴");
         QTest::newRow("typing failed") << QStringLiteral("wtype failed: broken pipe") << false
                                        << QStringLiteral("未能键入结果：wtype failed: broken pipe")
                                        << QStringLiteral("结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴");
-        QTest::newRow("no way, clipboard refused")
-            << QStringLiteral("no_typing_way: no virtual keyboard") << true
-            << QStringLiteral("此桌面不允许向其他程序键入文字") << QStringLiteral("也未能复制到剪贴板：no clipboard owner");
+        QTest::newRow("no way, clipboard refused") << QStringLiteral("no_typing_way: no virtual keyboard") << true
+                                                   << QStringLiteral("此桌面不允许向其他程序键入文字")
+                                                   << QStringLiteral("也未能复制到剪贴板：no clipboard owner");
     }
     void enterNotTyped()
     {
@@ -348,8 +363,9 @@ private Q_SLOTS:
         QCOMPARE(w.find("pickNotTypedWhat")->property("text").toString(), what);
         QVERIFY(!w.shown("pickResultArea"));
         // The log says what became of the text.
-        QVERIFY(std::any_of(w.host.logLines.cbegin(), w.host.logLines.cend(),
-                            [&](const QString &l) { return l.startsWith(QStringLiteral("paste: not typed (") + pasteError); }));
+        QVERIFY(std::any_of(w.host.logLines.cbegin(), w.host.logLines.cend(), [&](const QString &l) {
+            return l.startsWith(QStringLiteral("paste: not typed (") + pasteError);
+        }));
         // Shown again without taking the keyboard back from the window the text is for: the
         // one focus request is the pop-up's own before Enter.
         QTest::qWait(PickController::focusDelayMs * 2);
@@ -388,14 +404,17 @@ private Q_SLOTS:
         w.answer(translation({QStringLiteral("I have an apple")}));
         QVERIFY(w.show());
         QCOMPARE(w.state(), QStringLiteral("result"));
-        QVERIFY(QUrl(w.lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString()).path().endsWith(QLatin1String("/translation")));
+        QVERIFY(QUrl(w.lastArgs(QStringLiteral("request")).value(QStringLiteral("url")).toString())
+                    .path()
+                    .endsWith(QLatin1String("/translation")));
         resized.clear();
         w.click(w.find("pickModePolish"));
         // Once for the answer, and again when the marks of the polish are in.
         QTRY_VERIFY(resized.count() >= 1);
         QTRY_VERIFY(!w.fe.pick()->loading());
         QCOMPARE(w.count(QStringLiteral("request")), 2);
-        const auto request = std::find_if(w.host.calls.crbegin(), w.host.calls.crend(), [](const auto &c) { return c.name == QLatin1String("request"); });
+        const auto request = std::find_if(w.host.calls.crbegin(), w.host.calls.crend(),
+                                          [](const auto &c) { return c.name == QLatin1String("request"); });
         QVERIFY(QUrl(request->args.value(QStringLiteral("url")).toString()).path().endsWith(QLatin1String("/polish")));
         QCOMPARE(queryOf(request->args.value(QStringLiteral("url")).toString()), QStringLiteral("I has a apple"));
         QCOMPARE(w.find("pickModePolish")->opacity(), 1.0);
@@ -534,10 +553,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("looked");
-        const QString family = QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
+        const QString family =
+            QString::fromUtf8("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7");
         QTest::newRow("capture") << "translation" << QString(5040, u'w') << QString(5000, u'w');
-        QTest::newRow("capture, emoji across the cut") << "translation" << QString(4996, u'w') + family + "tail"
-                                                       << QString(4996, u'w');
+        QTest::newRow("capture, emoji across the cut")
+            << "translation" << QString(4996, u'w') + family + "tail" << QString(4996, u'w');
         QTest::newRow("copy mode from the launcher") << "copy" << QString(300000, u'z') << QString(5000, u'z');
     }
     void longSelectionIsCutAndSaysSo()
@@ -580,12 +600,15 @@ private Q_SLOTS:
         QVERIFY(w.show());
         QCOMPARE(w.controller()->error(), QStringLiteral("文本hello"));
         // Copy mode sets no error of its own: an answer without content shows the old one.
-        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")}, {QStringLiteral("text"), QStringLiteral("world")}}));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
+                                   {QStringLiteral("text"), QStringLiteral("world")}}));
         QCOMPARE(w.state(), QStringLiteral("failure"));
         QCOMPARE(w.controller()->error(), QStringLiteral("文本hello"));
         w.host.fail(QStringLiteral("request"), QStringLiteral("request: timed out"));
-        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")}, {QStringLiteral("text"), QStringLiteral("world")}}));
-        QCOMPARE(w.find("pickFailure")->property("text").toString(), QStringLiteral("🥱 文本: world, err: Error: request: timed out"));
+        QVERIFY(w.show(QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
+                                   {QStringLiteral("text"), QStringLiteral("world")}}));
+        QCOMPARE(w.find("pickFailure")->property("text").toString(),
+                 QStringLiteral("🥱 文本: world, err: Error: request: timed out"));
         w.host.emitEvent(QStringLiteral("global_pick_hide"));
         QTRY_VERIFY(!w.controller()->isShow());
         QCOMPARE(w.controller()->error(), QStringLiteral("文本: world, err: Error: request: timed out"));
@@ -632,13 +655,15 @@ private Q_SLOTS:
         // The size the window ends at, once it has stopped following the content.
         const auto settledSize = [&w] {
             QSizeF last;
-            (void)QTest::qWaitFor([&] {
-                const QSizeF now = w.host.size;
-                QTest::qWait(150);
-                const bool still = now == w.host.size && now == last && !now.isEmpty();
-                last = w.host.size;
-                return still;
-            }, 5000);
+            (void)QTest::qWaitFor(
+                [&] {
+                    const QSizeF now = w.host.size;
+                    QTest::qWait(150);
+                    const bool still = now == w.host.size && now == last && !now.isEmpty();
+                    last = w.host.size;
+                    return still;
+                },
+                5000);
             return w.host.size;
         };
         const QSizeF plainSize = settledSize();
@@ -651,7 +676,8 @@ private Q_SLOTS:
         QTRY_COMPARE(w.resultText(), QStringLiteral("你好，你好吗？"));
         QTRY_VERIFY(outline->isVisible());
         QCOMPARE(outline->property("border").value<QObject *>()->property("width").toReal(), 3.0);
-        QCOMPARE(outline->property("border").value<QObject *>()->property("color").value<QColor>(), QColor(QStringLiteral("#333333")));
+        QCOMPARE(outline->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(QStringLiteral("#333333")));
         QCOMPARE(panel->property("color").value<QColor>(), QColor(QStringLiteral("#fffcf8")));
         QCOMPARE(outline->size(), panel->size());
         QCOMPARE(settledSize(), plainSize);
@@ -763,8 +789,10 @@ private Q_SLOTS:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("context");
         QTest::addColumn<bool>("byKey");
+        // clang-format off
         QTest::newRow("the word alone, star") << "zebrafish" << "zebrafish" << "" << false;
         QTest::newRow("with punctuation around, Ctrl+S") << "“quokkas,”" << "quokkas" << "“quokkas,”" << true;
+        // clang-format on
     }
     void saveWordFromThePick()
     {
@@ -776,7 +804,8 @@ private Q_SLOTS:
         QVERIFY(w.window);
         w.selection(captured);
         w.answer(wordAnswer);
-        w.host.script(QStringLiteral("frontmost_app"), [](const QJsonObject &) { return Result<QJsonValue>(QStringLiteral("org.gnome.Evince")); });
+        w.host.script(QStringLiteral("frontmost_app"),
+                      [](const QJsonObject &) { return Result<QJsonValue>(QStringLiteral("org.gnome.Evince")); });
         QVERIFY(w.show());
         QTRY_VERIFY(w.shown("pickSaveStar"));
         QCOMPARE(w.fe.vocab()->currentWord(), word);

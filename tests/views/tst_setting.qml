@@ -25,17 +25,7 @@ Item {
         property var fe
         property var page
 
-        function find(item, pred) {
-            if (pred(item))
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const hit = find(item.children[i], pred)
-                if (hit)
-                    return hit
-            }
-            return null
-        }
-        function named(name) { return find(page, i => i.objectName === name) }
+        function named(name) { return findChild(page, name) }
         function count(name) { return TestHost.callNames(fe).filter(n => n === name).length }
         function storedSets(key) {
             return TestHost.calls(fe).filter(c => c.name === "store.set" && c.args.key === key).map(c => c.args.value)
@@ -108,12 +98,12 @@ Item {
             const button = named(data.button)
             const first = fe.setting[data.field]
             compare(button.keysText, data.keys[0])
-            mouseClick(find(button, i => i.objectName === "keys"))
+            mouseClick(findChild(button, "keys"))
             tryVerify(() => fe.setting[data.field] !== first)
             compare(button.keysText, data.keys[1])
             const grabs = TestHost.grabs()
             verify(grabs[grabs.length - 1].startsWith("grab("), grabs)
-            mouseClick(find(button, i => i.objectName === "keys"))
+            mouseClick(findChild(button, "keys"))
             tryCompare(fe.setting, data.field, first)
             compare(button.keysText, data.keys[0])
         }
@@ -142,7 +132,7 @@ Item {
 
         function test_tooltipsOpenAboveWithoutDelay() {
             const box = named("defaultUseAI")
-            const tip = find(box, i => i.closeOnClickAway !== undefined)
+            const tip = Array.from(box.children).find(i => i.closeOnClickAway !== undefined)
             mouseMove(box, 5, 5)
             tryVerify(() => tip.opened)
             mouseMove(root, 540, 590)

@@ -26,17 +26,7 @@ Item {
         property var fe
         property var page
 
-        function find(item, pred) {
-            if (pred(item))
-                return item
-            for (let i = 0; i < item.children.length; ++i) {
-                const hit = find(item.children[i], pred)
-                if (hit)
-                    return hit
-            }
-            return null
-        }
-        function named(name) { return find(page, i => i.objectName === name) }
+        function named(name) { return findChild(page, name) }
         function texts(item) {
             const out = []
             const walk = it => {
@@ -74,7 +64,7 @@ Item {
             // The keys beside the command are the ones the button shows, also after a switch.
             const button = named(data.button)
             verify(shown.some(t => t === data.name + "  " + button.keysText), shown)
-            mouseClick(find(button, i => i.objectName === "keys"))
+            mouseClick(findChild(button, "keys"))
             tryVerify(() => texts(note).some(t => t === data.name + "  " + button.keysText && t.indexOf("Ctrl") < 0))
         }
 

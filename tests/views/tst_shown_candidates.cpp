@@ -1,7 +1,7 @@
 // The launcher's shown candidate list: the echo rule, and the empty rows kept for the views'
 // delegates when the list gets shorter.
 #include "assistant/LookupListModels.h"
-#include "views/ShownCandidates.h"
+#include "views/launcher/ShownCandidates.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -26,9 +26,8 @@ QStringList rowsOf(const ShownCandidates &m)
     QStringList out;
     for (int i = 0; i < m.rowCount(); ++i) {
         const QModelIndex at = m.index(i);
-        out << (m.data(at, ShownCandidates::PresentRole).toBool()
-                    ? m.data(at, CandidateListModel::WordRole).toString()
-                    : QStringLiteral("-"));
+        out << (m.data(at, ShownCandidates::PresentRole).toBool() ? m.data(at, CandidateListModel::WordRole).toString()
+                                                                  : QStringLiteral("-"));
     }
     return out;
 }
@@ -122,17 +121,15 @@ private Q_SLOTS:
     void definitionGroups()
     {
         CandidateListModel source;
-        const QJsonArray explains{
-            QJsonObject{{"definitions", QJsonArray{"帮助", "帮忙"}}},
-            QJsonObject{{"definitions", QJsonArray{}}},
-            QJsonObject{{"partOfSpeech", "n."}},
-            QJsonObject{{"definitions", QJsonArray{"援助"}}}};
-        source.setRows({CandidateEntry{false, "hel", "p", explainsFromJson(explains)}, CandidateEntry{false, "hel", "lo", {}}});
+        const QJsonArray explains{QJsonObject{{"definitions", QJsonArray{"帮助", "帮忙"}}},
+                                  QJsonObject{{"definitions", QJsonArray{}}}, QJsonObject{{"partOfSpeech", "n."}},
+                                  QJsonObject{{"definitions", QJsonArray{"援助"}}}};
+        source.setRows(
+            {CandidateEntry{false, "hel", "p", explainsFromJson(explains)}, CandidateEntry{false, "hel", "lo", {}}});
         ShownCandidates shown;
         shown.setKeepDelegates(true);
         shown.setSource(&source);
-        QCOMPARE(shown.definitionGroupsAt(0, "help"),
-                 (QVariantList{QStringList{"帮助", "帮忙"}, QStringList{"援助"}}));
+        QCOMPARE(shown.definitionGroupsAt(0, "help"), (QVariantList{QStringList{"帮助", "帮忙"}, QStringList{"援助"}}));
         QCOMPARE(shown.definitionGroupsAt(1, "hello"), QVariantList());
         QCOMPARE(shown.definitionGroupsAt(0, "hello"), QVariantList()); // another word's row
         QCOMPARE(shown.definitionGroupsAt(2, ""), QVariantList());

@@ -1,8 +1,8 @@
 // The page's drawings as runs: a candidate against the typed text, a rewrite against its
 // source, the query in example sentences; the external dictionary's address; speech scales.
-#include "views/ExternalDictionary.h"
-#include "views/Speaker.h"
-#include "views/TextRuns.h"
+#include "views/common/TextRuns.h"
+#include "views/launcher/ExternalDictionary.h"
+#include "views/launcher/Speaker.h"
 
 #include <QTest>
 
@@ -48,6 +48,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
 
         // The input overlay: typed letters in the user's case, the slip in red, nothing added.
+        // clang-format off
         QTest::newRow("hwllo over input") << "hwllo" << "hello" << "" << false << true << true
                                           << "h|p w|r llo|p";
         QTest::newRow("typed case kept") << "HwLLo" << "hello" << "" << false << true << true
@@ -69,6 +70,7 @@ private Q_SLOTS:
         QTest::newRow("nothing typed") << "" << "" << "" << false << false << false << "";
         QTest::newRow("chinese") << "学习" << "学习" << "方法" << false << false << false
                                  << "学习|P 方法|S";
+        // clang-format on
     }
     void candidateWord()
     {
@@ -89,6 +91,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("byCharacter");
         QTest::addColumn<QString>("expected");
 
+        // clang-format off
         QTest::newRow("no source: one plain run") << "Hello world." << "" << false << "Hello world.|p";
         QTest::newRow("same text") << "Hello" << "Hello" << false << "Hello|p";
         // Words dropped from the source appear nowhere; new words are marked whole.
@@ -103,6 +106,7 @@ private Q_SLOTS:
         // Chinese is compared character by character.
         QTest::newRow("by character") << "我很喜欢猫" << "我喜欢狗" << true << "我|p 很|a 喜欢|p 猫|a";
         QTest::newRow("empty text") << "" << "something" << false << "";
+        // clang-format on
     }
     void rewrite()
     {
@@ -119,6 +123,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("query");
         QTest::addColumn<QString>("expected");
 
+        // clang-format off
         QTest::newRow("case-insensitive, shown in lower case")
             << "Hello there, hello!" << "hello" << "hello|h  there, |p hello|h !|p";
         QTest::newRow("query trimmed") << "a Run b" << "  run \t" << "a |p run|h  b|p";
@@ -133,6 +138,7 @@ private Q_SLOTS:
         QTest::newRow("empty query") << "Nothing here" << "  " << "Nothing here|p";
         QTest::newRow("no match") << "Nothing here" << "zzz" << "Nothing here|p";
         QTest::newRow("whole sentence") << "Go" << "go" << "go|h";
+        // clang-format on
     }
     void highlight()
     {
@@ -148,6 +154,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("word");
         QTest::addColumn<QString>("expected"); // "" = no address
 
+        // clang-format off
         QTest::newRow("default, English") << "" << "hello" << "https://en.wiktionary.org/wiki/hello";
         QTest::newRow("default, Chinese")
             << "" << "学习" << "https://en.wiktionary.org/wiki/%E5%AD%A6%E4%B9%A0";
@@ -165,6 +172,7 @@ private Q_SLOTS:
         QTest::newRow("file") << "file:///tmp/{word}" << "x" << "";
         QTest::newRow("no host") << "https:///{word}" << "x" << "";
         QTest::newRow("empty word") << "" << "   " << "";
+        // clang-format on
     }
     void dictionaryAddress()
     {

@@ -31,7 +31,8 @@ void serveWords(PageHarness &h)
     h.answers.insert(QStringLiteral("hel"), json(helAnswer));
     h.answers.insert(QStringLiteral("hwllo"), json(hwlloAnswer));
     h.answers.insert(QStringLiteral("hello"), json(helloAnswer));
-    h.answers.insert(QStringLiteral("help"), json(R"({"word":{"explains":[{"part_of_speech":"v.","definitions":["帮助"]}]}})"));
+    h.answers.insert(QStringLiteral("help"),
+                     json(R"({"word":{"explains":[{"part_of_speech":"v.","definitions":["帮助"]}]}})"));
 }
 
 QQuickItem *visibleText(QQuickItem *root, const QString &text)
@@ -98,7 +99,10 @@ QStringList drawnWords(QQuickItem *root)
     return out;
 }
 
-bool darkInk(const QColor &c) { return c.red() < 110 && c.green() < 110 && c.blue() < 110; }
+bool darkInk(const QColor &c)
+{
+    return c.red() < 110 && c.green() < 110 && c.blue() < 110;
+}
 
 int darkPixels(const QImage &shot, const QRect &area)
 {
@@ -445,9 +449,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("expand");
         QTest::addColumn<QString>("objectName");
         QTest::addColumn<QString>("text");
+        // clang-format off
         QTest::newRow("candidate word") << "hel" << false << "candidateWord" << "help";
         QTest::newRow("definition") << "hello" << false << "definition" << "喂";
         QTest::newRow("expanded candidate's definition") << "hel" << true << "candidateDefinition" << "帮助";
+        // clang-format on
     }
     void clickCopies()
     {
@@ -564,10 +570,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("answer");
         QTest::addColumn<QString>("more");
         QTest::addColumn<QStringList>("words");
+        // clang-format off
         QTest::newRow("latin") << "slo" << R"({"candidates":[{"spell":"slow"},{"spell":"slot"},{"spell":"slope"}]})"
                                << "w" << QStringList{"slow", "slot", "slope"};
         QTest::newRow("chinese") << "我" << R"({"candidates":[{"spell":"我们"},{"spell":"我的"},{"spell":"我国"}]})"
                                  << "爱" << QStringList{"我们", "我的", "我国"};
+        // clang-format on
     }
     void listKeepsItsWordsWhileALookupRuns()
     {
@@ -612,8 +620,9 @@ private Q_SLOTS:
         QTextCharFormat underline;
         underline.setFontUnderline(true);
         const QString preedit = QStringLiteral("shijie");
-        QInputMethodEvent compose(preedit, {{QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline},
-                                            {QInputMethodEvent::Cursor, int(preedit.size()), 1, QVariant()}});
+        QInputMethodEvent compose(preedit,
+                                  {{QInputMethodEvent::TextFormat, 0, int(preedit.size()), underline},
+                                   {QInputMethodEvent::Cursor, int(preedit.size()), 1, QVariant()}});
         QCoreApplication::sendEvent(area, &compose);
         QCOMPARE(area->property("preeditText").toString(), preedit);
         QVERIFY(!h.find("completion")->isVisible());
@@ -634,7 +643,10 @@ private Q_SLOTS:
         }
         QVERIFY(underlined);
         // The typed letters still show beside it.
-        QVERIFY(darkPixels(shot, QRectF(area->mapToScene(QPointF(0, end.top())), QSizeF(end.left(), end.height())).toAlignedRect()) > 40);
+        QVERIFY(
+            darkPixels(
+                shot, QRectF(area->mapToScene(QPointF(0, end.top())), QSizeF(end.left(), end.height())).toAlignedRect())
+            > 40);
     }
 
     // Committing an input-method word is one edit: one lookup of the new text, and the
@@ -671,19 +683,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("completed");
         // Broken inside the word, as the text area breaks a word longer than its line.
+        // clang-format off
         QTest::newRow("a word longer than the line") << "PNEUMONOULTRAMICROSCOPICSILI"
                                                      << "pneumonoultramicroscopicsilicovolcanoconiosis";
         QTest::newRow("words, broken between them") << "Wow, we swam with many whale"
                                                     << "wow, we swam with many whales today";
+        // clang-format on
     }
     void longWordWrapsAsTheTextArea()
     {
         QFETCH(QString, typed);
         QFETCH(QString, completed);
         PageHarness h;
-        h.answers.insert(typed, QJsonObject{{QStringLiteral("candidates"),
-                                             QJsonArray{QJsonObject{{QStringLiteral("spell"), completed}},
-                                                        QJsonObject{{QStringLiteral("spell"), QStringLiteral("pneumonia")}}}}});
+        h.answers.insert(
+            typed,
+            QJsonObject{{QStringLiteral("candidates"),
+                         QJsonArray{QJsonObject{{QStringLiteral("spell"), completed}},
+                                    QJsonObject{{QStringLiteral("spell"), QStringLiteral("pneumonia")}}}}});
         QVERIFY(h.load());
         h.type(typed);
         QVERIFY(h.settled());
@@ -696,15 +712,15 @@ private Q_SLOTS:
         QVERIFY(badges->isVisible());
         QVERIFY2(area->property("lineCount").toInt() >= 2,
                  qPrintable(QStringLiteral("the word should wrap at this width: %1 in %2")
-                                .arg(area->property("contentWidth").toReal()).arg(area->width())));
+                                .arg(area->property("contentWidth").toReal())
+                                .arg(area->width())));
         QCOMPARE(overlay->property("lineCount").toInt(), area->property("lineCount").toInt());
         QVERIFY(qAbs(overlay->height() - area->property("contentHeight").toReal()) < 2);
         const QRectF badgeRect = sceneRect(badges);
         const QRectF areaRect = sceneRect(area);
         for (QQuickItem *layer : {overlay, completion}) {
             const QRectF r = sceneRect(layer);
-            QVERIFY2(!r.intersects(badgeRect) && r.right() <= areaRect.right() + 1,
-                     qPrintable(layer->objectName()));
+            QVERIFY2(!r.intersects(badgeRect) && r.right() <= areaRect.right() + 1, qPrintable(layer->objectName()));
         }
         // The caret ends the wrapped tail, drawn on the last line.
         QTest::qWait(30);
@@ -733,7 +749,8 @@ private Q_SLOTS:
         QTRY_VERIFY(stripe->isVisible());
         auto *list = qobject_cast<QQuickItem *>(h.candidate());
         QVERIFY(list->height() > 0);
-        QCOMPARE(stripe->mapToScene(QPointF(0, stripe->height())).y(), list->mapToScene(QPointF(0, list->height())).y());
+        QCOMPARE(stripe->mapToScene(QPointF(0, stripe->height())).y(),
+                 list->mapToScene(QPointF(0, list->height())).y());
         // In the list's own bottom margin: no word under it.
         for (QQuickItem *word : allNamed(list, "candidateWord"))
             QVERIFY(!word->isVisible() || !sceneRect(word).intersects(sceneRect(stripe)));
@@ -748,7 +765,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QList<int>>("keys");
         QTest::addColumn<QString>("taken");
-        QTest::newRow("Enter on a candidate") << "hello" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << "hellow";
+        QTest::newRow("Enter on a candidate")
+            << "hello" << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Return} << "hellow";
         QTest::newRow("Right takes the completion") << "hel" << QList<int>{Qt::Key_Right} << "hello";
     }
     void takingACandidateIsOneUndoableEdit()
@@ -758,8 +776,7 @@ private Q_SLOTS:
         QFETCH(QString, taken);
         PageHarness h;
         serveWords(h);
-        h.answers.insert(QStringLiteral("hello"),
-                         json(R"({"word":{"explains":[{"definitions":["你好"]}]},
+        h.answers.insert(QStringLiteral("hello"), json(R"({"word":{"explains":[{"definitions":["你好"]}]},
                                   "candidates":[{"spell":"hello"},{"spell":"hellow"},{"spell":"hellos"}]})"));
         QVERIFY(h.load());
         h.type(typed);
@@ -798,7 +815,8 @@ private Q_SLOTS:
         const QString opened = bin.filePath(QStringLiteral("opened"));
         QFile script(bin.filePath(QStringLiteral("xdg-open")));
         QVERIFY(script.open(QIODevice::WriteOnly));
-        script.write(QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(opened).arg(exitCode).toUtf8());
+        script.write(
+            QStringLiteral("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(opened).arg(exitCode).toUtf8());
         script.close();
         QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
         const QByteArray path = qgetenv("PATH");
@@ -859,11 +877,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("marked");
         QTest::addColumn<bool>("word");
         // By word: "has" is dropped and shown nowhere, "have" and "big " are marked.
+        // clang-format off
         QTest::newRow("english by word") << "I has a dog." << "I have a big dog." << "I have a big dog." << 2 << false;
         // By character for Chinese.
         QTest::newRow("chinese by character") << "我喜欢狗" << "我很喜欢猫" << "我很喜欢猫" << 2 << false;
         // A word's translation rewrites nothing: drawn plain.
         QTest::newRow("a single word") << "hello" << "你好" << "你好" << 0 << true;
+        // clang-format on
     }
     void polishMarksChanges()
     {
@@ -874,8 +894,8 @@ private Q_SLOTS:
         QFETCH(bool, word);
         PageHarness h;
         h.service = [&](const PageRequest &) -> Result<QJsonValue> {
-            QJsonObject answer{{QStringLiteral("translations"),
-                                QJsonArray{QJsonObject{{QStringLiteral("translation"), polished}}}}};
+            QJsonObject answer{
+                {QStringLiteral("translations"), QJsonArray{QJsonObject{{QStringLiteral("translation"), polished}}}}};
             if (word)
                 answer.insert(QStringLiteral("word"), QJsonObject{{QStringLiteral("explains"), QJsonArray{}}});
             return QJsonValue(QString::fromUtf8(QJsonDocument(answer).toJson()));
@@ -898,9 +918,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("sentence");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<int>("marked");
+        // clang-format off
         QTest::newRow("parenthesis") << "f(x" << "Let F(x) be f(x)." << "Let f(x) be f(x)." << 2;
         QTest::newRow("plus") << "c+" << "C++ is not c." << "c++ is not c." << 1;
         QTest::newRow("markup stays text") << "run" << "<b>Run</b> & <i>hide</i>" << "<b>run</b> & <i>hide</i>" << 1;
+        // clang-format on
     }
     void examplesHighlightLiterally()
     {
@@ -919,12 +941,20 @@ private Q_SLOTS:
         h.type(query);
         QVERIFY(h.settled());
         QQuickItem *source = h.find("exampleSource");
-        QVERIFY2(source && source->isVisible(), qPrintable(h.text() + QLatin1Char('|') + h.requests.last().query + QLatin1Char('|') + QString::fromUtf8(QJsonDocument(h.translate().remote()).toJson(QJsonDocument::Compact))));
+        QVERIFY2(source && source->isVisible(),
+                 qPrintable(h.text() + QLatin1Char('|') + h.requests.last().query + QLatin1Char('|')
+                            + QString::fromUtf8(QJsonDocument(h.translate().remote()).toJson(QJsonDocument::Compact))));
         QCOMPARE(source->property("marked").toInt(), marked);
         QCOMPARE(source->property("plainText").toString(), shown);
         // The store's example is left as it came.
-        QCOMPARE(h.translate().remote().value(QStringLiteral("examples")).toArray().at(0)
-                     .toObject().value(QStringLiteral("source")).toString(),
+        QCOMPARE(h.translate()
+                     .remote()
+                     .value(QStringLiteral("examples"))
+                     .toArray()
+                     .at(0)
+                     .toObject()
+                     .value(QStringLiteral("source"))
+                     .toString(),
                  sentence);
         QVERIFY(visibleText(h.page, QStringLiteral("<b>译</b>")) == nullptr); // TextEdit, not Text
     }
@@ -935,8 +965,8 @@ private Q_SLOTS:
         QString longText;
         for (int i = 0; i < 40; ++i)
             longText += QStringLiteral("这是一段很长的翻译文字，用来检查区域的高度。");
-        const QJsonObject answer{{QStringLiteral("translations"),
-                                  QJsonArray{QJsonObject{{QStringLiteral("translation"), longText}}}}};
+        const QJsonObject answer{
+            {QStringLiteral("translations"), QJsonArray{QJsonObject{{QStringLiteral("translation"), longText}}}}};
         h.answers.insert(QStringLiteral("long"), answer);
         QVERIFY(h.load());
         h.type(QStringLiteral("long"));
@@ -1004,19 +1034,20 @@ private Q_SLOTS:
         // Wrapped typing with its completion, a composition over a list, the list and the AI
         // stripe while a slow lookup runs; in both styles.
         for (const bool sketch : {false, true}) {
-            const auto name = [&](const char *what) {
-                return QByteArray(what) + (sketch ? "-sketch" : "");
-            };
+            const auto name = [&](const char *what) { return QByteArray(what) + (sketch ? "-sketch" : ""); };
             PageHarness h;
             serveWords(h);
             h.frontEnd.setting()->setSketchStyle(sketch);
-            h.answers.insert(QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI"),
-                             json(R"({"candidates":[{"spell":"pneumonoultramicroscopicsilicovolcanoconiosis"},{"spell":"pneumonia"}]})"));
+            h.answers.insert(
+                QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI"),
+                json(
+                    R"({"candidates":[{"spell":"pneumonoultramicroscopicsilicovolcanoconiosis"},{"spell":"pneumonia"}]})"));
             QVERIFY(h.load());
             h.type(QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI"));
             QVERIFY(h.settled());
             save(h, name("wrapped"));
-            h.answers.insert(QStringLiteral("pneumono"), h.answers.value(QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI")));
+            h.answers.insert(QStringLiteral("pneumono"),
+                             h.answers.value(QStringLiteral("PNEUMONOULTRAMICROSCOPICSILI")));
             h.key(Qt::Key_A, Qt::ControlModifier);
             h.type(QStringLiteral("pneumono"));
             QVERIFY(h.settled());
@@ -1048,8 +1079,9 @@ private Q_SLOTS:
         }
         {
             PageHarness h;
-            h.answers.insert(QStringLiteral("The weather is lovely today, let us go for a walk."),
-                             json(R"({"translations":[{"translation":"今天天气很好，"},{"translation":"我们去散步吧。"}]})"));
+            h.answers.insert(
+                QStringLiteral("The weather is lovely today, let us go for a walk."),
+                json(R"({"translations":[{"translation":"今天天气很好，"},{"translation":"我们去散步吧。"}]})"));
             QVERIFY(h.load());
             QGuiApplication::clipboard()->setText(QStringLiteral("The weather is lovely today, let us go for a walk."));
             h.key(Qt::Key_V, Qt::ControlModifier);
@@ -1058,11 +1090,13 @@ private Q_SLOTS:
         }
         {
             PageHarness h;
-            h.answers.insert(QStringLiteral("I has went to the store yesterday and buyed some apple."),
-                             json(R"({"translations":[{"translation":"I went to the store yesterday and bought some apples."}]})"));
+            h.answers.insert(
+                QStringLiteral("I has went to the store yesterday and buyed some apple."),
+                json(R"({"translations":[{"translation":"I went to the store yesterday and bought some apples."}]})"));
             h.translate().setModel(QStringLiteral("polish"));
             QVERIFY(h.load(QStringLiteral("polish")));
-            QGuiApplication::clipboard()->setText(QStringLiteral("I has went to the store yesterday and buyed some apple."));
+            QGuiApplication::clipboard()->setText(
+                QStringLiteral("I has went to the store yesterday and buyed some apple."));
             h.key(Qt::Key_V, Qt::ControlModifier);
             QVERIFY(h.settled());
             save(h, "polish");

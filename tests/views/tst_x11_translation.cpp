@@ -59,13 +59,15 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+alt+space")}));
         QTRY_VERIFY(viewable(launcher));
         QTRY_VERIFY(focusIn(launcher));
-        QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hwllo")}));
+        QVERIFY(xdotool(
+            {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("hwllo")}));
 
         // The typo is marked against "hello", which the list offers.
         QTRY_COMPARE(main->translate()->input(), QStringLiteral("hwllo"));
         QList<QPair<QAccessible::Role, QString>> tree;
         QTRY_VERIFY_WITH_TIMEOUT((tree.clear(), collect(QAccessible::queryAccessibleInterface(launcher), tree),
-                                  has(tree, QAccessible::ListItem, QStringLiteral("hello"))), 10000);
+                                  has(tree, QAccessible::ListItem, QStringLiteral("hello"))),
+                                 10000);
         screenshot(QStringLiteral("translation-app-typo"));
 
         // Tab walks to it, Enter takes it, and the explanation shows.
@@ -77,10 +79,10 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(main->translate()->explanations()->count() > 0, 10000);
         const QString definition = main->translate()->explanations()->rows().first().definitions.value(0);
         QVERIFY(!definition.isEmpty());
-        QTRY_VERIFY_WITH_TIMEOUT((tree.clear(), collect(QAccessible::queryAccessibleInterface(launcher), tree),
-                                  has(tree, QAccessible::StaticText, QStringLiteral("释义"))
-                                      && has(tree, QAccessible::Button, definition)),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (tree.clear(), collect(QAccessible::queryAccessibleInterface(launcher), tree),
+             has(tree, QAccessible::StaticText, QStringLiteral("释义")) && has(tree, QAccessible::Button, definition)),
+            10000);
         screenshot(QStringLiteral("translation-app-word"));
         QVERIFY(has(tree, QAccessible::Button, QStringLiteral("朗读英文")));
         // The window follows the answer's height.
@@ -95,7 +97,8 @@ private Q_SLOTS:
         QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("10"),
                          QStringLiteral("The weather is lovely today, let us go for a walk.")}));
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        QTRY_VERIFY_WITH_TIMEOUT(!main->translate()->loading() && main->translate()->input().endsWith(QLatin1String("walk.")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !main->translate()->loading() && main->translate()->input().endsWith(QLatin1String("walk.")), 20000);
         QTRY_VERIFY(!main->global()->error().isEmpty() || !main->translate()->translation().isEmpty());
         tree.clear();
         collect(QAccessible::queryAccessibleInterface(launcher), tree);

@@ -78,7 +78,8 @@ private slots:
         QCOMPARE(w.value("context").toString(), QStringLiteral("She was running, \"late\"\nagain."));
         QVERIFY(!w.value("meaning").toString().isEmpty());
         QVERIFY(!w.value("phonetic").toString().isEmpty());
-        for (const char *field : {"word", "phonetic", "meaning", "context", "added", "due", "reps", "lapses", "stability", "difficulty"})
+        for (const char *field :
+             {"word", "phonetic", "meaning", "context", "added", "due", "reps", "lapses", "stability", "difficulty"})
             QVERIFY2(w.contains(QLatin1String(field)), field);
         QCOMPARE(w.value("reps").toInt(), 0);
         QVERIFY(w.value("stability").isNull());
@@ -88,11 +89,13 @@ private slots:
     {
         QTest::addColumn<QString>("met");
         QTest::addColumn<QString>("base");
+        // clang-format off
         QTest::newRow("irregular past") << "went" << "go";
         QTest::newRow("plural") << "cats" << "cat";
         QTest::newRow("base itself") << "sketch" << "sketch";
         QTest::newRow("capitalised") << "Running" << "run";
         QTest::newRow("unknown word kept") << "blorptastic" << "blorptastic";
+        // clang-format on
     }
     void baseForms()
     {
@@ -121,8 +124,10 @@ private slots:
         QCOMPARE(w.value("due").toString(), QStringLiteral("2026-01-15T10:00:00Z"));
         QVERIFY(qAbs(w.value("stability").toDouble() - 10.7389) < 5e-4);
         QVERIFY(qAbs(w.value("difficulty").toDouble() - 5.2730) < 5e-4);
-        QCOMPARE(cli({QStringLiteral("review"), QStringLiteral("sketch"), QStringLiteral("again"), QStringLiteral("--at"),
-                      QStringLiteral("2026-01-15")}).code, 0);
+        QCOMPARE(cli({QStringLiteral("review"), QStringLiteral("sketch"), QStringLiteral("again"),
+                      QStringLiteral("--at"), QStringLiteral("2026-01-15")})
+                     .code,
+                 0);
         QCOMPARE(list()[0].toObject().value("lapses").toInt(), 1);
     }
 
@@ -136,15 +141,19 @@ private slots:
         QTest::newRow("empty word") << QStringList{"add", ""} << "the word is empty";
         QTest::newRow("blank word") << QStringList{"add", "  "} << "the word is empty";
         QTest::newRow("empty word to review") << QStringList{"review", "", "good"} << "the word is empty";
-        QTest::newRow("date that does not parse") << QStringList{"review", "sketch", "good", "--at", "next tuesday"} << "is no ISO 8601";
-        QTest::newRow("impossible date") << QStringList{"review", "sketch", "good", "--at", "2026-02-30"} << "is no ISO 8601";
-        QTest::newRow("before the last review") << QStringList{"review", "sketch", "good", "--at", "2025-01-01"} << "before the last review";
+        QTest::newRow("date that does not parse")
+            << QStringList{"review", "sketch", "good", "--at", "next tuesday"} << "is no ISO 8601";
+        QTest::newRow("impossible date") << QStringList{"review", "sketch", "good", "--at", "2026-02-30"}
+                                         << "is no ISO 8601";
+        QTest::newRow("before the last review")
+            << QStringList{"review", "sketch", "good", "--at", "2025-01-01"} << "before the last review";
         QTest::newRow("missing grade") << QStringList{"review", "sketch"} << "needs a WORD and a grade";
         QTest::newRow("unknown option") << QStringList{"list", "--yaml"} << "unknown option --yaml";
         QTest::newRow("option without value") << QStringList{"add", "x", "--context"} << "--context needs a value";
         QTest::newRow("export without target") << QStringList{"export"} << "export needs one of";
         QTest::newRow("export both") << QStringList{"export", "--csv", "a", "--anki", "b"} << "export needs one of";
-        QTest::newRow("export into a missing folder") << QStringList{"export", "--csv", "/nonexistent/dir/x.csv"} << "cannot write";
+        QTest::newRow("export into a missing folder")
+            << QStringList{"export", "--csv", "/nonexistent/dir/x.csv"} << "cannot write";
         QTest::newRow("import missing file") << QStringList{"import", "--csv", "/nonexistent.csv"} << "cannot read";
         QTest::newRow("unknown command") << QStringList{"frobnicate"} << "unknown command";
         QTest::newRow("nothing") << QStringList{} << "usage:";
@@ -154,8 +163,10 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, error);
         QCOMPARE(cli({QStringLiteral("add"), QStringLiteral("sketch")}).code, 0);
-        QCOMPARE(cli({QStringLiteral("review"), QStringLiteral("sketch"), QStringLiteral("good"), QStringLiteral("--at"),
-                      QStringLiteral("2026-01-01T10:00:00Z")}).code, 0);
+        QCOMPARE(cli({QStringLiteral("review"), QStringLiteral("sketch"), QStringLiteral("good"),
+                      QStringLiteral("--at"), QStringLiteral("2026-01-01T10:00:00Z")})
+                     .code,
+                 0);
         const QJsonArray before = list();
         const Run r = cli(args);
         QCOMPARE(r.code, 1);
@@ -181,7 +192,9 @@ private slots:
     void exportAndImportRoundTrip()
     {
         QCOMPARE(cli({QStringLiteral("add"), QStringLiteral("sketch"), QStringLiteral("--context"),
-                      QStringLiteral("One, \"two\"\r\nthree")}).code, 0);
+                      QStringLiteral("One, \"two\"\r\nthree")})
+                     .code,
+                 0);
         QCOMPARE(cli({QStringLiteral("add"), QStringLiteral("dress")}).code, 0);
         QCOMPARE(cli({QStringLiteral("review"), QStringLiteral("dress"), QStringLiteral("easy")}).code, 0);
         const QJsonArray before = list();

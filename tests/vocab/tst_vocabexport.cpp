@@ -89,7 +89,8 @@ private slots:
         const QList<VocabEntry> in{entry(QStringLiteral("word"), context),
                                    reviewed(entry(QStringLiteral("other, word"), context))};
         const QByteArray csv = vocabcsv::write(in);
-        QVERIFY(csv.startsWith("word,form,phonetic,meaning,context,app,added,lookups,due,last_review,interval,reps,lapses,stability,difficulty\r\n"));
+        QVERIFY(csv.startsWith("word,form,phonetic,meaning,context,app,added,lookups,due,last_review,interval,reps,"
+                               "lapses,stability,difficulty\r\n"));
         const auto out = vocabcsv::read(csv);
         QVERIFY2(out, qPrintable(out ? QString() : out.error()));
         QCOMPARE(out->size(), in.size());
@@ -124,7 +125,8 @@ private slots:
     void csvReadsSubsetsAndOtherLineEnds()
     {
         // Columns in another order, LF line ends, a byte-order mark, a blank line at the end.
-        const QByteArray csv = "\xEF\xBB\xBF" "context,WORD\n\"x, \"\"y\"\"\",apple\n,pear\n\n";
+        const QByteArray csv = "\xEF\xBB\xBF"
+                               "context,WORD\n\"x, \"\"y\"\"\",apple\n,pear\n\n";
         const auto out = vocabcsv::read(csv);
         QVERIFY2(out, qPrintable(out ? QString() : out.error()));
         QCOMPARE(out->size(), 2);
@@ -142,13 +144,17 @@ private slots:
         QTest::newRow("no word column") << QByteArray("context\nx\n") << "no “word” column";
         QTest::newRow("unknown column") << QByteArray("word,colour\nx,red\n") << "line 1: unknown column “colour”";
         QTest::newRow("repeated column") << QByteArray("word,word\nx,y\n") << "appears twice";
-        QTest::newRow("unterminated quote") << QByteArray("word,context\nx,\"open\nstill open\n") << "line 2: a quoted field is never closed";
-        QTest::newRow("text after quote") << QByteArray("word,context\nx,\"a\"b\n") << "line 2: text after a closing quote";
+        QTest::newRow("unterminated quote")
+            << QByteArray("word,context\nx,\"open\nstill open\n") << "line 2: a quoted field is never closed";
+        QTest::newRow("text after quote")
+            << QByteArray("word,context\nx,\"a\"b\n") << "line 2: text after a closing quote";
         QTest::newRow("quote inside") << QByteArray("word,context\nx,a\"b\n") << "line 2: a quote inside";
         QTest::newRow("too many fields") << QByteArray("word\nx,y\n") << "line 2: 2 fields where the header has 1";
         QTest::newRow("too few fields") << QByteArray("word,context\nx\n") << "line 2: 1 fields";
-        QTest::newRow("line counted past a quoted break") << QByteArray("word,context\nx,\"a\nb\"\n,c\n") << "line 4: the word is empty";
-        QTest::newRow("bad time") << QByteArray("word,added\nx,yesterday\n") << "line 2: added “yesterday” is no ISO 8601 time";
+        QTest::newRow("line counted past a quoted break")
+            << QByteArray("word,context\nx,\"a\nb\"\n,c\n") << "line 4: the word is empty";
+        QTest::newRow("bad time") << QByteArray("word,added\nx,yesterday\n")
+                                  << "line 2: added “yesterday” is no ISO 8601 time";
         QTest::newRow("bad count") << QByteArray("word,reps\nx,-2\n") << "line 2: reps “-2” is no count";
         QTest::newRow("bad number") << QByteArray("word,stability\nx,nan\n") << "line 2: stability “nan” is no number";
         QTest::newRow("reviewed without state") << QByteArray("word,reps\nx,2\n") << "line 2: a reviewed word needs";
@@ -215,7 +221,8 @@ private slots:
         QTest::addColumn<qint64>("ms");
         QTest::newRow("epoch") << qint64(0);
         QTest::newRow("leap day") << QDateTime(QDate(2024, 2, 29), QTime(23, 59, 59), Qt::UTC).toMSecsSinceEpoch();
-        QTest::newRow("milliseconds dropped") << QDateTime(QDate(2026, 12, 19), QTime(9, 30, 5, 999), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("milliseconds dropped")
+            << QDateTime(QDate(2026, 12, 19), QTime(9, 30, 5, 999), Qt::UTC).toMSecsSinceEpoch();
         QTest::newRow("century") << QDateTime(QDate(2100, 3, 1), QTime(0, 0), Qt::UTC).toMSecsSinceEpoch();
         QTest::newRow("before 1970") << QDateTime(QDate(1969, 12, 31), QTime(12, 0, 1), Qt::UTC).toMSecsSinceEpoch();
     }
@@ -240,8 +247,9 @@ private slots:
         const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
         if (unzip.isEmpty())
             QSKIP("unzip is not installed");
-        const QList<VocabEntry> entries{entry(QStringLiteral("fresh"), QStringLiteral("A <b>fresh</b> & new start")),
-                                        reviewed(entry(QStringLiteral("sketch"), QStringLiteral("The designer sketched a dress.")))};
+        const QList<VocabEntry> entries{
+            entry(QStringLiteral("fresh"), QStringLiteral("A <b>fresh</b> & new start")),
+            reviewed(entry(QStringLiteral("sketch"), QStringLiteral("The designer sketched a dress.")))};
         const QList<ReviewLogRow> log{{QStringLiteral("sketch"), utc("2026-02-03T04:05:06Z"), Grade::Good, 3, 0},
                                       {QStringLiteral("sketch"), utc("2026-02-06T04:05:06Z"), Grade::Good, 11, 3},
                                       {QStringLiteral("gone"), utc("2026-02-06T04:05:07Z"), Grade::Again, 1, 0}};
@@ -255,7 +263,8 @@ private slots:
         file.write(*package);
         file.close();
         QProcess p;
-        p.start(unzip, {QStringLiteral("-q"), file.fileName(), QStringLiteral("-d"), dir.filePath(QStringLiteral("out"))});
+        p.start(unzip,
+                {QStringLiteral("-q"), file.fileName(), QStringLiteral("-d"), dir.filePath(QStringLiteral("out"))});
         QVERIFY(p.waitForFinished(30000));
         QCOMPARE(p.exitCode(), 0); // unzip also checks every member's CRC
         QFile media(dir.filePath(QStringLiteral("out/media")));
@@ -263,8 +272,8 @@ private slots:
         QCOMPARE(media.readAll(), QByteArray("{}"));
 
         sqlite3 *db = nullptr;
-        QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir.filePath(QStringLiteral("out/collection.anki2"))).constData(), &db,
-                                 SQLITE_OPEN_READONLY, nullptr),
+        QCOMPARE(sqlite3_open_v2(QFile::encodeName(dir.filePath(QStringLiteral("out/collection.anki2"))).constData(),
+                                 &db, SQLITE_OPEN_READONLY, nullptr),
                  SQLITE_OK);
         auto guard = qScopeGuard([&] { sqlite3_close(db); });
         QCOMPARE(rows(db, "PRAGMA integrity_check"), QStringList{"ok"});
@@ -277,7 +286,8 @@ private slots:
             {"graves", "usn,oid,type"}};
         for (auto it = columns.cbegin(); it != columns.cend(); ++it) {
             QStringList names;
-            for (const QString &row : rows(db, QStringLiteral("PRAGMA table_info(%1)").arg(it.key()).toUtf8().constData()))
+            for (const QString &row :
+                 rows(db, QStringLiteral("PRAGMA table_info(%1)").arg(it.key()).toUtf8().constData()))
                 names << row.split(u'|').at(1);
             QCOMPARE(names.join(u','), it.value());
         }
@@ -307,17 +317,21 @@ private slots:
         QCOMPARE(notes.size(), 2);
         const QStringList fresh = notes[0].split(u'|');
         QCOMPARE(fresh[0].split(QChar(0x1f)),
-                 (QStringList{"fresh", "/wɜːd/", "n. 单词；话<br>v. 措辞", "A &lt;b&gt;<b>fresh</b>&lt;/b&gt; &amp; new start"}));
+                 (QStringList{"fresh", "/wɜːd/", "n. 单词；话<br>v. 措辞",
+                              "A &lt;b&gt;<b>fresh</b>&lt;/b&gt; &amp; new start"}));
         QCOMPARE(fresh[1], QStringLiteral("fresh"));
-        const qint64 csum = QCryptographicHash::hash("fresh", QCryptographicHash::Sha1).toHex().left(8).toLongLong(nullptr, 16);
+        const qint64 csum =
+            QCryptographicHash::hash("fresh", QCryptographicHash::Sha1).toHex().left(8).toLongLong(nullptr, 16);
         QCOMPARE(fresh[2].toLongLong(), csum);
         QCOMPARE(fresh[3].toLongLong(), model.value("id").toInteger());
         QVERIFY(notes[1].split(u'|')[0].endsWith("The designer <b>sketched</b> a dress."));
         QVERIFY(fresh[4] != notes[1].split(u'|')[4]);
 
         // Cards: a new one, and a review card with its interval, due day, reps and lapses.
-        const QStringList cards = rows(db, "SELECT c.type, c.queue, c.due, c.ivl, c.reps, c.lapses, c.did, c.ord FROM cards c"
-                                           " JOIN notes n ON n.id = c.nid ORDER BY n.id");
+        const QStringList cards =
+            rows(db,
+                 "SELECT c.type, c.queue, c.due, c.ivl, c.reps, c.lapses, c.did, c.ord FROM cards c"
+                 " JOIN notes n ON n.id = c.nid ORDER BY n.id");
         QCOMPARE(cards.size(), 2);
         QCOMPARE(cards[0], QStringLiteral("0|0|1|0|0|0|%1|0").arg(deckId));
         const QDate day0 = QDateTime::fromSecsSinceEpoch(crt).toLocalTime().date();

@@ -38,7 +38,9 @@ int burst(const QString &path, const QString &prefix, int count)
     for (int i = 0; count < 0 || i < count; ++i) {
         VocabNotebook::Save s;
         s.word = prefix + QString::number(i);
-        s.context = QStringLiteral("sentence %1 with some length to make the pages fill up faster %2").arg(i).arg(QString(200, u'x'));
+        s.context = QStringLiteral("sentence %1 with some length to make the pages fill up faster %2")
+                        .arg(i)
+                        .arg(QString(200, u'x'));
         if (auto r = book->save(s); !r) {
             fprintf(stderr, "save failed: %s\n", qPrintable(r.error()));
             return 3;
@@ -84,9 +86,11 @@ private slots:
         test::TempHome home;
         const QByteArray old = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", "/somewhere/data");
-        QCOMPARE(VocabNotebook::defaultPath(), QStringLiteral("/somewhere/data/com.vintral.translator/vocabulary.sqlite"));
+        QCOMPARE(VocabNotebook::defaultPath(),
+                 QStringLiteral("/somewhere/data/com.vintral.translator/vocabulary.sqlite"));
         qunsetenv("XDG_DATA_HOME");
-        QCOMPARE(VocabNotebook::defaultPath(), home.path() + QStringLiteral("/.local/share/com.vintral.translator/vocabulary.sqlite"));
+        QCOMPARE(VocabNotebook::defaultPath(),
+                 home.path() + QStringLiteral("/.local/share/com.vintral.translator/vocabulary.sqlite"));
         if (!old.isEmpty())
             qputenv("XDG_DATA_HOME", old);
     }
@@ -112,8 +116,12 @@ private slots:
     void savingAgainUpdatesSentenceAndCount()
     {
         auto book = openAt(path("save.sqlite"));
-        VocabNotebook::Save first{QStringLiteral("run"), QStringLiteral("running"), QStringLiteral("/rʌn/"),
-                                  QStringLiteral("v. 跑"), QStringLiteral("She was running late."), QStringLiteral("firefox"),
+        VocabNotebook::Save first{QStringLiteral("run"),
+                                  QStringLiteral("running"),
+                                  QStringLiteral("/rʌn/"),
+                                  QStringLiteral("v. 跑"),
+                                  QStringLiteral("She was running late."),
+                                  QStringLiteral("firefox"),
                                   utc("2026-03-01T08:00:00Z")};
         auto a = book->save(first);
         QVERIFY(a);
@@ -122,8 +130,13 @@ private slots:
         QCOMPARE(a->due, a->added); // a new word is due at once
 
         // Same base in another case and spacing; new sentence; no phonetic given this time.
-        VocabNotebook::Save second{QStringLiteral(" Run "), QStringLiteral("runs"), QString(), QString(),
-                                   QStringLiteral("He runs every day."), QString(), utc("2026-03-02T08:00:00Z")};
+        VocabNotebook::Save second{QStringLiteral(" Run "),
+                                   QStringLiteral("runs"),
+                                   QString(),
+                                   QString(),
+                                   QStringLiteral("He runs every day."),
+                                   QString(),
+                                   utc("2026-03-02T08:00:00Z")};
         auto b = book->save(second);
         QVERIFY(b);
         QCOMPARE(b->lookups, 2);
@@ -224,7 +237,8 @@ private slots:
     void previewShowsEachAnswersInterval()
     {
         VocabEntry fresh;
-        QCOMPARE(VocabNotebook::previewIntervals(fresh, utc("2026-01-01T00:00:00Z")), (std::array<int, 4>{1, 1, 3, 16}));
+        QCOMPARE(VocabNotebook::previewIntervals(fresh, utc("2026-01-01T00:00:00Z")),
+                 (std::array<int, 4>{1, 1, 3, 16}));
         VocabEntry learnt;
         learnt.card = {3.173, 5.2824, 1, 0};
         learnt.lastReview = utc("2026-01-01T10:00:00Z");
@@ -254,7 +268,13 @@ private slots:
     void importMergesKeepingTheLongerHistory()
     {
         auto book = openAt(path("import.sqlite"));
-        QVERIFY(book->save({QStringLiteral("run"), {}, QStringLiteral("/rʌn/"), QStringLiteral("v. 跑"), QStringLiteral("old"), {}, {}}));
+        QVERIFY(book->save({QStringLiteral("run"),
+                            {},
+                            QStringLiteral("/rʌn/"),
+                            QStringLiteral("v. 跑"),
+                            QStringLiteral("old"),
+                            {},
+                            {}}));
         QVERIFY(book->review(QStringLiteral("run"), Grade::Good, utc("2026-01-01T00:00:00Z")));
         QVERIFY(book->review(QStringLiteral("run"), Grade::Good, utc("2026-01-04T00:00:00Z")));
         VocabEntry run; // fewer reviews: the texts come, the state stays
@@ -308,7 +328,8 @@ private slots:
                     last = std::max(last, e.word.mid(e.word.indexOf(u'-') + 1).toInt());
             }
             for (int i = 0; i <= last; ++i)
-                QVERIFY2((*book->find(QStringLiteral("r%1-%2").arg(round).arg(i))).has_value(), qPrintable(QString::number(i)));
+                QVERIFY2((*book->find(QStringLiteral("r%1-%2").arg(round).arg(i))).has_value(),
+                         qPrintable(QString::number(i)));
             // And the notebook takes new words afterwards.
             QVERIFY(book->save({QStringLiteral("after%1").arg(round), {}, {}, {}, {}, {}, {}}));
         }
@@ -318,8 +339,10 @@ private slots:
     {
         const QString p = path("shared.sqlite");
         QProcess a, b;
-        a.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--burst"), p, QStringLiteral("a-"), QStringLiteral("150")});
-        b.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--burst"), p, QStringLiteral("b-"), QStringLiteral("150")});
+        a.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--burst"), p, QStringLiteral("a-"), QStringLiteral("150")});
+        b.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--burst"), p, QStringLiteral("b-"), QStringLiteral("150")});
         QVERIFY(a.waitForFinished(120000));
         QVERIFY(b.waitForFinished(120000));
         QCOMPARE(a.exitCode(), 0);

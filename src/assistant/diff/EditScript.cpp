@@ -61,8 +61,7 @@ public:
     }
 
 private:
-    struct Node
-    {
+    struct Node {
         int prev;
         int count;
         int refs;
@@ -86,17 +85,16 @@ private:
     std::vector<int> m_free;
 };
 
-struct Path
-{
-    int newPos = -1;   // index of the last new token consumed
-    int last = kNone;  // end of the component list; kNone with `exists` false means no path
+struct Path {
+    int newPos = -1;  // index of the last new token consumed
+    int last = kNone; // end of the component list; kNone with `exists` false means no path
     bool exists = false;
 };
 
 } // namespace
 
-EditScript::Outcome EditScript::compute(std::span<const std::uint32_t> oldKeys,
-                                        std::span<const std::uint32_t> newKeys, std::int64_t maxCost)
+EditScript::Outcome EditScript::compute(std::span<const std::uint32_t> oldKeys, std::span<const std::uint32_t> newKeys,
+                                        std::int64_t maxCost)
 {
     std::int64_t cost = 0;
     const int oldLen = int(oldKeys.size());
@@ -131,7 +129,7 @@ EditScript::Outcome EditScript::compute(std::span<const std::uint32_t> oldKeys,
     const int offset = oldLen + 2;
     std::vector<Path> store(std::size_t(oldLen + newLen + 5));
     store[offset] = start;
-    int lowest = 0;  // range of diagonals holding a path from the previous round
+    int lowest = 0; // range of diagonals holding a path from the previous round
     int highest = 0;
 
     const int maxEdit = oldLen + newLen;

@@ -21,15 +21,13 @@ class EditScript
 {
 public:
     enum class Kind : std::uint8_t { Common, Added, Removed };
-    struct Component
-    {
+    struct Component {
         int count = 0;
         Kind kind = Kind::Common;
         friend bool operator==(const Component &, const Component &) = default;
     };
 
-    struct Outcome
-    {
+    struct Outcome {
         // True when sliding from the start consumes both sequences whole (this includes two
         // empty sequences); `components` is then empty.
         bool identical = false;
@@ -39,8 +37,8 @@ public:
     };
 
     // `maxCost` bounds the work (paths extended plus tokens slid over); negative: none.
-    static Outcome compute(std::span<const std::uint32_t> oldKeys,
-                           std::span<const std::uint32_t> newKeys, std::int64_t maxCost = -1);
+    static Outcome compute(std::span<const std::uint32_t> oldKeys, std::span<const std::uint32_t> newKeys,
+                           std::int64_t maxCost = -1);
 };
 
 } // namespace wl

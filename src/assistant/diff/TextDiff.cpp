@@ -5,8 +5,8 @@
 
 #include <QHash>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -112,7 +112,8 @@ struct Groups {
     Keys keys;
     std::vector<int> lengths;
 };
-Groups lineGroups(const Keys &keys, const std::vector<bool> &breaks, std::unordered_map<std::u32string, std::uint32_t> &ids)
+Groups lineGroups(const Keys &keys, const std::vector<bool> &breaks,
+                  std::unordered_map<std::u32string, std::uint32_t> &ids)
 {
     Groups g;
     std::u32string run;
@@ -206,7 +207,8 @@ std::vector<bool> lineBreaks(const QString &text, const TextTokens &tokens)
     std::vector<bool> breaks(std::size_t(tokens.size()));
     for (int i = 0; i < tokens.size(); ++i) {
         const int start = tokens.bounds[std::size_t(i)];
-        breaks[std::size_t(i)] = QStringView(text).sliced(start, tokens.bounds[std::size_t(i) + 1] - start).contains(u'\n');
+        breaks[std::size_t(i)] =
+            QStringView(text).sliced(start, tokens.bounds[std::size_t(i) + 1] - start).contains(u'\n');
     }
     return breaks;
 }
@@ -266,7 +268,8 @@ DiffSegments diffChars(const QString &oldText, const QString &newText, CharDiffO
     const TextTokens newTokens = characterTokens(newText);
     const Keys oldKeys = characterKeys(oldText, options.ignoreCase);
     const Keys newKeys = characterKeys(newText, options.ignoreCase);
-    const EditScript::Outcome script = boundedScript(oldKeys, newKeys, lineBreaks(oldText, oldTokens), lineBreaks(newText, newTokens));
+    const EditScript::Outcome script =
+        boundedScript(oldKeys, newKeys, lineBreaks(oldText, oldTokens), lineBreaks(newText, newTokens));
     // Lower-casing never turns a non-empty text into "", so nothing is ever folded here.
     return buildSegments(oldText, oldTokens, newText, newTokens, script,
                          [](const QString &value) { return value.isEmpty(); });
@@ -279,7 +282,8 @@ DiffSegments diffWords(const QString &oldText, const QString &newText)
     WordKeys keys;
     const Keys oldKeys = keys.keysOf(oldText, oldTokens);
     const Keys newKeys = keys.keysOf(newText, newTokens);
-    const EditScript::Outcome script = boundedScript(oldKeys, newKeys, lineBreaks(oldText, oldTokens), lineBreaks(newText, newTokens));
+    const EditScript::Outcome script =
+        boundedScript(oldKeys, newKeys, lineBreaks(oldText, oldTokens), lineBreaks(newText, newTokens));
     return buildSegments(oldText, oldTokens, newText, newTokens, script,
                          [](const QString &value) { return isWhitespaceOnly(value); });
 }

@@ -6,8 +6,7 @@
 
 namespace wl {
 
-struct CharDiffOptions
-{
+struct CharDiffOptions {
     // Tokens are equal when their full Unicode lower-case forms are equal.
     bool ignoreCase = false;
 };

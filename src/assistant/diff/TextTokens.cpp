@@ -18,11 +18,17 @@ bool isRunWhitespace(char16_t c)
 bool isSingleToken(char16_t c)
 {
     switch (c) {
-    case u'(': case u')': case u'[': case u']': case u'{': case u'}':
-    case u'\'': case u'"': case u'\r': case u'\n':
-        return true;
-    default:
-        return false;
+    case u'(':
+    case u')':
+    case u'[':
+    case u']':
+    case u'{':
+    case u'}':
+    case u'\'':
+    case u'"':
+    case u'\r':
+    case u'\n': return true;
+    default: return false;
     }
 }
 
@@ -47,12 +53,21 @@ bool isLatinOnly(QStringView s)
 bool isDiffWhitespace(char16_t c)
 {
     switch (c) {
-    case 0x0009: case 0x000A: case 0x000B: case 0x000C: case 0x000D: case 0x0020:
-    case 0x00A0: case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F:
-    case 0x3000: case 0xFEFF:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+    case 0xFEFF: return true;
+    default: return c >= 0x2000 && c <= 0x200A;
     }
 }
 
@@ -88,7 +103,10 @@ TextTokens wordTokens(const QString &text)
     // character, a word boundary (an empty separator). An empty separator right at p is no
     // cut. Each cut yields the stretch before it and the separator itself; a word boundary
     // yields an empty separator piece, which is what later marks "cut by a boundary alone".
-    struct Piece { int start; int end; };
+    struct Piece {
+        int start;
+        int end;
+    };
     std::vector<Piece> pieces;
     int p = 0;
     for (int q = 0; q < size;) {

@@ -10,16 +10,14 @@ namespace wl {
 // A text cut into tokens that cover it without gaps: token i is
 // text.mid(bounds[i], bounds[i + 1] − bounds[i]); bounds has one entry more than there are
 // tokens and ends at text.size(). No token is empty.
-struct TextTokens
-{
+struct TextTokens {
     std::vector<int> bounds{0};
 
     int size() const { return int(bounds.size()) - 1; }
     // Tokens first … first + count − 1 joined, taken from `text` (the text that was cut).
     QString join(const QString &text, int first, int count) const
     {
-        return text.mid(bounds[std::size_t(first)],
-                        bounds[std::size_t(first + count)] - bounds[std::size_t(first)]);
+        return text.mid(bounds[std::size_t(first)], bounds[std::size_t(first + count)] - bounds[std::size_t(first)]);
     }
     QStringList list(const QString &text) const
     {

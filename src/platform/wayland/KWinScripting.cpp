@@ -4,9 +4,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QEventLoop>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFile>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -35,9 +35,9 @@ public Q_SLOTS:
     Q_SCRIPTABLE void report(const QString &json)
     {
         const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
-        const QRect frame(qRound(o.value(QStringLiteral("x")).toDouble()), qRound(o.value(QStringLiteral("y")).toDouble()),
-                          qRound(o.value(QStringLiteral("width")).toDouble()),
-                          qRound(o.value(QStringLiteral("height")).toDouble()));
+        const QRect frame(
+            qRound(o.value(QStringLiteral("x")).toDouble()), qRound(o.value(QStringLiteral("y")).toDouble()),
+            qRound(o.value(QStringLiteral("width")).toDouble()), qRound(o.value(QStringLiteral("height")).toDouble()));
         if (!frame.isEmpty())
             window = KWinActiveWindow{frame, qint64(o.value(QStringLiteral("pid")).toDouble())};
         answered = true;
@@ -66,9 +66,11 @@ bool kwinAvailable(const QDBusConnection &bus)
 QString kwinReportScript(const QString &service, const QString &path, const QString &interface, const QString &method)
 {
     const auto quoted = [](const QString &s) { return QLatin1Char('"') + s + QLatin1Char('"'); };
-    return QStringLiteral("const w = workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;\n"
-                          "const g = w ? w.frameGeometry : null;\n"
-                          "callDBus(%1, %2, %3, %4, JSON.stringify(g ? {x: g.x, y: g.y, width: g.width, height: g.height, pid: w.pid} : null));\n")
+    return QStringLiteral(
+               "const w = workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient;\n"
+               "const g = w ? w.frameGeometry : null;\n"
+               "callDBus(%1, %2, %3, %4, JSON.stringify(g ? {x: g.x, y: g.y, width: g.width, height: g.height, pid: "
+               "w.pid} : null));\n")
         .arg(quoted(service), quoted(path), quoted(interface), quoted(method));
 }
 
@@ -79,7 +81,8 @@ std::optional<KWinActiveWindow> kwinActiveWindow(const QDBusConnection &bus, std
     static std::atomic<int> calls{0};
     const int n = ++calls;
     const QString path = QStringLiteral("/org/wordlark/KWinReport%1").arg(n);
-    const QString plugin = QStringLiteral("wordlark-active-window-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
+    const QString plugin =
+        QStringLiteral("wordlark-active-window-%1-%2").arg(QCoreApplication::applicationPid()).arg(n);
     QDBusConnection conn = bus;
     Reporter reporter;
     if (!conn.registerObject(path, &reporter, QDBusConnection::ExportScriptableSlots))
@@ -96,13 +99,15 @@ std::optional<KWinActiveWindow> kwinActiveWindow(const QDBusConnection &bus, std
     const int ms = int(timeout.count());
     const QDBusMessage loaded = call(conn, QStringLiteral("/Scripting"), kScripting, QStringLiteral("loadScript"),
                                      {script.fileName(), plugin}, ms);
-    if (loaded.type() == QDBusMessage::ReplyMessage && !loaded.arguments().isEmpty() && loaded.arguments().at(0).toInt() >= 0) {
+    if (loaded.type() == QDBusMessage::ReplyMessage && !loaded.arguments().isEmpty()
+        && loaded.arguments().at(0).toInt() >= 0) {
         const int id = loaded.arguments().at(0).toInt();
         // KWin 5.21 and later put the script at /Scripting/Script<id>, older ones at /<id>.
-        QDBusMessage ran = call(conn, QStringLiteral("/Scripting/Script%1").arg(id), QStringLiteral("org.kde.kwin.Script"),
-                                QStringLiteral("run"), {}, ms);
+        QDBusMessage ran = call(conn, QStringLiteral("/Scripting/Script%1").arg(id),
+                                QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"), {}, ms);
         if (ran.type() != QDBusMessage::ReplyMessage)
-            ran = call(conn, QStringLiteral("/%1").arg(id), QStringLiteral("org.kde.kwin.Script"), QStringLiteral("run"), {}, ms);
+            ran = call(conn, QStringLiteral("/%1").arg(id), QStringLiteral("org.kde.kwin.Script"),
+                       QStringLiteral("run"), {}, ms);
         if (ran.type() == QDBusMessage::ReplyMessage && !reporter.answered) {
             QEventLoop loop;
             QObject::connect(&reporter, &Reporter::done, &loop, &QEventLoop::quit);

@@ -11,8 +11,8 @@ namespace wl {
 
 // The window that is active in KWin (KDE Plasma), as KWin's scripting reports it.
 struct KWinActiveWindow {
-    QRect frame;     // in the desktop's logical coordinates (as Xwayland's root)
-    qint64 pid = 0;  // its process
+    QRect frame;    // in the desktop's logical coordinates (as Xwayland's root)
+    qint64 pid = 0; // its process
 };
 
 // Whether KWin answers on `bus` (its scripting service is there). Thread: any.

@@ -66,8 +66,8 @@ PortalShortcutBackend::~PortalShortcutBackend()
 
 bool PortalShortcutBackend::available(const QDBusConnection &bus)
 {
-    QDBusMessage get = QDBusMessage::createMethodCall(kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
-                                                      QStringLiteral("Get"));
+    QDBusMessage get = QDBusMessage::createMethodCall(
+        kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
     get << kInterface << QStringLiteral("version");
     const QDBusMessage reply = bus.call(get, QDBus::Block, 1000);
     return reply.type() == QDBusMessage::ReplyMessage;
@@ -85,14 +85,22 @@ QString PortalShortcutBackend::preferredTrigger(const Accelerator &accelerator)
     if (accelerator.modifiers & Accelerator::Super)
         parts << QStringLiteral("LOGO");
     static const QHash<QString, QString> keys = {
-        {QStringLiteral("Space"), QStringLiteral("space")},     {QStringLiteral("Enter"), QStringLiteral("Return")},
-        {QStringLiteral("Backspace"), QStringLiteral("BackSpace")}, {QStringLiteral("PageUp"), QStringLiteral("Prior")},
-        {QStringLiteral("PageDown"), QStringLiteral("Next")},   {QStringLiteral("Plus"), QStringLiteral("plus")},
-        {QStringLiteral("Minus"), QStringLiteral("minus")},     {QStringLiteral("Equal"), QStringLiteral("equal")},
-        {QStringLiteral("Comma"), QStringLiteral("comma")},     {QStringLiteral("Period"), QStringLiteral("period")},
-        {QStringLiteral("Slash"), QStringLiteral("slash")},     {QStringLiteral("Backslash"), QStringLiteral("backslash")},
-        {QStringLiteral("Semicolon"), QStringLiteral("semicolon")}, {QStringLiteral("Quote"), QStringLiteral("apostrophe")},
-        {QStringLiteral("Backquote"), QStringLiteral("grave")}, {QStringLiteral("BracketLeft"), QStringLiteral("bracketleft")},
+        {QStringLiteral("Space"), QStringLiteral("space")},
+        {QStringLiteral("Enter"), QStringLiteral("Return")},
+        {QStringLiteral("Backspace"), QStringLiteral("BackSpace")},
+        {QStringLiteral("PageUp"), QStringLiteral("Prior")},
+        {QStringLiteral("PageDown"), QStringLiteral("Next")},
+        {QStringLiteral("Plus"), QStringLiteral("plus")},
+        {QStringLiteral("Minus"), QStringLiteral("minus")},
+        {QStringLiteral("Equal"), QStringLiteral("equal")},
+        {QStringLiteral("Comma"), QStringLiteral("comma")},
+        {QStringLiteral("Period"), QStringLiteral("period")},
+        {QStringLiteral("Slash"), QStringLiteral("slash")},
+        {QStringLiteral("Backslash"), QStringLiteral("backslash")},
+        {QStringLiteral("Semicolon"), QStringLiteral("semicolon")},
+        {QStringLiteral("Quote"), QStringLiteral("apostrophe")},
+        {QStringLiteral("Backquote"), QStringLiteral("grave")},
+        {QStringLiteral("BracketLeft"), QStringLiteral("bracketleft")},
         {QStringLiteral("BracketRight"), QStringLiteral("bracketright")},
     };
     QString key = keys.value(accelerator.key, accelerator.key);
@@ -157,7 +165,8 @@ void PortalShortcutBackend::rebind()
     m_bus.connect(kService, m_createRequest, kRequest, QStringLiteral("Response"), this,
                   SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
     QDBusMessage create = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CreateSession"));
-    create << QVariantMap{{QStringLiteral("handle_token"), token}, {QStringLiteral("session_handle_token"), newToken()}};
+    create << QVariantMap{{QStringLiteral("handle_token"), token},
+                          {QStringLiteral("session_handle_token"), newToken()}};
     m_bus.asyncCall(create);
 }
 
@@ -178,13 +187,15 @@ void PortalShortcutBackend::onResponse(uint response, const QVariantMap &results
             m_pendingSession = results.value(QStringLiteral("session_handle")).value<QDBusObjectPath>().path();
         QList<PortalShortcut> shortcuts;
         for (const Accelerator &a : std::as_const(m_held))
-            shortcuts.append({a.toString(), {{QStringLiteral("description"), a.toString()},
-                                             {QStringLiteral("preferred_trigger"), preferredTrigger(a)}}});
+            shortcuts.append({a.toString(),
+                              {{QStringLiteral("description"), a.toString()},
+                               {QStringLiteral("preferred_trigger"), preferredTrigger(a)}}});
         const QString token = newToken();
         m_bindRequest = requestPath(token).path();
         m_bus.connect(kService, m_bindRequest, kRequest, QStringLiteral("Response"), this,
                       SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
-        QDBusMessage bind = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
+        QDBusMessage bind =
+            QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("BindShortcuts"));
         bind << QVariant::fromValue(QDBusObjectPath(m_pendingSession)) << QVariant::fromValue(shortcuts) << QString()
              << QVariantMap{{QStringLiteral("handle_token"), token}};
         m_bus.asyncCall(bind);
@@ -200,7 +211,8 @@ void PortalShortcutBackend::onResponse(uint response, const QVariantMap &results
     }
 }
 
-void PortalShortcutBackend::onActivated(const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+void PortalShortcutBackend::onActivated(const QDBusObjectPath &session, const QString &id, qulonglong,
+                                        const QVariantMap &)
 {
     if (m_session.isEmpty() || session.path() != m_session)
         return;

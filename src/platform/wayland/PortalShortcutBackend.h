@@ -37,7 +37,8 @@ Q_SIGNALS:
 
 private Q_SLOTS:
     void onResponse(uint response, const QVariantMap &results, const QDBusMessage &message);
-    void onActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
+    void onActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp,
+                     const QVariantMap &options);
 
 private:
     void scheduleBind();

@@ -58,9 +58,7 @@ void WaylandClient::global(void *data, wl_registry *registry, uint32_t name, con
     }
 }
 
-void WaylandClient::globalRemove(void *, wl_registry *, uint32_t)
-{
-}
+void WaylandClient::globalRemove(void *, wl_registry *, uint32_t) {}
 
 bool WaylandClient::roundtrip()
 {
@@ -135,8 +133,8 @@ void onClosed(void *data, zwlr_foreign_toplevel_handle_v1 *)
 }
 void onParent(void *, zwlr_foreign_toplevel_handle_v1 *, zwlr_foreign_toplevel_handle_v1 *) {}
 
-const zwlr_foreign_toplevel_handle_v1_listener kHandleListener = {
-    onTitle, onAppId, onOutputEnter, onOutputLeave, onState, onDone, onClosed, onParent};
+const zwlr_foreign_toplevel_handle_v1_listener kHandleListener = {onTitle, onAppId, onOutputEnter, onOutputLeave,
+                                                                  onState, onDone,  onClosed,      onParent};
 
 void onToplevel(void *data, zwlr_foreign_toplevel_manager_v1 *, zwlr_foreign_toplevel_handle_v1 *handle)
 {

@@ -54,7 +54,8 @@ public:
         if (!m_contents.hadOwner || m_contents.formats.isEmpty()) {
             zwlr_data_control_device_v1_set_selection(m_dc->device(), nullptr);
         } else {
-            static const zwlr_data_control_source_v1_listener listener = {&ClipboardServer::send, &ClipboardServer::cancelled};
+            static const zwlr_data_control_source_v1_listener listener = {&ClipboardServer::send,
+                                                                          &ClipboardServer::cancelled};
             m_source = zwlr_data_control_manager_v1_create_data_source(m_client->dataControl());
             zwlr_data_control_source_v1_add_listener(m_source, &listener, this);
             for (const WaylandFormat &f : m_contents.formats)
@@ -179,8 +180,7 @@ void handOverToChild(WaylandSavedClipboard contents)
         int status = 0;
         ::waitpid(child, &status, 0);
         pollfd p{taken[0], POLLIN, 0};
-        while (::poll(&p, 1, 3000) < 0 && errno == EINTR) {
-        }
+        while (::poll(&p, 1, 3000) < 0 && errno == EINTR) {}
     }
     ::close(taken[0]);
 }
@@ -267,8 +267,7 @@ void WaylandClipboardKeeper::run()
             break;
         if (p[0].revents & POLLIN) {
             char buf[64];
-            while (::read(m_wake[0], buf, sizeof buf) > 0) {
-            }
+            while (::read(m_wake[0], buf, sizeof buf) > 0) {}
         }
         if (server && !server->dispatch())
             server.reset();

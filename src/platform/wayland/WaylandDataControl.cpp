@@ -77,8 +77,8 @@ Result<std::unique_ptr<WaylandDataControl>> WaylandDataControl::create(WaylandCl
         return fail(QStringLiteral("this desktop does not let applications read the selection (no data control)"));
     if (!client.seat())
         return fail(QStringLiteral("the Wayland compositor has no seat"));
-    static const zwlr_data_control_device_v1_listener listener = {
-        &Listeners::dataOffer, &Listeners::selection, &Listeners::finished, &Listeners::primarySelection};
+    static const zwlr_data_control_device_v1_listener listener = {&Listeners::dataOffer, &Listeners::selection,
+                                                                  &Listeners::finished, &Listeners::primarySelection};
     std::unique_ptr<WaylandDataControl> dc(new WaylandDataControl(client));
     dc->m_device = zwlr_data_control_manager_v1_get_data_device(client.dataControl(), client.seat());
     zwlr_data_control_device_v1_add_listener(dc->m_device, &listener, dc.get());

@@ -40,7 +40,8 @@ XFocus xFocus(X11Connection &x)
     if (!f || f->focus == XCB_NONE || f->focus == XCB_INPUT_FOCUS_POINTER_ROOT || f->focus == x.root())
         return XFocus::None;
     const auto pid = x.readProperty(f->focus, x.atom("_NET_WM_PID"));
-    if (pid && pid->data.size() >= 4 && *reinterpret_cast<const quint32 *>(pid->data.constData()) == quint32(::getpid()))
+    if (pid && pid->data.size() >= 4
+        && *reinterpret_cast<const quint32 *>(pid->data.constData()) == quint32(::getpid()))
         return XFocus::Own;
     return clientWindowOf(x, f->focus) == XCB_NONE ? XFocus::None : XFocus::Other;
 }
@@ -65,13 +66,11 @@ XFocus focusAfterOwnWindows(std::chrono::milliseconds limit)
 const char *wayText(WaylandKeyTyper::Way way)
 {
     switch (way) {
-    case WaylandKeyTyper::Way::VirtualKeyboard:
-        return "type back: through the compositor's virtual keyboard (wtype)";
+    case WaylandKeyTyper::Way::VirtualKeyboard: return "type back: through the compositor's virtual keyboard (wtype)";
     case WaylandKeyTyper::Way::Xwayland:
         return "type back: the compositor offers no virtual keyboard; typing through Xwayland into the "
                "focused X11 window";
-    case WaylandKeyTyper::Way::None:
-        break;
+    case WaylandKeyTyper::Way::None: break;
     }
     return "type back: no way to type into the focused window (no virtual keyboard, and it is no "
            "Xwayland window); the text is left to be pasted by the user";
@@ -135,10 +134,8 @@ Result<void> WaylandKeyTyper::typeClusters(const QStringList &clusters)
         const auto timeout = std::chrono::milliseconds(5000 + 10 * text.size());
         return WaylandTool::run(QStringLiteral("wtype"), typingArguments(text), timeout);
     }
-    case Way::Xwayland:
-        return m_fallback->typeClusters(clusters);
-    case Way::None:
-        break;
+    case Way::Xwayland: return m_fallback->typeClusters(clusters);
+    case Way::None: break;
     }
     return fail(noWayError(virtualKeyboard, wtype));
 }

@@ -1,10 +1,10 @@
-#include "platform/SystemBackends.h"
-#include "engine/DictionaryLocation.h"
-#include "platform/x11/X11KeyTyper.h"
+#include "core/DataFiles.h"
 #include "platform/DesktopSession.h"
+#include "platform/SystemBackends.h"
 #include "platform/wayland/WaylandBackends.h"
 #include "platform/wayland/WaylandKeyTyper.h"
 #include "platform/wayland/WaylandSelectionBackend.h"
+#include "platform/x11/X11KeyTyper.h"
 #include "platform/x11/X11SelectionBackend.h"
 
 #include <cstdio>

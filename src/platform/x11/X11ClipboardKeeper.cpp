@@ -36,7 +36,8 @@ namespace {
     if (!server.claim(contents))
         _exit(0);
     while (server.owns() && !x.broken()) {
-        XcbEvent e = x.waitEvent(QDeadlineTimer(QDeadlineTimer::Forever), [](const xcb_generic_event_t *) { return true; });
+        XcbEvent e =
+            x.waitEvent(QDeadlineTimer(QDeadlineTimer::Forever), [](const xcb_generic_event_t *) { return true; });
         if (e)
             server.handleEvent(e.get());
     }
@@ -216,8 +217,7 @@ void X11ClipboardKeeper::run()
         ::poll(fds, 2, 1000);
         if (fds[1].revents & POLLIN) {
             char buf[64];
-            while (::read(m_wake[0], buf, sizeof buf) > 0) {
-            }
+            while (::read(m_wake[0], buf, sizeof buf) > 0) {}
         }
     }
 

@@ -17,7 +17,8 @@ Result<std::unique_ptr<X11Connection>> X11Connection::open()
         if (c)
             xcb_disconnect(c);
         const char *display = std::getenv("DISPLAY");
-        return fail(QStringLiteral("cannot connect to the X display \"%1\"").arg(QString::fromLocal8Bit(display ? display : "")));
+        return fail(QStringLiteral("cannot connect to the X display \"%1\"")
+                        .arg(QString::fromLocal8Bit(display ? display : "")));
     }
     std::unique_ptr<X11Connection> x(new X11Connection(c));
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
@@ -119,7 +120,8 @@ XcbEvent X11Connection::waitEvent(const QDeadlineTimer &deadline,
     }
 }
 
-std::optional<X11Connection::Property> X11Connection::readProperty(xcb_window_t window, xcb_atom_t property, bool deleteAfter)
+std::optional<X11Connection::Property> X11Connection::readProperty(xcb_window_t window, xcb_atom_t property,
+                                                                   bool deleteAfter)
 {
     Property out;
     uint32_t offset = 0; // in 32-bit units

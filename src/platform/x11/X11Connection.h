@@ -10,9 +10,9 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <optional>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace wl {
 

@@ -58,7 +58,7 @@ struct X11KeyTyper::Borrowed {
     std::vector<std::vector<xcb_keysym_t>> original;
     std::vector<std::vector<xcb_keysym_t>> written; // per key; empty: never rebound
     int levels = 1;                                 // shift levels typed per key (1 or 2)
-    std::vector<Slot> levelSlots; // key i, level l at i * levels + l
+    std::vector<Slot> levelSlots;                   // key i, level l at i * levels + l
     Clock::time_point lastRemap{};
     Clock::time_point lastPress{}; // the last press of any key, once the server had it
     quint64 useCounter = 0;
@@ -132,7 +132,8 @@ struct X11KeyTyper::Borrowed {
     {
         // The typed levels only: the server may fill in the others.
         for (qsizetype i = 0; i < keys.size(); ++i) {
-            const std::vector<xcb_keysym_t> &expected = written[size_t(i)].empty() ? original[size_t(i)] : written[size_t(i)];
+            const std::vector<xcb_keysym_t> &expected =
+                written[size_t(i)].empty() ? original[size_t(i)] : written[size_t(i)];
             const std::vector<xcb_keysym_t> now = keyboard.keysymsOf(keys[i], 1);
             for (size_t col = 0; col < size_t(levels) && col < expected.size(); ++col)
                 if (col >= now.size() || now[col] != expected[col])
@@ -305,7 +306,8 @@ Result<void> X11KeyTyper::typeClusters(const QStringList &clusters)
         for (size_t k = 0; k < levelSlots.size(); ++k)
             if (levelSlots[k].lastUse == 0 || levelSlots[k].lastTap + m_timing.reuseAfter <= from)
                 freeLevels.push_back(k);
-        std::sort(freeLevels.begin(), freeLevels.end(), [&](size_t a, size_t b) { return levelSlots[a].lastUse < levelSlots[b].lastUse; });
+        std::sort(freeLevels.begin(), freeLevels.end(),
+                  [&](size_t a, size_t b) { return levelSlots[a].lastUse < levelSlots[b].lastUse; });
 
         // The stretch: as far as its new characters fit on free levels.
         QList<uint32_t> needed; // keysyms on spare keys
@@ -407,8 +409,10 @@ Result<void> X11KeyTyper::typeClusters(const QStringList &clusters)
                                      [](const std::vector<xcb_keysym_t> &w) { return !w.empty(); });
     const bool connected = x.sync();
     // What the focused client had selected is gone now: note whom and when.
-    XcbPtr<xcb_get_input_focus_reply_t> focus(connected ? xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr) : nullptr);
-    const bool focused = focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != x.root();
+    XcbPtr<xcb_get_input_focus_reply_t> focus(
+        connected ? xcb_get_input_focus_reply(x.c(), xcb_get_input_focus(x.c()), nullptr) : nullptr);
+    const bool focused =
+        focus && focus->focus != XCB_NONE && focus->focus != XCB_INPUT_FOCUS_POINTER_ROOT && focus->focus != x.root();
     const xcb_timestamp_t now = focused ? x.serverTime(x.createWindow()) : XCB_CURRENT_TIME;
     if (focused && now != XCB_CURRENT_TIME) {
         const uint32_t mask = xcb_get_setup(x.c())->resource_id_mask;

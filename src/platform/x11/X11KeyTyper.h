@@ -63,7 +63,7 @@ private:
     void restore(); // m_typing held
 
     Timing m_timing;
-    std::mutex m_typing;                 // guards everything below
+    std::mutex m_typing; // guards everything below
     std::condition_variable m_wake;
     std::unique_ptr<Borrowed> m_borrowed; // keys rebound and not yet put back
     bool m_quit = false;

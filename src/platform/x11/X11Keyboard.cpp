@@ -17,15 +17,16 @@ bool X11Keyboard::load()
     const xcb_setup_t *setup = xcb_get_setup(c);
     m_min = setup->min_keycode;
     m_max = setup->max_keycode;
-    XcbPtr<xcb_get_keyboard_mapping_reply_t> km(xcb_get_keyboard_mapping_reply(
-        c, xcb_get_keyboard_mapping(c, m_min, uint8_t(m_max - m_min + 1)), nullptr));
+    XcbPtr<xcb_get_keyboard_mapping_reply_t> km(
+        xcb_get_keyboard_mapping_reply(c, xcb_get_keyboard_mapping(c, m_min, uint8_t(m_max - m_min + 1)), nullptr));
     if (!km)
         return false;
     m_perKeycode = km->keysyms_per_keycode;
     const xcb_keysym_t *syms = xcb_get_keyboard_mapping_keysyms(km.get());
     m_syms.assign(syms, syms + xcb_get_keyboard_mapping_keysyms_length(km.get()));
 
-    XcbPtr<xcb_get_modifier_mapping_reply_t> mm(xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
+    XcbPtr<xcb_get_modifier_mapping_reply_t> mm(
+        xcb_get_modifier_mapping_reply(c, xcb_get_modifier_mapping(c), nullptr));
     if (!mm)
         return false;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mm.get());
@@ -159,7 +160,8 @@ QHash<uint32_t, X11Keyboard::KeyPosition> X11Keyboard::typeableKeysyms() const
             // A key whose second level repeats the first, or a first level that is not
             // a plain character (dead keys, functions), is left to the rebinding way unless
             // it is Return, Tab or BackSpace.
-            const bool character = (ks >= 0x20 && ks <= 0x7e) || (ks >= 0xa0 && ks <= 0xff) || ks == 0xff0d || ks == 0xff09;
+            const bool character =
+                (ks >= 0x20 && ks <= 0x7e) || (ks >= 0xa0 && ks <= 0xff) || ks == 0xff0d || ks == 0xff09;
             if (!character)
                 continue;
             out.insert(ks, KeyPosition{code, level == 1});

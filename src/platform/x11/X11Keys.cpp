@@ -7,19 +7,19 @@ namespace wl::x11keys {
 uint32_t keysymFor(const QString &key)
 {
     static const QHash<QString, uint32_t> named = {
-        {QStringLiteral("Space"), 0x0020},     {QStringLiteral("Enter"), 0xff0d},
-        {QStringLiteral("Tab"), 0xff09},       {QStringLiteral("Escape"), 0xff1b},
-        {QStringLiteral("Backspace"), 0xff08}, {QStringLiteral("Delete"), 0xffff},
-        {QStringLiteral("Insert"), 0xff63},    {QStringLiteral("Home"), 0xff50},
-        {QStringLiteral("End"), 0xff57},       {QStringLiteral("PageUp"), 0xff55},
-        {QStringLiteral("PageDown"), 0xff56},  {QStringLiteral("Left"), 0xff51},
-        {QStringLiteral("Up"), 0xff52},        {QStringLiteral("Right"), 0xff53},
-        {QStringLiteral("Down"), 0xff54},      {QStringLiteral("Plus"), 0x002b},
-        {QStringLiteral("Minus"), 0x002d},     {QStringLiteral("Equal"), 0x003d},
-        {QStringLiteral("Comma"), 0x002c},     {QStringLiteral("Period"), 0x002e},
-        {QStringLiteral("Slash"), 0x002f},     {QStringLiteral("Backslash"), 0x005c},
-        {QStringLiteral("Semicolon"), 0x003b}, {QStringLiteral("Quote"), 0x0027},
-        {QStringLiteral("Backquote"), 0x0060}, {QStringLiteral("BracketLeft"), 0x005b},
+        {QStringLiteral("Space"), 0x0020},        {QStringLiteral("Enter"), 0xff0d},
+        {QStringLiteral("Tab"), 0xff09},          {QStringLiteral("Escape"), 0xff1b},
+        {QStringLiteral("Backspace"), 0xff08},    {QStringLiteral("Delete"), 0xffff},
+        {QStringLiteral("Insert"), 0xff63},       {QStringLiteral("Home"), 0xff50},
+        {QStringLiteral("End"), 0xff57},          {QStringLiteral("PageUp"), 0xff55},
+        {QStringLiteral("PageDown"), 0xff56},     {QStringLiteral("Left"), 0xff51},
+        {QStringLiteral("Up"), 0xff52},           {QStringLiteral("Right"), 0xff53},
+        {QStringLiteral("Down"), 0xff54},         {QStringLiteral("Plus"), 0x002b},
+        {QStringLiteral("Minus"), 0x002d},        {QStringLiteral("Equal"), 0x003d},
+        {QStringLiteral("Comma"), 0x002c},        {QStringLiteral("Period"), 0x002e},
+        {QStringLiteral("Slash"), 0x002f},        {QStringLiteral("Backslash"), 0x005c},
+        {QStringLiteral("Semicolon"), 0x003b},    {QStringLiteral("Quote"), 0x0027},
+        {QStringLiteral("Backquote"), 0x0060},    {QStringLiteral("BracketLeft"), 0x005b},
         {QStringLiteral("BracketRight"), 0x005d},
     };
     if (auto it = named.constFind(key); it != named.constEnd())

@@ -20,8 +20,8 @@ namespace wl {
 namespace {
 
 constexpr int kFloatingLevel = 3;
-constexpr unsigned long kTitledStyle = 1;           // has a title bar and frame
-constexpr unsigned long kNonactivatingStyle = 128;  // showing it never activates the app
+constexpr unsigned long kTitledStyle = 1;          // has a title bar and frame
+constexpr unsigned long kNonactivatingStyle = 128; // showing it never activates the app
 constexpr unsigned long kCanJoinAllSpaces = 1;
 constexpr unsigned long kMoveToActiveSpace = 2;
 constexpr unsigned long kTransient = 8;
@@ -62,8 +62,8 @@ void sendActiveWindowRequest(xcb_window_t window)
 void setInputFocus(xcb_window_t window)
 {
     xcb_connection_t *c = x11::connection();
-    if (xcb_generic_error_t *e = xcb_request_check(
-            c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME)))
+    if (xcb_generic_error_t *e =
+            xcb_request_check(c, xcb_set_input_focus_checked(c, XCB_INPUT_FOCUS_PARENT, window, XCB_CURRENT_TIME)))
         free(e);
 }
 
@@ -100,7 +100,10 @@ public:
 
     QWindow *window() const { return m_window; }
     int level() const { return m_level; }
-    xcb_window_t id() const { return m_window->handle() ? xcb_window_t(m_window->winId()) : xcb_window_t(XCB_WINDOW_NONE); }
+    xcb_window_t id() const
+    {
+        return m_window->handle() ? xcb_window_t(m_window->winId()) : xcb_window_t(XCB_WINDOW_NONE);
+    }
     // On Xwayland the compositor, not the X focus, decides which window gets the keys, and it
     // gives them to a window it manages: there every panel is managed (the compositor floats
     // a utility window where it was placed).
@@ -118,8 +121,8 @@ public:
         const xcb_window_t w = xcb_window_t(m_window->winId());
         xcb_connection_t *c = x11::connection();
         if (behaviour & (kCanJoinAllSpaces | kMoveToActiveSpace)) {
-            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32,
-                                1, &kAllDesktops);
+            xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, x11::atom("_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL, 32, 1,
+                                &kAllDesktops);
             appendNetWmStates(w, {"_NET_WM_STATE_STICKY"});
         }
         if (behaviour & kTransient)

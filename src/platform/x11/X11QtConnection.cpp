@@ -24,7 +24,10 @@ QNativeInterface::QX11Application *native()
 template <class T>
 struct Freed {
     T *p;
-    explicit Freed(T *ptr) : p(ptr) {}
+    explicit Freed(T *ptr)
+        : p(ptr)
+    {
+    }
     ~Freed() { std::free(p); }
     Freed(const Freed &) = delete;
     Freed &operator=(const Freed &) = delete;

@@ -54,8 +54,8 @@ public:
     std::expected<ScreenGrab, ScreenGrabFailure> grab() override
     {
         if (isWaylandSession())
-            return std::unexpected(ScreenGrabFailure{
-                ScreenGrabFailure::NeedsX11, QStringLiteral("capturing the screen needs an X11 session")});
+            return std::unexpected(ScreenGrabFailure{ScreenGrabFailure::NeedsX11,
+                                                     QStringLiteral("capturing the screen needs an X11 session")});
         ScreenGrab out;
         ScreenMap map;
         QList<QScreen *> screens = QGuiApplication::screens();
@@ -67,8 +67,8 @@ public:
             // The root window's part under this screen.
             QImage image = s->grabWindow(0).toImage();
             if (image.isNull())
-                return std::unexpected(
-                    ScreenGrabFailure{ScreenGrabFailure::Failed, QStringLiteral("the X server gave no screen picture")});
+                return std::unexpected(ScreenGrabFailure{ScreenGrabFailure::Failed,
+                                                         QStringLiteral("the X server gave no screen picture")});
             image.setDevicePixelRatio(s->devicePixelRatio());
             out.screens.append({s->geometry(), image});
             map.screens.append({s->geometry(), s->devicePixelRatio()});

@@ -24,8 +24,8 @@ struct ActiveWindow {
 
 bool hasProperty(X11Connection &x, xcb_window_t w, xcb_atom_t prop)
 {
-    XcbPtr<xcb_get_property_reply_t> r(xcb_get_property_reply(
-        x.c(), xcb_get_property(x.c(), 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
+    XcbPtr<xcb_get_property_reply_t> r(
+        xcb_get_property_reply(x.c(), xcb_get_property(x.c(), 0, w, prop, XCB_GET_PROPERTY_TYPE_ANY, 0, 0), nullptr));
     return r && r->type != XCB_NONE;
 }
 
@@ -167,7 +167,8 @@ Result<QString> X11SelectionBackend::readSelectedText(const QString &app)
     // a selection any more.
     if (const std::optional<x11::TypedInto> typed = x11::lastTypedInto();
         typed && sameClient(x, owner, typed->clientBase)) {
-        const Result<SelectionFormat> stamp = transfer.convert(XCB_ATOM_PRIMARY, x.atom("TIMESTAMP"), QDeadlineTimer(m_timing.transfer));
+        const Result<SelectionFormat> stamp =
+            transfer.convert(XCB_ATOM_PRIMARY, x.atom("TIMESTAMP"), QDeadlineTimer(m_timing.transfer));
         if (stamp && stamp->format == 32 && stamp->data.size() >= 4) {
             xcb_timestamp_t taken = 0;
             std::memcpy(&taken, stamp->data.constData(), sizeof taken);
@@ -180,7 +181,8 @@ Result<QString> X11SelectionBackend::readSelectedText(const QString &app)
     // then). Whether the text is still selected, the copy key tells; an application without
     // one (a terminal) is read as before.
     if (const std::optional<xcb_timestamp_t> acted = userTime(x, active->window)) {
-        const Result<SelectionFormat> stamp = transfer.convert(XCB_ATOM_PRIMARY, x.atom("TIMESTAMP"), QDeadlineTimer(m_timing.transfer));
+        const Result<SelectionFormat> stamp =
+            transfer.convert(XCB_ATOM_PRIMARY, x.atom("TIMESTAMP"), QDeadlineTimer(m_timing.transfer));
         if (stamp && stamp->format == 32 && stamp->data.size() >= 4) {
             xcb_timestamp_t taken = 0;
             std::memcpy(&taken, stamp->data.constData(), sizeof taken);

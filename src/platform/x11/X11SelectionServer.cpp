@@ -71,8 +71,7 @@ void X11SelectionServer::handleEvent(const xcb_generic_event_t *event)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
     // Requestors that vanished mid-transfer never delete their property: forget them.
     m_transfers.removeIf([](const Transfer &t) { return t.expires.hasExpired(); });
@@ -106,7 +105,8 @@ void X11SelectionServer::answer(const xcb_selection_request_event_t *req)
                     const uint32_t values[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
                     xcb_change_window_attributes(c, req->requestor, XCB_CW_EVENT_MASK, values);
                     const uint32_t size = uint32_t(f.data.size());
-                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, m_x.atom("INCR"), 32, 1, &size);
+                    xcb_change_property(c, XCB_PROP_MODE_REPLACE, req->requestor, property, m_x.atom("INCR"), 32, 1,
+                                        &size);
                     m_transfers.append({req->requestor, property, f.type, f.format, f.data, 0, QDeadlineTimer(10000)});
                 } else {
                     const int unit = std::max(1, f.format / 8);
@@ -134,8 +134,8 @@ void X11SelectionServer::sendChunk(Transfer &t)
     // sent == data.size() means the closing empty chunk is due; -1 marks a finished transfer.
     const int unit = std::max(1, t.format / 8);
     const qsizetype n = std::min(chunkBytes() / unit * unit, t.data.size() - t.sent);
-    xcb_change_property(m_x.c(), XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, t.format,
-                        uint32_t(n / unit), t.data.constData() + t.sent);
+    xcb_change_property(m_x.c(), XCB_PROP_MODE_REPLACE, t.requestor, t.property, t.type, t.format, uint32_t(n / unit),
+                        t.data.constData() + t.sent);
     t.expires = QDeadlineTimer(10000);
     if (n == 0)
         t.sent = -1;

@@ -8,7 +8,8 @@ namespace wl {
 
 namespace {
 
-bool isSelectionNotifyFor(const xcb_generic_event_t *ev, xcb_window_t requestor, xcb_atom_t selection, xcb_atom_t target)
+bool isSelectionNotifyFor(const xcb_generic_event_t *ev, xcb_window_t requestor, xcb_atom_t selection,
+                          xcb_atom_t target)
 {
     if ((ev->response_type & 0x7f) != XCB_SELECTION_NOTIFY)
         return false;
@@ -20,9 +21,9 @@ bool isSelectionNotifyFor(const xcb_generic_event_t *ev, xcb_window_t requestor,
 
 bool isSelectionMetaTarget(const QByteArray &name)
 {
-    static const QList<QByteArray> meta = {"TARGETS", "MULTIPLE", "TIMESTAMP", "SAVE_TARGETS", "DELETE",
-                                           "INSERT_SELECTION", "INSERT_PROPERTY", "_QT_SELECTION",
-                                           "CLIPBOARD_MANAGER"};
+    static const QList<QByteArray> meta = {"TARGETS",         "MULTIPLE",      "TIMESTAMP",
+                                           "SAVE_TARGETS",    "DELETE",        "INSERT_SELECTION",
+                                           "INSERT_PROPERTY", "_QT_SELECTION", "CLIPBOARD_MANAGER"};
     return meta.contains(name);
 }
 
@@ -32,7 +33,8 @@ X11SelectionTransfer::X11SelectionTransfer(X11Connection &x, xcb_window_t reques
 {
 }
 
-Result<SelectionFormat> X11SelectionTransfer::convert(xcb_atom_t selection, xcb_atom_t target, const QDeadlineTimer &deadline)
+Result<SelectionFormat> X11SelectionTransfer::convert(xcb_atom_t selection, xcb_atom_t target,
+                                                      const QDeadlineTimer &deadline)
 {
     xcb_connection_t *c = m_x.c();
     const xcb_atom_t property = m_x.atom("WORDLARK_SELECTION");
@@ -57,7 +59,8 @@ Result<SelectionFormat> X11SelectionTransfer::convert(xcb_atom_t selection, xcb_
     return out;
 }
 
-Result<SelectionFormat> X11SelectionTransfer::readIncremental(xcb_atom_t property, SelectionFormat out, const QDeadlineTimer &deadline)
+Result<SelectionFormat> X11SelectionTransfer::readIncremental(xcb_atom_t property, SelectionFormat out,
+                                                              const QDeadlineTimer &deadline)
 {
     // Deleting the INCR property asks the owner for the first chunk; each chunk arrives as a
     // new value of the property and is acknowledged by deleting it; an empty chunk ends it.
@@ -155,7 +158,8 @@ Result<SavedSelection> X11SelectionTransfer::save(xcb_atom_t selection, const QD
             break;
         if (isSelectionMetaTarget(m_x.atomName(target)))
             continue;
-        if (Result<SelectionFormat> f = convert(selection, target, deadline); f && f->data.size() <= kMaxSavedFormatBytes)
+        if (Result<SelectionFormat> f = convert(selection, target, deadline);
+            f && f->data.size() <= kMaxSavedFormatBytes)
             saved.formats << *f;
     }
     return saved;

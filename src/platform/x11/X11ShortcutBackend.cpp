@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
-#include "platform/x11/X11QtConnection.h"
 #include "platform/x11/X11Keys.h"
+#include "platform/x11/X11QtConnection.h"
 
 #include <QCoreApplication>
 
@@ -284,7 +284,8 @@ bool X11ShortcutBackend::nativeEventFilter(const QByteArray &eventType, void *me
         // batch, so a handler run now would see the state before input the user gave
         // earlier (a move over a panel just before the shortcut would be handled after it).
         const Accelerator acc = it.key();
-        QMetaObject::invokeMethod(this, [this, acc] { Q_EMIT pressed(acc); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, acc] { Q_EMIT pressed(acc); }, Qt::QueuedConnection);
         return true;
     }
     return false;

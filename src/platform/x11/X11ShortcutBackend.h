@@ -57,7 +57,7 @@ private:
     uint8_t m_xkbFirstEvent = 0;
     QHash<Accelerator, Grab> m_grabs;
     QSet<Accelerator> m_reportedBroken; // shortcuts already logged as no longer working
-    QSet<xcb_keycode_t> m_down; // grabbed keys currently held, to skip auto-repeat
+    QSet<xcb_keycode_t> m_down;         // grabbed keys currently held, to skip auto-repeat
 };
 
 } // namespace wl

@@ -11,9 +11,8 @@ std::unique_ptr<LaunchAtLogin> createLaunchAtLogin(const QString &name, const QS
     if (config.isEmpty() || !QDir::isAbsolutePath(config))
         config = QDir::homePath() + QStringLiteral("/.config");
     const QString entry = QDir::cleanPath(config + QStringLiteral("/autostart/") + name + QStringLiteral(".desktop"));
-    return std::make_unique<LaunchAtLogin>(entry, executable, [name](const QString &exe) {
-        return LaunchAtLogin::desktopEntry(name, exe);
-    });
+    return std::make_unique<LaunchAtLogin>(
+        entry, executable, [name](const QString &exe) { return LaunchAtLogin::desktopEntry(name, exe); });
 }
 
 } // namespace wl

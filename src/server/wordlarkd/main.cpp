@@ -55,7 +55,8 @@ int main(int argc, char **argv)
         return 1;
     }
     if (!wl::isLoopbackHost(options->host) && options->token.isEmpty())
-        std::fprintf(stderr, "wordlarkd: warning: listening on %s without an access token\n", qPrintable(options->host));
+        std::fprintf(stderr, "wordlarkd: warning: listening on %s without an access token\n",
+                     qPrintable(options->host));
 
     auto server = wl::makeLookupServer(engine, {options->token, options->threads, options->maxConnections});
     if (auto listening = server->listen(options->host, options->port); !listening) {
@@ -63,10 +64,12 @@ int main(int argc, char **argv)
         return 1;
     }
     const QString host = options->host.contains(u':') ? u'[' + options->host + u']' : options->host;
-    std::fprintf(stderr, "wordlarkd: serving %s on http://%s:%d/api/v1\n", qPrintable(db), qPrintable(host), options->port);
+    std::fprintf(stderr, "wordlarkd: serving %s on http://%s:%d/api/v1\n", qPrintable(db), qPrintable(host),
+                 options->port);
     if (ai)
-        std::fprintf(stderr, "wordlarkd: sentences and polish go to %s (model %s)%s\n", qPrintable(ai->settings().endpoint()),
-                     qPrintable(options->aiModel), ai->settings().apiKey.isEmpty() ? ", without a key" : "");
+        std::fprintf(stderr, "wordlarkd: sentences and polish go to %s (model %s)%s\n",
+                     qPrintable(ai->settings().endpoint()), qPrintable(options->aiModel),
+                     ai->settings().apiKey.isEmpty() ? ", without a key" : "");
     std::fflush(stderr);
     int signal = 0;
     sigwait(&stopSignals, &signal);

@@ -15,7 +15,7 @@ struct EnglishSources {
     QList<EcdictRow> rows;
     const WordNet *wordnet = nullptr;
     QHash<QString, QString> pronunciations; // lower-case word → IPA
-    QList<QStringList> synonymGroups;        // groups of near-synonyms (lower case)
+    QList<QStringList> synonymGroups;       // groups of near-synonyms (lower case)
 };
 
 // Fills english, englishPrefixes, features and fuzzy of `out`.
@@ -23,7 +23,7 @@ void buildEnglish(EnglishSources &sources, CompiledDictionary &out);
 
 // Fills chinese, chineseAliases, chinesePrefixes and chineseFeatures of `out`; related words
 // and antonyms need `wordnet` (for the English antonyms of the glosses), else are left out.
-void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &frequencies,
-                  const WordNet *wordnet, CompiledDictionary &out);
+void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &frequencies, const WordNet *wordnet,
+                  CompiledDictionary &out);
 
 } // namespace wl::dictc

@@ -11,8 +11,8 @@ namespace wl::dictc {
 
 QString cleanGloss(const QString &gloss)
 {
-    static const QRegularExpression reference(QStringLiteral(
-        "(?:[^\\s\\[\\]|,;()]+\\|)?(\\p{Han}[^\\s\\[\\]|,;()]*)\\[[A-Za-z0-9:,·' ]+\\]"));
+    static const QRegularExpression reference(
+        QStringLiteral("(?:[^\\s\\[\\]|,;()]+\\|)?(\\p{Han}[^\\s\\[\\]|,;()]*)\\[[A-Za-z0-9:,·' ]+\\]"));
     if (!gloss.contains(u'['))
         return gloss;
     QString out = gloss;

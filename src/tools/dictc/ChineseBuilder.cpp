@@ -20,17 +20,17 @@ constexpr int64_t kUnknownFrequencyRank = 1000000;
 constexpr int kMaxDefinitions = 6;
 
 struct Reading {
-    QString pinyin;          // numbered
+    QString pinyin; // numbered
     QStringList definitions;
-    int order = 0;           // position in the source
+    int order = 0; // position in the source
 };
 
 // Readings that only point elsewhere ("variant of ...", "surname ...") go last.
 bool onlyPointers(const Reading &r)
 {
-    static const QStringList starts = {"variant of", "old variant of", "archaic variant of",
-                                       "Japanese variant of", "used in", "see ", "surname ",
-                                       "erhua variant", "abbr. for", "unofficial variant"};
+    static const QStringList starts = {
+        "variant of", "old variant of", "archaic variant of", "Japanese variant of", "used in",
+        "see ",       "surname ",       "erhua variant",      "abbr. for",           "unofficial variant"};
     return std::all_of(r.definitions.begin(), r.definitions.end(), [](const QString &d) {
         return std::any_of(starts.begin(), starts.end(), [&](const QString &s) { return d.startsWith(s); });
     });
@@ -44,8 +44,8 @@ int readingClass(const Reading &r)
 
 } // namespace
 
-void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &frequencies,
-                  const WordNet *wordnet, CompiledDictionary &out)
+void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &frequencies, const WordNet *wordnet,
+                  CompiledDictionary &out)
 {
     // Readings per simplified headword, merged by pinyin, in source order.
     QMap<QByteArray, QList<Reading>> byKey; // UTF-8 key order
@@ -54,7 +54,8 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
     for (const CedictRow &row : rows) {
         const QByteArray key = row.simplified.toUtf8();
         QList<Reading> &readings = byKey[key];
-        auto it = std::find_if(readings.begin(), readings.end(), [&](const Reading &r) { return r.pinyin == row.pinyin; });
+        auto it =
+            std::find_if(readings.begin(), readings.end(), [&](const Reading &r) { return r.pinyin == row.pinyin; });
         if (it == readings.end()) {
             readings.append({row.pinyin, {}, order++});
             it = readings.end() - 1;
@@ -86,16 +87,15 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
         const QString word = QString::fromUtf8(keys[i]);
         simplifiedIndex.insert(word, i);
         QList<Reading> readings = byKey.value(keys[i]);
-        std::stable_sort(readings.begin(), readings.end(), [](const Reading &a, const Reading &b) {
-            return readingClass(a) < readingClass(b);
-        });
+        std::stable_sort(readings.begin(), readings.end(),
+                         [](const Reading &a, const Reading &b) { return readingClass(a) < readingClass(b); });
         readings = readings.mid(0, kMaxReadings);
         EntryData entry;
         for (const Reading &r : readings) {
             const QString marked = pinyinWithToneMarks(r.pinyin);
             entry.phonetics.append(marked);
-            entry.groups.append({readings.size() > 1 ? marked : QString(),
-                                 r.definitions.mid(0, kMaxDefinitions), false});
+            entry.groups.append(
+                {readings.size() > 1 ? marked : QString(), r.definitions.mid(0, kMaxDefinitions), false});
         }
         CompiledWord &cw = out.chinese[i];
         cw.key = keys[i].toStdString();
@@ -159,8 +159,8 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
         for (const Reading &r : byKey.value(keys[i]))
             g.readings.append({r.pinyin, r.definitions});
     }
-    const ChineseRelationLists relations = relateChineseWords(
-        glossed, [wordnet](const QString &english) { return wordnet->antonyms(english); });
+    const ChineseRelationLists relations =
+        relateChineseWords(glossed, [wordnet](const QString &english) { return wordnet->antonyms(english); });
     auto ids = [](const std::vector<uint32_t> &positions) {
         std::vector<uint32_t> out;
         for (uint32_t p : positions)
@@ -170,9 +170,11 @@ void buildChinese(const QList<CedictRow> &rows, const QHash<QString, qint64> &fr
     for (size_t i = 0; i < keys.size(); ++i) {
         // Kind order within a word keeps the rows sorted by (word id, kind).
         if (!relations.antonyms[i].empty())
-            out.chineseFeatures.push_back({uint32_t(i + 1), int(dictschema::Feature::Antonym), ids(relations.antonyms[i])});
+            out.chineseFeatures.push_back(
+                {uint32_t(i + 1), int(dictschema::Feature::Antonym), ids(relations.antonyms[i])});
         if (!relations.related[i].empty())
-            out.chineseFeatures.push_back({uint32_t(i + 1), int(dictschema::Feature::Related), ids(relations.related[i])});
+            out.chineseFeatures.push_back(
+                {uint32_t(i + 1), int(dictschema::Feature::Related), ids(relations.related[i])});
     }
     std::stable_sort(out.chineseFeatures.begin(), out.chineseFeatures.end(),
                      [](const CompiledFeature &a, const CompiledFeature &b) {

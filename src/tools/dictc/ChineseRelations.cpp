@@ -20,20 +20,49 @@ constexpr int64_t kCompoundRankLimit = 40000;
 // Glosses that send the reader elsewhere instead of giving a meaning.
 bool isPointer(const QString &lowerGloss)
 {
-    static const QStringList starts = {
-        "variant of", "old variant of", "archaic variant of", "japanese variant of", "unofficial variant",
-        "erhua variant", "used in", "see ", "surname ", "abbr. for", "cl:", "classifier", "also written",
-        "also pr.", "same as", "also called", "equivalent to"};
+    static const QStringList starts = {"variant of",
+                                       "old variant of",
+                                       "archaic variant of",
+                                       "japanese variant of",
+                                       "unofficial variant",
+                                       "erhua variant",
+                                       "used in",
+                                       "see ",
+                                       "surname ",
+                                       "abbr. for",
+                                       "cl:",
+                                       "classifier",
+                                       "also written",
+                                       "also pr.",
+                                       "same as",
+                                       "also called",
+                                       "equivalent to"};
     return std::any_of(starts.begin(), starts.end(), [&](const QString &s) { return lowerGloss.startsWith(s); });
 }
 
 // A gloss opening with a note such as "(literary)" or "(dialect)".
 bool isMarkedUncommon(const QString &lowerGloss)
 {
-    static const QSet<QString> marks = {
-        "literary", "dialect", "slang", "old", "archaic", "arch.", "internet slang", "onom.", "name",
-        "used in place names", "bird species of china", "cantonese", "classical", "historical", "jocular",
-        "obsolete", "loanword", "tw", "hk", "taiwan"};
+    static const QSet<QString> marks = {"literary",
+                                        "dialect",
+                                        "slang",
+                                        "old",
+                                        "archaic",
+                                        "arch.",
+                                        "internet slang",
+                                        "onom.",
+                                        "name",
+                                        "used in place names",
+                                        "bird species of china",
+                                        "cantonese",
+                                        "classical",
+                                        "historical",
+                                        "jocular",
+                                        "obsolete",
+                                        "loanword",
+                                        "tw",
+                                        "hk",
+                                        "taiwan"};
     if (!lowerGloss.startsWith(u'('))
         return false;
     const qsizetype close = lowerGloss.indexOf(u')');
@@ -165,9 +194,7 @@ ChineseRelationLists relateChineseWords(const std::vector<GlossedWord> &words, c
         const QStringList &glosses = core[w];
         if (glosses.isEmpty())
             continue;
-        auto excluded = [&](uint32_t c) {
-            return c == w || words[w].traditionals.contains(words[c].key);
-        };
+        auto excluded = [&](uint32_t c) { return c == w || words[w].traditionals.contains(words[c].key); };
         auto kindDiffers = [&](uint32_t c) { return single[c] != single[w]; };
 
         // Related: count shared glosses.

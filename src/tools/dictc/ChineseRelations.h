@@ -13,9 +13,9 @@ namespace wl::dictc {
 
 // A Chinese headword as the relation rules see it.
 struct GlossedWord {
-    QString key;              // simplified spelling
-    QStringList traditionals; // other spellings of the same word
-    int64_t rank = 0;         // 1 = most frequent; words unknown to the frequency list rank last
+    QString key;                                 // simplified spelling
+    QStringList traditionals;                    // other spellings of the same word
+    int64_t rank = 0;                            // 1 = most frequent; words unknown to the frequency list rank last
     QList<QPair<QString, QStringList>> readings; // numbered pinyin → English definitions, source order
 };
 

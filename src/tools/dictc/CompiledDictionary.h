@@ -29,19 +29,19 @@ struct CompiledFeature {
 struct CompiledDictionary {
     std::vector<CompiledWord> english;
     std::vector<std::pair<std::string, QByteArray>> englishPrefixes;
-    std::vector<CompiledFeature> features;          // sorted by (wordId, kind)
+    std::vector<CompiledFeature> features;               // sorted by (wordId, kind)
     std::vector<std::pair<std::string, uint32_t>> fuzzy; // sorted
     std::vector<CompiledWord> chinese;
     std::vector<std::pair<std::string, uint32_t>> chineseAliases; // sorted
     std::vector<std::pair<std::string, QByteArray>> chinesePrefixes;
-    std::vector<CompiledFeature> chineseFeatures;   // sorted by (wordId, kind)
+    std::vector<CompiledFeature> chineseFeatures; // sorted by (wordId, kind)
     struct Pinyin {
         std::string key;
         int64_t rank = 0;
         uint32_t wordId = 0;
         auto operator<=>(const Pinyin &) const = default;
     };
-    std::vector<Pinyin> chinesePinyin;              // sorted
+    std::vector<Pinyin> chinesePinyin; // sorted
     std::vector<std::pair<QString, QString>> meta;
 };
 

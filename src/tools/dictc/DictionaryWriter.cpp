@@ -15,13 +15,10 @@ public:
     ~Db() { sqlite3_close(m_db); }
     bool open(const QString &path)
     {
-        return sqlite3_open_v2(path.toUtf8().constData(), &m_db,
-                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+        return sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr)
+            == SQLITE_OK;
     }
-    bool exec(const char *sql)
-    {
-        return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
+    bool exec(const char *sql) { return sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
     sqlite3_stmt *prepare(const char *sql)
     {
         sqlite3_stmt *st = nullptr;

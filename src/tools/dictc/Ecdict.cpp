@@ -11,9 +11,18 @@ namespace {
 constexpr int kMaxDefinitionsPerGroup = 6;
 constexpr int kMaxGroups = 5;
 
-bool isOpen(QChar c) { return c == u'(' || c == u'（' || c == u'[' || c == u'【' || c == u'<' || c == u'《'; }
-bool isClose(QChar c) { return c == u')' || c == u'）' || c == u']' || c == u'】' || c == u'>' || c == u'》'; }
-bool isSeparator(QChar c) { return c == u',' || c == u'，' || c == u';' || c == u'；'; }
+bool isOpen(QChar c)
+{
+    return c == u'(' || c == u'（' || c == u'[' || c == u'【' || c == u'<' || c == u'《';
+}
+bool isClose(QChar c)
+{
+    return c == u')' || c == u'）' || c == u']' || c == u'】' || c == u'>' || c == u'》';
+}
+bool isSeparator(QChar c)
+{
+    return c == u',' || c == u'，' || c == u';' || c == u'；';
+}
 
 // Splits at separators outside brackets.
 QStringList splitDefinitions(QStringView text)
@@ -129,14 +138,13 @@ QList<EcdictRow> readEcdict(const QString &csvPath, QString *error)
 
 ParsedTranslation parseTranslation(const QString &translation)
 {
-    static const QRegularExpression posRe(
-        QStringLiteral("^([a-z]{1,6}\\.(?:\\s*&\\s*[a-z]{1,6}\\.)?)\\s*(.*)$"));
+    static const QRegularExpression posRe(QStringLiteral("^([a-z]{1,6}\\.(?:\\s*&\\s*[a-z]{1,6}\\.)?)\\s*(.*)$"));
     static const QRegularExpression domainRe(QStringLiteral("^\\[\\p{Han}{1,2}\\]\\s*(\\S.*)$"));
     static const QRegularExpression tagRe(QStringLiteral("^\\[([^\\]]{1,8})\\]\\s*(.*)$"));
-    static const QRegularExpression noteRe(QStringLiteral(
-        "^[A-Za-z][A-Za-z'. -]*的[^，,；;]{0,12}(式|分词|复数|级|人称|单数|形式)$"));
-    static const QRegularExpression parenNoteRe(QStringLiteral(
-        "[（(]\\s*([A-Za-z][A-Za-z'. -]*的[^）)]{0,12}(式|分词|复数|级|人称|单数|形式))\\s*[）)]"));
+    static const QRegularExpression noteRe(
+        QStringLiteral("^[A-Za-z][A-Za-z'. -]*的[^，,；;]{0,12}(式|分词|复数|级|人称|单数|形式)$"));
+    static const QRegularExpression parenNoteRe(
+        QStringLiteral("[（(]\\s*([A-Za-z][A-Za-z'. -]*的[^）)]{0,12}(式|分词|复数|级|人称|单数|形式))\\s*[）)]"));
 
     ParsedTranslation out;
     QList<DefinitionGroup> web;

@@ -14,16 +14,16 @@ namespace wl::dictc {
 struct DefinitionGroup {
     QString partOfSpeech;
     QStringList definitions;
-    int weight = 0; // definitions the source gives, before shortening
+    int weight = 0;           // definitions the source gives, before shortening
     bool specialised = false; // a field's sense ("[计]"), listed after the everyday groups
 };
 
 // One row of the English–Chinese source table, as read.
 struct EcdictRow {
     QString word;
-    QString phonetic;      // as written in the source
-    QString translation;   // lines separated by "\n"
-    int bnc = 0;           // frequency ranks, 0 = unknown
+    QString phonetic;    // as written in the source
+    QString translation; // lines separated by "\n"
+    int bnc = 0;         // frequency ranks, 0 = unknown
     int frq = 0;
     QHash<QChar, QString> exchange; // code → value ("p" → "went", "0" → "go", "1" → "p")
 };

@@ -2,8 +2,8 @@
 
 #include "engine/DictionarySchema.h"
 #include "engine/LookupKey.h"
-#include "engine/SpellingKeys.h"
 #include "engine/PackedEntry.h"
+#include "engine/SpellingKeys.h"
 #include "tools/dictc/PrefixIndex.h"
 
 #include <QRegularExpression>
@@ -181,8 +181,9 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
             // A form with little meaning of its own also shows its base's meanings.
             if (flatDefinitions({}, groups).size() < 3) {
                 for (const DefinitionGroup &bg : b.parsed.groups) {
-                    auto same = std::find_if(groups.begin(), groups.end(),
-                                             [&](const DefinitionGroup &g) { return g.partOfSpeech == bg.partOfSpeech; });
+                    auto same = std::find_if(groups.begin(), groups.end(), [&](const DefinitionGroup &g) {
+                        return g.partOfSpeech == bg.partOfSpeech;
+                    });
                     if (same == groups.end()) {
                         groups.append(bg);
                         continue;
@@ -291,7 +292,8 @@ void buildEnglish(EnglishSources &src, CompiledDictionary &out)
             addFeature(i, dictschema::Feature::Related, idsOf(related));
         // Examples that use the word or one of its forms.
         QStringList examples;
-        for (const QString &e : src.wordnet->examples(w.base >= 0 && src.wordnet->examples(w.key).isEmpty() ? b.key : w.key)) {
+        for (const QString &e :
+             src.wordnet->examples(w.base >= 0 && src.wordnet->examples(w.key).isEmpty() ? b.key : w.key)) {
             if (examples.size() < kMaxExamples && mentions(e, selfAndForms))
                 examples.append(e);
         }

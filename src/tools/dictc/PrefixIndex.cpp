@@ -12,10 +12,14 @@ constexpr size_t kShortlist = 64;
 
 size_t codePointLength(unsigned char lead)
 {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
+    if (lead < 0x80)
+        return 1;
+    if ((lead >> 5) == 0x6)
+        return 2;
+    if ((lead >> 4) == 0xE)
+        return 3;
+    if ((lead >> 3) == 0x1E)
+        return 4;
     return 1;
 }
 
@@ -49,8 +53,8 @@ struct Builder {
             const bool formOfMatch = w.base >= 0 && startsWith(words[size_t(w.base)].key, prefix);
             matches.push_back({uint32_t(i + 1), w.rank, QString::fromStdString(w.key), formOfMatch});
         }
-        const auto ordered = orderCompletions(std::move(matches), QString::fromStdString(prefix),
-                                              size_t(dictschema::kPrefixListLength));
+        const auto ordered =
+            orderCompletions(std::move(matches), QString::fromStdString(prefix), size_t(dictschema::kPrefixListLength));
         rows.emplace_back(prefix, idBlob(ordered));
     }
 
@@ -82,8 +86,7 @@ std::vector<std::pair<std::string, QByteArray>> buildPrefixRows(const std::vecto
 {
     Builder b{words, {}};
     b.visit(std::string(), 0, words.size());
-    std::sort(b.rows.begin(), b.rows.end(),
-              [](const auto &x, const auto &y) { return x.first < y.first; });
+    std::sort(b.rows.begin(), b.rows.end(), [](const auto &x, const auto &y) { return x.first < y.first; });
     return std::move(b.rows);
 }
 

@@ -15,7 +15,7 @@ namespace wl::dictc {
 struct IndexedWord {
     std::string key; // UTF-8
     int64_t rank = 0;
-    int base = -1;   // position of the base headword, or -1
+    int base = -1; // position of the base headword, or -1
 };
 
 // Rows of a *_prefix table: every prefix (ending on a character boundary) matched by more

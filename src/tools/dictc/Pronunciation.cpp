@@ -11,13 +11,11 @@ namespace {
 const QHash<QString, QString> &ipaOf()
 {
     static const QHash<QString, QString> map = {
-        {"AA", "ɑ"}, {"AE", "æ"}, {"AH", "ʌ"}, {"AO", "ɔ"}, {"AW", "aʊ"}, {"AY", "aɪ"},
-        {"EH", "ɛ"}, {"ER", "ɝ"}, {"EY", "eɪ"}, {"IH", "ɪ"}, {"IY", "i"}, {"OW", "oʊ"},
-        {"OY", "ɔɪ"}, {"UH", "ʊ"}, {"UW", "u"}, {"B", "b"}, {"CH", "tʃ"}, {"D", "d"},
-        {"DH", "ð"}, {"F", "f"}, {"G", "ɡ"}, {"HH", "h"}, {"JH", "dʒ"}, {"K", "k"},
-        {"L", "l"}, {"M", "m"}, {"N", "n"}, {"NG", "ŋ"}, {"P", "p"}, {"R", "r"}, {"S", "s"},
-        {"SH", "ʃ"}, {"T", "t"}, {"TH", "θ"}, {"V", "v"}, {"W", "w"}, {"Y", "j"}, {"Z", "z"},
-        {"ZH", "ʒ"},
+        {"AA", "ɑ"},  {"AE", "æ"}, {"AH", "ʌ"}, {"AO", "ɔ"},  {"AW", "aʊ"}, {"AY", "aɪ"}, {"EH", "ɛ"},  {"ER", "ɝ"},
+        {"EY", "eɪ"}, {"IH", "ɪ"}, {"IY", "i"}, {"OW", "oʊ"}, {"OY", "ɔɪ"}, {"UH", "ʊ"},  {"UW", "u"},  {"B", "b"},
+        {"CH", "tʃ"}, {"D", "d"},  {"DH", "ð"}, {"F", "f"},   {"G", "ɡ"},   {"HH", "h"},  {"JH", "dʒ"}, {"K", "k"},
+        {"L", "l"},   {"M", "m"},  {"N", "n"},  {"NG", "ŋ"},  {"P", "p"},   {"R", "r"},   {"S", "s"},   {"SH", "ʃ"},
+        {"T", "t"},   {"TH", "θ"}, {"V", "v"},  {"W", "w"},   {"Y", "j"},   {"Z", "z"},   {"ZH", "ʒ"},
     };
     return map;
 }
@@ -25,12 +23,9 @@ const QHash<QString, QString> &ipaOf()
 bool legalOnset(const QStringList &cluster)
 {
     static const QSet<QString> onsets = {
-        "P R", "B R", "T R", "D R", "K R", "G R", "F R", "TH R", "SH R",
-        "P L", "B L", "K L", "G L", "F L", "S L",
-        "S P", "S T", "S K", "S M", "S N", "S W", "S F",
-        "T W", "D W", "K W", "G W", "S K W",
-        "P Y", "B Y", "F Y", "M Y", "V Y", "K Y", "G Y", "HH Y",
-        "S P R", "S T R", "S K R", "S P L",
+        "P R",   "B R", "T R", "D R", "K R", "G R", "F R", "TH R", "SH R", "P L",   "B L",   "K L",   "G L",
+        "F L",   "S L", "S P", "S T", "S K", "S M", "S N", "S W",  "S F",  "T W",   "D W",   "K W",   "G W",
+        "S K W", "P Y", "B Y", "F Y", "M Y", "V Y", "K Y", "G Y",  "HH Y", "S P R", "S T R", "S K R", "S P L",
     };
     if (cluster.size() == 1)
         return cluster.first() != u"NG";
@@ -61,7 +56,10 @@ QHash<QString, QString> readCmuPronunciations(const QString &modulePath, QString
 
 QString arpabetToIpa(const QString &phones)
 {
-    struct Phone { QString name; int stress = -1; };
+    struct Phone {
+        QString name;
+        int stress = -1;
+    };
     QList<Phone> list;
     int vowels = 0;
     for (const QString &p : phones.split(u' ', Qt::SkipEmptyParts)) {

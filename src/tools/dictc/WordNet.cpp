@@ -55,7 +55,12 @@ void appendUnique(QStringList &list, const QString &w, const QString &exclude)
 bool WordNet::load(const QString &dictDir, const QString &excDir, QString *error)
 {
     // First pass: synsets and their pointers by offset.
-    struct RawPointer { QChar symbol; QString target; int src; int tgt; };
+    struct RawPointer {
+        QChar symbol;
+        QString target;
+        int src;
+        int tgt;
+    };
     std::vector<std::vector<RawPointer>> raw;
     for (int p = 0; p < 4; ++p) {
         QStringList lines;
@@ -80,8 +85,8 @@ bool WordNet::load(const QString &dictDir, const QString &excDir, QString *error
             std::vector<RawPointer> ptrs;
             for (int k = 0; k < pointerCount && i + 3 < t.size(); ++k, i += 4) {
                 const QString &st = t[i + 3];
-                ptrs.push_back({t[i].at(0), QChar(fileCharOf(t[i + 2].at(0))) + t[i + 1],
-                                st.left(2).toInt(nullptr, 16), st.mid(2, 2).toInt(nullptr, 16)});
+                ptrs.push_back({t[i].at(0), QChar(fileCharOf(t[i + 2].at(0))) + t[i + 1], st.left(2).toInt(nullptr, 16),
+                                st.mid(2, 2).toInt(nullptr, 16)});
             }
             if (bar >= 0) {
                 static const QRegularExpression quoted(QStringLiteral("\"([^\"]{3,200})\""));
@@ -140,8 +145,7 @@ QList<int> WordNet::sensesOf(const QString &lemma) const
 {
     // Parts of speech with more sense-tagged uses first; stable otherwise.
     auto perPos = m_index.value(lemma);
-    std::stable_sort(perPos.begin(), perPos.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::stable_sort(perPos.begin(), perPos.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
     QList<int> out;
     for (const auto &[tagged, offsets] : perPos) {
         for (const QString &off : offsets) {
@@ -182,8 +186,8 @@ QStringList WordNet::associated(const QString &lemma) const
         const int self = int(s.words.indexOf(lemma)) + 1;
         for (const Pointer &p : s.pointers) {
             const bool lexicalMatch = p.source == 0 || p.source == self;
-            const bool wanted = p.symbol == u'&' || p.symbol == u'^'
-                || (p.symbol == u'+' && lexicalMatch) || (p.symbol == u'@' && k < 2);
+            const bool wanted = p.symbol == u'&' || p.symbol == u'^' || (p.symbol == u'+' && lexicalMatch)
+                || (p.symbol == u'@' && k < 2);
             if (!wanted)
                 continue;
             const Synset &t = m_synsets[p.target];

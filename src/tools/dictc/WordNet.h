@@ -21,7 +21,7 @@ public:
     QStringList synonyms(const QString &lemma) const;
     QStringList associated(const QString &lemma) const; // similar, see-also, derived, broader
     QStringList antonyms(const QString &lemma) const;
-    QStringList examples(const QString &lemma) const;    // quoted fragments of the glosses
+    QStringList examples(const QString &lemma) const; // quoted fragments of the glosses
 
     // Number of senses of the lemma per part of speech ('n', 'v', 'a', 'r'), a measure of
     // how much each part of speech is used.
@@ -47,7 +47,7 @@ private:
     QList<int> sensesOf(const QString &lemma) const;
 
     std::vector<Synset> m_synsets;
-    QHash<QString, int> m_byOffset;                  // "<file pos><offset>" → synset index
+    QHash<QString, int> m_byOffset;                            // "<file pos><offset>" → synset index
     QHash<QString, QList<QPair<int, QList<QString>>>> m_index; // lemma → (tagged count, offsets) per pos
     QHash<QString, QString> m_exceptions;
 };

@@ -51,8 +51,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const QString sources = args.value(args.indexOf(QStringLiteral("--sources")) + 1);
     const QString outPath = args.value(args.indexOf(QStringLiteral("--out")) + 1);
-    if (!args.contains(QStringLiteral("--sources")) || !args.contains(QStringLiteral("--out"))
-        || sources.isEmpty() || outPath.isEmpty())
+    if (!args.contains(QStringLiteral("--sources")) || !args.contains(QStringLiteral("--out")) || sources.isEmpty()
+        || outPath.isEmpty())
         return failWith(QStringLiteral("usage: dictc --sources DIR --out FILE"));
 
     QElapsedTimer timer;
@@ -74,8 +74,8 @@ int main(int argc, char **argv)
     const QList<CedictRow> cedict = readCedict(sources + QStringLiteral("/cc-cedict/data/all.js"), &error);
     if (!error.isEmpty())
         return failWith(error);
-    const auto frequencies = readWordFrequencies(
-        sources + QStringLiteral("/nodejieba/submodules/cppjieba/dict/jieba.dict.utf8"), &error);
+    const auto frequencies =
+        readWordFrequencies(sources + QStringLiteral("/nodejieba/submodules/cppjieba/dict/jieba.dict.utf8"), &error);
     if (!error.isEmpty())
         return failWith(error);
     const qint64 readMs = timer.elapsed();
@@ -104,9 +104,9 @@ int main(int argc, char **argv)
         return failWith(QStringLiteral("cannot move %1 to %2").arg(tmp, outPath));
     std::printf("dictc: %zu English and %zu Chinese headwords, %zu + %zu prefix rows, %zu + %zu features, "
                 "%zu correction keys; %.1f MB; read %.1f s, build %.1f s (Chinese %.1f s), write %.1f s\n",
-                dict.english.size(), dict.chinese.size(), dict.englishPrefixes.size(),
-                dict.chinesePrefixes.size(), dict.features.size(), dict.chineseFeatures.size(), dict.fuzzy.size(),
-                QFileInfo(outPath).size() / 1e6, readMs / 1000.0, buildMs / 1000.0,
-                (buildMs - englishMs) / 1000.0, (timer.elapsed() - readMs - buildMs) / 1000.0);
+                dict.english.size(), dict.chinese.size(), dict.englishPrefixes.size(), dict.chinesePrefixes.size(),
+                dict.features.size(), dict.chineseFeatures.size(), dict.fuzzy.size(), QFileInfo(outPath).size() / 1e6,
+                readMs / 1000.0, buildMs / 1000.0, (buildMs - englishMs) / 1000.0,
+                (timer.elapsed() - readMs - buildMs) / 1000.0);
     return 0;
 }

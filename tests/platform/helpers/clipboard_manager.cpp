@@ -1,7 +1,8 @@
 // A small clipboard manager for the real-X11 tests: owns CLIPBOARD_MANAGER and, when a client
 // asks it to SAVE_TARGETS, copies every format of the clipboard from that client and owns
 // the clipboard itself with them, as desktop clipboard managers do. Prints "ready WINDOW" (the
-// window it will own the clipboard with) once it owns CLIPBOARD_MANAGER and "saved N" (N formats) after each save; ends on end of input.
+// window it will own the clipboard with) once it owns CLIPBOARD_MANAGER and "saved N" (N formats) after each save; ends
+// on end of input.
 #include "platform/x11/X11Connection.h"
 #include "platform/x11/X11SelectionServer.h"
 #include "platform/x11/X11SelectionTransfer.h"

@@ -71,7 +71,8 @@ private:
         QFile f(file);
         if (!f.open(QIODevice::ReadOnly))
             return;
-        static const QRegularExpression callDBus(QStringLiteral("callDBus\\(\"([^\"]+)\", \"([^\"]+)\", \"([^\"]+)\", \"([^\"]+)\""));
+        static const QRegularExpression callDBus(
+            QStringLiteral("callDBus\\(\"([^\"]+)\", \"([^\"]+)\", \"([^\"]+)\", \"([^\"]+)\""));
         const QRegularExpressionMatch m = callDBus.match(QString::fromUtf8(f.readAll()));
         if (!m.hasMatch())
             return;

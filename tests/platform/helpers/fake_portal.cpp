@@ -59,7 +59,8 @@ public:
             bus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
             return true;
         }
-        if (message.interface() == QLatin1String("org.freedesktop.portal.Session") && member == QLatin1String("Close")) {
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Session")
+            && member == QLatin1String("Close")) {
             say(QStringLiteral("close ") + message.path());
             bus.send(message.createReply());
             return true;
@@ -70,7 +71,8 @@ public:
             const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().value(0));
             const QString request = requestPath(message, options);
             const QString session = QStringLiteral("/org/freedesktop/portal/desktop/session/%1/%2")
-                                        .arg(senderPart(message.service()), options.value(QStringLiteral("session_handle_token")).toString());
+                                        .arg(senderPart(message.service()),
+                                             options.value(QStringLiteral("session_handle_token")).toString());
             bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
             respond(bus, request, 0, {{QStringLiteral("session_handle"), session}});
             return true;

@@ -42,7 +42,7 @@ Item {
             height: 20
             radius: 10
             anchors.verticalCenter: parent.verticalCenter
-            color: box.checked ? "#3a3a3a" : "#6d6d6d"
+            color: box.checked ? Theme.switchOn : Theme.switchOff
             Behavior on color { ColorAnimation { duration: 200 } }
             Rectangle {
                 id: knob
@@ -51,7 +51,7 @@ Item {
                 radius: 7
                 anchors.verticalCenter: parent.verticalCenter
                 x: box.checked ? 21 : 3
-                color: box.disabled ? "#4a4a4a" : (box.checked ? "white" : "#c8c8c8")
+                color: box.disabled ? Theme.knobDisabled : (box.checked ? Theme.knobOn : Theme.knobOff)
                 Behavior on x { NumberAnimation { duration: 200; easing.type: Easing.OutCubic } }
             }
         }

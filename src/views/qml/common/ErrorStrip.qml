@@ -23,8 +23,8 @@ Item {
         id: box
         anchors.fill: parent
         radius: 8
-        color: "#fdecec"
-        border.color: "#f5c2c2"
+        color: Theme.errorBackground
+        border.color: Theme.errorBorder
         clip: true
         Repeater {
             model: Math.max(0, Math.ceil((box.width + box.height) / 12))
@@ -35,7 +35,7 @@ Item {
                 width: 5
                 height: box.height * 3
                 rotation: 45
-                color: "#f9dcdc"
+                color: Theme.errorStripe
             }
         }
     }
@@ -47,7 +47,7 @@ Item {
         anchors.rightMargin: 12
         verticalAlignment: Text.AlignVCenter
         text: strip.text
-        color: "#a61b1b"
+        color: Theme.errorText
         font.family: Theme.fontFamily
         font.pixelSize: 12
         font.bold: true

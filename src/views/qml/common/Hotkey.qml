@@ -21,7 +21,7 @@ Rectangle {
     width: Math.max(13, row.implicitWidth + 6)
     height: 13
     radius: height / 2
-    color: "#333333"
+    color: Theme.text
     opacity: show ? 1 : 0
     Behavior on opacity { NumberAnimation { duration: 200 } }
 
@@ -34,7 +34,7 @@ Rectangle {
         spacing: 1
         Text {
             text: hotkey.name.toUpperCase()
-            color: "white"
+            color: Theme.textOnDark
             font.family: Theme.fontFamily
             font.pixelSize: 10
             font.bold: true

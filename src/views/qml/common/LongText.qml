@@ -34,10 +34,10 @@ Item {
         wrapMode: TextEdit.Wrap
         textFormat: TextEdit.PlainText
         font.pixelSize: longText.pixelSize
-        font.family: "Noto Sans CJK SC"
-        color: "#1d1d1f"
-        selectionColor: "#b7dcff"
-        selectedTextColor: "#1d1d1f"
+        font.family: Theme.fontFamily
+        color: Theme.ink
+        selectionColor: Theme.selection
+        selectedTextColor: Theme.ink
         Accessible.role: Accessible.StaticText
         Accessible.name: (longText.chipShown ? chip.text + " " : "") + formatted.plainText
         Component.onCompleted: formatted.document = edit.textDocument

@@ -37,14 +37,14 @@ Rectangle {
             height: width
             radius: width / 2
             color: "transparent"
-            border.color: "white"
+            border.color: Theme.textOnDark
             border.width: 1.5
         }
         Text {
             id: label
             anchors.verticalCenter: parent.verticalCenter
             text: String(notice.notification.text ?? "")
-            color: "white"
+            color: Theme.textOnDark
             font.family: Theme.fontFamily
             font.pixelSize: notice.mini ? 9 : 11
             font.bold: true

@@ -22,14 +22,14 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: width / 2
-        color: mouse.containsMouse ? "#f4f4f6" : "transparent"
+        color: mouse.containsMouse ? Theme.button : "transparent"
     }
     Text {
         anchors.centerIn: parent
         text: star.saved ? "★" : "☆"
         font.family: Theme.fontFamily
         font.pixelSize: star.size
-        color: star.saved ? "#f2b84b" : (mouse.containsMouse ? "#f2b84b" : "#a0a0a6")
+        color: star.saved ? Theme.saved : (mouse.containsMouse ? Theme.saved : Theme.textDim)
         Accessible.ignored: true
     }
     MouseArea {

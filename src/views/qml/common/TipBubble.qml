@@ -43,7 +43,7 @@ Item {
         contentItem: Text {
             objectName: "tipBubbleText"
             text: bubble.tip.text
-            color: "white"
+            color: Theme.textOnDark
             font.family: Theme.fontFamily
             font.pixelSize: 11
             Accessible.role: Accessible.ToolTip

@@ -46,8 +46,8 @@ Item {
         anchors.verticalCenter: parent ? parent.verticalCenter : undefined
         background: Rectangle {
             radius: 8
-            color: "#f6f6f8"
-            border.color: field.activeFocus ? "#a0a0a8" : Theme.border
+            color: Theme.field
+            border.color: field.activeFocus ? Theme.fieldFocusBorder : Theme.border
         }
     }
 
@@ -87,8 +87,8 @@ Item {
                 Accessible.name: qsTr("AI 服务商")
                 background: Rectangle {
                     radius: 8
-                    color: "#f6f6f8"
-                    border.color: preset.activeFocus ? "#a0a0a8" : Theme.border
+                    color: Theme.field
+                    border.color: preset.activeFocus ? Theme.fieldFocusBorder : Theme.border
                 }
                 // The drop-down's entries in the page's type, as the closed box shows them.
                 delegate: ItemDelegate {
@@ -181,14 +181,14 @@ Item {
                 }
                 contentItem: Text {
                     text: testButton.text
-                    color: "white"
+                    color: Theme.textOnDark
                     font: testButton.font
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter
                 }
                 background: Rectangle {
                     radius: 8
-                    color: testButton.enabled ? (testButton.down ? "#222222" : "#3a3a3a") : "#9a9a9a"
+                    color: testButton.enabled ? (testButton.down ? Theme.testButtonDown : Theme.testButton) : Theme.testButtonDisabled
                 }
             }
         }
@@ -200,7 +200,7 @@ Item {
             visible: text.length > 0
             text: ai.testResult
             wrapMode: Text.Wrap
-            color: ai.testPassed ? "#1a7f37" : Theme.danger
+            color: ai.testPassed ? Theme.success : Theme.danger
             font.family: Theme.fontFamily
             font.pixelSize: 11
             Accessible.role: ai.testPassed ? Accessible.StaticText : Accessible.AlertMessage

@@ -167,7 +167,7 @@ FocusScope {
             width: 56
             height: 56
             radius: 28
-            color: "#e10300"
+            color: Theme.brandRed
             opacity: bar.busyShown ? 0.14 : 0
             Behavior on opacity { NumberAnimation { duration: 200 } }
         }
@@ -177,14 +177,14 @@ FocusScope {
             Rectangle {
                 anchors.fill: parent
                 radius: 20
-                color: "#e10300"
+                color: Theme.brandRed
             }
             Rectangle {
                 anchors.centerIn: parent
                 width: 22
                 height: 22
                 radius: 11
-                color: bar.frontEnd.global.sketchStyle ? "#fffaf3" : "#ffffff"
+                color: bar.frontEnd.global.sketchStyle ? Theme.sketchMarkCentre : Theme.panel
             }
             // A notch on the rim, so that the turning shows.
             Rectangle {
@@ -193,7 +193,7 @@ FocusScope {
                 width: 5
                 height: 5
                 radius: 2.5
-                color: "#ffb3b0"
+                color: Theme.markBusy
                 visible: bar.busyShown
             }
             RotationAnimation on rotation {
@@ -221,7 +221,7 @@ FocusScope {
         text: "/" + bar.phonetic + "/"
         textFormat: Text.PlainText
         font.pixelSize: 12
-        color: "#7a7a80"
+        color: Theme.phonetic
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -248,7 +248,7 @@ FocusScope {
             tailStart: bar.textEnd
             maxHeight: textArea.contentHeight
             font: textArea.font
-            color: "#1d1d1f"
+            color: Theme.ink
             opacity: 0.4
         }
 
@@ -269,14 +269,14 @@ FocusScope {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 font.pixelSize: bar.textSize
-                font.family: "Noto Sans CJK SC"
+                font.family: Theme.fontFamily
                 leftPadding: bar.longMode ? 15 : 0
                 rightPadding: bar.longMode ? 15 : 0
                 topPadding: bar.longMode ? 10 : 0
                 bottomPadding: bar.longMode ? 10 : 0
-                color: bar.overlayShown ? "#ffffff" : "#1d1d1f"
-                selectionColor: "#b7dcff"
-                selectedTextColor: "#1d1d1f"
+                color: bar.overlayShown ? Theme.panel : Theme.ink
+                selectionColor: Theme.selection
+                selectedTextColor: Theme.ink
                 selectByMouse: true
                 persistentSelection: false
                 inputMethodHints: Qt.ImhNoAutoUppercase | Qt.ImhNoPredictiveText
@@ -313,7 +313,7 @@ FocusScope {
                         y: Math.round(caret.y) - caret.y
                         width: 2
                         height: Math.round(caret.height)
-                        color: "#3baaff"
+                        color: Theme.caret
                     }
                 }
 
@@ -387,7 +387,7 @@ FocusScope {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             font: textArea.font
-            color: "#b0b0b6"
+            color: Theme.placeholder
         }
 
         // Typing slips against the best candidate, over the text area's own (white) letters.

@@ -41,7 +41,7 @@ Item {
     FontMetrics {
         id: wordMetrics
         font.pixelSize: 15
-        font.family: "Noto Sans CJK SC"
+        font.family: Theme.fontFamily
     }
     readonly property bool featuresShown: translate.input !== "" && translate.isWord && !translate.miniInput
                                           && !translate.answerStale
@@ -206,8 +206,8 @@ Item {
                         text: featureItem.label
                         font.pixelSize: 13
                         font.bold: true
-                        font.family: "Noto Sans CJK SC"
-                        color: featureItem.current ? "#009543" : "#1d1d1f"
+                        font.family: Theme.fontFamily
+                        color: featureItem.current ? Theme.accent : Theme.ink
                         opacity: featureItem.current ? 1 : (featureMouse.containsMouse ? 0.7 : 0.4)
                     }
                     // Ctrl+digit does what a click does, while the row is shown.

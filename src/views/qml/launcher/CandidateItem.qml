@@ -56,7 +56,7 @@ Item {
             Rectangle {
                 anchors.fill: parent
                 radius: 3
-                color: item.isSelected ? "#afffd3" : Theme.marked
+                color: item.isSelected ? Theme.candidateSelected : Theme.marked
                 visible: item.isSelected || wordCopy.marked
             }
             Rectangle {
@@ -64,7 +64,7 @@ Item {
                 anchors.right: parent.right
                 anchors.bottom: parent.bottom
                 height: 2
-                color: "#00c85a"
+                color: Theme.loading
                 visible: item.isSelected
             }
             DiffWord {
@@ -72,8 +72,8 @@ Item {
                 x: 3
                 y: 3
                 font.pixelSize: 15
-                font.family: "Noto Sans CJK SC"
-                color: item.isSelected ? "#00622c" : (wordCopy.popuped ? Theme.popuped : "#1d1d1f")
+                font.family: Theme.fontFamily
+                color: item.isSelected ? Theme.candidateSelectedText : (wordCopy.popuped ? Theme.popuped : Theme.ink)
                 oldWord: item.compared.toLowerCase()
                 newWordPrefix: item.prefix.toLowerCase()
                 newWordSuffix: item.suffix.toLowerCase()
@@ -113,7 +113,7 @@ Item {
             // The words' family, so that the separator stands on their baseline.
             font.family: Theme.fontFamily
             font.pixelSize: 15
-            color: "#c0c0c6"
+            color: Theme.textFaint
             y: 3
             leftPadding: 4
             rightPadding: 4
@@ -139,7 +139,7 @@ Item {
                         text: "/"
                         font.family: Theme.fontFamily
                         font.pixelSize: 13
-                        color: "#c0c0c6"
+                        color: Theme.textFaint
                         leftPadding: 5
                         rightPadding: 5
                         anchors.verticalCenter: parent.verticalCenter
@@ -156,7 +156,7 @@ Item {
                                 frontEnd: item.frontEnd
                                 text: modelData
                                 font.pixelSize: 13
-                                color: popuped ? Theme.popuped : "#6d6d72"
+                                color: popuped ? Theme.popuped : Theme.textSecondary
                                 y: Math.round((wordBox.height - implicitHeight) / 2)
                             }
                         }

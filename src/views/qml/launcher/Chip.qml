@@ -1,4 +1,5 @@
 import QtQuick
+import Wordlark
 
 // A category chip: white bold 11 px text on a grey pill.
 Rectangle {
@@ -8,7 +9,7 @@ Rectangle {
     implicitWidth: label.implicitWidth + 12
     implicitHeight: 18
     radius: 9
-    color: "#6d6d6d"
+    color: Theme.chip
     Accessible.role: Accessible.StaticText
     Accessible.name: text
 
@@ -18,7 +19,7 @@ Rectangle {
         text: chip.text
         font.pixelSize: 11
         font.bold: true
-        font.family: "Noto Sans CJK SC"
-        color: "white"
+        font.family: Theme.fontFamily
+        color: Theme.textOnDark
     }
 }

@@ -35,10 +35,10 @@ Column {
                 wrapMode: TextEdit.Wrap
                 textFormat: TextEdit.PlainText
                 font.pixelSize: 14
-                font.family: "Noto Sans CJK SC"
-                color: "#1d1d1f"
-                selectionColor: "#b7dcff"
-                selectedTextColor: "#1d1d1f"
+                font.family: Theme.fontFamily
+                color: Theme.ink
+                selectionColor: Theme.selection
+                selectedTextColor: Theme.ink
                 Accessible.role: Accessible.StaticText
                 Accessible.name: highlighted.plainText
                 Component.onCompleted: highlighted.document = sourceEdit.textDocument
@@ -57,7 +57,7 @@ Column {
                             onPaint: {
                                 const ctx = getContext("2d");
                                 ctx.reset();
-                                ctx.strokeStyle = "#e10300";
+                                ctx.strokeStyle = Theme.brandRed;
                                 ctx.lineWidth = 1.2;
                                 ctx.beginPath();
                                 ctx.moveTo(0, 3);
@@ -82,9 +82,9 @@ Column {
                 textFormat: TextEdit.PlainText
                 text: pair.translation
                 font.pixelSize: 13
-                font.family: "Noto Sans CJK SC"
-                color: "#6d6d72"
-                selectionColor: "#b7dcff"
+                font.family: Theme.fontFamily
+                color: Theme.textSecondary
+                selectionColor: Theme.selection
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }

@@ -68,7 +68,7 @@ Column {
                         textFormat: Text.PlainText
                         font.pixelSize: 12
                         font.bold: true
-                        color: "#009543"
+                        color: Theme.accent
                         rightPadding: 8
                         height: 22
                         verticalAlignment: Text.AlignVCenter
@@ -89,7 +89,7 @@ Column {
                         text: "/"
                         font.family: Theme.fontFamily
                         font.pixelSize: 15
-                        color: "#c0c0c6"
+                        color: Theme.textFaint
                         leftPadding: 5
                         rightPadding: 5
                         height: 22

@@ -24,8 +24,8 @@ FocusScope {
     }
 
     readonly property var answerNames: [qsTr("重来"), qsTr("困难"), qsTr("良好"), qsTr("简单")]
-    readonly property var answerColors: ["#e5484d", "#f2994a", "#239a3b", "#2b8ad2"]
-    readonly property var levelColors: ["#eeeeee", "#c6e48b", "#7bc96f", "#239a3b", "#196127"]
+    readonly property var answerColors: Theme.reviewAnswerColors
+    readonly property var levelColors: Theme.reviewLevelColors
 
     function intervalText(days: int): string {
         if (days < 30)
@@ -95,7 +95,7 @@ FocusScope {
             width: parent.width
             height: (page.vocab.hasCard ? card.implicitHeight : idle.implicitHeight) + 32
             radius: 12
-            color: "#fbfbfc"
+            color: Theme.card
             border.color: Theme.border
             Accessible.role: Accessible.Grouping
             Accessible.name: page.vocab.hasCard ? qsTr("复习卡片：%1").arg(page.vocab.word) : idleTitle.text
@@ -129,13 +129,13 @@ FocusScope {
                         width: faceLabel.implicitWidth + 12
                         height: 18
                         radius: 9
-                        color: "#eef6ff"
-                        border.color: "#cfe4fb"
+                        color: Theme.tagBackground
+                        border.color: Theme.tagBorder
                         Text {
                             id: faceLabel
                             anchors.centerIn: parent
                             text: qsTr("第 %1 面").arg(page.vocab.reps + 1)
-                            color: "#2b8ad2"
+                            color: Theme.tagText
                             font.family: Theme.fontFamily
                             font.pixelSize: 10
                             font.bold: true
@@ -167,7 +167,7 @@ FocusScope {
                     color: Theme.text
                     font.family: Theme.fontFamily
                     font.pixelSize: 13
-                    selectionColor: "#b7dcff"
+                    selectionColor: Theme.selection
                     activeFocusOnPress: false
                     Accessible.role: Accessible.StaticText
                     Accessible.name: marked.plainText
@@ -187,7 +187,7 @@ FocusScope {
                     width: eyeRow.implicitWidth + 20
                     height: 26
                     radius: 13
-                    color: eyeMouse.containsMouse ? "#ececef" : "#f4f4f6"
+                    color: eyeMouse.containsMouse ? Theme.buttonHover : Theme.button
                     border.color: Theme.border
                     Accessible.role: Accessible.Button
                     Accessible.name: qsTr("查看释义")
@@ -243,7 +243,7 @@ FocusScope {
                             width: (card.width - 3 * 8) / 4
                             height: 44
                             radius: 8
-                            color: answerMouse.containsMouse ? Qt.lighter(page.answerColors[index], 1.9) : "#ffffff"
+                            color: answerMouse.containsMouse ? Qt.lighter(page.answerColors[index], 1.9) : Theme.panel
                             border.color: Qt.lighter(page.answerColors[index], 1.5)
                             Accessible.role: Accessible.Button
                             Accessible.name: qsTr("%1，%2后再见（按 %3）").arg(label).arg(page.intervalText(days)).arg(index + 1)
@@ -272,7 +272,7 @@ FocusScope {
                                 x: parent.width - width - 5
                                 y: 3
                                 text: String(answerButton.index + 1)
-                                color: "#b0b0b6"
+                                color: Theme.placeholder
                                 font.pixelSize: 9
                                 font.bold: true
                             }
@@ -394,7 +394,7 @@ FocusScope {
             id: titleText
             anchors.centerIn: parent
             text: page.dayTitle(hoverTitle.day)
-            color: "white"
+            color: Theme.textOnDark
             font.family: Theme.fontFamily
             font.pixelSize: 11
             Accessible.role: Accessible.ToolTip

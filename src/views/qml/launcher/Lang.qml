@@ -34,7 +34,7 @@ Item {
         anchors.centerIn: parent
         text: "→"
         font.pixelSize: 14
-        color: "#a0a0a6"
+        color: Theme.textDim
         Accessible.ignored: true
     }
     Speak {

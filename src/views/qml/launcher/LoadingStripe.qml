@@ -1,10 +1,11 @@
 import QtQuick
+import Wordlark
 
 // A 3 px green stripe with light diagonal bands moving along it: something is loading.
 Item {
     id: stripe
     property bool running: true
-    property color color: "#009543"
+    property color color: Theme.accent
 
     height: 3
     clip: true

@@ -152,8 +152,8 @@ Item {
                 width: 20
                 height: 16
                 radius: 4
-                color: "#f0f0f2"
-                border.color: "#dcdce0"
+                color: Theme.controlFill
+                border.color: Theme.controlBorder
                 anchors.verticalCenter: parent.verticalCenter
                 Icon { name: "enter"; width: 11; height: 11; anchors.centerIn: parent }
             }
@@ -174,7 +174,7 @@ Item {
             width: 26
             height: 24
             radius: 6
-            color: copyMouse.containsMouse ? "#f0f0f2" : "transparent"
+            color: copyMouse.containsMouse ? Theme.controlFill : "transparent"
             anchors.verticalCenter: parent.verticalCenter
             Accessible.role: Accessible.Button
             Accessible.name: qsTr("复制译文")

@@ -65,9 +65,9 @@ Item {
                 width: 75
                 height: 75
                 radius: 37.5
-                color: "#fff8ec"
+                color: Theme.sketchPreview
                 border.width: 3
-                border.color: "#333333"
+                border.color: Theme.sketchBorder
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("关于 Wordlark")
                 Accessible.onPressAction: page.openAbout()
@@ -103,7 +103,7 @@ Item {
                     width: version.implicitWidth + 12
                     height: 18
                     radius: 9
-                    color: "#f0f0f2"
+                    color: Theme.controlFill
                     Text {
                         id: version
                         anchors.centerIn: parent
@@ -269,7 +269,7 @@ Item {
                                                       page.setting.pickTranslateShortcut,
                                                       page.setting.pickPolishShortcut)
                     nopopup: true
-                    font.family: "monospace"
+                    font.family: Theme.monoFontFamily
                     font.pixelSize: 11
                 }
                 Repeater {
@@ -297,7 +297,7 @@ Item {
                             frontEnd: page.frontEnd
                             text: commandRow.modelData.command
                             nopopup: true
-                            font.family: "monospace"
+                            font.family: Theme.monoFontFamily
                             font.pixelSize: 11
                         }
                     }
@@ -336,8 +336,8 @@ Item {
                 Accessible.name: qsTr("网络代理地址")
                 background: Rectangle {
                     radius: 8
-                    color: "#f6f6f8"
-                    border.color: proxyField.activeFocus ? "#a0a0a8" : Theme.border
+                    color: Theme.field
+                    border.color: proxyField.activeFocus ? Theme.fieldFocusBorder : Theme.border
                 }
                 onTextEdited: page.controller.saveProxyURL(text)
                 Connections {
@@ -375,7 +375,7 @@ Item {
                 width: clearLabel.implicitWidth + 20
                 height: 24
                 radius: 12
-                color: clearMouse.containsMouse ? "#ececef" : "#f4f4f6"
+                color: clearMouse.containsMouse ? Theme.buttonHover : Theme.button
                 border.color: Theme.border
                 Accessible.role: Accessible.Button
                 Accessible.name: qsTr("清除历史")
@@ -452,7 +452,7 @@ Item {
                 component FooterButton: Rectangle {
                     id: fb
                     property string label
-                    property color base: "#f0f0f2"
+                    property color base: Theme.controlFill
                     property color ink: Theme.text
                     signal clicked
                     width: fbText.implicitWidth + 22
@@ -488,7 +488,7 @@ Item {
                     objectName: "quit"
                     label: qsTr("退出应用")
                     base: Theme.danger
-                    ink: "white"
+                    ink: Theme.textOnDark
                     onClicked: actions.exit()
                 }
             }

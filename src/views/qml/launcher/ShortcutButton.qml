@@ -47,13 +47,13 @@ Item {
             width: Math.max(48, keys.implicitWidth + 16)
             height: 22
             radius: 11
-            color: mouse.pressed ? "#1f1f1f" : (mouse.containsMouse ? "#4a4a4a" : "#333333")
+            color: mouse.pressed ? Theme.darkButtonPressed : (mouse.containsMouse ? Theme.darkButtonHover : Theme.darkButton)
             Row {
                 id: keys
                 anchors.centerIn: parent
                 spacing: 3
                 component KeyText: Text {
-                    color: "white"
+                    color: Theme.textOnDark
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
                     font.bold: true

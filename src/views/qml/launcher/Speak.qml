@@ -26,7 +26,7 @@ Item {
     Rectangle {
         anchors.fill: parent
         radius: 18
-        color: speak.lang === "en" ? "#2b7de9" : "#e10300"
+        color: speak.lang === "en" ? Theme.speakEnglish : Theme.brandRed
         opacity: area.pressed ? 0.8 : 1
     }
     Text {
@@ -34,8 +34,8 @@ Item {
         text: speak.lang === "en" ? "英" : "中"
         font.pixelSize: 16
         font.bold: true
-        font.family: "Noto Sans CJK SC"
-        color: "white"
+        font.family: Theme.fontFamily
+        color: Theme.textOnDark
         opacity: speak.showSpeaker ? 0 : 1
         Behavior on opacity { NumberAnimation { duration: 300 } }
     }
@@ -50,8 +50,8 @@ Item {
         onPaint: {
             const ctx = getContext("2d");
             ctx.reset();
-            ctx.fillStyle = "white";
-            ctx.strokeStyle = "white";
+            ctx.fillStyle = Theme.textOnDark;
+            ctx.strokeStyle = Theme.textOnDark;
             ctx.lineWidth = 1.6;
             ctx.beginPath();
             ctx.moveTo(2, 6.5);
@@ -82,7 +82,7 @@ Item {
             ctx.reset();
             ctx.lineWidth = 2.5;
             ctx.lineCap = "round";
-            ctx.strokeStyle = speak.lang === "en" ? "#2b7de9" : "#e10300";
+            ctx.strokeStyle = speak.lang === "en" ? Theme.speakEnglish : Theme.brandRed;
             ctx.beginPath();
             ctx.arc(22, 22, 20, 0, Math.PI * 1.3);
             ctx.stroke();

@@ -95,8 +95,8 @@ Item {
         anchors.fill: parent
         anchors.margins: 10
         radius: 7
-        color: app.sketch ? Theme.sketchPanel : "#ffffff"
-        border.color: "#e2e2e6"
+        color: app.sketch ? Theme.sketchPanel : Theme.panel
+        border.color: Theme.pickBorder
         border.width: 1
         clip: true
         // 0.25 s fade; the window itself is shown before it and hidden after it. Without a

@@ -126,7 +126,7 @@ Item {
                 font.pixelSize: 12
                 lineHeight: 18
                 lineHeightMode: Text.FixedHeight
-                color: "#6b6b75"
+                color: Theme.pickTextMuted
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -146,7 +146,7 @@ Item {
                     font.pixelSize: 12
                     lineHeight: 18
                     lineHeightMode: Text.FixedHeight
-                    color: "#404048"
+                    color: Theme.pickNotice
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -161,7 +161,7 @@ Item {
                     font.pixelSize: 12
                     lineHeight: 18
                     lineHeightMode: Text.FixedHeight
-                    color: "#6b6b75"
+                    color: Theme.pickTextMuted
                     Accessible.role: Accessible.StaticText
                     Accessible.name: text
                 }
@@ -174,7 +174,7 @@ Item {
                 font.family: body.fontFamily
                 font.pixelSize: 11
                 topPadding: 4
-                color: "#9a9aa3"
+                color: Theme.pickTextFaint
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -204,7 +204,7 @@ Item {
         text: visible && body.onScreen ? "🥱" + " 选中任意文本以" + (body.frontEnd.pick.model === "polish" ? "润色" : "翻译") : ""
         font.family: body.fontFamily
         font.pixelSize: 12
-        color: "#6b6b75"
+        color: Theme.pickTextMuted
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }

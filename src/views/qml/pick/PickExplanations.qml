@@ -37,7 +37,7 @@ Column {
                 font.pixelSize: 12
                 font.bold: true
                 opacity: 0.5
-                color: "#202028"
+                color: Theme.pickPartOfSpeech
                 Accessible.role: Accessible.StaticText
                 Accessible.name: text
             }
@@ -53,7 +53,7 @@ Column {
                         text: "/"
                         font.family: list.fontFamily
                         font.pixelSize: 12
-                        color: "#b0b0b8"
+                        color: Theme.pickSeparator
                     }
                     // Copies itself on a click; this is the pop-up, so it opens none.
                     Copyable {

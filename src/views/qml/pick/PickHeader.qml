@@ -17,7 +17,7 @@ Rectangle {
     // With the panel's two borders this is what the window adds above the content.
     height: 23
     radius: 6
-    color: "#f3f3f5"
+    color: Theme.pickHeader
 
     // Square lower corners under the rounded top ones, and the line under the bar.
     Rectangle {
@@ -32,7 +32,7 @@ Rectangle {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 1
-        color: "#e8e8ec"
+        color: Theme.pickHeaderLine
     }
 
     WindowDrag {
@@ -47,7 +47,7 @@ Rectangle {
         font.family: header.fontFamily
         font.pixelSize: 12
         font.weight: Font.DemiBold
-        color: "#303038"
+        color: Theme.pickTitle
         opacity: header.model === mode.mode ? 1 : 0.5
         Accessible.role: Accessible.Button
         Accessible.name: mode.text
@@ -73,7 +73,7 @@ Rectangle {
         Rectangle {
             anchors.fill: parent
             radius: 5
-            color: area.containsMouse ? "#e4e4e9" : "transparent"
+            color: area.containsMouse ? Theme.pickIconHover : "transparent"
         }
         Icon {
             anchors.centerIn: parent
@@ -128,14 +128,14 @@ Rectangle {
             Rectangle {
                 anchors.fill: parent
                 radius: width / 2
-                color: header.controller.pinned ? "#2f7cf6" : "#f2554f"
+                color: header.controller.pinned ? Theme.pickPinned : Theme.pickUnpinned
                 Behavior on color { ColorAnimation { duration: 150 } }
                 Rectangle {
                     anchors.centerIn: parent
                     width: 7
                     height: 7
                     radius: 3.5
-                    color: "#ffffff"
+                    color: Theme.panel
                     opacity: 0.9
                 }
             }
@@ -152,7 +152,7 @@ Rectangle {
             font.family: header.fontFamily
             font.pixelSize: 12
             font.weight: Font.DemiBold
-            color: "#303038"
+            color: Theme.pickTitle
             Accessible.role: Accessible.StaticText
             Accessible.name: text
         }

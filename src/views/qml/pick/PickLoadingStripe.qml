@@ -1,4 +1,5 @@
 import QtQuick
+import Wordlark
 
 // The 3 px green stripe that runs while a lookup is on its way.
 Item {
@@ -17,9 +18,9 @@ Item {
         radius: 1.5
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#0000c85a" }
-            GradientStop { position: 0.5; color: "#00c85a" }
-            GradientStop { position: 1; color: "#0000c85a" }
+            GradientStop { position: 0; color: Qt.rgba(Theme.loading.r, Theme.loading.g, Theme.loading.b, 0) }
+            GradientStop { position: 0.5; color: Theme.loading }
+            GradientStop { position: 1; color: Qt.rgba(Theme.loading.r, Theme.loading.g, Theme.loading.b, 0) }
         }
         NumberAnimation on x {
             running: stripe.running

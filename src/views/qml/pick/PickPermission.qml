@@ -1,4 +1,5 @@
 import QtQuick
+import Wordlark
 
 // Shown when this desktop does not let Wordlark read the selection: what to do, and a button
 // that opens the help on it.
@@ -21,7 +22,7 @@ Column {
         text: qsTr("此桌面不允许读取选中的文本")
         font.family: notice.fontFamily
         font.pixelSize: 12
-        color: "#404048"
+        color: Theme.pickNotice
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -31,7 +32,7 @@ Column {
         text: qsTr("请在 X11 会话中使用")
         font.family: notice.fontFamily
         font.pixelSize: 12
-        color: "#404048"
+        color: Theme.pickNotice
         Accessible.role: Accessible.StaticText
         Accessible.name: text
     }
@@ -42,8 +43,8 @@ Column {
         width: label.implicitWidth + 18
         height: 22
         radius: 5
-        color: press.pressed ? "#dcdce2" : press.containsMouse ? "#e6e6eb" : "#efeff3"
-        border.color: "#dadae0"
+        color: press.pressed ? Theme.pickButtonPressed : press.containsMouse ? Theme.pickButtonHover : Theme.pickButton
+        border.color: Theme.pickButtonBorder
         Accessible.role: Accessible.Button
         Accessible.name: label.text
         Accessible.onPressAction: notice.openSettings()
@@ -53,7 +54,7 @@ Column {
             text: qsTr("打开设置")
             font.family: notice.fontFamily
             font.pixelSize: 11
-            color: "#707078"
+            color: Theme.pickButtonText
         }
         MouseArea {
             id: press

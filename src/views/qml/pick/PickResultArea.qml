@@ -49,9 +49,9 @@ Item {
         persistentSelection: false
         font.family: area.fontFamily
         font.pixelSize: 13
-        color: "#1f1f26"
-        selectionColor: "#bfe3ff"
-        selectedTextColor: "#1f1f26"
+        color: Theme.pickText
+        selectionColor: Theme.pickSelection
+        selectedTextColor: Theme.pickText
         Accessible.role: Accessible.EditableText
         Accessible.name: qsTr("结果")
         Accessible.multiLine: true
@@ -79,7 +79,7 @@ Item {
             y: Math.round(caret.y) - caret.y
             width: 2
             height: Math.round(caret.height)
-            color: "#3baaff"
+            color: Theme.caret
         }
         Timer {
             id: blink
@@ -102,7 +102,7 @@ Item {
             width: modelData.width
             height: 2
             radius: 1
-            color: Qt.rgba(0, 200 / 255, 90 / 255, 0.6)
+            color: Qt.rgba(Theme.loading.r, Theme.loading.g, Theme.loading.b, 0.6)
         }
     }
 }

@@ -15,8 +15,8 @@ Rectangle {
     implicitWidth: Math.min(Math.max(Math.ceil(edit.implicitWidth) + 12, 120), maxWidth)
     implicitHeight: edit.contentHeight + 8
     radius: 4
-    color: edit.activeFocus ? "#f2f8ff" : "#f4f4f6"
-    border.color: edit.activeFocus ? "#9ccfff" : "transparent"
+    color: edit.activeFocus ? Theme.pickFieldFocus : Theme.pickField
+    border.color: edit.activeFocus ? Theme.pickFieldFocusBorder : "transparent"
     border.width: 1
 
     TextEdit {
@@ -31,9 +31,9 @@ Rectangle {
         selectByMouse: true
         font.family: field.fontFamily
         font.pixelSize: 12
-        color: "#4a4a55"
-        selectionColor: "#bfe3ff"
-        selectedTextColor: "#1f1f26"
+        color: Theme.pickSourceText
+        selectionColor: Theme.pickSelection
+        selectedTextColor: Theme.pickText
         Accessible.role: Accessible.EditableText
         Accessible.name: qsTr("识别的文字")
         Accessible.multiLine: true

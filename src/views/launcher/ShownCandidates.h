@@ -1,7 +1,7 @@
 #pragma once
 
 #include "assistant/Candidates.h"
-#include "views/DerivedRowModel.h"
+#include "views/common/DerivedRowModel.h"
 
 #include <QAbstractListModel>
 #include <QtQml/qqmlregistration.h>

@@ -1,4 +1,4 @@
-#include "views/ShownCandidates.h"
+#include "views/launcher/ShownCandidates.h"
 
 #include "assistant/LookupListModels.h"
 
@@ -91,22 +91,14 @@ QVariant ShownCandidates::data(const QModelIndex &index, int role) const
         return {};
     const CandidateEntry &e = m_rows.at(index.row());
     switch (role) {
-    case PresentRole:
-        return index.row() < m_count;
-    case CandidateListModel::SuggestionRole:
-        return e.suggestion;
-    case CandidateListModel::PrefixRole:
-        return e.prefix;
-    case CandidateListModel::SuffixRole:
-        return e.suffix;
-    case CandidateListModel::WordRole:
-        return e.word();
-    case CandidateListModel::ExplainsRole:
-        return candidates::explainsJson(e.explains).toVariantList();
-    case CandidateListModel::DefinitionsRole:
-        return candidates::definitions(e.explains);
-    default:
-        return {};
+    case PresentRole: return index.row() < m_count;
+    case CandidateListModel::SuggestionRole: return e.suggestion;
+    case CandidateListModel::PrefixRole: return e.prefix;
+    case CandidateListModel::SuffixRole: return e.suffix;
+    case CandidateListModel::WordRole: return e.word();
+    case CandidateListModel::ExplainsRole: return candidates::explainsJson(e.explains).toVariantList();
+    case CandidateListModel::DefinitionsRole: return candidates::definitions(e.explains);
+    default: return {};
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/TextRuns.h"
+#include "views/common/TextRuns.h"
 
 #include <QColor>
 #include <QFont>
@@ -84,7 +84,8 @@ Q_SIGNALS:
     void runsChanged();
 
 private:
-    template<typename T> void setInput(T &field, const T &value);
+    template <typename T>
+    void setInput(T &field, const T &value);
     void recompute();
     void measure();
     bool wraps() const { return m_forInput && m_wrapWidth > 0; }

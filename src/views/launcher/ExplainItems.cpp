@@ -1,4 +1,4 @@
-#include "views/ExplainItems.h"
+#include "views/launcher/ExplainItems.h"
 
 namespace wl {
 
@@ -46,14 +46,10 @@ QVariant ExplainItems::data(const QModelIndex &index, int role) const
         case Kind::Definition: return QStringLiteral("definition");
         }
         return QString();
-    case TextRole:
-        return item.text;
-    case LastRole:
-        return item.last;
-    case PresentRole:
-        return item.kind != Kind::None;
-    default:
-        return {};
+    case TextRole: return item.text;
+    case LastRole: return item.last;
+    case PresentRole: return item.kind != Kind::None;
+    default: return {};
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/ResultRunModel.h"
+#include "views/pick/ResultRunModel.h"
 
 #include <QObject>
 #include <QPointer>

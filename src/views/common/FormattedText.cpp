@@ -1,12 +1,12 @@
-#include "views/FormattedText.h"
+#include "views/common/FormattedText.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextBlockFormat>
-#include <QTextLayout>
 #include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace wl {
 
@@ -25,8 +25,7 @@ QTextCharFormat formatOf(TextRun::Style style)
         f.setFontWeight(QFont::Bold);
         f.setForeground(QColor(0x00, 0x62, 0x2c));
         break;
-    default:
-        break;
+    default: break;
     }
     return f;
 }
@@ -38,7 +37,8 @@ FormattedText::FormattedText(QObject *parent)
 {
 }
 
-template<typename T> void FormattedText::set(T &field, const T &value)
+template <typename T>
+void FormattedText::set(T &field, const T &value)
 {
     if (field == value)
         return;
@@ -56,12 +56,30 @@ void FormattedText::setDocument(QQuickTextDocument *v)
     rebuild();
 }
 
-void FormattedText::setMode(Mode v) { set(m_mode, v); }
-void FormattedText::setText(const QString &v) { set(m_text, v); }
-void FormattedText::setSource(const QString &v) { set(m_source, v); }
-void FormattedText::setByCharacter(bool v) { set(m_byCharacter, v); }
-void FormattedText::setQuery(const QString &v) { set(m_query, v); }
-void FormattedText::setFirstLineIndent(qreal v) { set(m_indent, v); }
+void FormattedText::setMode(Mode v)
+{
+    set(m_mode, v);
+}
+void FormattedText::setText(const QString &v)
+{
+    set(m_text, v);
+}
+void FormattedText::setSource(const QString &v)
+{
+    set(m_source, v);
+}
+void FormattedText::setByCharacter(bool v)
+{
+    set(m_byCharacter, v);
+}
+void FormattedText::setQuery(const QString &v)
+{
+    set(m_query, v);
+}
+void FormattedText::setFirstLineIndent(qreal v)
+{
+    set(m_indent, v);
+}
 
 TextRuns FormattedText::runs() const
 {
@@ -82,8 +100,8 @@ void FormattedText::rebuild()
     m_ranges.clear();
     if (QTextDocument *doc = m_document ? m_document->textDocument() : nullptr) {
         QObject::disconnect(m_layoutConnection);
-        m_layoutConnection = connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
-                                     this, &FormattedText::updateMarks, Qt::QueuedConnection);
+        m_layoutConnection = connect(doc->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+                                     &FormattedText::updateMarks, Qt::QueuedConnection);
         QTextCursor cursor(doc);
         cursor.beginEditBlock();
         cursor.select(QTextCursor::Document);

@@ -1,4 +1,4 @@
-#include "views/CompletionDrawing.h"
+#include "views/launcher/CompletionDrawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -98,8 +98,7 @@ void CompletionDrawing::relayout()
         // The last line that fits ends with an ellipsis instead.
         const QTextLine last = m_layout.lineAt(m_lines - 1);
         const QFontMetricsF metrics(m_font);
-        m_cutLine = metrics.elidedText(m_text.mid(last.textStart()), Qt::ElideRight,
-                                       full - last.position().x());
+        m_cutLine = metrics.elidedText(m_text.mid(last.textStart()), Qt::ElideRight, full - last.position().x());
         m_cutAt = QPointF(last.position().x(), last.position().y() + last.ascent());
         --m_lines;
         m_complete = false;

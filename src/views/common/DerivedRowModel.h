@@ -30,10 +30,15 @@ Q_SIGNALS:
 protected:
     // Works the rows out again from the source (sourceAs: null when none, or not a `Model`).
     virtual void recompute() = 0;
-    template<typename Model> Model *sourceAs() const { return qobject_cast<Model *>(m_source.data()); }
+    template <typename Model>
+    Model *sourceAs() const
+    {
+        return qobject_cast<Model *>(m_source.data());
+    }
 
     // replaceRows, except that rows past the end of a shorter `next` stay as default rows.
-    template<typename Row> bool replaceKeepingRows(QList<Row> &rows, QList<Row> next)
+    template <typename Row>
+    bool replaceKeepingRows(QList<Row> &rows, QList<Row> next)
     {
         if (next.size() < rows.size())
             next.resize(rows.size());

@@ -1,4 +1,4 @@
-#include "views/Speaker.h"
+#include "views/launcher/Speaker.h"
 
 #include <QLocale>
 #include <QTextToSpeech>
@@ -83,9 +83,8 @@ void Speaker::say(const QString &lang, const QString &message)
     }
     const QLocale wanted(lang == QLatin1String("zh") ? QLocale::Chinese : QLocale::English);
     const QList<QLocale> locales = m_tts->availableLocales();
-    const auto match = std::find_if(locales.begin(), locales.end(), [&](const QLocale &l) {
-        return l.language() == wanted.language();
-    });
+    const auto match = std::find_if(locales.begin(), locales.end(),
+                                    [&](const QLocale &l) { return l.language() == wanted.language(); });
     if (match != locales.end() && m_tts->locale().language() != wanted.language())
         m_tts->setLocale(*match);
     m_tts->setRate(qtRate(rate));
@@ -118,11 +117,8 @@ void Speaker::onStateChanged(int state)
         if (!m_starting)
             setSpeaking(QString());
         break;
-    case QTextToSpeech::Error:
-        fail();
-        break;
-    default:
-        break;
+    case QTextToSpeech::Error: fail(); break;
+    default: break;
     }
 }
 

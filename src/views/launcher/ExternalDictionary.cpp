@@ -1,4 +1,4 @@
-#include "views/ExternalDictionary.h"
+#include "views/launcher/ExternalDictionary.h"
 
 #include <QDesktopServices>
 #include <QPointer>
@@ -34,8 +34,7 @@ QUrl ExternalDictionary::address(const QString &urlTemplate, const QString &word
     const QString encoded = QString::fromLatin1(QUrl::toPercentEncoding(text));
     const QUrl url(QString(pattern).replace(slot, encoded), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty()
-        || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+    if (!url.isValid() || url.host().isEmpty() || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
         return {};
     return url;
 }

@@ -165,15 +165,19 @@ void PickController::startDiff(const DiffKey &key)
     // A long text takes a while even with the diff's bound: never on the UI thread. The
     // answer comes back through the application object, which outlives the controller.
     QThreadPool::globalInstance()->start([key, back = QPointer<PickController>(this)] {
-        const DiffSegments segments = key.byCharacter ? diffChars(key.source, key.result) : diffWords(key.source, key.result);
+        const DiffSegments segments =
+            key.byCharacter ? diffChars(key.source, key.result) : diffWords(key.source, key.result);
         QList<ResultRun> runs;
         for (const DiffSegment &s : segments)
             if (!s.removed)
                 runs.append({s.value, s.added});
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [back, key, runs = std::move(runs)]() mutable {
-            if (back)
-                back->diffDone(key, std::move(runs));
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [back, key, runs = std::move(runs)]() mutable {
+                if (back)
+                    back->diffDone(key, std::move(runs));
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -190,8 +194,7 @@ void PickController::diffDone(const DiffKey &key, QList<ResultRun> runs)
 
 bool PickController::actionsShown() const
 {
-    return m_frontEnd && m_trusted && !m_frontEnd->pick()->loading()
-        && m_frontEnd->pick()->explains().isEmpty();
+    return m_frontEnd && m_trusted && !m_frontEnd->pick()->loading() && m_frontEnd->pick()->explains().isEmpty();
 }
 
 QCoro::Task<void> PickController::showFlow(QJsonValue payload)
@@ -481,8 +484,9 @@ void PickController::notTyped(const QString &text, const QString &why)
         return;
     const Result<void> copied = m_frontEnd->host().writeClipboard(text);
     m_frontEnd->host().log(QStringLiteral("paste: not typed (%1); %2")
-                               .arg(why, copied ? QStringLiteral("left on the clipboard for the user to paste")
-                                                : QStringLiteral("nor put on the clipboard: ") + copied.error()));
+                               .arg(why,
+                                    copied ? QStringLiteral("left on the clipboard for the user to paste")
+                                           : QStringLiteral("nor put on the clipboard: ") + copied.error()));
     PasteProblem problem;
     problem.noWay = why.startsWith(QLatin1String(noTypingWayKind));
     problem.reason = problem.noWay ? QString() : why;

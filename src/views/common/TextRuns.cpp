@@ -1,4 +1,4 @@
-#include "views/TextRuns.h"
+#include "views/common/TextRuns.h"
 
 #include "assistant/diff/TextDiff.h"
 
@@ -18,8 +18,8 @@ void append(TextRuns &runs, const QString &text, TextRun::Style style)
 
 } // namespace
 
-TextRuns candidateWord(const QString &typed, const QString &prefix, const QString &suffix,
-                       bool ai, bool first, bool forInput)
+TextRuns candidateWord(const QString &typed, const QString &prefix, const QString &suffix, bool ai, bool first,
+                       bool forInput)
 {
     TextRuns runs;
     if (typed == prefix || ai) {
@@ -40,8 +40,7 @@ TextRuns candidateWord(const QString &typed, const QString &prefix, const QStrin
         } else {
             // One token per code unit, so the typed letters at the same positions are the
             // user's casing of this common stretch.
-            runs.append(TextRun{forInput ? typed.mid(pos, s.value.size()) : s.value,
-                                TextRun::Style::Plain});
+            runs.append(TextRun{forInput ? typed.mid(pos, s.value.size()) : s.value, TextRun::Style::Plain});
             pos += s.value.size();
         }
     }

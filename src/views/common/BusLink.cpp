@@ -1,4 +1,4 @@
-#include "views/BusLink.h"
+#include "views/common/BusLink.h"
 
 #include "assistant/FrontEnd.h"
 #include "assistant/HostChannel.h"
@@ -28,9 +28,7 @@ void BusLink::setFrontEnd(QObject *object)
     if (fe) {
         m_connection = connect(&fe->host(), &HostChannel::eventReceived, this,
                                [this](const QString &name, const QJsonValue &payload) {
-                                   Q_EMIT received(name, payload.isUndefined()
-                                                             ? QVariant()
-                                                             : payload.toVariant());
+                                   Q_EMIT received(name, payload.isUndefined() ? QVariant() : payload.toVariant());
                                });
     }
     Q_EMIT frontEndChanged();
@@ -43,8 +41,7 @@ void BusLink::emitEvent(const QString &name, const QVariant &payload)
     QVariant value = payload;
     if (value.metaType() == QMetaType::fromType<QJSValue>())
         value = value.value<QJSValue>().toVariant();
-    const QJsonValue json = value.isValid() ? QJsonValue::fromVariant(value)
-                                            : QJsonValue(QJsonValue::Undefined);
+    const QJsonValue json = value.isValid() ? QJsonValue::fromVariant(value) : QJsonValue(QJsonValue::Undefined);
     m_frontEnd->host().emitEvent(name, json);
 }
 

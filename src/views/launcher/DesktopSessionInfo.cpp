@@ -1,4 +1,4 @@
-#include "views/DesktopSessionInfo.h"
+#include "views/launcher/DesktopSessionInfo.h"
 
 #include "platform/DesktopSession.h"
 #include "platform/SwayBindings.h"
@@ -20,7 +20,8 @@ DesktopSessionInfo::DesktopSessionInfo(QObject *parent)
 {
 }
 
-QString DesktopSessionInfo::swayBindings(const QString &toggle, const QString &pickTranslate, const QString &pickPolish) const
+QString DesktopSessionInfo::swayBindings(const QString &toggle, const QString &pickTranslate,
+                                         const QString &pickPolish) const
 {
     const std::pair<QString, QString> bindings[] = {
         {toggle, QStringLiteral("wordlark-cli toggle")},

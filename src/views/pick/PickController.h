@@ -1,18 +1,18 @@
 #pragma once
 
-#include "views/ResultRunModel.h"
+#include "views/pick/ResultRunModel.h"
 
 #include <QJsonValue>
 #include <QObject>
-#include <QProperty>
 #include <QPointer>
+#include <QProperty>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 
-#include <optional>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 #include <QCoro/QCoroTask>
 
@@ -204,7 +204,7 @@ private:
     Q_OBJECT_BINDABLE_PROPERTY(PickController, bool, m_fromScreen, &PickController::fromScreenUpdated)
     bool m_focusedThisShow = false;
     bool m_pasteWaiting = false; // Enter came while the answer streamed in
-    bool m_hasFocus = false; // the window has the keyboard
+    bool m_hasFocus = false;     // the window has the keyboard
     bool m_takingFocus = false;
     quint64 m_flows = 0; // show flows and mode switches started; the newest clears `loading`
     // Looks a mended source up again when the user pauses.

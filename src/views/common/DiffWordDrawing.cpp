@@ -1,4 +1,4 @@
-#include "views/DiffWordDrawing.h"
+#include "views/common/DiffWordDrawing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -23,7 +23,8 @@ DiffWordDrawing::DiffWordDrawing(QQuickItem *parent)
     measure();
 }
 
-template<typename T> void DiffWordDrawing::setInput(T &field, const T &value)
+template <typename T>
+void DiffWordDrawing::setInput(T &field, const T &value)
 {
     if (field == value)
         return;
@@ -32,12 +33,30 @@ template<typename T> void DiffWordDrawing::setInput(T &field, const T &value)
     recompute();
 }
 
-void DiffWordDrawing::setOldWord(const QString &v) { setInput(m_old, v); }
-void DiffWordDrawing::setNewWordPrefix(const QString &v) { setInput(m_prefix, v); }
-void DiffWordDrawing::setNewWordSuffix(const QString &v) { setInput(m_suffix, v); }
-void DiffWordDrawing::setAi(bool v) { setInput(m_ai, v); }
-void DiffWordDrawing::setFirst(bool v) { setInput(m_first, v); }
-void DiffWordDrawing::setForInput(bool v) { setInput(m_forInput, v); }
+void DiffWordDrawing::setOldWord(const QString &v)
+{
+    setInput(m_old, v);
+}
+void DiffWordDrawing::setNewWordPrefix(const QString &v)
+{
+    setInput(m_prefix, v);
+}
+void DiffWordDrawing::setNewWordSuffix(const QString &v)
+{
+    setInput(m_suffix, v);
+}
+void DiffWordDrawing::setAi(bool v)
+{
+    setInput(m_ai, v);
+}
+void DiffWordDrawing::setFirst(bool v)
+{
+    setInput(m_first, v);
+}
+void DiffWordDrawing::setForInput(bool v)
+{
+    setInput(m_forInput, v);
+}
 
 void DiffWordDrawing::setNoBorder(bool v)
 {
@@ -196,8 +215,7 @@ void DiffWordDrawing::paint(QPainter *painter)
             else
                 opacity = 0.5;
             break;
-        default:
-            break;
+        default: break;
         }
         if (ink.alpha() > 0) {
             QFont font = m_font;
@@ -219,18 +237,12 @@ void DiffWordDrawing::paint(QPainter *painter)
 QString DiffWordDrawing::kindName(TextRun::Style style)
 {
     switch (style) {
-    case TextRun::Style::Plain:
-        return QStringLiteral("common");
-    case TextRun::Style::Added:
-        return QStringLiteral("added");
-    case TextRun::Style::Removed:
-        return QStringLiteral("removed");
-    case TextRun::Style::Highlight:
-        return QStringLiteral("highlight");
-    case TextRun::Style::Prefix:
-        return QStringLiteral("prefix");
-    case TextRun::Style::Suffix:
-        return QStringLiteral("suffix");
+    case TextRun::Style::Plain: return QStringLiteral("common");
+    case TextRun::Style::Added: return QStringLiteral("added");
+    case TextRun::Style::Removed: return QStringLiteral("removed");
+    case TextRun::Style::Highlight: return QStringLiteral("highlight");
+    case TextRun::Style::Prefix: return QStringLiteral("prefix");
+    case TextRun::Style::Suffix: return QStringLiteral("suffix");
     }
     return {};
 }

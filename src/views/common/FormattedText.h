@@ -1,12 +1,12 @@
 #pragma once
 
-#include "views/TextRuns.h"
+#include "views/common/TextRuns.h"
 
 #include <QColor>
 #include <QObject>
 #include <QPointer>
-#include <QVariantList>
 #include <QQuickTextDocument>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 namespace wl {
@@ -72,7 +72,8 @@ Q_SIGNALS:
     void marksChanged();
 
 private:
-    template<typename T> void set(T &field, const T &value);
+    template <typename T>
+    void set(T &field, const T &value);
     void rebuild();
     void updateMarks();
 

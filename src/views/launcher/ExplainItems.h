@@ -1,6 +1,6 @@
 #pragma once
 
-#include "views/DerivedRowModel.h"
+#include "views/common/DerivedRowModel.h"
 
 #include <QtQml/qqmlregistration.h>
 
@@ -24,8 +24,7 @@ class ExplainItems : public wl::DerivedRowModel
 public:
     enum Role { KindRole = Qt::UserRole + 1, TextRole, LastRole, PresentRole };
     enum class Kind { None, Break, PartOfSpeech, Definition };
-    struct Item
-    {
+    struct Item {
         Kind kind = Kind::None;
         QString text;
         bool last = false;

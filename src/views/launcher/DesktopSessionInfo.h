@@ -7,7 +7,8 @@ namespace wl {
 
 // What the views need to know about the desktop session, for QML as the singleton
 // `DesktopSession`: `wayland` is true in a Wayland session, where the settings page explains
-// binding the shortcuts to wordlark-cli commands, unless the desktop's portal binds them. Fixed for the life of the process.
+// binding the shortcuts to wordlark-cli commands, unless the desktop's portal binds them. Fixed for the life of the
+// process.
 class DesktopSessionInfo : public QObject
 {
     Q_OBJECT
@@ -29,7 +30,8 @@ public:
     // The sway configuration lines that run the three wordlark-cli actions on the given
     // accelerators (the keys in force), one per line; an accelerator that does not parse
     // gives no line.
-    Q_INVOKABLE QString swayBindings(const QString &toggle, const QString &pickTranslate, const QString &pickPolish) const;
+    Q_INVOKABLE QString swayBindings(const QString &toggle, const QString &pickTranslate,
+                                     const QString &pickPolish) const;
 
 private:
     bool m_wayland;

@@ -8,7 +8,6 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-
 namespace wl {
 
 // A window's dynamic property: true while one of its views takes Esc for itself (an expanded

@@ -4,11 +4,11 @@
 
 #include <QGuiApplication>
 #include <QPointer>
-#include <QRegion>
-#include <QScreen>
 #include <QQuickItem>
 #include <QQuickTextDocument>
 #include <QQuickWindow>
+#include <QRegion>
+#include <QScreen>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -28,7 +28,8 @@ void collectMarked(QQuickItem *item, QList<QPointer<QQuickItem>> &out)
 {
     if (!item || !item->isVisible())
         return;
-    if (isTextInput(item) && (item->objectName() == QLatin1String("first-focus") || item->property("firstFocus").toBool()))
+    if (isTextInput(item)
+        && (item->objectName() == QLatin1String("first-focus") || item->property("firstFocus").toBool()))
         out.append(item);
     for (QQuickItem *child : item->childItems())
         collectMarked(child, out);

@@ -15,7 +15,7 @@ namespace wl {
 namespace {
 
 // Runs a store operation to its end without anyone awaiting it.
-template<typename T>
+template <typename T>
 void detach(QCoro::Task<T> task)
 {
     [](QCoro::Task<T> t) -> QCoro::Task<> { co_await std::move(t); }(std::move(task));
@@ -47,12 +47,16 @@ void FrontEndController::initPanel()
 {
     // On the next turn of the event loop: the window is still being built when its views
     // start, and the host finds windows by label only once they are.
-    QMetaObject::invokeMethod(this, [fe = m_frontEnd] {
-        if (!fe)
-            return;
-        const bool launcher = fe->label() == QLatin1String("main");
-        detach(fe->host().invoke(launcher ? QStringLiteral("init_spotlight_main") : QStringLiteral("init_spotlight_pick"), {}));
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [fe = m_frontEnd] {
+            if (!fe)
+                return;
+            const bool launcher = fe->label() == QLatin1String("main");
+            detach(fe->host().invoke(
+                launcher ? QStringLiteral("init_spotlight_main") : QStringLiteral("init_spotlight_pick"), {}));
+        },
+        Qt::QueuedConnection);
 }
 
 void FrontEndController::emitEvent(const QString &name, const QJsonValue &payload)
@@ -111,8 +115,8 @@ void FrontEndController::exit()
 
 void FrontEndController::selectPage(const QString &page)
 {
-    static const QStringList pages{QStringLiteral("translation"), QStringLiteral("polish"),
-                                   QStringLiteral("glossary"), QStringLiteral("setting")};
+    static const QStringList pages{QStringLiteral("translation"), QStringLiteral("polish"), QStringLiteral("glossary"),
+                                   QStringLiteral("setting")};
     if (!m_frontEnd || !pages.contains(page))
         return;
     FrontEnd *fe = m_frontEnd.data();
@@ -145,9 +149,10 @@ void FrontEndController::handOverSelection(const QString &selectedText)
         m_frontEnd->host().emitEvent(events::pickHide);
         return;
     }
-    m_frontEnd->host().emitEvent(events::pickShow, QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
-                                                               {QStringLiteral("text"), text},
-                                                               {QStringLiteral("noFocus"), true}});
+    m_frontEnd->host().emitEvent(events::pickShow,
+                                 QJsonObject{{QStringLiteral("action"), QStringLiteral("copy")},
+                                             {QStringLiteral("text"), text},
+                                             {QStringLiteral("noFocus"), true}});
 }
 
 QString FrontEndController::aboutPagePath()

@@ -44,8 +44,8 @@ void WindowShape::setTarget(QQuickItem *item)
         disconnect(m_target, nullptr, this, nullptr);
     m_target = item;
     if (item) {
-        for (auto signal : {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged,
-                            &QQuickItem::heightChanged})
+        for (auto signal :
+             {&QQuickItem::xChanged, &QQuickItem::yChanged, &QQuickItem::widthChanged, &QQuickItem::heightChanged})
             connect(item, signal, this, &WindowShape::update);
         connect(item, &QQuickItem::windowChanged, this, &WindowShape::update);
     }

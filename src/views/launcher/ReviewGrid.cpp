@@ -48,13 +48,13 @@ void ReviewGrid::setColors(const QVariantList &v)
     Q_EMIT layoutChanged();
 }
 
-#define WL_LAYOUT_SETTER(name, field) \
-    void ReviewGrid::name(int v)      \
-    {                                 \
-        if (v == field || v < 0)      \
-            return;                   \
-        field = v;                    \
-        Q_EMIT layoutChanged();       \
+#define WL_LAYOUT_SETTER(name, field)                                                                                  \
+    void ReviewGrid::name(int v)                                                                                       \
+    {                                                                                                                  \
+        if (v == field || v < 0)                                                                                       \
+            return;                                                                                                    \
+        field = v;                                                                                                     \
+        Q_EMIT layoutChanged();                                                                                        \
     }
 WL_LAYOUT_SETTER(setCell, m_cell)
 WL_LAYOUT_SETTER(setGap, m_gap)
@@ -88,8 +88,10 @@ QRectF ReviewGrid::dayRect(int index) const
         return {};
     const int block = index / blockDays;
     const int within = index % blockDays;
-    const qreal x = (block % blocksPerRow) * (blockWidth() + columnSpacing()) + (within % blockColumns) * (m_cell + m_gap);
-    const qreal y = (block / blocksPerRow) * (blockHeight() + m_rowSpacing) + (within / blockColumns) * (m_cell + m_gap);
+    const qreal x =
+        (block % blocksPerRow) * (blockWidth() + columnSpacing()) + (within % blockColumns) * (m_cell + m_gap);
+    const qreal y =
+        (block / blocksPerRow) * (blockHeight() + m_rowSpacing) + (within / blockColumns) * (m_cell + m_gap);
     return QRectF(x, y, m_cell, m_cell);
 }
 

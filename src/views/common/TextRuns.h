@@ -7,8 +7,7 @@ namespace wl {
 
 // A stretch of text drawn in one style. The views turn runs into formatted text without ever
 // interpreting markup: a run's text is always shown as it stands.
-struct TextRun
-{
+struct TextRun {
     enum class Style {
         Plain,     // drawn as it stands
         Added,     // new in a rewrite: bold, underlined in green
@@ -33,8 +32,8 @@ namespace textruns {
 // of `typed` against `prefix`, ignoring case: common text (Plain; with `forInput` in the case
 // the user typed it), letters only the candidate has (Added; left out with `forInput`) and
 // letters only the typed text has (Removed; left out unless `first`).
-TextRuns candidateWord(const QString &typed, const QString &prefix, const QString &suffix,
-                       bool ai, bool first, bool forInput);
+TextRuns candidateWord(const QString &typed, const QString &prefix, const QString &suffix, bool ai, bool first,
+                       bool forInput);
 
 // A text that rewrites `source` (empty: it rewrites nothing): its common stretches Plain, its
 // new ones Added; what it dropped is left out. Compared by character for Chinese input

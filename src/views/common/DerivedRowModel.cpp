@@ -1,4 +1,4 @@
-#include "views/DerivedRowModel.h"
+#include "views/common/DerivedRowModel.h"
 
 namespace wl {
 
