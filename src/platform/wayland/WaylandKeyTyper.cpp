@@ -14,22 +14,6 @@ namespace wl {
 
 namespace {
 
-// The X11 client window around (or the window itself) `w`: the nearest one with WM_STATE.
-// XCB_NONE for a window no application owns (a compositor's own "no focus" window).
-xcb_window_t clientWindowOf(X11Connection &x, xcb_window_t w)
-{
-    const xcb_atom_t wmState = x.atom("WM_STATE");
-    for (xcb_window_t cur = w; cur != XCB_NONE && cur != x.root();) {
-        if (x.readProperty(cur, wmState))
-            return cur;
-        XcbPtr<xcb_query_tree_reply_t> t(xcb_query_tree_reply(x.c(), xcb_query_tree(x.c(), cur), nullptr));
-        if (!t)
-            return XCB_NONE;
-        cur = t->parent;
-    }
-    return XCB_NONE;
-}
-
 // Whose window has the keyboard, as Xwayland sees it. A native Wayland window with the
 // keyboard is none of its windows: the compositor then sets the X focus to none.
 enum class XFocus { None, Own, Other };
@@ -43,7 +27,7 @@ XFocus xFocus(X11Connection &x)
     if (pid && pid->data.size() >= 4
         && *reinterpret_cast<const quint32 *>(pid->data.constData()) == quint32(::getpid()))
         return XFocus::Own;
-    return clientWindowOf(x, f->focus) == XCB_NONE ? XFocus::None : XFocus::Other;
+    return x.clientWindowOf(f->focus) == XCB_NONE ? XFocus::None : XFocus::Other;
 }
 
 // The panels hand the keyboard back as they hide, and the compositor gives it to the window

@@ -163,4 +163,18 @@ xcb_window_t X11Connection::readWindowProperty(xcb_window_t window, xcb_atom_t p
     return w;
 }
 
+xcb_window_t X11Connection::clientWindowOf(xcb_window_t w)
+{
+    const xcb_atom_t wmState = atom("WM_STATE");
+    for (xcb_window_t cur = w; cur != XCB_NONE && cur != m_root;) {
+        if (readProperty(cur, wmState))
+            return cur;
+        XcbPtr<xcb_query_tree_reply_t> t(xcb_query_tree_reply(m_c, xcb_query_tree(m_c, cur), nullptr));
+        if (!t)
+            return XCB_NONE;
+        cur = t->parent;
+    }
+    return XCB_NONE;
+}
+
 } // namespace wl

@@ -74,6 +74,10 @@ public:
     QByteArray readTextProperty(xcb_window_t window, xcb_atom_t property);
     // The first value of a 32-bit WINDOW property, or XCB_NONE.
     xcb_window_t readWindowProperty(xcb_window_t window, xcb_atom_t property);
+    // The top-level window of the application window `w` is in (or `w` itself): the nearest
+    // window up the tree with WM_STATE. XCB_NONE for a window no application owns (a
+    // compositor's own "no focus" window).
+    xcb_window_t clientWindowOf(xcb_window_t w);
 
 private:
     explicit X11Connection(xcb_connection_t *c);

@@ -21,22 +21,6 @@ struct Slot {
     quint64 lastUse = 0;
 };
 
-// The top-level window of the application window `w` is in (or `w` itself): the nearest
-// window up the tree with WM_STATE.
-xcb_window_t clientWindowOf(X11Connection &x, xcb_window_t w)
-{
-    const xcb_atom_t wmState = x.atom("WM_STATE");
-    for (xcb_window_t cur = w; cur != XCB_NONE && cur != x.root();) {
-        if (x.readProperty(cur, wmState))
-            return cur;
-        XcbPtr<xcb_query_tree_reply_t> t(xcb_query_tree_reply(x.c(), xcb_query_tree(x.c(), cur), nullptr));
-        if (!t)
-            return XCB_NONE;
-        cur = t->parent;
-    }
-    return XCB_NONE;
-}
-
 bool supportsProtocol(X11Connection &x, xcb_window_t w, xcb_atom_t protocol)
 {
     const std::optional<X11Connection::Property> p = x.readProperty(w, x.atom("WM_PROTOCOLS"));
@@ -75,7 +59,7 @@ struct X11KeyTyper::Borrowed {
     void ping(X11Connection &x, xcb_window_t focus, xcb_timestamp_t time, Clock::time_point giveUpAt)
     {
         pinged = XCB_NONE;
-        const xcb_window_t client = clientWindowOf(x, focus);
+        const xcb_window_t client = x.clientWindowOf(focus);
         if (client == XCB_NONE || !supportsProtocol(x, client, x.atom("_NET_WM_PING")))
             return;
         if (!watch) {
