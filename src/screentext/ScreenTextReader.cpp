@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 namespace wl {
@@ -101,15 +102,32 @@ QImage ScreenTextReader::crop(const ScreenGrab &grab, QRect region)
 
 void ScreenTextReader::read(Done done)
 {
-    if (m_picker) {
+    if (m_picker || m_grabbing) {
         done(cancelled());
         return;
     }
-    auto grabbed = m_grabber.grab();
+    m_grabbing = true;
+    // The grab answers at once or, when the desktop asks the user first, later.
+    QPointer<ScreenTextReader> self(this);
+    m_grabber.grab([self, done = std::move(done)](ScreenGrabBackend::Grabbed grabbed) mutable {
+        if (!self)
+            return; // the application is going
+        self->m_grabbing = false;
+        self->startPicking(std::move(grabbed), std::move(done));
+    });
+}
+
+void ScreenTextReader::startPicking(ScreenGrabBackend::Grabbed grabbed, Done done)
+{
     if (!grabbed) {
-        done(failed(grabbed.error().kind == ScreenGrabFailure::NeedsX11 ? QStringLiteral("needs_x11")
-                                                                        : QStringLiteral("grab"),
-                    grabbed.error().message));
+        const ScreenGrabFailure &why = grabbed.error();
+        switch (why.kind) {
+        case ScreenGrabFailure::Cancelled: done(cancelled()); return;
+        case ScreenGrabFailure::NeedsX11: done(failed(QStringLiteral("needs_x11"), why.message)); return;
+        case ScreenGrabFailure::NeedsXwayland: done(failed(QStringLiteral("needs_xwayland"), why.message)); return;
+        case ScreenGrabFailure::Failed: break;
+        }
+        done(failed(QStringLiteral("grab"), why.message));
         return;
     }
     m_grab = std::make_unique<ScreenGrab>(std::move(*grabbed));
@@ -124,13 +142,13 @@ void ScreenTextReader::read(Done done)
     m_picker.emplace(desktop, m_grab->windows, pointer);
 
     for (const ScreenGrab::Screen &s : m_grab->screens) {
-        auto *overlay = new RegionOverlay(*this, screenAt(s.geometry), s.geometry, s.image);
+        auto *overlay = new RegionOverlay(*this, screenAt(s.geometry), s.geometry, s.image, m_grab->managedOverlays);
         m_overlays.append(overlay);
         if (s.geometry.contains(pointer) || !m_inputOwner)
             m_inputOwner = overlay;
     }
     for (RegionOverlay *o : m_overlays)
-        o->show();
+        o->showOverScreen();
     for (RegionOverlay *o : m_overlays)
         o->raise();
     m_grabTries = 0;

@@ -31,3 +31,9 @@ if(TARGET tst_weston_app)
   set_tests_properties(tst_weston_app PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   add_dependencies(tst_weston_app wordlark-cli wordlark_qt_receiver)
 endif()
+
+# 截图取词 in a headless sway session: the still through screencopy, a native Wayland field read.
+if(TARGET tst_sway_ocr)
+  set_tests_properties(tst_sway_ocr PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  add_dependencies(tst_sway_ocr wordlark_qt_receiver wordlark-cli)
+endif()

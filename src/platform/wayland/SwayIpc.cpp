@@ -67,7 +67,58 @@ std::optional<SwayFocusedWindow> findFocused(const QJsonObject &node)
     return std::nullopt;
 }
 
+QRect rectOf(const QJsonObject &node)
+{
+    const QJsonObject r = node.value(QLatin1String("rect")).toObject();
+    return QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                 r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
+}
+
+struct Visible {
+    QList<QRect> fullscreen, floating, tiled;
+};
+
+void collectVisible(const QJsonObject &node, bool floating, Visible &out)
+{
+    const QJsonArray nodes = node.value(QLatin1String("nodes")).toArray();
+    const QJsonArray floatingNodes = node.value(QLatin1String("floating_nodes")).toArray();
+    const bool window = node.contains(QLatin1String("shell")) && nodes.isEmpty(); // a view
+    if (window) {
+        const QRect r = rectOf(node);
+        if (node.value(QLatin1String("visible")).toBool() && r.width() > 1 && r.height() > 1) {
+            if (node.value(QLatin1String("fullscreen_mode")).toInt() != 0)
+                out.fullscreen.append(r);
+            else if (floating)
+                out.floating.prepend(r); // the stack lists bottom to top
+            else
+                out.tiled.append(r);
+        }
+    }
+    for (const QJsonValue &child : nodes)
+        collectVisible(child.toObject(), floating, out);
+    for (const QJsonValue &child : floatingNodes)
+        collectVisible(child.toObject(), true, out);
+}
+
 } // namespace
+
+QList<QRect> visibleWindowsInTree(const QByteArray &treeJson)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(treeJson);
+    if (!doc.isObject())
+        return {};
+    Visible v;
+    collectVisible(doc.object(), false, v);
+    return v.fullscreen + v.floating + v.tiled;
+}
+
+std::optional<QList<QRect>> swayVisibleWindows()
+{
+    const std::optional<QByteArray> tree = swayRequest(kGetTree, {});
+    if (!tree)
+        return std::nullopt;
+    return visibleWindowsInTree(*tree);
+}
 
 std::optional<SwayFocusedWindow> focusedWindowInTree(const QByteArray &treeJson)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -24,6 +25,13 @@ std::optional<SwayFocusedWindow> swayFocusedWindow();
 bool swayCommand(const QString &command);
 // The focused window in a GET_TREE answer. Pure.
 std::optional<SwayFocusedWindow> focusedWindowInTree(const QByteArray &treeJson);
+
+// The windows shown on sway's outputs now (layout coordinates), topmost first: full-screen
+// windows, then floating ones from the top of their stack, then tiled ones; nothing when
+// sway does not answer. Thread: any (a private connection).
+std::optional<QList<QRect>> swayVisibleWindows();
+// The same from a GET_TREE answer. Pure.
+QList<QRect> visibleWindowsInTree(const QByteArray &treeJson);
 
 // Where the pick window goes in a Wayland session: at the pointer when it is known (the X
 // pointer is live only over an X11 window), else at the middle of the window that has the

@@ -28,7 +28,10 @@ QString screenTextProblem(const QJsonObject &answer)
     if (answer.value(QStringLiteral("status")).toString() == QLatin1String("read"))
         return QStringLiteral("截图中未识别到文字");
     if (kind == QLatin1String("needs_x11"))
-        return QStringLiteral("截图取词需要 X11 会话，当前的 Wayland 会话暂不支持截屏");
+        return QStringLiteral(
+            "此桌面既不提供 wlr-screencopy 截屏，也没有桌面门户的截图接口：截图取词需要其中之一，或 X11 会话");
+    if (kind == QLatin1String("needs_xwayland"))
+        return QStringLiteral("截图取词的选区需要 Xwayland：本次运行没有 X 连接，无法在屏幕上框选");
     if (kind == QLatin1String("too_small"))
         return QStringLiteral("选区太小，容不下文字");
     if (kind == QLatin1String("too_large"))
