@@ -5,6 +5,8 @@
 #include <QRect>
 #include <QString>
 
+class QWindow;
+
 #include <expected>
 #include <functional>
 #include <memory>
@@ -16,6 +18,7 @@ struct ScreenGrab {
     struct Screen {
         QRect geometry; // logical points, as windows are placed
         QImage image;   // the screen's pixels (device pixels; devicePixelRatio set)
+        QString output; // the compositor's name of the output it shows, when it has one
     };
     QList<Screen> screens; // the first is the primary screen
     QList<QRect> windows;  // the visible top-level windows, logical points, topmost first
@@ -49,6 +52,14 @@ public:
     // Takes the picture and calls `done` once on the UI thread: before returning, or later
     // when the desktop asks the user first. `done` is not called once the backend is gone.
     virtual void grab(Done done) = 0;
+    // Puts one of the region picker's windows, just shown, over `screen` where the window
+    // manager must be told (managed windows on a desktop of several outputs). The default
+    // leaves the window where it asked to be.
+    virtual void placeOverlay(QWindow *window, const ScreenGrab::Screen &screen)
+    {
+        (void)window;
+        (void)screen;
+    }
 };
 
 // The platform's screen grabber. Construct on the UI thread with the GUI application running.

@@ -147,8 +147,10 @@ void ScreenTextReader::startPicking(ScreenGrabBackend::Grabbed grabbed, Done don
         if (s.geometry.contains(pointer) || !m_inputOwner)
             m_inputOwner = overlay;
     }
-    for (RegionOverlay *o : m_overlays)
-        o->showOverScreen();
+    for (qsizetype i = 0; i < m_overlays.size(); ++i) {
+        m_overlays[i]->showOverScreen();
+        m_grabber.placeOverlay(m_overlays[i], m_grab->screens[i]);
+    }
     for (RegionOverlay *o : m_overlays)
         o->raise();
     m_grabTries = 0;

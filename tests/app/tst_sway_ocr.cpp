@@ -62,15 +62,61 @@ bool key(const QString &name)
     return run(QStringLiteral("wtype"), {QStringLiteral("-k"), name});
 }
 
-// The whole output as the compositor shows it, saved as <build>/screenshots/<name>.png.
+// Every output as the compositor shows it, saved as <build>/screenshots/<name>.png (the first)
+// and <name>-2.png ... (the others).
 void waylandScreenshot(const QString &name)
 {
     const auto outputs = captureWaylandOutputs();
-    if (!outputs || outputs->isEmpty())
+    if (!outputs)
         return;
     QDir().mkpath(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots"));
-    outputs->first().image.save(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/%1.png").arg(name));
+    for (qsizetype i = 0; i < outputs->size(); ++i)
+        outputs->at(i).image.save(QStringLiteral(WORDLARK_BINARY_DIR "/screenshots/%1%2.png")
+                                      .arg(name, i == 0 ? QString() : QStringLiteral("-%1").arg(i + 1)));
 }
+
+// The virtual pointer helper (tests/platform/helpers/virtual_pointer.cpp).
+class VirtualPointer
+{
+public:
+    QSize layout{1600, 1000}; // the outputs' union, which absolute moves are relative to
+
+    ~VirtualPointer()
+    {
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(3000))
+            m_process.kill();
+    }
+    bool start()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(helperPath(QStringLiteral("wordlark_virtual_pointer")));
+        return m_process.waitForStarted(5000) && answer() == "ready";
+    }
+    bool send(const QByteArray &line)
+    {
+        m_process.write(line + '\n');
+        return answer() == "ok";
+    }
+    bool moveTo(QPoint p)
+    {
+        return send(QStringLiteral("move %1 %2 %3 %4")
+                        .arg(p.x())
+                        .arg(p.y())
+                        .arg(layout.width())
+                        .arg(layout.height())
+                        .toLatin1());
+    }
+
+private:
+    QByteArray answer()
+    {
+        if (!QTest::qWaitFor([this] { return m_process.canReadLine(); }, 5000))
+            return {};
+        return m_process.readLine().trimmed();
+    }
+    QProcess m_process;
+};
 
 } // namespace
 
@@ -80,6 +126,7 @@ class TestSwayOcr : public PickAppTest
 
 private:
     std::unique_ptr<ReceiverProcess> field;
+    VirtualPointer pointer;
 
     ScreenTextReader *reader() const { return app->screenText(); }
 
@@ -192,6 +239,83 @@ private Q_SLOTS:
                 return focused && !focused->xwayland;
             }(),
             5000);
+    }
+
+    // The pointer (a virtual one: headless sway has none): a drag over the sentence reads it.
+    void pointerDragReadsTheRegion()
+    {
+        QVERIFY(pointer.start());
+        const QRect place(200, 200, 520, 110);
+        QVERIFY(placeField(place));
+        QVERIFY(field->activate());
+        QVERIFY(startPicking());
+        const QPoint from = place.topLeft() + QPoint(2, 2), to = place.topLeft() + QPoint(400, 60);
+        QVERIFY(pointer.moveTo(from));
+        QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == from, 5000);
+        QVERIFY(pointer.send("down"));
+        QVERIFY(pointer.moveTo((from + to) / 2));
+        QVERIFY(pointer.moveTo(to));
+        QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == to, 5000);
+        QTest::qWait(150); // the overlay has drawn the last move
+        waylandScreenshot(QStringLiteral("ocr-sway-drag"));
+        QVERIFY(pointer.send("up"));
+        QTRY_VERIFY_WITH_TIMEOUT(!reader()->picking(), 5000);
+        QVERIFY(pickSettled(15000));
+        QCOMPARE(controller()->source(), sentence);
+    }
+
+    // A right click cancels, as on X11.
+    void rightClickCancels()
+    {
+        QVERIFY(field->activate());
+        QVERIFY(startPicking());
+        QVERIFY(pointer.moveTo(QPoint(800, 700)));
+        QVERIFY(pointer.send("right"));
+        QTRY_VERIFY_WITH_TIMEOUT(!reader()->picking(), 5000);
+        QTRY_VERIFY(reader()->overlays().isEmpty());
+        QTest::qWait(300);
+        QVERIFY(!controller()->isShow());
+    }
+
+    // A second output beside the first: the picker covers both, each window full screen on
+    // its own output, and a window on the second is read from that output's still.
+    void secondOutput()
+    {
+        QVERIFY(run(QStringLiteral("swaymsg"), {QStringLiteral("create_output")}));
+        QVERIFY(
+            run(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-2 resolution 1024x768 position 1600 0")}));
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::screens().size() == 2, 10000);
+        const QRect place(1700, 100, 520, 110);
+        QVERIFY(placeField(place));
+        QVERIFY(field->activate());
+        // sway puts the pointer in the middle of a window it focuses on another output; the
+        // compositor draws it into the still (no hardware cursor here).
+        pointer.layout = QSize(2624, 1000);
+        QVERIFY(pointer.moveTo(QPoint(2400, 600)));
+        QVERIFY(startPicking());
+        QCOMPARE(reader()->overlays().size(), 2);
+        // sway shows each picker window over its own output.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [] {
+                const std::optional<QList<QRect>> shown = swayVisibleWindows();
+                if (!shown)
+                    return false;
+                for (QScreen *s : QGuiApplication::screens())
+                    if (!shown->contains(s->geometry()))
+                        return false;
+                return true;
+            }(),
+            5000);
+        const QPoint over = place.topLeft() + QPoint(50, 30);
+        QVERIFY(pointer.moveTo(over));
+        QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == over, 5000);
+        QTest::qWait(150);
+        waylandScreenshot(QStringLiteral("ocr-sway-two-outputs"));
+        QVERIFY(key(QStringLiteral("Right")));
+        QVERIFY(key(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(!reader()->picking(), 5000);
+        QVERIFY(pickSettled(15000));
+        QCOMPARE(controller()->source(), sentence);
     }
 };
 

@@ -8,7 +8,10 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QTimer>
+#include <QWindow>
 
 namespace wl {
 
@@ -97,6 +100,30 @@ public:
         });
     }
 
+    // sway maps every new window on the focused output: each picker window is sent to its
+    // own output there, full screen, once sway knows it (a moment after it is shown).
+    void placeOverlay(QWindow *window, const ScreenGrab::Screen &screen) override
+    {
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_.-]+$"));
+        if (qEnvironmentVariableIsEmpty("SWAYSOCK") || QGuiApplication::screens().size() < 2
+            || !plainName.match(screen.output).hasMatch())
+            return;
+        const QString command =
+            QStringLiteral("[id=%1] fullscreen disable, move container to output \"%2\", fullscreen enable")
+                .arg(window->winId())
+                .arg(screen.output);
+        auto *retry = new QTimer(window);
+        retry->setInterval(15);
+        QObject::connect(retry, &QTimer::timeout, retry, [retry, command, tries = 0]() mutable {
+            if (swayCommand(command) || ++tries > 100) {
+                if (tries > 100)
+                    qCWarning(lcGrab, "sway did not move the region picker: %s", qPrintable(command));
+                retry->deleteLater();
+            }
+        });
+        retry->start();
+    }
+
 private:
     Grabbed fromScreencopy()
     {
@@ -156,7 +183,7 @@ QList<ScreenGrab::Screen> screensFromOutputs(const QList<ScreenPlace> &screens,
             continue;
         QImage image = match->image;
         image.setDevicePixelRatio(qreal(image.width()) / s.geometry.width());
-        out.append({s.geometry, image});
+        out.append({s.geometry, image, match->name});
     }
     return out;
 }
