@@ -37,3 +37,8 @@ if(TARGET tst_sway_ocr)
   set_tests_properties(tst_sway_ocr PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   add_dependencies(tst_sway_ocr wordlark_qt_receiver wordlark-cli)
 endif()
+# 截图取词 on a desktop without screencopy (weston): the still from a fake desktop portal.
+if(TARGET tst_weston_ocr)
+  set_tests_properties(tst_weston_ocr PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  add_dependencies(tst_weston_ocr wordlark-cli wordlark_fake_portal)
+endif()
