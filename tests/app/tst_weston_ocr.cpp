@@ -80,6 +80,12 @@ public:
         return QString();
     }
     void send(const QByteArray &line) { m_process.write(line + '\n'); }
+    // How the next Screenshot calls are answered ("screenshot CODE [URI]"); true once taken.
+    bool answerWith(const QByteArray &line)
+    {
+        send(line);
+        return !next(QStringLiteral("answer-set")).isEmpty();
+    }
 
 private:
     QProcess m_process;
@@ -164,7 +170,7 @@ private Q_SLOTS:
     {
         const QString path = writeDesktopPicture(QCursor::pos());
         QVERIFY(!path.isEmpty());
-        portal->send("screenshot 0 " + QUrl::fromLocalFile(path).toEncoded());
+        QVERIFY(portal->answerWith("screenshot 0 " + QUrl::fromLocalFile(path).toEncoded()));
         QVERIFY(cli(QStringLiteral("pick-ocr")));
         QVERIFY(!portal->next(QStringLiteral("screenshot ")).isEmpty());
         QVERIFY(waitForPicker());
@@ -182,7 +188,7 @@ private Q_SLOTS:
     // The user says no in the portal's dialog: nothing on screen, no pop-up.
     void cancelledInThePortalLeavesNothing()
     {
-        portal->send("screenshot 1");
+        QVERIFY(portal->answerWith("screenshot 1"));
         const qsizetype asked = service->requests().size();
         QVERIFY(cli(QStringLiteral("pick-ocr")));
         QVERIFY(!portal->next(QStringLiteral("screenshot ")).isEmpty());
@@ -204,7 +210,7 @@ private Q_SLOTS:
     void badPictureSaysSo()
     {
         QFETCH(QByteArray, answer);
-        portal->send(answer);
+        QVERIFY(portal->answerWith(answer));
         QVERIFY(cli(QStringLiteral("pick-ocr")));
         QVERIFY(pickSettled(15000));
         QVERIFY(!reader()->picking());

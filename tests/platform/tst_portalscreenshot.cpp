@@ -10,6 +10,7 @@
 #include <QDBusConnection>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -58,6 +59,12 @@ public:
         return QString();
     }
     void send(const QByteArray &line) { m_process.write(line + '\n'); }
+    // How the next Screenshot calls are answered ("screenshot CODE [URI]"); true once taken.
+    bool answerWith(const QByteArray &line)
+    {
+        send(line);
+        return !next(QStringLiteral("answer-set")).isEmpty();
+    }
 
 private:
     QProcess m_process;
@@ -184,7 +191,7 @@ private Q_SLOTS:
         QFETCH(QString, says);
         FakePortal fake(m_address);
         QVERIFY(!fake.next(QStringLiteral("ready")).isEmpty());
-        fake.send(answer);
+        QVERIFY(fake.answerWith(answer));
         QDBusConnection bus = connection();
         PortalScreenshot portal(bus);
         const PortalScreenshot::Outcome got = takeOne(portal);
@@ -208,7 +215,7 @@ private Q_SLOTS:
     {
         FakePortal fake(m_address);
         QVERIFY(!fake.next(QStringLiteral("ready")).isEmpty());
-        fake.send("screenshot none");
+        QVERIFY(fake.answerWith("screenshot none"));
         QDBusConnection bus = connection();
         PortalScreenshot portal(bus);
         std::optional<PortalScreenshot::Outcome> first, second;
@@ -241,6 +248,25 @@ private Q_SLOTS:
         PortalScreenshot portal(bus);
         const PortalScreenshot::Outcome got = takeOne(portal);
         QVERIFY2(got.kind == PortalScreenshot::Outcome::NoPortal, qPrintable(got.message));
+    }
+
+    // A run without an X connection (here: no window system at all) cannot lay the picker
+    // over the screens: it says so rather than asking the desktop for a picture.
+    void noXConnectionSaysSo()
+    {
+        QVERIFY(QGuiApplication::platformName() != QLatin1String("xcb"));
+        qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8()); // the portal the backend would ask
+        FakePortal fake(m_address);
+        QVERIFY(!fake.next(QStringLiteral("ready")).isEmpty());
+        QVERIFY(fake.answerWith("screenshot 0 " + uri(QStringLiteral("shot.png")).toUtf8()));
+        std::unique_ptr<ScreenGrabBackend> backend = createWaylandScreenGrabBackend();
+        std::optional<ScreenGrabBackend::Grabbed> got;
+        backend->grab([&](ScreenGrabBackend::Grabbed g) { got = std::move(g); });
+        QVERIFY(got.has_value());
+        QVERIFY(!got->has_value());
+        QCOMPARE(got->error().kind, ScreenGrabFailure::NeedsXwayland);
+        QTest::qWait(100);
+        QVERIFY(fake.next(QStringLiteral("screenshot "), 300).isEmpty()); // nothing asked of the portal
     }
 
     // The desktop's picture cut into its screens at the picture's scale.

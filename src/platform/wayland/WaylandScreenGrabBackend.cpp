@@ -17,7 +17,7 @@ namespace wl {
 
 namespace {
 
-Q_LOGGING_CATEGORY(lcGrab, "wordlark.screengrab")
+Q_LOGGING_CATEGORY(lcGrab, "wordlark.screengrab", QtInfoMsg)
 
 ScreenGrabFailure failure(ScreenGrabFailure::Kind kind, const QString &message)
 {

@@ -6,6 +6,7 @@
 //        "close SESSION"                  (Session.Close)
 //        "screenshot REQUEST"             (Screenshot, answered on that request path)
 //        "close-request REQUEST"          (Request.Close)
+//        "answer-set"                     (a "screenshot" command was taken)
 //   in:  "activate ID"                    (Activated on the last bound session)
 //        "activate-session SESSION ID"    (Activated on the named session)
 //        "screenshot CODE [URI]"          (how the next Screenshot calls are answered: the
@@ -211,9 +212,11 @@ int main(int argc, char **argv)
                 portal.activate(QString(), QString::fromUtf8(w.value(1)));
             else if (w.value(0) == "activate-session")
                 portal.activate(QString::fromUtf8(w.value(1)), QString::fromUtf8(w.value(2)));
-            else if (w.value(0) == "screenshot")
+            else if (w.value(0) == "screenshot") {
                 portal.setScreenshotAnswer(w.value(1) == "none" ? -1 : w.value(1).toInt(),
                                            QString::fromUtf8(w.value(2)));
+                say(QStringLiteral("answer-set"));
+            }
         }
     });
     return app.exec();
