@@ -189,6 +189,17 @@ private Q_SLOTS:
 
     void init() { QVERIFY(hidePick()); }
 
+    void cleanup()
+    {
+        // The first output back at its own scale, for the cases after a scaled one.
+        if (QGuiApplication::primaryScreen()->geometry() != QRect(0, 0, 1600, 1000)) {
+            QVERIFY(hidePick());
+            QVERIFY(run(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-1 scale 1")}));
+            QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::primaryScreen()->geometry() == QRect(0, 0, 1600, 1000), 10000);
+            pointer.layout = QSize(1600, 1000);
+        }
+    }
+
     void cleanupTestCase()
     {
         field.reset();
@@ -275,6 +286,31 @@ private Q_SLOTS:
         QTRY_VERIFY(reader()->overlays().isEmpty());
         QTest::qWait(300);
         QVERIFY(!controller()->isShow());
+    }
+
+    // A scaled output (2 pixels a point): the picker covers it in points, and the text is
+    // read from the output's own pixels (the size label counts them: ocr-sway-scaled.png).
+    void scaledOutput()
+    {
+        QVERIFY(run(QStringLiteral("swaymsg"), {QStringLiteral("output HEADLESS-1 scale 2")}));
+        QTRY_VERIFY_WITH_TIMEOUT(QGuiApplication::primaryScreen()->geometry() == QRect(0, 0, 800, 500), 10000);
+        const QRect place(100, 100, 520, 110);
+        QVERIFY(placeField(place));
+        QVERIFY(field->activate());
+        pointer.layout = QSize(800, 500);
+        QVERIFY(pointer.moveTo(QPoint(700, 450)));
+        QVERIFY(startPicking());
+        QCOMPARE(reader()->overlays().size(), 1);
+        QCOMPARE(reader()->overlays().first()->geometry(), QRect(0, 0, 800, 500));
+        QVERIFY(pointer.moveTo(place.topLeft() + QPoint(50, 30)));
+        QTRY_VERIFY_WITH_TIMEOUT(QCursor::pos() == place.topLeft() + QPoint(50, 30), 5000);
+        QVERIFY(key(QStringLiteral("Right")));
+        QTest::qWait(150);
+        waylandScreenshot(QStringLiteral("ocr-sway-scaled"));
+        QVERIFY(key(QStringLiteral("Return")));
+        QTRY_VERIFY_WITH_TIMEOUT(!reader()->picking(), 5000);
+        QVERIFY(pickSettled(15000));
+        QCOMPARE(controller()->source(), sentence);
     }
 
     // A second output beside the first: the picker covers both, each window full screen on
