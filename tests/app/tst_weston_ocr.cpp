@@ -9,6 +9,7 @@
 #include "assistant/HostChannel.h"
 #include "platform/wayland/WaylandScreencopy.h"
 #include "screentext/ScreenTextReader.h"
+#include "support/FakePortalProcess.h"
 #include "support/PickAppTest.h"
 #include "support/PickBodyName.h"
 #include "support/ReceiverProcess.h"
@@ -50,46 +51,7 @@ bool cli(const QString &action)
         && p.exitCode() == 0;
 }
 
-// The fake portal (tests/platform/helpers/fake_portal.cpp) on this session's bus.
-class FakePortal
-{
-public:
-    FakePortal()
-    {
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(helperPath(QStringLiteral("wordlark_fake_portal")));
-    }
-    ~FakePortal()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    QString next(const QString &prefix, int timeoutMs = 10000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            QTest::qWait(10);
-        }
-        return QString();
-    }
-    void send(const QByteArray &line) { m_process.write(line + '\n'); }
-    // How the next Screenshot calls are answered ("screenshot CODE [URI]"); true once taken.
-    bool answerWith(const QByteArray &line)
-    {
-        send(line);
-        return !next(QStringLiteral("answer-set")).isEmpty();
-    }
-
-private:
-    QProcess m_process;
-};
+using FakePortal = wl::test::FakePortalProcess;
 
 } // namespace
 

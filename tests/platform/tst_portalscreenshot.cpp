@@ -5,6 +5,7 @@
 #include "platform/wayland/PortalScreenshot.h"
 #include "platform/wayland/SwayIpc.h"
 #include "platform/wayland/WaylandScreenGrabBackend.h"
+#include "support/FakePortalProcess.h"
 #include "support/ReceiverProcess.h"
 
 #include <QDBusConnection>
@@ -24,51 +25,7 @@ using namespace wl;
 
 namespace {
 
-// The fake portal program (tests/platform/helpers/fake_portal.cpp): its report lines, its
-// commands.
-class FakePortal
-{
-public:
-    FakePortal(const QString &busAddress, QStringList args = {})
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
-        m_process.setProcessEnvironment(env);
-        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_process.start(wl::test::helperPath(QStringLiteral("wordlark_fake_portal")), args);
-    }
-    ~FakePortal()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(3000))
-            m_process.kill();
-        m_process.waitForFinished(3000);
-    }
-    // The next report line starting with `prefix` (others are skipped); "" on timeout.
-    QString next(const QString &prefix, int timeoutMs = 10000)
-    {
-        QDeadlineTimer deadline(timeoutMs);
-        while (!deadline.hasExpired()) {
-            while (m_process.canReadLine()) {
-                const QString line = QString::fromUtf8(m_process.readLine()).trimmed();
-                if (line.startsWith(prefix))
-                    return line;
-            }
-            QTest::qWait(10);
-        }
-        return QString();
-    }
-    void send(const QByteArray &line) { m_process.write(line + '\n'); }
-    // How the next Screenshot calls are answered ("screenshot CODE [URI]"); true once taken.
-    bool answerWith(const QByteArray &line)
-    {
-        send(line);
-        return !next(QStringLiteral("answer-set")).isEmpty();
-    }
-
-private:
-    QProcess m_process;
-};
+using FakePortal = wl::test::FakePortalProcess;
 
 // A picture with something to recognise in each quarter.
 QImage quarters(QSize size)
