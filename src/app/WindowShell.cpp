@@ -8,13 +8,40 @@
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QScreen>
+#include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
 #include <cstdio>
+
+#include <malloc.h>
 
 void qml_register_types_Wordlark();
 
 namespace wl {
+
+namespace {
+
+// What the app holds only because it was busy: the font file pages FreeType read, and the
+// free parts of malloc's heaps (glibc keeps them for reuse; a burst of lookups on the worker
+// threads leaves megabytes there). Done on the worker pool, one pass at a time: reading the
+// mappings takes 10-15 ms, and neither step needs the UI thread (a font page dropped while a
+// glyph is read there is read again from the file).
+void giveBackIdleMemory()
+{
+    static std::atomic_bool running = false;
+    if (running.exchange(true))
+        return;
+    QThreadPool::globalInstance()->start([] {
+        releaseFontPages();
+#if defined(__GLIBC__)
+        malloc_trim(0);
+#endif
+        running = false;
+    });
+}
+
+} // namespace
 
 WindowShell::WindowShell(QObject *parent)
     : QObject(parent)
@@ -27,6 +54,15 @@ WindowShell::WindowShell(QObject *parent)
     Q_UNUSED(registered);
     // `import Wordlark` finds the module's qmldir at qrc:/Wordlark/.
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    m_rest.setSingleShot(true);
+    m_rest.setInterval(kRestMs);
+    connect(&m_rest, &QTimer::timeout, this, [this] {
+        for (QQuickWindow *w : std::as_const(m_windows))
+            if (w->isVisible()) {
+                giveBackIdleMemory();
+                return;
+            }
+    });
 }
 
 WindowShell::~WindowShell()
@@ -66,16 +102,28 @@ bool WindowShell::createWindows(const AppConfig &config, const QHash<QString, QO
                                 - QPoint(wc.size.width() / 2, wc.size.height() / 2));
         window->create(); // native window exists from the start, unmapped
         m_windows.insert(wc.label, window);
-        // A panel put away keeps nothing of the font files it read (the app then waits in
-        // the tray, often for hours).
+        window->installEventFilter(this);
+        // A panel put away keeps nothing of the font files it read, nor the heap pages its
+        // work freed (the app then waits in the tray, often for hours).
         connect(window, &QWindow::visibleChanged, this, [](bool visible) {
             if (!visible)
-                releaseFontPages();
+                giveBackIdleMemory();
         });
     }
     // Nor do the views laid out hidden at start, once that is done.
-    QTimer::singleShot(0, this, [] { releaseFontPages(); });
+    QTimer::singleShot(0, this, [] { giveBackIdleMemory(); });
     return true;
+}
+
+bool WindowShell::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel: m_rest.start(); break;
+    default: break;
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace wl
