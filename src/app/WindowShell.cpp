@@ -24,20 +24,24 @@ namespace {
 
 // What the app holds only because it was busy: the font file pages FreeType read, and the
 // free parts of malloc's heaps (glibc keeps them for reuse; a burst of lookups on the worker
-// threads leaves megabytes there). Done on the worker pool, one pass at a time: reading the
-// mappings takes 10-15 ms, and neither step needs the UI thread (a font page dropped while a
-// glyph is read there is read again from the file).
+// threads leaves megabytes there). Done on the worker pool: reading the mappings takes
+// 10-15 ms, and neither step needs the UI thread (a font page dropped while a glyph is read
+// there is read again from the file). A request made while a pass runs has it go round once
+// more, so what was read before the request is always given back.
 void giveBackIdleMemory()
 {
-    static std::atomic_bool running = false;
-    if (running.exchange(true))
+    static std::atomic_int asked = 0;
+    if (asked.fetch_add(1) > 0)
         return;
     QThreadPool::globalInstance()->start([] {
-        releaseFontPages();
+        for (int seen = asked.load();; seen = asked.load()) {
+            releaseFontPages();
 #if defined(__GLIBC__)
-        malloc_trim(0);
+            malloc_trim(0);
 #endif
-        running = false;
+            if (asked.compare_exchange_strong(seen, 0))
+                break;
+        }
     });
 }
 

@@ -1,14 +1,22 @@
-// Font file pages given back: which mappings are dropped, which are left alone, and that what
-// is read there afterwards is the file's content (text still draws).
+// Font file pages given back: which mappings are dropped, which are left alone, that what
+// is read there afterwards is the file's content (text still draws), and when the app's
+// windows give them back.
+#include "app/AppConfig.h"
 #include "app/FontPages.h"
+#include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "support/FakeHostChannel.h"
+#include "support/TempHome.h"
 
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -155,10 +163,72 @@ private Q_SLOTS:
         QVERIFY(std::memcmp(bytes, expected.constData(), size) == 0);
         munmap(map, size);
     }
+
+    // The real windows: a panel put away, or one left shown without input for a while, gives
+    // back what was read; one in use keeps it.
+    void windowsGiveBackWhenHiddenOrAtRest_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("hidden") << "hide";
+        QTest::newRow("at rest after a key") << "key";
+        QTest::newRow("at rest after a click") << "click";
+        QTest::newRow("at rest after a wheel turn") << "wheel";
+    }
+    void windowsGiveBackWhenHiddenOrAtRest()
+    {
+        QFETCH(QString, how);
+        wl::test::TempHome home;
+        EventBus bus;
+        wl::test::FakeHostState state;
+        wl::test::FakeHostChannel mainHost(QStringLiteral("main"), &bus, &state);
+        wl::test::FakeHostChannel pickHost(QStringLiteral("pick"), &bus, &state);
+        FrontEnd mainFrontEnd(mainHost);
+        FrontEnd pickFrontEnd(pickHost);
+        WindowShell shell;
+        QVERIFY(shell.createWindows(
+            appConfig(), {{QStringLiteral("main"), &mainFrontEnd}, {QStringLiteral("pick"), &pickFrontEnd}}));
+        QQuickWindow *w = shell.window(QStringLiteral("main"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        bus.post(QStringLiteral("global_show"));
+        // The panel drawn, and what that read given back here, once the pass made at start is
+        // over.
+        QTRY_COMPARE(qAlpha(w->grabWindow().pixel(w->width() / 2, 30)), 255);
+        QThreadPool::globalInstance()->waitForDone();
+        releaseFontPages();
+        QCOMPARE(residentFontKiB(), 0);
+
+        // Text drawn while the launcher is up, read from the font files.
+        QVERIFY(darkPixels(drawn(QStringLiteral("窗口收起归还字形"))) > 100);
+        QVERIFY(residentFontKiB() > 0);
+        // Shown and left alone since: kept (nothing tells the windows it was drawn).
+        QTest::qWait(WindowShell::kRestMs + 500);
+        QVERIFY(residentFontKiB() > 0);
+
+        const QPoint middle(w->width() / 2, w->height() / 2);
+        if (how == QLatin1String("hide")) {
+            w->hide();
+        } else if (how == QLatin1String("key")) {
+            QTest::keyClick(w, Qt::Key_Shift);
+        } else if (how == QLatin1String("click")) {
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, middle);
+        } else {
+            QWheelEvent wheel(middle, w->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(w, &wheel);
+        }
+        // A moment of use keeps it; the rest that follows gives it back.
+        if (how != QLatin1String("hide"))
+            QVERIFY(residentFontKiB() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(residentFontKiB(), 0, WindowShell::kRestMs + 5000);
+        // And the text still draws from what is read again.
+        QVERIFY(darkPixels(drawn(QStringLiteral("窗口收起归还字形"))) > 100);
+    }
 };
 
 int main(int argc, char **argv)
 {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     TestFontPages t;
     return QTest::qExec(&t, argc, argv);
