@@ -109,8 +109,11 @@ bool WindowShell::createWindows(const AppConfig &config, const QHash<QString, QO
         window->installEventFilter(this);
         // A panel put away keeps nothing of the font files it read, nor the heap pages its
         // work freed (the app then waits in the tray, often for hours).
-        connect(window, &QWindow::visibleChanged, this, [](bool visible) {
-            if (!visible)
+        // One just shown rests from then on until input comes.
+        connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
+            if (visible)
+                m_rest.start();
+            else
                 giveBackIdleMemory();
         });
     }

@@ -34,8 +34,8 @@ public:
     QQuickWindow *window(const QString &label) const { return m_windows.value(label); }
     QQmlEngine *engine() const { return m_engine.get(); }
 
-    // How long a shown panel goes without a key, click or wheel turn before what its use
-    // left behind is given back (as when it hides).
+    // How long a shown panel goes without a key, click or wheel turn (or since it was shown)
+    // before what its use left behind is given back, as when it hides.
     static constexpr int kRestMs = 1000;
 
 protected:

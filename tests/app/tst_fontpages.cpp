@@ -164,19 +164,29 @@ private Q_SLOTS:
         munmap(map, size);
     }
 
-    // The real windows: a panel put away, or one left shown without input for a while, gives
-    // back what was read; one in use keeps it.
-    void windowsGiveBackWhenHiddenOrAtRest_data()
+    // The real windows: a panel just shown, one put away, or one left shown without input for
+    // a while gives back what was read; one left alone after that keeps it.
+    void windowsGiveBackWhenShownHiddenOrAtRest_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("hidden") << "hide";
-        QTest::newRow("at rest after a key") << "key";
-        QTest::newRow("at rest after a click") << "click";
-        QTest::newRow("at rest after a wheel turn") << "wheel";
+        QTest::addColumn<int>("firstCharacter"); // of the Han characters drawn, none drawn before
+        QTest::newRow("hidden") << "hide" << 0x4E00;
+        QTest::newRow("at rest after a key") << "key" << 0x5200;
+        QTest::newRow("at rest after a click") << "click" << 0x5600;
+        QTest::newRow("at rest after a wheel turn") << "wheel" << 0x5A00;
     }
-    void windowsGiveBackWhenHiddenOrAtRest()
+    void windowsGiveBackWhenShownHiddenOrAtRest()
     {
         QFETCH(QString, how);
+        QFETCH(int, firstCharacter);
+        // Text no one has drawn yet, so that drawing it reads the font files.
+        int next = firstCharacter;
+        const auto unseenText = [&next] {
+            QString text;
+            for (int i = 0; i < 40; ++i)
+                text += QChar(char16_t(next++));
+            return text;
+        };
         wl::test::TempHome home;
         EventBus bus;
         wl::test::FakeHostState state;
@@ -187,21 +197,23 @@ private Q_SLOTS:
         WindowShell shell;
         QVERIFY(shell.createWindows(
             appConfig(), {{QStringLiteral("main"), &mainFrontEnd}, {QStringLiteral("pick"), &pickFrontEnd}}));
+        // The pass made once the views are built, over.
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+
+        // Read before the launcher shows; given back a moment after it was shown.
+        QVERIFY(darkPixels(drawn(unseenText())) > 100);
+        QVERIFY(residentFontKiB() > 0);
         QQuickWindow *w = shell.window(QStringLiteral("main"));
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
         bus.post(QStringLiteral("global_show"));
-        // The panel drawn, and what that read given back here, once the pass made at start is
-        // over.
-        QTRY_COMPARE(qAlpha(w->grabWindow().pixel(w->width() / 2, 30)), 255);
+        QTRY_COMPARE_WITH_TIMEOUT(residentFontKiB(), 0, WindowShell::kRestMs + 5000);
         QThreadPool::globalInstance()->waitForDone();
-        releaseFontPages();
-        QCOMPARE(residentFontKiB(), 0);
 
-        // Text drawn while the launcher is up, read from the font files.
-        QVERIFY(darkPixels(drawn(QStringLiteral("窗口收起归还字形"))) > 100);
+        // Read while it is up, then left alone: kept (nothing tells the windows it was drawn).
+        QVERIFY(darkPixels(drawn(unseenText())) > 100);
         QVERIFY(residentFontKiB() > 0);
-        // Shown and left alone since: kept (nothing tells the windows it was drawn).
         QTest::qWait(WindowShell::kRestMs + 500);
         QVERIFY(residentFontKiB() > 0);
 
@@ -221,8 +233,8 @@ private Q_SLOTS:
         if (how != QLatin1String("hide"))
             QVERIFY(residentFontKiB() > 0);
         QTRY_COMPARE_WITH_TIMEOUT(residentFontKiB(), 0, WindowShell::kRestMs + 5000);
-        // And the text still draws from what is read again.
-        QVERIFY(darkPixels(drawn(QStringLiteral("窗口收起归还字形"))) > 100);
+        // And text still draws from what is read again.
+        QVERIFY(darkPixels(drawn(unseenText())) > 100);
     }
 };
 
