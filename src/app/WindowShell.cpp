@@ -14,7 +14,9 @@
 #include <atomic>
 #include <cstdio>
 
+#if defined(__GLIBC__)
 #include <malloc.h>
+#endif
 
 void qml_register_types_Wordlark();
 
@@ -108,8 +110,8 @@ bool WindowShell::createWindows(const AppConfig &config, const QHash<QString, QO
         m_windows.insert(wc.label, window);
         window->installEventFilter(this);
         // A panel put away keeps nothing of the font files it read, nor the heap pages its
-        // work freed (the app then waits in the tray, often for hours).
-        // One just shown rests from then on until input comes.
+        // work freed (the app then waits in the tray, often for hours). One just shown is at
+        // rest from then on until input comes.
         connect(window, &QWindow::visibleChanged, this, [this](bool visible) {
             if (visible)
                 m_rest.start();
