@@ -1,10 +1,11 @@
 // Latency of the built-in lookup engine, without HTTP: the word entry of each of the 10,000
 // benchmark words, and the completions of its first three letters; plus the resident memory
 // the engine adds (anonymous and file-backed, read from /proc/self/status).
-// Usage: bench_lookup_engine [DATABASE] [--words N] [--only prefix]
+// Usage: bench_lookup_engine [DATABASE] [--words N] [--only prefix|word]
 //   DATABASE: default the build's dictionary; --words: the first N benchmark words only;
 //   --only prefix: just the 3-letter completions (warmed once, then measured), for profiling:
 //   valgrind --tool=callgrind --toggle-collect='wl::LookupEngine::lookup*' bench_lookup_engine --only prefix
+//   --only word: the same for the whole words (as the launcher asks for a typed word).
 #include "engine/LookupEngine.h"
 
 #include <QCoreApplication>
@@ -81,13 +82,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString db = QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite");
     qsizetype wordCount = -1;
-    bool onlyPrefixes = false;
+    QString only; // "prefix", "word" or all
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--words") && i + 1 < args.size())
             wordCount = args[++i].toLongLong();
         else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
-            onlyPrefixes = args[++i] == QLatin1String("prefix");
+            only = args[++i];
         else
             db = args[i];
     }
@@ -114,14 +115,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
         return 1;
     }
-    if (onlyPrefixes) {
-        run(engine, prefixes, "prefix"); // warm the page cache
-        const Figures f = run(engine, prefixes, "prefix");
-        std::printf(
-            "prefix completion, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
-            qlonglong(prefixes.size()), f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
-        // The costliest prefixes (CPU time of the thread, best of three), for profiling.
-        QList<QByteArray> distinct = prefixes;
+    if (only == QLatin1String("prefix") || only == QLatin1String("word")) {
+        const QList<QByteArray> &queries = only == QLatin1String("prefix") ? prefixes : entries;
+        run(engine, queries, "prefix"); // warm the page cache
+        const Figures f = run(engine, queries, "prefix");
+        std::printf("%s, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
+                    only == QLatin1String("prefix") ? "prefix completion" : "word entry", qlonglong(queries.size()),
+                    f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
+        // The costliest queries (CPU time of the thread, best of three), for profiling.
+        QList<QByteArray> distinct = queries;
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         std::vector<std::pair<double, QByteArray>> costs;

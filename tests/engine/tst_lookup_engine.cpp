@@ -322,6 +322,71 @@ private slots:
         QCOMPARE(lookupFromWire(engine, "translation", "prefix", "", "concise", "hello").status, 200);
     }
 
+    // Answers served again from the cache of recent answers, typed and as JSON, are those
+    // made afresh by an engine that keeps none.
+    void cachedAnswersAreTheFreshOnes_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("word") << QByteArray("hello") << "prefix";
+        QTest::newRow("beginning") << QByteArray("hel") << "prefix";
+        QTest::newRow("form of a word") << QByteArray("helped") << "prefix";
+        QTest::newRow("regular inflection") << QByteArray("xeroxed") << "prefix";
+        QTest::newRow("misspelling") << QByteArray("teh") << "prefix";
+        QTest::newRow("forms") << QByteArray("go") << "form";
+        QTest::newRow("antonyms") << QByteArray("hot") << "antonym";
+        QTest::newRow("related") << QByteArray("happy") << "suggestion";
+        QTest::newRow("examples") << QByteArray("hello") << "example";
+        QTest::newRow("no examples") << QByteArray("cold") << "example";
+        QTest::newRow("chinese") << QByteArray("中国") << "prefix";
+        QTest::newRow("traditional") << QByteArray("中國") << "form";
+        QTest::newRow("pinyin") << QByteArray("zhongguo") << "prefix";
+    }
+    void cachedAnswersAreTheFreshOnes()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QString, kind);
+        const LookupEngine uncached(m_engine->databasePath(), nullptr, 0);
+        const LookupReply fresh = lookupFromWire(uncached, "translation", kind, "", "concise", query);
+        QCOMPARE(fresh.status, 200);
+        const LookupEngine cached(m_engine->databasePath());
+        const LookupReply first = lookupFromWire(cached, "translation", kind, "", "concise", query);
+        QCOMPARE(first.httpBody(), fresh.httpBody());
+        for (int i = 0; i < 2; ++i) { // the typed answer, then its JSON written once and kept
+            const LookupReply again = lookupFromWire(cached, "translation", kind, "", "concise", query);
+            QVERIFY(again.answer == fresh.answer);
+            QCOMPARE(again.httpBody(), fresh.httpBody());
+        }
+    }
+
+    // Threads making different answers at once each get their own, with nothing kept between
+    // lookups (every answer is made from the dictionary).
+    void concurrentDifferentLookupsAgree()
+    {
+        const LookupEngine uncached(m_engine->databasePath(), nullptr, 0);
+        const QList<QPair<QByteArray, QString>> asks{{"hello", "prefix"},  {"he", "prefix"},        {"teh", "prefix"},
+                                                     {"go", "form"},       {"happy", "suggestion"}, {"中国", "prefix"},
+                                                     {"xeroxed", "prefix"}};
+        QList<QByteArray> expected;
+        for (const auto &[query, kind] : asks)
+            expected.append(lookupFromWire(uncached, "translation", kind, "", "concise", query).httpBody());
+        std::atomic<int> mismatches = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 300; ++i) {
+                    const qsizetype k = (i + t) % asks.size();
+                    const auto &[query, kind] = asks[k];
+                    if (lookupFromWire(uncached, "translation", kind, "", "concise", query).httpBody() != expected[k])
+                        ++mismatches;
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(mismatches.load(), 0);
+    }
+
     void concurrentLookupsAgree()
     {
         const QByteArray expected = ask("hel").httpBody();
