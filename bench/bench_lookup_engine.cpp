@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -54,7 +55,9 @@ double threadCpuMicros()
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, const QString &kind)
+// `json`: each answer is written as JSON, as wordlarkd serves it (which keeps the JSON of a
+// cached answer too); else only the typed answer is read, as the app does.
+Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, const QString &kind, bool json = true)
 {
     std::vector<double> us, cpu;
     us.reserve(size_t(queries.size()));
@@ -64,7 +67,7 @@ Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, co
         // As wordlarkd serves it: the request read from its names, the answer written as JSON.
         const wl::LookupReply reply =
             engine.lookup(*wl::lookupRequestFromWire(u"translation", kind, u"", u"concise", q));
-        const QByteArray body = reply.httpBody();
+        const QByteArray body = json ? reply.httpBody() : QByteArray(reply.ok() ? "typed" : "");
         cpu.push_back(threadCpuMicros() - cpuStart);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         if ((reply.status != 200 || body.isEmpty()) && reply.status != 501)
@@ -156,6 +159,15 @@ int main(int argc, char **argv)
     run(cachedEngine, prefixes, "prefix");
     const Figures cachedPrefix = run(cachedEngine, prefixes, "prefix");
     const long anonCached = statusKb("RssAnon:");
+    // The heap a full cache holds (in use, whatever the allocator keeps of freed memory), with
+    // the JSON a server keeps, and when the answers are read typed only (the app).
+    const auto cacheHeapKb = [&](bool json) {
+        const size_t before = mallinfo2().uordblks;
+        wl::LookupEngine keeping(db);
+        run(keeping, prefixes, "prefix", json);
+        return long((mallinfo2().uordblks - before) / 1024);
+    };
+    const long heapJson = cacheHeapKb(true), heapTyped = cacheHeapKb(false);
 
     std::printf("engine-only latency, %lld queries each (microseconds; wall clock, then CPU time of the thread):\n",
                 qlonglong(entries.size()));
@@ -169,7 +181,9 @@ int main(int argc, char **argv)
     line("misspelling (2000)", slip);
     line("prefix, answer cache", cachedPrefix);
     std::printf("resident memory added: %ld kB anonymous, %ld kB file-backed (shared page cache of the database);"
-                " a full answer cache: %ld kB more\n",
-                anonAfter - anonBefore, fileAfter - fileBefore, anonCached - anonAfter);
+                " a full answer cache: %ld kB more\n"
+                "heap held by a full answer cache (%lld answers): %ld kB with their JSON, %ld kB typed only\n",
+                anonAfter - anonBefore, fileAfter - fileBefore, anonCached - anonAfter,
+                qlonglong(wl::LookupEngine::kDefaultCachedAnswers), heapJson, heapTyped);
     return 0;
 }

@@ -112,6 +112,7 @@ HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, cons
                                   QString::fromUtf8(req.queryValue("tone")), req.queryValue("query"));
         if (!request)
             return {httpReply(request.error()), {}};
+        request->jsonOnly = true; // the reply is served as its JSON
         auto abandoned = std::make_shared<std::atomic<bool>>(false);
         request->abandoned = abandoned;
         // A dictionary answer is made here, on the I/O thread that read the request (one of

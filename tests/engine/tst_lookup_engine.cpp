@@ -323,39 +323,46 @@ private slots:
     }
 
     // Answers served again from the cache of recent answers, typed and as JSON, are those
-    // made afresh by an engine that keeps none.
+    // made afresh by an engine that keeps none; an asker of JSON alone (a server) gets the
+    // same JSON, also when the answer was first made for one that read it typed.
     void cachedAnswersAreTheFreshOnes_data()
     {
         QTest::addColumn<QByteArray>("query");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("word") << QByteArray("hello") << "prefix";
-        QTest::newRow("beginning") << QByteArray("hel") << "prefix";
-        QTest::newRow("form of a word") << QByteArray("helped") << "prefix";
-        QTest::newRow("regular inflection") << QByteArray("xeroxed") << "prefix";
-        QTest::newRow("misspelling") << QByteArray("teh") << "prefix";
-        QTest::newRow("forms") << QByteArray("go") << "form";
-        QTest::newRow("antonyms") << QByteArray("hot") << "antonym";
-        QTest::newRow("related") << QByteArray("happy") << "suggestion";
-        QTest::newRow("examples") << QByteArray("hello") << "example";
-        QTest::newRow("no examples") << QByteArray("cold") << "example";
-        QTest::newRow("chinese") << QByteArray("中国") << "prefix";
-        QTest::newRow("traditional") << QByteArray("中國") << "form";
-        QTest::newRow("pinyin") << QByteArray("zhongguo") << "prefix";
+        QTest::addColumn<QList<bool>>("jsonOnly"); // of each ask in turn
+        const QList<QPair<QByteArray, QString>> asks{
+            {"hello", "prefix"},   {"hel", "prefix"},   {"helped", "prefix"}, {"xeroxed", "prefix"},
+            {"teh", "prefix"},     {"go", "form"},      {"hot", "antonym"},   {"happy", "suggestion"},
+            {"hello", "example"},  {"cold", "example"}, {"中国", "prefix"},   {"中國", "form"},
+            {"zhongguo", "prefix"}};
+        for (const auto &[query, kind] : asks) {
+            const QByteArray name = query + ' ' + kind.toUtf8();
+            QTest::newRow(name + ", typed") << query << kind << QList<bool>{false, false, false};
+            QTest::newRow(name + ", json") << query << kind << QList<bool>{true, true, true};
+            QTest::newRow(name + ", typed then json") << query << kind << QList<bool>{false, true, true};
+            QTest::newRow(name + ", json then typed") << query << kind << QList<bool>{true, true, false};
+        }
     }
     void cachedAnswersAreTheFreshOnes()
     {
         QFETCH(QByteArray, query);
         QFETCH(QString, kind);
+        QFETCH(QList<bool>, jsonOnly);
+        auto request = lookupRequestFromWire(u"translation", kind, u"", u"concise", query);
+        QVERIFY(request);
         const LookupEngine uncached(m_engine->databasePath(), nullptr, 0);
-        const LookupReply fresh = lookupFromWire(uncached, "translation", kind, "", "concise", query);
+        const LookupReply fresh = uncached.lookup(*request);
         QCOMPARE(fresh.status, 200);
         const LookupEngine cached(m_engine->databasePath());
-        const LookupReply first = lookupFromWire(cached, "translation", kind, "", "concise", query);
-        QCOMPARE(first.httpBody(), fresh.httpBody());
-        for (int i = 0; i < 2; ++i) { // the typed answer, then its JSON written once and kept
-            const LookupReply again = lookupFromWire(cached, "translation", kind, "", "concise", query);
-            QVERIFY(again.answer == fresh.answer);
-            QCOMPARE(again.httpBody(), fresh.httpBody());
+        for (qsizetype i = 0; i < jsonOnly.size(); ++i) {
+            request->jsonOnly = jsonOnly[i];
+            const LookupReply reply = cached.lookup(*request);
+            QCOMPARE(reply.status, 200);
+            // A typed reader does not ask for the JSON: it may not be written yet for the next.
+            if (jsonOnly[i])
+                QCOMPARE(reply.httpBody(), fresh.httpBody());
+            else
+                QVERIFY(reply.answer == fresh.answer);
         }
     }
 
