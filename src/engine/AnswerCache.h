@@ -71,6 +71,9 @@ public:
         shard.index.insert(key, shard.entries.begin());
     }
 
+    // Whether anything is ever kept (a capacity above 0).
+    bool keeps() const { return m_shards[0].capacity > 0; }
+
     qsizetype size() const
     {
         qsizetype n = 0;

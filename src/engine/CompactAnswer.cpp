@@ -10,26 +10,29 @@ namespace {
 // bit of the first marks the pair); a string's units follow its length.
 enum Part : char16_t { Word = 1, Translations = 2, Candidates = 4, Examples = 8 };
 
+// Writes the layout through `put` (units) and `putString`; run once to count the units and
+// once to write them into a block of that size.
+template <typename Sink>
 class Writer
 {
 public:
-    explicit Writer(QString &out)
-        : m_out(out)
+    explicit Writer(Sink &sink)
+        : m_sink(sink)
     {
     }
     void count(qsizetype n)
     {
         if (n < 0x8000) {
-            m_out.append(QChar(char16_t(n)));
+            m_sink.put(char16_t(n));
         } else {
-            m_out.append(QChar(char16_t(0x8000 | ((n >> 15) & 0x7FFF))));
-            m_out.append(QChar(char16_t(n & 0x7FFF)));
+            m_sink.put(char16_t(0x8000 | ((n >> 15) & 0x7FFF)));
+            m_sink.put(char16_t(n & 0x7FFF));
         }
     }
     void string(const QString &s)
     {
         count(s.size());
-        m_out.append(s);
+        m_sink.put(s);
     }
     void strings(const QStringList &list)
     {
@@ -45,9 +48,50 @@ public:
             strings(e.definitions);
         }
     }
+    void answer(const LookupAnswer &answer)
+    {
+        count((answer.word ? Word : 0) | (answer.translations ? Translations : 0) | (answer.candidates ? Candidates : 0)
+              | (answer.examples ? Examples : 0));
+        if (answer.word) {
+            strings(answer.word->phonetics);
+            explains(answer.word->explains);
+        }
+        if (answer.translations)
+            strings(*answer.translations);
+        if (answer.candidates) {
+            count(answer.candidates->size());
+            for (const AnswerCandidate &c : *answer.candidates) {
+                string(c.spell);
+                explains(c.explains);
+            }
+        }
+        if (answer.examples) {
+            count(answer.examples->size());
+            for (const WordExample &e : *answer.examples) {
+                string(e.source);
+                string(e.translation);
+            }
+        }
+    }
 
 private:
-    QString &m_out;
+    Sink &m_sink;
+};
+
+struct Counter {
+    qsizetype units = 0;
+    void put(char16_t) { ++units; }
+    void put(const QString &s) { units += s.size(); }
+};
+
+struct Filler {
+    QChar *at;
+    void put(char16_t unit) { *at++ = QChar(unit); }
+    void put(const QString &s)
+    {
+        std::copy(s.constBegin(), s.constEnd(), at);
+        at += s.size();
+    }
 };
 
 class Reader
@@ -108,30 +152,11 @@ private:
 
 CompactAnswer::CompactAnswer(const LookupAnswer &answer)
 {
-    Writer w(m_units);
-    w.count((answer.word ? Word : 0) | (answer.translations ? Translations : 0) | (answer.candidates ? Candidates : 0)
-            | (answer.examples ? Examples : 0));
-    if (answer.word) {
-        w.strings(answer.word->phonetics);
-        w.explains(answer.word->explains);
-    }
-    if (answer.translations)
-        w.strings(*answer.translations);
-    if (answer.candidates) {
-        w.count(answer.candidates->size());
-        for (const AnswerCandidate &c : *answer.candidates) {
-            w.string(c.spell);
-            w.explains(c.explains);
-        }
-    }
-    if (answer.examples) {
-        w.count(answer.examples->size());
-        for (const WordExample &e : *answer.examples) {
-            w.string(e.source);
-            w.string(e.translation);
-        }
-    }
-    m_units.squeeze();
+    Counter counter;
+    Writer(counter).answer(answer);
+    m_units.resize(counter.units);
+    Filler filler{m_units.data()};
+    Writer(filler).answer(answer);
 }
 
 LookupAnswer CompactAnswer::unpacked() const

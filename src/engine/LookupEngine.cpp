@@ -108,7 +108,8 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
         answer = jsonServes ? LookupAnswer() : cached->answer.unpacked();
     } else if ((answer = DictionaryAnswers(**db).answer(*text, request.kind))) {
         json = std::make_shared<AnswerText>();
-        m_answers.insert(cacheKey, CachedAnswer{CompactAnswer(*answer), json});
+        if (m_answers.keeps())
+            m_answers.insert(cacheKey, CachedAnswer{CompactAnswer(*answer), json});
     }
     if (!answer)
         return later(std::move(sentence));
