@@ -41,6 +41,7 @@ QString plainSpelling(const QString &key)
 
 std::optional<LookupAnswer> DictionaryAnswers::answer(const QString &text, LookupKind kind) const
 {
+    const DictionaryDatabase::ReadScope scope(m_db);
     return containsHan(text) ? chinese(text, kind) : english(text, kind);
 }
 
@@ -59,17 +60,19 @@ QList<AnswerCandidate> DictionaryAnswers::candidates(Language lang, const std::v
 {
     QList<AnswerCandidate> out;
     out.reserve(qsizetype(ids.size()));
-    for (const WordRow &row : m_db.wordsById(lang, ids)) {
-        AnswerCandidate candidate{row.spell, {}};
-        const auto defs = firstDefinitions(row.data, lang == Language::English ? 3 : 2);
+    const int briefDefinitions = lang == Language::English ? 3 : 2;
+    m_db.forEachWordById(lang, ids, [&](const WordView &word) {
+        AnswerCandidate candidate{QString::fromUtf8(word.spell), {}};
+        const auto defs = firstDefinitions(word.data, briefDefinitions);
         if (!defs.isEmpty()) {
             WordExplain brief;
+            brief.definitions.reserve(defs.size());
             for (QByteArrayView d : defs)
                 brief.definitions.append(shortened(QString::fromUtf8(d)));
             candidate.explains.append(std::move(brief));
         }
         out.append(std::move(candidate));
-    }
+    });
     return out;
 }
 
@@ -234,6 +237,7 @@ std::optional<QString> DictionaryAnswers::baseForm(const QString &text) const
     const QString key = lookupKey(text);
     if (key.isEmpty() || containsHan(key))
         return std::nullopt;
+    const DictionaryDatabase::ReadScope scope(m_db);
     std::optional<WordRow> row = m_db.word(Language::English, key);
     if (!row) {
         if (const QString plain = plainSpelling(key); plain != key)

@@ -55,6 +55,9 @@ struct LookupRequest {
     std::shared_ptr<const std::atomic<bool>> abandoned;
     // In-process callers only: give up, streamed AI text, pause before an AI request. May be null.
     LookupControlPtr control;
+    // The asker reads nothing but the reply's JSON (httpBody(): a server). A dictionary answer
+    // whose JSON was written before may then come as that JSON alone, `answer` left empty.
+    bool jsonOnly = false;
 };
 
 // The request named by the values of the HTTP interface (model, kind, engine, tone), the text
@@ -124,13 +127,20 @@ class AnswerText
 public:
     const QByteArray &of(const LookupAnswer &answer) const
     {
-        std::call_once(m_once, [&] { m_json = lookupAnswerJson(answer); });
+        std::call_once(m_once, [&] {
+            m_json = lookupAnswerJson(answer);
+            m_json.squeeze(); // kept as long as its answer: no room to grow
+            m_written.store(true, std::memory_order_release);
+        });
         return m_json;
     }
+    // Whether the JSON is written: of() then returns it, whatever answer it is given.
+    bool written() const { return m_written.load(std::memory_order_acquire); }
 
 private:
     mutable std::once_flag m_once;
     mutable QByteArray m_json;
+    mutable std::atomic<bool> m_written{false};
 };
 
 // The outcome of a lookup: an answer, or an error status with a short Chinese text that the
@@ -139,7 +149,7 @@ private:
 // the status.
 struct LookupReply {
     int status = 200;
-    LookupAnswer answer;                                // when ok()
+    LookupAnswer answer;                                // when ok(); see LookupRequest::jsonOnly
     QString message;                                    // when not ok()
     ServiceError::Kind kind = ServiceError::Kind::None; // None: read from the status
     int retryAfterSeconds = -1;

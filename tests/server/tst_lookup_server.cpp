@@ -186,6 +186,41 @@ private slots:
         QVERIFY2(QString::fromStdString(res->body).contains(bodyPart), res->body.c_str());
     }
 
+    // Paths the interface serves and those it does not: "{token}" stands for the server's token.
+    void paths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        const QString lookup = QStringLiteral("?kind=prefix&engine=&tone=concise&query=hello");
+        QTest::newRow("token in the path") << "/{token}/api/v1/translation" + lookup << 200;
+        QTest::newRow("no token") << "/api/v1/translation" + lookup << 401;
+        QTest::newRow("another token") << "/0123456789abcdef0123456789abcdef/api/v1/translation" + lookup << 401;
+        QTest::newRow("longest token segment") << "/" + QString(128, u'a') + "/api/v1/translation" + lookup << 401;
+        QTest::newRow("token segment too long") << "/" + QString(129, u'a') + "/api/v1/translation" + lookup << 404;
+        QTest::newRow("empty token segment") << "//api/v1/translation" + lookup << 404;
+        QTest::newRow("token segment with a dot") << "/a.b/api/v1/translation" + lookup << 404;
+        QTest::newRow("two segments before the interface") << "/{token}/x/api/v1/translation" + lookup << 404;
+        QTest::newRow("longest model name") << "/{token}/api/v1/" + QString(32, u'm') + lookup << 400;
+        QTest::newRow("model name too long") << "/{token}/api/v1/" + QString(33, u'm') + lookup << 404;
+        QTest::newRow("no model") << "/{token}/api/v1/" + lookup << 404;
+        QTest::newRow("model with a slash after") << "/{token}/api/v1/translation/" + lookup << 404;
+        QTest::newRow("other version") << "/{token}/api/v2/translation" + lookup << 404;
+        QTest::newRow("interface root") << "/{token}/api/v1" + lookup << 404;
+        QTest::newRow("health") << QStringLiteral("/healthz") << 200;
+        QTest::newRow("health under the token") << QStringLiteral("/{token}/healthz") << 404;
+    }
+    void paths()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        const Url url = split(m_server->baseUrl());
+        const QString token = QString::fromStdString(url.path).section(u'/', 1, 1);
+        httplib::Client client(url.host, url.port);
+        const auto res = client.Get(QString(path).replace(QStringLiteral("{token}"), token).toStdString().c_str());
+        QVERIFY(res);
+        QCOMPARE(res->status, status);
+    }
+
     void healthCheckNeedsNoToken()
     {
         httplib::Client client("127.0.0.1", m_server->port());
