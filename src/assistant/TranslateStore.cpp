@@ -58,11 +58,6 @@ void TranslateStore::setInput(const QString &v)
     updateDerived();
 }
 
-void TranslateStore::setInputChanged(bool v)
-{
-    assign(this, m_inputChanged, v, &TranslateStore::inputChangedUpdated);
-}
-
 void TranslateStore::setLoading(bool v)
 {
     assign(this, m_loading, v, &TranslateStore::loadingUpdated);
@@ -128,16 +123,6 @@ void TranslateStore::setSource(const QString &v)
 {
     assign(this, m_source, v, &TranslateStore::sourceUpdated);
     updateDerived();
-}
-
-void TranslateStore::setMiniInput(bool v)
-{
-    assign(this, m_miniInput, v, &TranslateStore::miniInputUpdated);
-}
-
-void TranslateStore::setModel(const QString &v)
-{
-    assign(this, m_model, v, &TranslateStore::modelUpdated);
 }
 
 void TranslateStore::setKind(const QString &v)
@@ -277,11 +262,6 @@ void TranslateStore::runPendingLookup()
     lookup(std::exchange(m_pendingToken, QString()), std::exchange(m_pendingOnAnswer, {}), m_pendingPause);
 }
 
-void TranslateStore::setStreamText(const QString &text)
-{
-    assign(this, m_streamText, text, &TranslateStore::streamTextUpdated);
-}
-
 QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnswer, int aiPause)
 {
     const QString text = m_input;
@@ -336,9 +316,7 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     const LookupControl::Author author = control->author();
     applyAnswer(std::move(*answer), std::move(entries));
     m_host.log(QStringLiteral("[REMOTE] ") + QString::fromUtf8(remoteJson()));
-    assign(this, m_answerFromAI,
-           author == LookupControl::Author::Unknown ? m_isAI : author == LookupControl::Author::Ai,
-           &TranslateStore::answerFromAIUpdated);
+    m_answerFromAI = author == LookupControl::Author::Unknown ? m_isAI : author == LookupControl::Author::Ai;
     setAnswerInput(text);
     finishLookup(QString(), ServiceError());
     if (!self)
@@ -354,7 +332,7 @@ void TranslateStore::before()
     setLoading(true);
     m_global.setError(QStringLiteral(""));
     setErrorValue(ServiceError());
-    assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
+    m_errorPage = QString();
 }
 
 bool TranslateStore::hasAnswer() const
@@ -366,7 +344,7 @@ void TranslateStore::dismissError()
 {
     m_global.setError(QStringLiteral(""));
     setErrorValue(ServiceError());
-    assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
+    m_errorPage = QString();
 }
 
 void TranslateStore::after(const QJsonValue &result, const QString &error)
@@ -388,7 +366,7 @@ void TranslateStore::finishLookup(const QString &error, const ServiceError &kind
 {
     if (!error.isEmpty()) {
         m_global.setError(error);
-        assign(this, m_errorPage, m_model, &TranslateStore::errorPageUpdated);
+        m_errorPage = m_model.value();
     }
     if (kind.kind != ServiceError::Kind::None)
         setErrorValue(kind);
@@ -401,7 +379,7 @@ void TranslateStore::finishLookup(const QString &error, const ServiceError &kind
 void TranslateStore::clear()
 {
     setRemote(QJsonObject());
-    assign(this, m_answerFromAI, false, &TranslateStore::answerFromAIUpdated);
+    m_answerFromAI = false;
     setAnswerInput(QString());
     setSelected(-1);
     setLoading(false);
