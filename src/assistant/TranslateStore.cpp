@@ -18,7 +18,6 @@ namespace {
 
 const QString kindPrefix = QStringLiteral("prefix");
 const QString kindSuggestion = QStringLiteral("suggestion");
-const QString kindForm = QStringLiteral("form");
 const QString langZH = QStringLiteral("zh");
 const QString kindLink = QStringLiteral("link");
 
@@ -221,7 +220,13 @@ void TranslateStore::selectPrevious()
 
 QStringList TranslateStore::featureKinds() const
 {
-    return {kindPrefix, kindSuggestion, kindForm, QStringLiteral("antonym"), QStringLiteral("example"), kindLink};
+    static const QStringList kinds = [] {
+        QStringList names;
+        for (LookupKind kind : kLookupKinds)
+            names << lookupKindName(kind);
+        return names << kindLink;
+    }();
+    return kinds;
 }
 
 bool TranslateStore::askFor(const QString &kind)
@@ -268,9 +273,10 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     const QString model = m_model;
     const QString kind = m_kind;
     const QString tone = m_settings.toneStyle();
-    // The AI helps with every kind but the plain lookup and the forms (unless the settings
-    // ask for AI answers everywhere: the lookup client applies that).
-    const bool ai = kind != kindPrefix && kind != kindForm;
+    // The AI helps with the kinds it answers for a word (unless the settings ask for AI
+    // answers everywhere: the lookup client applies that).
+    const std::optional<LookupKind> asked = lookupKindFromName(kind);
+    const bool ai = asked && lookupKindRow(*asked).aiWordFeature;
     auto named = lookupRequestFromNames(model, kind, ai ? u"ai" : u"", u"");
     if (!named) {
         finishLookup(QStringLiteral("服务请求失败：")

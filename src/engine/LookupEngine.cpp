@@ -104,9 +104,7 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
         return later(std::move(sentence));
     // A word or phrase: AI word features only when asked for and a provider is set; "prefix"
     // and "form" never wait for the AI.
-    const bool aiFeature = request.ai
-        && (request.kind == LookupKind::Suggestion || request.kind == LookupKind::Antonym
-            || request.kind == LookupKind::Example);
+    const bool aiFeature = request.ai && lookupKindRow(request.kind).aiWordFeature;
     if (aiFeature && m_sentences->answersWordFeatures()) {
         sentence.dictionaryAnswer = std::move(cached->answer);
         return later(std::move(sentence));
