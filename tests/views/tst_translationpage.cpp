@@ -35,43 +35,18 @@ void serveWords(PageHarness &h)
                      json(R"({"word":{"explains":[{"part_of_speech":"v.","definitions":["帮助"]}]}})"));
 }
 
-QQuickItem *visibleText(QQuickItem *root, const QString &text)
-{
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->inherits("QQuickText") && child->property("text").toString() == text)
-            return child;
-        if (QQuickItem *found = visibleText(child, text))
-            return found;
-    }
-    return nullptr;
-}
-
 // The visible item of that object name whose `text` is `text`.
 QQuickItem *named(QQuickItem *root, const char *objectName, const QString &text)
 {
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->objectName() == QLatin1String(objectName) && child->property("text").toString() == text)
-            return child;
-        if (QQuickItem *found = named(child, objectName, text))
-            return found;
-    }
-    return nullptr;
+    return firstItemWhere(root, [&](QQuickItem *i) {
+        return i->isVisible() && i->objectName() == QLatin1String(objectName) && i->property("text").toString() == text;
+    });
 }
 
 // Every item of that object name, visible or not.
 QList<QQuickItem *> allNamed(QQuickItem *root, const char *objectName)
 {
-    QList<QQuickItem *> out;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == QLatin1String(objectName))
-            out << child;
-        out << allNamed(child, objectName);
-    }
-    return out;
+    return itemsWhere(root, [&](QQuickItem *i) { return i->objectName() == QLatin1String(objectName); });
 }
 
 // Where the item stands once the window has laid it out and painted it.
@@ -89,13 +64,9 @@ QPoint centreOf(QQuickItem *item)
 QStringList drawnWords(QQuickItem *root)
 {
     QStringList out;
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->inherits("wl::DiffWordDrawing"))
-            out << child->property("shownText").toString();
-        out << drawnWords(child);
-    }
+    for (QQuickItem *drawing :
+         itemsWhere(root, [](QQuickItem *i) { return i->isVisible() && i->inherits("wl::DiffWordDrawing"); }))
+        out << drawing->property("shownText").toString();
     return out;
 }
 
