@@ -35,6 +35,16 @@ void serveWords(PageHarness &h)
                      json(R"({"word":{"explains":[{"part_of_speech":"v.","definitions":["帮助"]}]}})"));
 }
 
+// The page loaded over the words above with `text` typed into it, its lookups settled.
+bool serveAndType(PageHarness &h, const QString &text)
+{
+    serveWords(h);
+    if (!h.load())
+        return false;
+    h.type(text);
+    return h.settled();
+}
+
 // The visible item of that object name whose `text` is `text`.
 QQuickItem *named(QQuickItem *root, const char *objectName, const QString &text)
 {
@@ -149,10 +159,7 @@ private Q_SLOTS:
     void enterKinds()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         h.key(Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(h.requests.last().kind, QStringLiteral("suggestion"));
         QCOMPARE(h.requests.last().engine, QStringLiteral("ai"));
@@ -165,10 +172,7 @@ private Q_SLOTS:
     void rightArrowTakesTheCompletionAtTheEnd()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QCOMPARE(h.bar()->property("completion").toString(), QStringLiteral("hello"));
         QQuickItem *area = h.textArea();
         h.key(Qt::Key_Left);
@@ -194,10 +198,7 @@ private Q_SLOTS:
     void compositionHidesTheCompletion()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QQuickItem *completion = h.find("completion");
         QVERIFY(completion);
         QVERIFY(completion->isVisible());
@@ -213,10 +214,7 @@ private Q_SLOTS:
     void typoIsMarkedAgainstTheBestCandidate()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hwllo"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hwllo")));
         QQuickItem *overlay = h.find("typoOverlay");
         QVERIFY(overlay);
         QVERIFY(overlay->isVisible());
@@ -250,10 +248,7 @@ private Q_SLOTS:
     void walkingTheList()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QObject *list = h.candidate();
         QCOMPARE(list->property("shownCount").toInt(), 3);
         const QList<int> expected{0, 1, 2, -1};
@@ -293,10 +288,7 @@ private Q_SLOTS:
     void expandToggle()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QObject *list = h.candidate();
         QCOMPARE(list->property("shownCount").toInt(), 3);
         QQuickItem *toggle = h.find("expandToggle");
@@ -354,10 +346,7 @@ private Q_SLOTS:
     void showSelectsTheText()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         h.host.emitEvent(QStringLiteral("global_show"));
         QTRY_COMPARE(h.textArea()->property("selectedText").toString(), QStringLiteral("hello"));
         h.type(QStringLiteral("w"));
@@ -375,10 +364,7 @@ private Q_SLOTS:
     void keysActOnTheSettingsPage()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         h.frontEnd.global()->setNav(QStringLiteral("setting"));
         QObject *list = h.candidate();
         QVERIFY(!qobject_cast<QQuickItem *>(list)->isVisible());
@@ -471,10 +457,7 @@ private Q_SLOTS:
     void doubleClickCopiesAndHides()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = named(h.page, "definition", QStringLiteral("你好"))));
         h.host.calls.clear();
@@ -580,10 +563,7 @@ private Q_SLOTS:
     void compositionIsDrawn()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QQuickItem *area = h.textArea();
         QVERIFY(h.find("typoOverlay")->isVisible());
         QRectF end;
@@ -625,10 +605,7 @@ private Q_SLOTS:
     void committedCompositionIsLookedUpOnce()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         h.requests.clear();
         QQuickItem *area = h.textArea();
         for (const QString &typed : {QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("shi")}) {
@@ -708,10 +685,7 @@ private Q_SLOTS:
     void aiStripeUnderTheCandidates()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         h.held = true;
         h.key(Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY(h.translate().loading());
@@ -795,10 +769,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
 
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         h.key(Qt::Key_9, Qt::ControlModifier);
         const auto asked = [&] {
             QFile got(opened);
@@ -957,10 +928,7 @@ private Q_SLOTS:
     void speechThatCannotStartShowsANotice()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         QQuickItem *english = h.find("speakEnglish");
         QTRY_VERIFY(english && english->isVisible());
         QObject *speaker = english->property("speaker").value<QObject *>();
