@@ -95,10 +95,8 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
     const QByteArray cacheKey = QByteArray::number(int(request.kind)) + '\0' + text->toUtf8();
     // A word or phrase: AI word features only when asked for and a provider is set; "prefix"
     // and "form" never wait for the AI.
-    const bool aiFeature = request.ai
-        && (request.kind == LookupKind::Suggestion || request.kind == LookupKind::Antonym
-            || request.kind == LookupKind::Example)
-        && m_sentences->answersWordFeatures();
+    const bool aiFeature =
+        request.ai && lookupKindRow(request.kind).aiWordFeature && m_sentences->answersWordFeatures();
     std::optional<LookupAnswer> answer;
     std::shared_ptr<const AnswerText> json;
     if (std::optional<CachedAnswer> cached = m_answers.find(cacheKey)) {

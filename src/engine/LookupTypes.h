@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <atomic>
 #include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 class QJsonObject;
 class QJsonValue;
@@ -22,14 +24,34 @@ namespace wl {
 
 // What a lookup asks for besides the plain answer.
 enum class LookupKind { Prefix, Suggestion, Form, Antonym, Example };
+
+// The kinds, one row each in the order of the enum (the order of the launcher's feature row
+// too): the name the HTTP interface, the settings file and the views use, and whether the AI
+// answers it for a word when the request allows the AI (engine "ai") and a provider is set;
+// the others come from the dictionary alone. What the views call a kind is theirs.
+struct LookupKindRow {
+    LookupKind kind;
+    std::u16string_view name;
+    bool aiWordFeature;
+};
+inline constexpr LookupKindRow kLookupKindRows[] = {
+    {LookupKind::Prefix, u"prefix", false},  {LookupKind::Suggestion, u"suggestion", true},
+    {LookupKind::Form, u"form", false},      {LookupKind::Antonym, u"antonym", true},
+    {LookupKind::Example, u"example", true},
+};
+const LookupKindRow &lookupKindRow(LookupKind kind);
 // Which page asks: a translation (words, phrases, sentences) or a polish of the text.
 enum class LookupModel { Translation, Polish };
 // How a polish or an AI translation should sound.
 enum class LookupTone { Concise, Friendly, Professional };
 
 // Every kind, in the order of the enum.
-inline constexpr LookupKind kLookupKinds[] = {LookupKind::Prefix, LookupKind::Suggestion, LookupKind::Form,
-                                              LookupKind::Antonym, LookupKind::Example};
+inline constexpr auto kLookupKinds = [] {
+    std::array<LookupKind, std::size(kLookupKindRows)> kinds{};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        kinds[i] = kLookupKindRows[i].kind;
+    return kinds;
+}();
 
 // The names the HTTP interface, the settings file and the views use for these values:
 // "prefix", "suggestion", "form", "antonym", "example"; "translation", "polish"; "concise",

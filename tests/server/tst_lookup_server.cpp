@@ -5,6 +5,7 @@
 #include "server/EmbeddedLookupServer.h"
 #include "server/LookupHttpService.h"
 #include "server/WordlarkdOptions.h"
+#include "support/ClientLoad.h"
 #include "support/DictionaryFixture.h"
 #include "support/RawSocket.h"
 
@@ -24,6 +25,7 @@
 #include <thread>
 
 using namespace wl;
+using wl::test::ClientLoad;
 using wl::test::DictionaryFixture;
 
 namespace {
@@ -404,18 +406,8 @@ private slots:
             QVERIFY(daemon.waitForStarted());
             httplib::Client probe("127.0.0.1", port);
             QTRY_VERIFY_WITH_TIMEOUT(bool(probe.Get("/healthz")), 10000);
-            std::atomic<bool> over{false};
-            std::atomic<int> answered{0};
-            std::vector<std::thread> clients;
-            const auto joinClients = qScopeGuard([&] {
-                over = true;
-                for (std::thread &client : clients)
-                    client.join();
-            });
-            for (int manner = 0; manner < 5; ++manner)
-                clients.emplace_back(loadWordlarkd, port, manner, unsigned(round * 5 + manner), std::cref(over),
-                                     std::ref(answered));
-            QTRY_VERIFY(answered >= 3 + round % 11);
+            const ClientLoad load(loadWordlarkd, port, 5, unsigned(round * 5));
+            QTRY_VERIFY(load.answered() >= 3 + round % 11);
             daemon.terminate();
             QVERIFY(daemon.waitForFinished(10000));
             QCOMPARE(daemon.exitStatus(), QProcess::NormalExit);

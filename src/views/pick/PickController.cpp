@@ -66,7 +66,7 @@ PickController::PickController(QObject *parent)
     m_editTimer.setSingleShot(true);
     m_editTimer.setInterval(editPauseMs);
     connect(&m_editTimer, &QTimer::timeout, this, [this] {
-        if (m_frontEnd && m_isShow && !m_source.trimmed().isEmpty())
+        if (m_frontEnd && m_isShow && !m_source.value().trimmed().isEmpty())
             requeryFlow();
     });
 }
@@ -150,7 +150,7 @@ QList<ResultRun> PickController::currentRuns()
         out.append({joined, false});
         return out;
     }
-    const DiffKey key{m_source, joined, pick->isZH()};
+    const DiffKey key{m_source.value(), joined, pick->isZH()};
     if (m_diffStarted && m_diffFor == key && m_diffReady)
         return m_diffRuns;
     if (!m_diffStarted || !(m_diffFor == key))
@@ -347,9 +347,9 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     pick->setModel(mode);
     pick->start();
     pick->setLoading(true);
-    if (!m_source.isEmpty()) {
+    if (!m_source.value().isEmpty()) {
         m_empty = false;
-        const QString looked = m_source;
+        const QString looked = m_source.value();
         QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
         const QString mine = pick->uuid();
         const ServiceResult<void> lookup = co_await std::move(asked);
@@ -383,7 +383,7 @@ QCoro::Task<void> PickController::requeryFlow()
     PickStore *pick = fe->pick();
     pick->start();
     pick->setLoading(true);
-    const QString looked = servicePart(m_source);
+    const QString looked = servicePart(m_source.value());
     const ServiceResult<void> lookup = co_await pick->query(looked);
     if (!self || !fe)
         co_return;
@@ -396,7 +396,7 @@ QCoro::Task<void> PickController::requeryFlow()
 
 void PickController::editSource(const QString &text)
 {
-    if (!m_fromScreen || text == m_source)
+    if (!m_fromScreen || text == m_source.value())
         return;
     setSource(text);
     m_editTimer.start();
@@ -599,26 +599,10 @@ void PickController::setIsShow(bool v)
     Q_EMIT isShowUpdated();
 }
 
-void PickController::setSource(const QString &v)
-{
-    if (m_source == v)
-        return;
-    m_source = v;
-    Q_EMIT sourceUpdated();
-}
-
 void PickController::togglePinned()
 {
     m_pinned = !m_pinned;
     Q_EMIT pinnedUpdated();
-}
-
-void PickController::setError(const QString &v)
-{
-    if (m_error == v)
-        return;
-    m_error = v;
-    Q_EMIT errorUpdated();
 }
 
 QString PickController::wordOfCapture(const QString &captured)
