@@ -58,6 +58,8 @@ std::optional<SwayFocusedWindow> findFocused(const QJsonObject &node)
                        r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
         w.xwayland = node.value(QLatin1String("shell")).toString() == QLatin1String("xwayland");
         w.pid = node.value(QLatin1String("pid")).toInteger();
+        w.id = node.value(QLatin1String("id")).toInteger();
+        w.name = node.value(QLatin1String("name")).toString();
         return w;
     }
     for (const char *key : {"nodes", "floating_nodes"})
@@ -99,9 +101,32 @@ bool swayCommand(const QString &command)
 
 QPoint waylandPickAnchor(const std::optional<SwayFocusedWindow> &focused, QPoint xPointer, qint64 ownPid)
 {
+    return *waylandPickAnchor(focused, std::optional<QPoint>(xPointer), ownPid);
+}
+
+std::optional<QPoint> waylandPickAnchor(const std::optional<SwayFocusedWindow> &focused,
+                                        const std::optional<QPoint> &pointer, qint64 ownPid)
+{
     if (!focused || focused->pid == ownPid || focused->xwayland || focused->rect.isEmpty())
-        return xPointer;
+        return pointer;
     return focused->rect.center();
+}
+
+QString swayWindowCriteria(qint64 pid, const QString &title)
+{
+    // The title is a regular expression inside a double-quoted string: a special character
+    // stands in a class of its own, and those that could end the string or the class (quote,
+    // backslash, bracket, caret) match any character, so no escape is needed at either level.
+    QString pattern;
+    for (const QChar c : title) {
+        if (QStringLiteral(".$|?*+()[{}").contains(c))
+            pattern += QLatin1Char('[') + c + QLatin1Char(']');
+        else if (QStringLiteral("\\\"]^").contains(c) || c.category() == QChar::Other_Control)
+            pattern += QLatin1Char('.');
+        else
+            pattern += c;
+    }
+    return QStringLiteral("[pid=%1 title=\"^%2$\"]").arg(pid).arg(pattern);
 }
 
 } // namespace wl
