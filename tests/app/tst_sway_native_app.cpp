@@ -135,6 +135,7 @@ void grimShot(const QString &name)
     if (dir.isEmpty())
         return;
     QDir().mkpath(dir);
+    QTest::qWait(400); // the fade-in is over
     run(QStringLiteral("grim"), {dir + QStringLiteral("/%1.png").arg(name)});
 }
 
@@ -352,6 +353,28 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && controller()->isShow(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(wl::test::bodyName(controller()->body()), QStringLiteral("failure"), 10000);
         QVERIFY2(controller()->error().contains(QStringLiteral("X11")), qPrintable(controller()->error()));
+    }
+
+    // The settings page's "快捷键" section says that no key is grabbed at all in this run,
+    // and gives the lines for sway's configuration; sway places the panels, so no word on
+    // placement.
+    void settingsPageSaysNoKeyIsGrabbed()
+    {
+        QVERIFY(cli(QStringLiteral("settings")));
+        QTRY_VERIFY_WITH_TIMEOUT(viewable(launcher()), 10000);
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((note = findItem(launcher()->contentItem(), QLatin1String("waylandNoteText"))), 10000);
+        QVERIFY2(note->property("text").toString().contains(QStringLiteral("没有 X 服务器")),
+                 qPrintable(note->property("text").toString()));
+        QQuickItem *lines = findItem(launcher()->contentItem(), QLatin1String("swayBindings"));
+        QVERIFY(lines && lines->isVisible());
+        QVERIFY2(lines->property("text").toString().contains(QStringLiteral("exec wordlark-cli pick-translate")),
+                 qPrintable(lines->property("text").toString()));
+        QQuickItem *placement = findItem(launcher()->contentItem(), QLatin1String("placementNote"));
+        QVERIFY(placement && !placement->isVisible());
+        grimShot(QStringLiteral("native-settings"));
+        QVERIFY(cli(QStringLiteral("toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(launcher()), 10000);
     }
 
     // The first-start notice says that no key is grabbed at all in this run.
