@@ -285,6 +285,29 @@ private Q_SLOTS:
         grimShot(QStringLiteral("native-pick-%1").arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '-')));
     }
 
+    // The user moved the launcher (a drag is the compositor's doing): it keeps that place
+    // when shown again, and that is the place the app knows.
+    void launcherMovedByTheUserKeepsItsPlace()
+    {
+        QVERIFY(field->activate());
+        QVERIFY(cli(QStringLiteral("toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(launcher()), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(swayWindow(launcher()).value_or(SwayWindow{}).floating, 5000);
+        const QPoint dropped(333, 222);
+        QVERIFY(sway(swayWindowCriteria(::getpid(), launcher()->title())
+                     + QStringLiteral(" move absolute position %1 %2").arg(dropped.x()).arg(dropped.y())));
+        QVERIFY(cli(QStringLiteral("toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(launcher()), 10000);
+        QCOMPARE(windowPlace(launcher()), dropped);
+        QVERIFY(cli(QStringLiteral("toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(focusIn(launcher()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(swayWindow(launcher()).value_or(SwayWindow{}).rect.topLeft(), dropped, 5000);
+        QTest::qWait(200); // a later move, if any, has come
+        QCOMPARE(swayWindow(launcher()).value_or(SwayWindow{}).rect.topLeft(), dropped);
+        QVERIFY(cli(QStringLiteral("toggle")));
+        QTRY_VERIFY_WITH_TIMEOUT(!viewable(launcher()), 10000);
+    }
+
     // The window with the keyboard is the app's own launcher, and no pointer is known: the
     // pop-up opens where the launcher was last placed, on the screen.
     void pickComesUpAtTheLaunchersPlaceWhenOnlyItHasTheKeyboard_data()

@@ -69,7 +69,38 @@ std::optional<SwayFocusedWindow> findFocused(const QJsonObject &node)
     return std::nullopt;
 }
 
+std::optional<QRect> findWindow(const QJsonObject &node, qint64 pid, const QString &title)
+{
+    const QString type = node.value(QLatin1String("type")).toString();
+    if ((type == QLatin1String("con") || type == QLatin1String("floating_con"))
+        && node.value(QLatin1String("pid")).toInteger() == pid
+        && node.value(QLatin1String("name")).toString() == title) {
+        const QJsonObject r = node.value(QLatin1String("rect")).toObject();
+        return QRect(r.value(QLatin1String("x")).toInt(), r.value(QLatin1String("y")).toInt(),
+                     r.value(QLatin1String("width")).toInt(), r.value(QLatin1String("height")).toInt());
+    }
+    for (const char *key : {"nodes", "floating_nodes"})
+        for (const QJsonValue &child : node.value(QLatin1String(key)).toArray())
+            if (auto hit = findWindow(child.toObject(), pid, title))
+                return hit;
+    return std::nullopt;
+}
+
 } // namespace
+
+std::optional<QRect> windowRectInTree(const QByteArray &treeJson, qint64 pid, const QString &title)
+{
+    const QJsonDocument doc = QJsonDocument::fromJson(treeJson);
+    if (!doc.isObject())
+        return std::nullopt;
+    return findWindow(doc.object(), pid, title);
+}
+
+std::optional<QRect> swayWindowRect(qint64 pid, const QString &title)
+{
+    const std::optional<QByteArray> tree = swayRequest(kGetTree, {});
+    return tree ? windowRectInTree(*tree, pid, title) : std::nullopt;
+}
 
 std::optional<SwayFocusedWindow> focusedWindowInTree(const QByteArray &treeJson)
 {

@@ -24,6 +24,11 @@ std::optional<SwayFocusedWindow> swayFocusedWindow();
 // Runs one sway command ("[id=…] move absolute position 10 20"); true when sway answered
 // that it succeeded. Thread: any (a private connection); waits a few milliseconds at most.
 bool swayCommand(const QString &command);
+// Where sway shows the window of process `pid` titled exactly `title` (layout coordinates);
+// nothing when sway does not answer or has no such window. Thread: any.
+std::optional<QRect> swayWindowRect(qint64 pid, const QString &title);
+// The same in a GET_TREE answer. Pure.
+std::optional<QRect> windowRectInTree(const QByteArray &treeJson, qint64 pid, const QString &title);
 // The focused window in a GET_TREE answer. Pure.
 std::optional<SwayFocusedWindow> focusedWindowInTree(const QByteArray &treeJson);
 

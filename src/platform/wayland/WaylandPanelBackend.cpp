@@ -137,7 +137,13 @@ public:
             m_move->stop();
             if (m_window->isVisible() && hasSwayFocus())
                 m_backend.handBackFocus();
+            // The user may have moved the panel (a drag is the compositor's): where it is now
+            // is its place from here on.
+            const bool placed = m_placed;
             m_placed = false;
+            if (placed && m_window->isVisible())
+                if (const std::optional<QRect> shown = swayWindowRect(ownPid(), m_window->title()))
+                    placeWindow(m_window, shown->topLeft());
         }
         m_window->hide();
     }
