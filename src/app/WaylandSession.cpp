@@ -68,9 +68,8 @@ QWidget *WaylandSession::showNoticeOnce(KeyValueStore &settings, bool wayland)
     // Without X no key is grabbed at all, and where the compositor offers no way to place
     // windows, it chooses where the panels appear.
     const bool native = nativeWaylandRun();
-    QString text = native
-        ? QStringLiteral("当前是 Wayland 会话，且没有 X 服务器（Xwayland）：Wordlark 无法注册全局快捷键。")
-        : QStringLiteral("当前是 Wayland 会话：全局快捷键只在 X11 窗口中有效。");
+    QString text = native ? QStringLiteral("当前是 Wayland 会话，Wordlark 不经 Xwayland 运行：无法注册全局快捷键。")
+                          : QStringLiteral("当前是 Wayland 会话：全局快捷键只在 X11 窗口中有效。");
     if (native && waylandPlacement() == WaylandPlacement::Compositor)
         text += QStringLiteral("此桌面不允许程序摆放自己的窗口：取词窗口出现在桌面安排的位置，而不是所读文字旁边。");
     auto *box = new QMessageBox(QMessageBox::Information, noticeTitle(), text, QMessageBox::Ok);

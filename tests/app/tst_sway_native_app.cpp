@@ -387,7 +387,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(viewable(launcher()), 10000);
         QQuickItem *note = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT((note = findItem(launcher()->contentItem(), QLatin1String("waylandNoteText"))), 10000);
-        QVERIFY2(note->property("text").toString().contains(QStringLiteral("没有 X 服务器")),
+        QVERIFY2(note->property("text").toString().contains(QStringLiteral("不经 Xwayland")),
                  qPrintable(note->property("text").toString()));
         QQuickItem *lines = findItem(launcher()->contentItem(), QLatin1String("swayBindings"));
         QVERIFY(lines && lines->isVisible());
@@ -406,7 +406,7 @@ private Q_SLOTS:
         std::unique_ptr<QWidget> notice(WaylandSession::showNoticeOnce(app->host().settingsStore(), true));
         auto *box = qobject_cast<QMessageBox *>(notice.get());
         QVERIFY(box);
-        QVERIFY2(box->text().contains(QStringLiteral("没有 X 服务器")), qPrintable(box->text()));
+        QVERIFY2(box->text().contains(QStringLiteral("不经 Xwayland")), qPrintable(box->text()));
         QVERIFY(box->informativeText().contains(QStringLiteral("wordlark-cli pick-translate")));
     }
 };

@@ -9,8 +9,9 @@ Result<void> DesktopBindingShortcutBackend::grab(const Accelerator &accelerator)
     if (!m_told) {
         m_told = true;
         std::fprintf(stderr,
-                     "global shortcuts: no X server and no desktop portal for global shortcuts, so no key is "
-                     "grabbed (%s and the others); bind them in the desktop's keyboard settings to "
+                     "global shortcuts: running without X (natively on Wayland) on a desktop without the "
+                     "global shortcuts portal, so no key is grabbed (%s and the others); bind them in the desktop's "
+                     "keyboard settings to "
                      "`wordlark-cli toggle`, `wordlark-cli pick-translate` and `wordlark-cli pick-polish`\n",
                      qPrintable(accelerator.toString()));
     }

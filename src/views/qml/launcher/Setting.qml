@@ -243,7 +243,7 @@ Item {
                     wrapMode: Text.Wrap
                     objectName: "waylandNoteText"
                     text: DesktopSession.native
-                          ? qsTr("此 Wayland 会话没有 X 服务器（Xwayland），Wordlark 无法注册这些快捷键。请在桌面系统的键盘设置中添加全局快捷键，运行以下命令（点击复制）：")
+                          ? qsTr("Wordlark 在此 Wayland 会话中不经 Xwayland 运行，无法注册这些快捷键。请在桌面系统的键盘设置中添加全局快捷键，运行以下命令（点击复制）：")
                           : qsTr("Wayland 会话中这些快捷键只在 Wordlark 的窗口内有效。请在桌面系统的键盘设置中添加全局快捷键，运行以下命令（点击复制）：")
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
