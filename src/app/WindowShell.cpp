@@ -2,6 +2,7 @@
 
 #include "app/AppConfig.h"
 #include "app/FontPages.h"
+#include "platform/WindowPlace.h"
 
 #include <QIcon>
 #include <QQmlComponent>
@@ -104,8 +105,8 @@ bool WindowShell::createWindows(const AppConfig &config, const QHash<QString, QO
         window->setColor(Qt::transparent);
         window->resize(wc.size);
         if (QScreen *screen = window->screen())
-            window->setPosition(screen->availableGeometry().center()
-                                - QPoint(wc.size.width() / 2, wc.size.height() / 2));
+            placeWindow(window,
+                        screen->availableGeometry().center() - QPoint(wc.size.width() / 2, wc.size.height() / 2));
         window->create(); // native window exists from the start, unmapped
         m_windows.insert(wc.label, window);
         window->installEventFilter(this);

@@ -21,6 +21,16 @@ if(TARGET tst_sway_app)
   set_tests_properties(tst_sway_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   add_dependencies(tst_sway_app wordlark_qt_receiver wordlark-cli)
 endif()
+# The whole app natively on Wayland: sway without Xwayland, no X server at all.
+if(TARGET tst_sway_native_app)
+  set_tests_properties(tst_sway_native_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "WORDLARK_SWAY_XWAYLAND=0")
+  add_dependencies(tst_sway_native_app wordlark_qt_receiver wordlark-cli)
+endif()
+# Natively on weston, Qt's Wayland platform chosen by the user although Xwayland is there.
+if(TARGET tst_weston_native_app)
+  set_tests_properties(tst_weston_native_app PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=wayland")
+  add_dependencies(tst_weston_native_app wordlark-cli)
+endif()
 # The remote show test takes the keyboard away with a plain Xlib window.
 add_dependencies(tst_x11_remote wordlark_xlib_receiver)
 # 截图取词 end to end: two monitors side by side, so the picker covers both and reads either.

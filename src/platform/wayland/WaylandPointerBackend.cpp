@@ -7,22 +7,28 @@
 
 namespace wl {
 
-WaylandPointerBackend::WaylandPointerBackend(std::unique_ptr<PointerBackend> x11, Compositor compositor)
-    : m_x11(std::move(x11))
+WaylandPointerBackend::WaylandPointerBackend(KnownPointer pointer, Compositor compositor)
+    : m_pointer(std::move(pointer))
     , m_compositor(compositor)
 {
 }
 
 QPoint WaylandPointerBackend::pointerPosition() const
 {
+    return readingPlace().value_or(QPoint());
+}
+
+std::optional<QPoint> WaylandPointerBackend::readingPlace() const
+{
     std::optional<SwayFocusedWindow> focused;
     if (m_compositor == Compositor::Sway) {
         focused = swayFocusedWindow();
-    } else if (const std::optional<KWinActiveWindow> active = kwinActiveWindow(QDBusConnection::sessionBus())) {
+    } else if (m_compositor == Compositor::KWin) {
         // KWin does not say whether the window is an X11 one: its middle serves either way.
-        focused = SwayFocusedWindow{active->frame, false, active->pid};
+        if (const std::optional<KWinActiveWindow> active = kwinActiveWindow(QDBusConnection::sessionBus()))
+            focused = SwayFocusedWindow{active->frame, false, active->pid};
     }
-    return waylandPickAnchor(focused, m_x11->pointerPosition(), qint64(::getpid()));
+    return waylandPickAnchor(focused, m_pointer ? m_pointer() : std::nullopt, qint64(::getpid()));
 }
 
 } // namespace wl

@@ -1,6 +1,8 @@
 #include "platform/x11/X11PanelBackend.h"
 
+#include "platform/DesktopSession.h"
 #include "platform/wayland/SwayIpc.h"
+#include "platform/wayland/WaylandPanelBackend.h"
 #include "platform/x11/X11QtConnection.h"
 
 #include <QDeadlineTimer>
@@ -358,6 +360,8 @@ void X11PanelBackend::raisePanelsAbove(int level)
 
 std::unique_ptr<PanelBackend> createPanelBackend()
 {
+    if (nativeWaylandRun())
+        return std::make_unique<WaylandPanelBackend>(waylandPlacement());
     return std::make_unique<X11PanelBackend>();
 }
 
