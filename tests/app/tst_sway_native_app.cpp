@@ -367,7 +367,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(fieldHasKeyboard(), 5000);
     }
 
-    // 截图取词 needs a picture of the screen, which this run cannot take: the pop-up says so
+    // 截图取词 needs Xwayland for its region picker, which this run has not: the pop-up says so
     // (no crash, no silent nothing).
     void screenTextSaysWhatItCannotDo()
     {
@@ -375,7 +375,7 @@ private Q_SLOTS:
         QVERIFY(cli(QStringLiteral("pick-ocr")));
         QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && controller()->isShow(), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(wl::test::bodyName(controller()->body()), QStringLiteral("failure"), 10000);
-        QVERIFY2(controller()->error().contains(QStringLiteral("X11")), qPrintable(controller()->error()));
+        QVERIFY2(controller()->error().contains(QStringLiteral("Xwayland")), qPrintable(controller()->error()));
     }
 
     // The settings page's "快捷键" section says that no key is grabbed at all in this run,
