@@ -185,7 +185,7 @@ private:
     bool placeField(const QRect &rect)
     {
         if (!sway(QStringLiteral("[app_id=\"wordlark-receiver\"] floating enable, resize set %1 %2, "
-                                 "move absolute position %3 %4")
+                                 "move absolute position %3 %4, focus")
                       .arg(rect.width())
                       .arg(rect.height())
                       .arg(rect.x())
