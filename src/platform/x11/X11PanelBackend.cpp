@@ -95,6 +95,16 @@ public:
         if (m_backend.onSway()) {
             m_sway = new QTimer(m_window);
             QObject::connect(m_sway, &QTimer::timeout, m_window, [this] { keepPlaceOnSway(); });
+            // Each place the window is reported at is looked at as it comes, not only on the next
+            // tick: a move of ours and sway centring the window right after it can both come
+            // between two ticks, and the move would be missed (the window put back at its
+            // place from before).
+            const auto reported = [this] {
+                if (m_sway->isActive() && m_window->position() != m_seen)
+                    keepPlaceOnSway();
+            };
+            QObject::connect(m_window, &QWindow::xChanged, m_window, reported);
+            QObject::connect(m_window, &QWindow::yChanged, m_window, reported);
         }
     }
 
@@ -216,6 +226,7 @@ private:
         }
         // The window's position is the last one asked for, or reported since.
         const QPoint now = m_window->position();
+        m_seen = now;
         QScreen *screen = m_window->screen();
         const QRect area = screen ? screen->geometry() : QRect();
         // sway centres on the width it knows at that moment, which may be one the window had
@@ -273,6 +284,7 @@ private:
     unsigned long m_style = 0;
     QTimer *m_sway = nullptr; // keeps the place while shown on sway
     QPoint m_target;          // where the panel belongs
+    QPoint m_seen;            // the position the last look saw
     QList<int> m_widths;      // the last few widths the window had while shown on sway
     bool m_moveDue = false;   // sway has yet to be told
 };
