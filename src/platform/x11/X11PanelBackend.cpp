@@ -4,6 +4,7 @@
 #include "platform/x11/X11QtConnection.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -13,6 +14,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 
 namespace wl {
@@ -27,6 +29,8 @@ constexpr unsigned long kMoveToActiveSpace = 2;
 constexpr unsigned long kTransient = 8;
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr int kFocusWaitMs = 500;
+// How long a move sway accepted may take to reach the X window before it is asked for again.
+constexpr int kSwayMoveArrivesMs = 100;
 
 // Polls `done` with X round trips until it holds or `ms` pass.
 template <class F>
@@ -98,10 +102,17 @@ public:
             // Each place the window is reported at is looked at as it comes, not only on the next
             // tick: a move of ours and sway centring the window right after it can both come
             // between two ticks, and the move would be missed (the window put back at its
-            // place from before).
+            // place from before). A place reported while the window is being shown is ours:
+            // sway has not mapped it yet.
             const auto reported = [this] {
-                if (m_sway->isActive() && m_window->position() != m_seen)
+                if (!m_sway->isActive() || m_window->position() == m_seen)
+                    return;
+                if (m_window->isVisible()) {
                     keepPlaceOnSway();
+                    return;
+                }
+                m_target = m_seen = m_window->position();
+                m_moveDue = true;
             };
             QObject::connect(m_window, &QWindow::xChanged, m_window, reported);
             QObject::connect(m_window, &QWindow::yChanged, m_window, reported);
@@ -167,6 +178,7 @@ public:
             m_window->setProperty("_q_showWithoutActivating", (m_style & kNonactivatingStyle) != 0);
             if (m_sway) {
                 m_target = m_window->position();
+                m_sentTo.reset();
                 m_widths.clear();
                 m_moveDue = true;
                 m_sway->start(15);
@@ -248,6 +260,8 @@ private:
             if (!centredByCompositor())
                 m_target = now; // a move: the panel's new place
             m_moveDue = true;   // else centred by sway: back to the panel's place
+        } else {
+            m_sentTo.reset(); // arrived
         }
         if (!m_moveDue)
             return;
@@ -256,11 +270,23 @@ private:
             to.setX(std::clamp(to.x(), area.left(), std::max(area.left(), area.right() + 1 - m_window->width())));
             to.setY(std::clamp(to.y(), area.top(), std::max(area.top(), area.bottom() + 1 - m_window->height())));
         }
+        // sway keeps its own idea of where the window is, and centring the window for a change
+        // of its size can move the X window without changing that idea: a move to where sway
+        // believes the window is already changes nothing. A move that has not arrived a while
+        // after it was sent is made through a point beside the place.
+        const QString move = QStringLiteral("[id=%1] move absolute position %2 %3").arg(id());
+        const bool nudge = m_sentTo == to && m_sentAt.hasExpired(kSwayMoveArrivesMs);
+        if (nudge)
+            swayCommand(move.arg(to.x() > area.left() ? to.x() - 1 : to.x() + 1).arg(to.y()));
         // Refused until sway knows the window (Xwayland gives it its surface with Qt's first
         // frame): asked again on the next tick.
-        if (swayCommand(QStringLiteral("[id=%1] move absolute position %2 %3").arg(id()).arg(to.x()).arg(to.y()))) {
+        if (swayCommand(move.arg(to.x()).arg(to.y()))) {
             m_moveDue = false;
             m_target = to;
+            if (nudge || m_sentTo != to) {
+                m_sentTo = to;
+                m_sentAt.start();
+            }
         }
     }
 
@@ -287,6 +313,10 @@ private:
     QPoint m_seen;            // the position the last look saw
     QList<int> m_widths;      // the last few widths the window had while shown on sway
     bool m_moveDue = false;   // sway has yet to be told
+
+    // Where sway was last told to move the window, and since when, until it is there.
+    std::optional<QPoint> m_sentTo;
+    QElapsedTimer m_sentAt;
 };
 
 X11PanelBackend::X11PanelBackend() = default;
