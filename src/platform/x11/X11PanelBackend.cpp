@@ -29,8 +29,9 @@ constexpr unsigned long kMoveToActiveSpace = 2;
 constexpr unsigned long kTransient = 8;
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr int kFocusWaitMs = 500;
-// How long a move sway accepted may take to reach the X window before it is asked for again.
-constexpr int kSwayMoveArrivesMs = 100;
+// How long a move sway accepted may take to reach the X window before it is asked for again
+// (through a point beside the place: see keepPlaceOnSway).
+constexpr int kSwayMoveArrivesMs = 30;
 
 // Polls `done` with X round trips until it holds or `ms` pass.
 template <class F>
