@@ -1,14 +1,22 @@
 #pragma once
 
 #include "platform/PointerBackend.h"
+#include "platform/wayland/SwayIpc.h"
+
+#include <QElapsedTimer>
 
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace wl {
 
 // Where the pick window goes in a Wayland session: a program learns the pointer's place only
 // over its own (X11) windows, so the anchor is the middle of the window that has the keyboard
 // as the compositor tells it (sway's IPC; KWin's scripting), else the X pointer (`x11`).
+// When one of this program's windows has the keyboard a moment after another program's
+// window had it (the compositor gives it to the pick window as soon as that is shown, while
+// the pick window is placed once more), the anchor stays on the other program's window.
 // Thread: any; with KWin, any but the UI thread (it waits on a local event loop).
 class WaylandPointerBackend : public PointerBackend
 {
@@ -20,6 +28,11 @@ public:
 private:
     std::unique_ptr<PointerBackend> m_x11;
     Compositor m_compositor;
+
+    mutable std::mutex m_mutex;
+    // The last window of another program seen with the keyboard, and since when.
+    mutable std::optional<SwayFocusedWindow> m_lastForeign;
+    mutable QElapsedTimer m_lastForeignAt;
 };
 
 } // namespace wl
