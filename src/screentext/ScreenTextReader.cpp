@@ -163,12 +163,45 @@ void ScreenTextReader::grabInput()
         return;
     const bool keys = m_inputOwner->setKeyboardGrabEnabled(true);
     const bool mouse = m_inputOwner->setMouseGrabEnabled(true);
-    m_inputGrabbed = keys && mouse;
+    setInputGrabbed(keys && mouse);
     if (m_inputGrabbed || ++m_grabTries > 100) {
         m_grabRetry.stop();
         return;
     }
     m_grabRetry.start();
+}
+
+void ScreenTextReader::setInputGrabbed(bool grabbed)
+{
+    if (grabbed == m_inputGrabbed)
+        return;
+    m_inputGrabbed = grabbed;
+    if (grabbed)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool ScreenTextReader::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the picker holds the keyboard every key the application gets is the picker's. Qt
+    // hands a key to the window it last saw take the focus, though, and the window manager may
+    // give one of this application's windows the focus during the pick (the keyboard grab does
+    // not stop that): such keys go to the picker, and no shortcut of that window fires.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    if (!watched->isWindowType() || !m_inputOwner)
+        return false;
+    for (RegionOverlay *o : std::as_const(m_overlays))
+        if (watched == o)
+            return false;
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    QCoreApplication::sendEvent(m_inputOwner, event);
+    return true;
 }
 
 void ScreenTextReader::handle(const std::function<void(RegionPicker &)> &step)
@@ -184,7 +217,7 @@ void ScreenTextReader::handle(const std::function<void(RegionPicker &)> &step)
 void ScreenTextReader::closeOverlays()
 {
     m_grabRetry.stop();
-    m_inputGrabbed = false;
+    setInputGrabbed(false);
     if (m_inputOwner) {
         m_inputOwner->setKeyboardGrabEnabled(false);
         m_inputOwner->setMouseGrabEnabled(false);

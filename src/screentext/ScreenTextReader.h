@@ -31,8 +31,9 @@ class RegionOverlay;
 //                                             desktop), "needs_xwayland", "grab", "too_small",
 //                                             "too_large", "uniform", "no_model", "failed"
 // The overlays hold the keyboard and the pointer only while the user picks: the window that
-// had the focus keeps it all along. A second read while one is taking the still or picking is
-// answered "cancelled" at once.
+// had the focus keeps it all along. While they hold the keyboard every key the application
+// gets is the picker's, whichever of its windows Qt would hand it to. A second read while one
+// is taking the still or picking is answered "cancelled" at once.
 // Thread: UI thread. `grabber` and `engine` must outlive the reader.
 class ScreenTextReader : public QObject
 {
@@ -55,6 +56,9 @@ public:
     // ratio of the screens it covers. Pure; public for tests.
     static QImage crop(const ScreenGrab &grab, QRect region);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     // The picker's state changed (for the overlays to repaint).
     void pickChanged();
@@ -69,6 +73,7 @@ private:
     void finishPick();
     void closeOverlays();
     void grabInput();
+    void setInputGrabbed(bool grabbed);
 
     ScreenGrabBackend &m_grabber;
     OcrEngine &m_engine;

@@ -7,6 +7,14 @@
 
 namespace wl {
 
+namespace {
+
+// How long another program's window still counts as the one the user reads once one of ours
+// has the keyboard.
+constexpr qint64 kForeignFocusRecentMs = 1000;
+
+} // namespace
+
 WaylandPointerBackend::WaylandPointerBackend(KnownPointer pointer, Compositor compositor)
     : m_pointer(std::move(pointer))
     , m_compositor(compositor)
@@ -28,7 +36,17 @@ std::optional<QPoint> WaylandPointerBackend::readingPlace() const
         if (const std::optional<KWinActiveWindow> active = kwinActiveWindow(QDBusConnection::sessionBus()))
             focused = SwayFocusedWindow{active->frame, false, active->pid};
     }
-    return waylandPickAnchor(focused, m_pointer ? m_pointer() : std::nullopt, qint64(::getpid()));
+    const qint64 ownPid = qint64(::getpid());
+    {
+        std::lock_guard lock(m_mutex);
+        if (focused && focused->pid != ownPid) {
+            m_lastForeign = focused;
+            m_lastForeignAt.start();
+        } else if (focused && m_lastForeign && !m_lastForeignAt.hasExpired(kForeignFocusRecentMs)) {
+            focused = m_lastForeign;
+        }
+    }
+    return waylandPickAnchor(focused, m_pointer ? m_pointer() : std::nullopt, ownPid);
 }
 
 } // namespace wl
