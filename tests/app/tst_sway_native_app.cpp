@@ -181,22 +181,29 @@ private:
 
     bool summon(const QString &action) { return cli(action) && pickSettled(); }
 
-    // The field floats at `rect` and sway reports it there.
+    // The field floats at `rect` and sway reports it there. The command is sent again while
+    // the field is elsewhere: a client that commits its old size after sway's configure (seen
+    // under load with the field already floating at that place) leaves sway with that size.
     bool placeField(const QRect &rect)
     {
-        if (!sway(QStringLiteral("[app_id=\"wordlark-receiver\"] floating enable, resize set %1 %2, "
-                                 "move absolute position %3 %4, focus")
-                      .arg(rect.width())
-                      .arg(rect.height())
-                      .arg(rect.x())
-                      .arg(rect.y())))
-            return false;
-        return QTest::qWaitFor(
-            [&] {
-                const std::optional<SwayFocusedWindow> focused = swayFocusedWindow();
-                return focused && focused->rect == rect;
-            },
-            5000);
+        const QString command = QStringLiteral("[app_id=\"wordlark-receiver\"] floating enable, resize set %1 %2, "
+                                               "move absolute position %3 %4, focus")
+                                    .arg(rect.width())
+                                    .arg(rect.height())
+                                    .arg(rect.x())
+                                    .arg(rect.y());
+        for (int attempt = 0; attempt < 10; ++attempt) {
+            if (!sway(command))
+                return false;
+            if (QTest::qWaitFor(
+                    [&] {
+                        const std::optional<SwayFocusedWindow> focused = swayFocusedWindow();
+                        return focused && focused->rect == rect;
+                    },
+                    1000))
+                return true;
+        }
+        return false;
     }
 
 private Q_SLOTS:
