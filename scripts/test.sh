@@ -16,9 +16,9 @@ build=${BUILD_DIR:-$here/build}
 cmake --build "$build" --target all_qmllint
 # No proxy from the caller's environment may leak into the relay tests.
 unset http_proxy https_proxy HTTP_PROXY HTTPS_PROXY all_proxy ALL_PROXY no_proxy NO_PROXY
-# A test that fails is run once more: tst_x11_ocr's keyboard case still fails now and then under
-# load (the picker does not take the Return key; listed as an open fault); a second failure fails
-# the run.
+# A test that fails is run once more, and a second failure fails the run. No test is known to
+# fail now and then; the rerun keeps a compositor's or window manager's rare hiccup on a loaded
+# machine from failing the whole run, and ctest's output still shows every first failure.
 (cd "$build" && ctest --output-on-failure -j 2 --timeout 900 --repeat until-pass:2)
 if [ "${WORDLARK_SANITIZERS:-0}" = 1 ]; then
   bash "$here/scripts/test-sanitizers.sh"
