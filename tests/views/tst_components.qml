@@ -76,10 +76,14 @@ Item {
             const fe = TestHost.frontEnd("main")
             const col = createTemporaryObject(copyable, root, { frontEnd: fe })
             TestHost.clearCalls(fe)
+            // At rest a copyable text is drawn at 80 % of its colour, marked at full strength.
+            fuzzyCompare(col.second.color.a, 0.8, 0.002)
             mouseClick(col.first)
             tryVerify(() => col.first.marked && col.second.marked)
             verify(!col.other.marked)
             compare(col.first.opacity, 1)
+            compare(col.second.color.a, 1)
+            fuzzyCompare(col.other.color.a, 0.8, 0.002)
             // 0 ms pop-up timer: the pick window shows the word without the focus.
             tryVerify(() => col.first.popuped)
             const show = TestHost.calls(fe).find(c => c.name === "emit global_pick_show")
