@@ -50,16 +50,12 @@ Item {
                 model: translation.translate.model
             }
             Repeater {
-                // The paragraphs stay from answer to answer (see TextRowModel).
-                model: TextRowModel {
-                    texts: translation.polish || translation.streaming ? [] : translation.pieces
-                }
+                model: translation.polish || translation.streaming ? [] : translation.pieces
                 delegate: LongText {
-                    required text
-                    required property bool present
+                    required property string modelData
                     required property int index
-                    visible: present
                     width: content.width
+                    text: modelData
                     header: index === 0
                     byCharacter: translation.translate.isZH
                     ai: translation.translate.answerFromAI
