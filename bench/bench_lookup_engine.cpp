@@ -1,10 +1,11 @@
 // Latency of the built-in lookup engine, without HTTP: the word entry of each of the 10,000
 // benchmark words, and the completions of its first three letters; plus the resident memory
 // the engine adds (anonymous and file-backed, read from /proc/self/status).
-// Usage: bench_lookup_engine [DATABASE] [--words N] [--only prefix]
+// Usage: bench_lookup_engine [DATABASE] [--words N] [--only prefix|word]
 //   DATABASE: default the build's dictionary; --words: the first N benchmark words only;
 //   --only prefix: just the 3-letter completions (warmed once, then measured), for profiling:
 //   valgrind --tool=callgrind --toggle-collect='wl::LookupEngine::lookup*' bench_lookup_engine --only prefix
+//   --only word: the same for the whole words (as the launcher asks for a typed word).
 #include "engine/LookupEngine.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <malloc.h>
 #include <vector>
 
 namespace {
@@ -53,7 +55,9 @@ double threadCpuMicros()
     return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
 }
 
-Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, const QString &kind)
+// `json`: each answer is written as JSON, as wordlarkd serves it (which keeps the JSON of a
+// cached answer too); else only the typed answer is read, as the app does.
+Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, const QString &kind, bool json = true)
 {
     std::vector<double> us, cpu;
     us.reserve(size_t(queries.size()));
@@ -63,7 +67,7 @@ Figures run(const wl::LookupEngine &engine, const QList<QByteArray> &queries, co
         // As wordlarkd serves it: the request read from its names, the answer written as JSON.
         const wl::LookupReply reply =
             engine.lookup(*wl::lookupRequestFromWire(u"translation", kind, u"", u"concise", q));
-        const QByteArray body = reply.httpBody();
+        const QByteArray body = json ? reply.httpBody() : QByteArray(reply.ok() ? "typed" : "");
         cpu.push_back(threadCpuMicros() - cpuStart);
         us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         if ((reply.status != 200 || body.isEmpty()) && reply.status != 501)
@@ -81,13 +85,13 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString db = QStringLiteral(WORDLARK_BINARY_DIR "/share/wordlark/wordlark-dict.sqlite");
     qsizetype wordCount = -1;
-    bool onlyPrefixes = false;
+    QString only; // "prefix", "word" or all
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--words") && i + 1 < args.size())
             wordCount = args[++i].toLongLong();
         else if (args[i] == QLatin1String("--only") && i + 1 < args.size())
-            onlyPrefixes = args[++i] == QLatin1String("prefix");
+            only = args[++i];
         else
             db = args[i];
     }
@@ -114,14 +118,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "%s\n", qPrintable(opened.error()));
         return 1;
     }
-    if (onlyPrefixes) {
-        run(engine, prefixes, "prefix"); // warm the page cache
-        const Figures f = run(engine, prefixes, "prefix");
-        std::printf(
-            "prefix completion, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
-            qlonglong(prefixes.size()), f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
-        // The costliest prefixes (CPU time of the thread, best of three), for profiling.
-        QList<QByteArray> distinct = prefixes;
+    if (only == QLatin1String("prefix") || only == QLatin1String("word")) {
+        const QList<QByteArray> &queries = only == QLatin1String("prefix") ? prefixes : entries;
+        run(engine, queries, "prefix"); // warm the page cache
+        const Figures f = run(engine, queries, "prefix");
+        std::printf("%s, %lld queries: wall median %.1f p99 %.1f max %.1f | cpu median %.1f p99 %.1f (us)\n",
+                    only == QLatin1String("prefix") ? "prefix completion" : "word entry", qlonglong(queries.size()),
+                    f.median, f.p99, f.max, f.cpuMedian, f.cpuP99);
+        // The costliest queries (CPU time of the thread, best of three), for profiling.
+        QList<QByteArray> distinct = queries;
         std::sort(distinct.begin(), distinct.end());
         distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
         std::vector<std::pair<double, QByteArray>> costs;
@@ -154,6 +159,15 @@ int main(int argc, char **argv)
     run(cachedEngine, prefixes, "prefix");
     const Figures cachedPrefix = run(cachedEngine, prefixes, "prefix");
     const long anonCached = statusKb("RssAnon:");
+    // The heap a full cache holds (in use, whatever the allocator keeps of freed memory), with
+    // the JSON a server keeps, and when the answers are read typed only (the app).
+    const auto cacheHeapKb = [&](bool json) {
+        const size_t before = mallinfo2().uordblks;
+        wl::LookupEngine keeping(db);
+        run(keeping, prefixes, "prefix", json);
+        return long((mallinfo2().uordblks - before) / 1024);
+    };
+    const long heapJson = cacheHeapKb(true), heapTyped = cacheHeapKb(false);
 
     std::printf("engine-only latency, %lld queries each (microseconds; wall clock, then CPU time of the thread):\n",
                 qlonglong(entries.size()));
@@ -167,7 +181,9 @@ int main(int argc, char **argv)
     line("misspelling (2000)", slip);
     line("prefix, answer cache", cachedPrefix);
     std::printf("resident memory added: %ld kB anonymous, %ld kB file-backed (shared page cache of the database);"
-                " a full answer cache: %ld kB more\n",
-                anonAfter - anonBefore, fileAfter - fileBefore, anonCached - anonAfter);
+                " a full answer cache: %ld kB more\n"
+                "heap held by a full answer cache (%lld answers): %ld kB with their JSON, %ld kB typed only\n",
+                anonAfter - anonBefore, fileAfter - fileBefore, anonCached - anonAfter,
+                qlonglong(wl::LookupEngine::kDefaultCachedAnswers), heapJson, heapTyped);
     return 0;
 }

@@ -14,6 +14,7 @@
 // WORDLARK_BENCH_MAPPINGS=N adds the N mappings that hold most memory to the shown figures.
 #include "support/ProcStatus.h"
 #include "support/X11Probe.h"
+#include "support/XTestKeys.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -28,8 +29,6 @@
 #include <QThread>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -94,41 +93,6 @@ int bareWindows(int argc, char **argv)
             w->create();
     return app.exec();
 }
-
-// Keys sent through XTEST on a connection of its own, as a keyboard would.
-struct Keys {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_key_symbols_t *syms = xcb_key_symbols_alloc(c);
-    ~Keys()
-    {
-        xcb_key_symbols_free(syms);
-        xcb_disconnect(c);
-    }
-    xcb_keycode_t code(xcb_keysym_t sym)
-    {
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, sym);
-        const xcb_keycode_t k = codes ? codes[0] : 0;
-        std::free(codes);
-        return k;
-    }
-    void key(xcb_keysym_t sym, bool press)
-    {
-        xcb_test_fake_input(c, press ? XCB_KEY_PRESS : XCB_KEY_RELEASE, code(sym), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0,
-                            0, 0);
-    }
-    void chord(std::initializer_list<xcb_keysym_t> held, xcb_keysym_t k)
-    {
-        for (xcb_keysym_t s : held)
-            key(s, true);
-        key(k, true);
-        key(k, false);
-        for (auto it = std::rbegin(held); it != std::rend(held); ++it)
-            key(*it, false);
-        xcb_flush(c);
-    }
-    // Waits until the X server has handled every request sent so far.
-    void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-};
 
 constexpr xcb_keysym_t kControl = 0xffe3, kAlt = 0xffe9, kSpace = 0x20, kBackSpace = 0xff08, kA = 0x61;
 
@@ -224,7 +188,7 @@ int main(int argc, char **argv)
     const Started s = startAndWait(p, program, {}, probe);
     if (s.ms < 0)
         return 1;
-    Keys keys;
+    XTestKeys keys;
     QElapsedTimer t;
     t.start();
     bool shown = false;

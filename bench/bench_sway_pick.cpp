@@ -2,6 +2,8 @@
 // with QT_QPA_PLATFORM=xcb): the whole application in this process on Xwayland, a Qt text
 // field as a native Wayland client holding the selection:
 //   QT_QPA_PLATFORM=xcb tests/support/with-sway.sh $PWD/build/bench/bench_sway_pick [ROUNDS]
+// or natively, sway without Xwayland and the panels as native Wayland windows:
+//   QT_QPA_PLATFORM=wayland WORDLARK_SWAY_XWAYLAND=0 tests/support/with-sway.sh $PWD/build/bench/bench_sway_pick
 // 1. `wordlark-cli pick-translate` started (as a sway binding starts it) → the first frame of
 //    the pop-up that shows the explanations of the selected English word from the built-in
 //    dictionary, the word read through the primary selection. ROUNDS rounds (default 40);

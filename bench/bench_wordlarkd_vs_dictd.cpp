@@ -6,7 +6,10 @@
 // spend more of the shared CPU than the server does).
 // dictd runs on its own free loopback port with its own configuration in a temporary folder.
 // The servers take turns, kind by kind, for ROUNDS rounds, so that a change in the load of a
-// shared machine falls on all of them alike; the figures are the medians of the rounds.
+// shared machine falls on all of them alike; the figures are the medians of the rounds. Each
+// server's own CPU time per query (from the scheduler's figures of its threads and, for dictd,
+// of the children serving its connections) is reported beside: a measure of its work that the
+// load of the machine does not change.
 // Usage: bench_wordlarkd_vs_dictd [CLIENTS [WORDLARKD [ROUNDS [OTHER_WORDLARKD]]]]
 //   CLIENTS: default 4; WORDLARKD: default the one built beside this; ROUNDS: default 3;
 //   OTHER_WORDLARKD: another build, measured in the same turns (before and after a change).
@@ -244,8 +247,43 @@ bool waitForPort(int port)
 }
 
 struct Figures {
-    std::vector<double> exact, prefix; // queries per second, one per round
+    std::vector<double> exact, prefix;       // queries per second, one per round
+    std::vector<double> exactCpu, prefixCpu; // the server's CPU time per query (us), one per round
 };
+
+// CPU time (seconds) the threads of process `pid` have used so far, and with `children` those
+// of its child processes too (dictd serves each connection in a child of its own). Read from
+// the scheduler's figures, so it is the server's own work whatever the load of the machine.
+double cpuSeconds(qint64 pid, bool children)
+{
+    const auto ofProcess = [](const QString &proc) {
+        double total = 0;
+        for (const QString &task : QDir(proc + "/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile f(proc + "/task/" + task + "/schedstat");
+            if (f.open(QIODevice::ReadOnly))
+                total += f.readAll().split(' ').value(0).toDouble() / 1e9;
+        }
+        return total;
+    };
+    double total = ofProcess(QStringLiteral("/proc/%1").arg(pid));
+    if (!children)
+        return total;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numeric = false;
+        entry.toLongLong(&numeric);
+        if (!numeric)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (comm) state ppid ...: the name may hold spaces and brackets.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1].toLongLong() == pid)
+            total += ofProcess(QStringLiteral("/proc/%1").arg(entry));
+    }
+    return total;
+}
 
 double median(std::vector<double> v)
 {
@@ -366,22 +404,32 @@ int main(int argc, char **argv)
     std::vector<Figures> figures(servers);
     std::vector<std::atomic<int>> failures(servers);
     const double n = double(jobs.size());
+    const auto serverCpu = [&](size_t s) {
+        return s == 0 ? cpuSeconds(dictd.processId(), true) : cpuSeconds(daemons[s - 1]->processId(), false);
+    };
     for (int r = 0; r < rounds; ++r) {
-        for (size_t s = 0; s < servers; ++s)
+        for (size_t s = 0; s < servers; ++s) {
+            const double cpu = serverCpu(s);
             figures[s].exact.push_back(n / runClients(clients, jobs, exact[s], failures[s]));
-        for (size_t s = 0; s < servers; ++s)
+            figures[s].exactCpu.push_back((serverCpu(s) - cpu) / n * 1e6);
+        }
+        for (size_t s = 0; s < servers; ++s) {
+            const double cpu = serverCpu(s);
             figures[s].prefix.push_back(n / runClients(clients, jobs, prefix[s], failures[s]));
+            figures[s].prefixCpu.push_back((serverCpu(s) - cpu) / n * 1e6);
+        }
     }
     std::printf("%zu words, %d clients, %d rounds: exact definition, then prefix match (first three letters);\n"
                 "medians of the rounds (queries per second), each round's ratio to dictd in brackets\n",
                 jobs.size(), clients, rounds);
-    std::printf("                   exact q/s   prefix q/s\n");
+    std::printf("                   exact q/s   prefix q/s   server CPU per query, exact / prefix\n");
     for (size_t s = 0; s < servers; ++s) {
         const QString name = s == 0 ? QStringLiteral("dictd (dict-wn):")
             : s == 1                ? QStringLiteral("wordlarkd:")
                                     : QStringLiteral("wordlarkd %1:").arg(s);
-        std::printf("  %-17s%9.0f   %9.0f   (%d failures)\n", qPrintable(name), median(figures[s].exact),
-                    median(figures[s].prefix), failures[s].load());
+        std::printf("  %-17s%9.0f   %9.0f   %8.1f / %.1f us   (%d failures)\n", qPrintable(name),
+                    median(figures[s].exact), median(figures[s].prefix), median(figures[s].exactCpu),
+                    median(figures[s].prefixCpu), failures[s].load());
         if (s == 0)
             continue;
         std::vector<double> exactRatios, prefixRatios;

@@ -14,14 +14,13 @@
 #include "support/PickRounds.h"
 #include "support/ReceiverProcess.h"
 #include "support/TempHome.h"
+#include "support/XTestKeys.h"
 
 #include <QApplication>
 #include <QTest>
 #include <QTextStream>
 
 #include <xcb/xcb.h>
-#include <xcb/xcb_keysyms.h>
-#include <xcb/xtest.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,34 +30,6 @@ using namespace wl::bench;
 using namespace wl::test;
 
 namespace {
-
-// Presses keys through XTEST on a connection of its own, as another client would.
-struct Keys {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    xcb_key_symbols_t *syms = xcb_key_symbols_alloc(c);
-    ~Keys()
-    {
-        xcb_key_symbols_free(syms);
-        xcb_disconnect(c);
-    }
-    xcb_keycode_t code(xcb_keysym_t sym)
-    {
-        xcb_keycode_t *codes = xcb_key_symbols_get_keycode(syms, sym);
-        const xcb_keycode_t k = codes ? codes[0] : 0;
-        std::free(codes);
-        return k;
-    }
-    void chord(std::initializer_list<xcb_keysym_t> held, xcb_keysym_t key)
-    {
-        for (xcb_keysym_t s : held)
-            xcb_test_fake_input(c, XCB_KEY_PRESS, code(s), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_PRESS, code(key), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_test_fake_input(c, XCB_KEY_RELEASE, code(key), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        for (auto it = std::rbegin(held); it != std::rend(held); ++it)
-            xcb_test_fake_input(c, XCB_KEY_RELEASE, code(*it), XCB_CURRENT_TIME, XCB_WINDOW_NONE, 0, 0, 0);
-        xcb_flush(c);
-    }
-};
 
 constexpr xcb_keysym_t kControl = 0xffe3, kAlt = 0xffe9, kReturn = 0xff0d, kC = 0x63;
 
@@ -93,7 +64,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "the receiver did not start\n");
         return 1;
     }
-    Keys keys;
+    XTestKeys keys;
     PickDesk desk;
     desk.trigger = "shortcut press";
     desk.field = "a Qt text field";

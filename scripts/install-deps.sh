@@ -41,6 +41,7 @@ PKGS=(
   unzip  # opens exported Anki packages in the vocabulary tests
   weston  # headless Wayland desktop without data control or a virtual keyboard, for its tests
   clang-format-14  # scripts/format.sh and the format check of scripts/test.sh
+  grim  # screenshots of the native Wayland panels in their tests
 )
 
 # A second run starts at once: nothing to do when every package is already installed.

@@ -182,9 +182,9 @@ std::expected<LookupAnswer, QString> lookupResult(AiTask task, const QJsonObject
                                                   const std::optional<LookupAnswer> &dictionaryAnswer)
 {
     LookupAnswer out = dictionaryAnswer.value_or(LookupAnswer());
-    switch (task) {
-    case AiTask::Translate:
-    case AiTask::Polish: {
+    const AiTaskRow &row = aiTaskRow(task);
+    switch (row.shape) {
+    case AiShape::Text: {
         const QString field = task == AiTask::Translate ? QStringLiteral("translation") : QStringLiteral("polished");
         QJsonValue v = model.value(field);
         // A model that names the field after the other task still answered the question.
@@ -200,8 +200,7 @@ std::expected<LookupAnswer, QString> lookupResult(AiTask task, const QJsonObject
         out.translations = QStringList{*text};
         break;
     }
-    case AiTask::Related:
-    case AiTask::Antonyms: {
+    case AiShape::Candidates: {
         if (!model.contains(QStringLiteral("candidates")))
             return unusable(QStringLiteral("缺少 candidates 字段"));
         QList<AnswerCandidate> candidates;
@@ -219,13 +218,14 @@ std::expected<LookupAnswer, QString> lookupResult(AiTask task, const QJsonObject
             if (candidates.size() == kMaxItems)
                 break;
         }
-        // An empty list is an answer for antonyms ("none"), not for related expressions.
-        if (candidates.isEmpty() && (task == AiTask::Related || !listOf(model, QStringLiteral("candidates")).isEmpty()))
+        // An empty list is an answer where the task says so (antonyms: "none"), not for related
+        // expressions.
+        if (candidates.isEmpty() && (!row.emptyListAnswers || !listOf(model, QStringLiteral("candidates")).isEmpty()))
             return unusable(QStringLiteral("没有可用的条目"));
         out.candidates = std::move(candidates);
         break;
     }
-    case AiTask::Examples: {
+    case AiShape::Examples: {
         if (!model.contains(QStringLiteral("examples")))
             return unusable(QStringLiteral("缺少 examples 字段"));
         QList<WordExample> examples;

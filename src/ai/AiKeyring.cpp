@@ -23,6 +23,23 @@ Outcome outcomeOf(QKeychain::Job *job)
     return o;
 }
 
+// Runs `start(done)`, an asynchronous keyring call, to its end in a local event loop.
+template <class Start>
+Outcome runToEnd(Start start)
+{
+    QEventLoop loop;
+    Outcome result;
+    bool finished = false;
+    start([&](Outcome o) {
+        result = std::move(o);
+        finished = true;
+        loop.quit();
+    });
+    if (!finished)
+        loop.exec();
+    return result;
+}
+
 } // namespace
 
 void read(std::function<void(Outcome)> done)
@@ -65,32 +82,12 @@ void write(const QString &key, std::function<void(Outcome)> done)
 
 Outcome readBlocking()
 {
-    QEventLoop loop;
-    Outcome result;
-    bool finished = false;
-    read([&](Outcome o) {
-        result = std::move(o);
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-    return result;
+    return runToEnd([](std::function<void(Outcome)> done) { read(std::move(done)); });
 }
 
 Outcome writeBlocking(const QString &key)
 {
-    QEventLoop loop;
-    Outcome result;
-    bool finished = false;
-    write(key, [&](Outcome o) {
-        result = std::move(o);
-        finished = true;
-        loop.quit();
-    });
-    if (!finished)
-        loop.exec();
-    return result;
+    return runToEnd([&key](std::function<void(Outcome)> done) { write(key, std::move(done)); });
 }
 
 QString statusText(const Outcome &outcome)

@@ -103,13 +103,8 @@ AiTask aiTaskFor(const SentenceRequest &request)
     if (request.model == LookupModel::Polish)
         return AiTask::Polish;
     if (request.dictionaryAnswer) {
-        switch (request.kind) {
-        case LookupKind::Antonym: return AiTask::Antonyms;
-        case LookupKind::Example: return AiTask::Examples;
-        case LookupKind::Suggestion: return AiTask::Related;
-        case LookupKind::Prefix:
-        case LookupKind::Form: break;
-        }
+        if (const std::optional<AiTask> feature = aiTaskForFeature(request.kind))
+            return *feature;
     }
     return AiTask::Translate;
 }
@@ -332,7 +327,7 @@ void AiSentenceService::answer(const SentenceRequest &request, ReplyHandler done
             if (auto it = open->calls.find(key); it != open->calls.end() && it->second.id == *callId)
                 it->second.started = true;
         };
-        if (task == AiTask::Translate || task == AiTask::Polish) {
+        if (aiTaskRow(task).shape == AiShape::Text) {
             const QString field =
                 task == AiTask::Translate ? QStringLiteral("translation") : QStringLiteral("polished");
             const QString other =

@@ -3,9 +3,12 @@
 #include "assistant/SettingStore.h"
 #include "bridge/KeyValueStore.h"
 #include "platform/DesktopSession.h"
+#include "platform/wayland/WaylandPanelBackend.h"
 
 #include <QMessageBox>
 #include <QPushButton>
+
+#include <cstdio>
 
 namespace wl {
 
@@ -18,10 +21,15 @@ bool WaylandSession::detected()
     return isWaylandSession();
 }
 
-void WaylandSession::preferX11()
+void WaylandSession::choosePlatform()
 {
-    if (detected() && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "xcb");
+    if (!detected() || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        return;
+    const QString platform = chooseQtPlatform(true, QString(), xServerReachable());
+    if (platform == QLatin1String("wayland"))
+        std::fprintf(stderr, "Wayland session without an X server (no Xwayland): running natively on Wayland\n");
+    if (!platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", platform.toLatin1());
 }
 
 QString WaylandSession::noticeTitle()
@@ -57,9 +65,14 @@ QWidget *WaylandSession::showNoticeOnce(KeyValueStore &settings, bool wayland)
             .replace(QLatin1String("Control"), QLatin1String("Ctrl"))
             .toHtmlEscaped();
     };
-    auto *box =
-        new QMessageBox(QMessageBox::Information, noticeTitle(),
-                        QStringLiteral("当前是 Wayland 会话：全局快捷键只在 X11 窗口中有效。"), QMessageBox::Ok);
+    // Without X no key is grabbed at all, and where the compositor offers no way to place
+    // windows, it chooses where the panels appear.
+    const bool native = nativeWaylandRun();
+    QString text = native ? QStringLiteral("当前是 Wayland 会话，Wordlark 不经 Xwayland 运行：无法注册全局快捷键。")
+                          : QStringLiteral("当前是 Wayland 会话：全局快捷键只在 X11 窗口中有效。");
+    if (native && waylandPlacement() == WaylandPlacement::Compositor)
+        text += QStringLiteral("此桌面不允许程序摆放自己的窗口：取词窗口出现在桌面安排的位置，而不是所读文字旁边。");
+    auto *box = new QMessageBox(QMessageBox::Information, noticeTitle(), text, QMessageBox::Ok);
     box->setObjectName(QStringLiteral("waylandNotice"));
     box->button(QMessageBox::Ok)->setText(QStringLiteral("知道了"));
     box->setInformativeText(

@@ -8,18 +8,20 @@ namespace wl {
 
 class KeyValueStore;
 
-// A Wayland desktop session. The app runs through XWayland there, and its global X11 key
-// grabs only see keys typed into X11 windows, so the user binds the shortcuts to wordlark-cli
-// commands in the desktop's own keyboard settings instead.
+// A Wayland desktop session. The app runs through Xwayland there when an X server answers,
+// and its global X11 key grabs only see keys typed into X11 windows; without one it runs on
+// Qt's Wayland plugin and grabs no keys at all. Either way the user binds the shortcuts to
+// wordlark-cli commands in the desktop's own keyboard settings (unless the portal binds them).
 class WaylandSession
 {
 public:
     // True when the desktop session is a Wayland one: XDG_SESSION_TYPE is "wayland", or a
     // WAYLAND_DISPLAY is set.
     static bool detected();
-    // Before the application object exists: in a Wayland session, runs Qt on X11 (XWayland)
-    // unless the user chose a platform in QT_QPA_PLATFORM; the X11 backends need it.
-    static void preferX11();
+    // Before the application object exists: in a Wayland session, runs Qt on X11 (Xwayland)
+    // where an X server answers, else natively on Wayland, unless the user chose a platform
+    // in QT_QPA_PLATFORM (see chooseQtPlatform).
+    static void choosePlatform();
 
     // The notice window's title.
     static QString noticeTitle();

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include <memory>
 
@@ -33,9 +34,17 @@ public:
     QQuickWindow *window(const QString &label) const { return m_windows.value(label); }
     QQmlEngine *engine() const { return m_engine.get(); }
 
+    // How long a shown panel goes without a key, click or wheel turn (or since it was shown)
+    // before what its use left behind is given back, as when it hides.
+    static constexpr int kRestMs = 1000;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     std::unique_ptr<QQmlEngine> m_engine;
     QHash<QString, QQuickWindow *> m_windows;
+    QTimer m_rest;
 };
 
 } // namespace wl

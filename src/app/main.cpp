@@ -34,7 +34,7 @@ bool showRunningInstance(int &status)
 
 int main(int argc, char **argv)
 {
-    wl::WaylandSession::preferX11();
+    wl::WaylandSession::choosePlatform();
     QApplication app(argc, argv); // widgets: the tray menu
     int status = 0;
     if (wl::remoteInstanceRunning() && showRunningInstance(status))

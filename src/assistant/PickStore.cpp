@@ -33,22 +33,6 @@ void PickStore::setSource(const QString &v)
         Q_EMIT isZHUpdated();
 }
 
-void PickStore::setUuid(const QString &v)
-{
-    if (m_uuid == v)
-        return;
-    m_uuid = v;
-    Q_EMIT uuidUpdated();
-}
-
-void PickStore::setLoading(bool v)
-{
-    if (m_loading == v)
-        return;
-    m_loading = v;
-    Q_EMIT loadingUpdated();
-}
-
 void PickStore::setRemote(const QJsonObject &v)
 {
     if (m_answer.json() == v)
@@ -66,14 +50,6 @@ void PickStore::applyAnswer(LookupAnswer answer, std::optional<QJsonObject> json
         Q_EMIT isWordUpdated();
 }
 
-void PickStore::setModel(const QString &v)
-{
-    if (m_model == v)
-        return;
-    m_model = v;
-    Q_EMIT modelUpdated();
-}
-
 void PickStore::start()
 {
     setRemote(QJsonObject());
@@ -86,8 +62,8 @@ QCoro::Task<ServiceResult<void>> PickStore::query(QString text)
     setUuid(token);
     if (LookupControlPtr old = std::exchange(m_control, nullptr))
         old->cancel();
-    setStreamText(QString());
-    auto named = lookupRequestFromNames(m_model, m_kind, m_engine, u"");
+    m_streamText = QString();
+    auto named = lookupRequestFromNames(m_model.value(), m_kind, m_engine, u"");
     if (!named)
         co_return failWith(ServiceError::Kind::BadRequest, named.error(), 400);
     LookupRequest request = std::move(*named);
@@ -99,18 +75,18 @@ QCoro::Task<ServiceResult<void>> PickStore::query(QString text)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [self, token, soFar] {
-                if (self && token == self->m_uuid)
-                    self->setStreamText(soFar);
+                if (self && token == self->m_uuid.value())
+                    self->m_streamText = soFar;
             },
             Qt::QueuedConnection);
     });
     m_control = control;
     request.control = control;
     ServiceResult<LookupAnswer> answer = co_await m_client.request(std::move(request));
-    const bool latest = self && token == m_uuid;
+    const bool latest = self && token == m_uuid.value();
     if (latest) {
         m_control.reset();
-        setStreamText(QString());
+        m_streamText = QString();
     }
     if (!answer) {
         if (latest)
@@ -143,14 +119,6 @@ QCoro::Task<> PickStore::runLookup(QString text)
     setLoading(false);
     setErrorValue(done ? ServiceError() : done.error());
     Q_EMIT finished(done.has_value());
-}
-
-void PickStore::setStreamText(const QString &text)
-{
-    if (m_streamText == text)
-        return;
-    m_streamText = text;
-    Q_EMIT streamTextUpdated();
 }
 
 void PickStore::setErrorValue(const ServiceError &error)

@@ -7,6 +7,7 @@
 
 #include <QJsonObject>
 #include <QObject>
+#include <QProperty>
 #include <QString>
 #include <QVariantMap>
 
@@ -29,14 +30,16 @@ class SettingStore;
 class PickStore : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceUpdated)
-    Q_PROPERTY(QString uuid READ uuid WRITE setUuid NOTIFY uuidUpdated)
-    Q_PROPERTY(bool loading READ loading WRITE setLoading NOTIFY loadingUpdated)
-    Q_PROPERTY(QJsonObject remote READ remote WRITE setRemote NOTIFY remoteUpdated)
+    // The state is read-only for the views: the pick controller and the store's operations
+    // change it.
+    Q_PROPERTY(QString source READ source NOTIFY sourceUpdated)
+    Q_PROPERTY(QString uuid READ uuid NOTIFY uuidUpdated)
+    Q_PROPERTY(bool loading READ loading NOTIFY loadingUpdated)
+    Q_PROPERTY(QJsonObject remote READ remote NOTIFY remoteUpdated)
     // Never changed: the lookup client turns the empty engine into "ai" when the setting
     // `defaultUseAI` is on.
     Q_PROPERTY(QString engine READ engine CONSTANT)
-    Q_PROPERTY(QString model READ model WRITE setModel NOTIFY modelUpdated)
+    Q_PROPERTY(QString model READ model NOTIFY modelUpdated)
     Q_PROPERTY(QString kind READ kind CONSTANT)
     Q_PROPERTY(bool isZH READ isZH NOTIFY isZHUpdated)
     Q_PROPERTY(bool isWord READ isWord NOTIFY isWordUpdated)
@@ -70,14 +73,14 @@ public:
               QObject *parent = nullptr);
 
     QString source() const { return m_source; }
-    QString uuid() const { return m_uuid; }
-    bool loading() const { return m_loading; }
+    QString uuid() const { return m_uuid.value(); }
+    bool loading() const { return m_loading.value(); }
     // The last answer as a JSON object (written when asked for: views, tests, the notebook).
     QJsonObject remote() const { return m_answer.json(); }
     // The last answer itself.
     const LookupAnswer &answer() const { return m_answer.answer(); }
     QString engine() const { return m_engine; }
-    QString model() const { return m_model; }
+    QString model() const { return m_model.value(); }
     QString kind() const { return m_kind; }
     bool isZH() const { return m_source == QLatin1String("zh"); }
     bool isWord() const { return m_answer.isWord(); }
@@ -92,13 +95,14 @@ public:
     QString error() const { return m_answer.error().message(); }
     ServiceError::Kind errorKind() const { return m_answer.error().kind; }
     int retryAfter() const { return m_answer.error().retryAfterSeconds; }
-    QString streamText() const { return m_streamText; }
+    QString streamText() const { return m_streamText.value(); }
 
+    // Each setter signals only a real change.
     void setSource(const QString &v);
-    void setUuid(const QString &v);
-    void setLoading(bool v);
+    void setUuid(const QString &v) { m_uuid = v; }
+    void setLoading(bool v) { m_loading = v; }
     void setRemote(const QJsonObject &v);
-    void setModel(const QString &v);
+    void setModel(const QString &v) { m_model = v; }
 
     // Empties `remote`, so the previous answer is gone at once.
     Q_INVOKABLE void start();
@@ -138,7 +142,6 @@ private:
     QCoro::Task<> runLookup(QString text);
     void applyAnswer(LookupAnswer answer, std::optional<QJsonObject> json = std::nullopt);
     void setErrorValue(const ServiceError &error);
-    void setStreamText(const QString &text);
 
     HostChannel &m_host;
     LookupClient &m_client;
@@ -146,15 +149,16 @@ private:
     SettingStore &m_settings;
 
     QString m_source = QStringLiteral("en");
-    QString m_uuid = QStringLiteral("");
-    bool m_loading = false;
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PickStore, QString, m_uuid, QStringLiteral(""), &PickStore::uuidUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY(PickStore, bool, m_loading, &PickStore::loadingUpdated)
     AnswerState m_answer;
     const QString m_engine = QStringLiteral("");
-    QString m_model = QStringLiteral("translation");
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PickStore, QString, m_model, QStringLiteral("translation"),
+                                         &PickStore::modelUpdated)
     const QString m_kind = QStringLiteral("prefix");
 
     quint64 m_lookups = 0; // counts `lookup` calls; the latest one reports
-    QString m_streamText;
+    Q_OBJECT_BINDABLE_PROPERTY(PickStore, QString, m_streamText, &PickStore::streamTextUpdated)
     LookupControlPtr m_control; // the latest query's, while it runs
 };
 

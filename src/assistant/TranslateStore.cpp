@@ -18,7 +18,6 @@ namespace {
 
 const QString kindPrefix = QStringLiteral("prefix");
 const QString kindSuggestion = QStringLiteral("suggestion");
-const QString kindForm = QStringLiteral("form");
 const QString langZH = QStringLiteral("zh");
 const QString kindLink = QStringLiteral("link");
 
@@ -56,11 +55,6 @@ void TranslateStore::setInput(const QString &v)
 {
     assign(this, m_input, v, &TranslateStore::inputUpdated);
     updateDerived();
-}
-
-void TranslateStore::setInputChanged(bool v)
-{
-    assign(this, m_inputChanged, v, &TranslateStore::inputChangedUpdated);
 }
 
 void TranslateStore::setLoading(bool v)
@@ -128,16 +122,6 @@ void TranslateStore::setSource(const QString &v)
 {
     assign(this, m_source, v, &TranslateStore::sourceUpdated);
     updateDerived();
-}
-
-void TranslateStore::setMiniInput(bool v)
-{
-    assign(this, m_miniInput, v, &TranslateStore::miniInputUpdated);
-}
-
-void TranslateStore::setModel(const QString &v)
-{
-    assign(this, m_model, v, &TranslateStore::modelUpdated);
 }
 
 void TranslateStore::setKind(const QString &v)
@@ -236,7 +220,13 @@ void TranslateStore::selectPrevious()
 
 QStringList TranslateStore::featureKinds() const
 {
-    return {kindPrefix, kindSuggestion, kindForm, QStringLiteral("antonym"), QStringLiteral("example"), kindLink};
+    static const QStringList kinds = [] {
+        QStringList names;
+        for (LookupKind kind : kLookupKinds)
+            names << lookupKindName(kind);
+        return names << kindLink;
+    }();
+    return kinds;
 }
 
 bool TranslateStore::askFor(const QString &kind)
@@ -277,20 +267,16 @@ void TranslateStore::runPendingLookup()
     lookup(std::exchange(m_pendingToken, QString()), std::exchange(m_pendingOnAnswer, {}), m_pendingPause);
 }
 
-void TranslateStore::setStreamText(const QString &text)
-{
-    assign(this, m_streamText, text, &TranslateStore::streamTextUpdated);
-}
-
 QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnswer, int aiPause)
 {
     const QString text = m_input;
     const QString model = m_model;
     const QString kind = m_kind;
     const QString tone = m_settings.toneStyle();
-    // The AI helps with every kind but the plain lookup and the forms (unless the settings
-    // ask for AI answers everywhere: the lookup client applies that).
-    const bool ai = kind != kindPrefix && kind != kindForm;
+    // The AI helps with the kinds it answers for a word (unless the settings ask for AI
+    // answers everywhere: the lookup client applies that).
+    const std::optional<LookupKind> asked = lookupKindFromName(kind);
+    const bool ai = asked && lookupKindRow(*asked).aiWordFeature;
     auto named = lookupRequestFromNames(model, kind, ai ? u"ai" : u"", u"");
     if (!named) {
         finishLookup(QStringLiteral("服务请求失败：")
@@ -336,9 +322,7 @@ QCoro::Task<> TranslateStore::lookup(QString token, std::function<void()> onAnsw
     const LookupControl::Author author = control->author();
     applyAnswer(std::move(*answer), std::move(entries));
     m_host.log(QStringLiteral("[REMOTE] ") + QString::fromUtf8(remoteJson()));
-    assign(this, m_answerFromAI,
-           author == LookupControl::Author::Unknown ? m_isAI : author == LookupControl::Author::Ai,
-           &TranslateStore::answerFromAIUpdated);
+    m_answerFromAI = author == LookupControl::Author::Unknown ? m_isAI : author == LookupControl::Author::Ai;
     setAnswerInput(text);
     finishLookup(QString(), ServiceError());
     if (!self)
@@ -354,7 +338,7 @@ void TranslateStore::before()
     setLoading(true);
     m_global.setError(QStringLiteral(""));
     setErrorValue(ServiceError());
-    assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
+    m_errorPage = QString();
 }
 
 bool TranslateStore::hasAnswer() const
@@ -366,7 +350,7 @@ void TranslateStore::dismissError()
 {
     m_global.setError(QStringLiteral(""));
     setErrorValue(ServiceError());
-    assign(this, m_errorPage, QString(), &TranslateStore::errorPageUpdated);
+    m_errorPage = QString();
 }
 
 void TranslateStore::after(const QJsonValue &result, const QString &error)
@@ -388,7 +372,7 @@ void TranslateStore::finishLookup(const QString &error, const ServiceError &kind
 {
     if (!error.isEmpty()) {
         m_global.setError(error);
-        assign(this, m_errorPage, m_model, &TranslateStore::errorPageUpdated);
+        m_errorPage = m_model.value();
     }
     if (kind.kind != ServiceError::Kind::None)
         setErrorValue(kind);
@@ -401,7 +385,7 @@ void TranslateStore::finishLookup(const QString &error, const ServiceError &kind
 void TranslateStore::clear()
 {
     setRemote(QJsonObject());
-    assign(this, m_answerFromAI, false, &TranslateStore::answerFromAIUpdated);
+    m_answerFromAI = false;
     setAnswerInput(QString());
     setSelected(-1);
     setLoading(false);

@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <QProperty>
 #include <QString>
 #include <QTimer>
 #include <QVariantMap>
@@ -111,7 +112,7 @@ public:
                    QObject *parent = nullptr);
 
     QString input() const { return m_input; }
-    bool inputChanged() const { return m_inputChanged; }
+    bool inputChanged() const { return m_inputChanged.value(); }
     bool loading() const { return m_loading; }
     int selected() const { return m_selected; }
     // The last answer as a JSON object, its candidates as the launcher's list ({suggestion,
@@ -122,12 +123,12 @@ public:
     // The last answer itself.
     const LookupAnswer &answer() const { return m_answer.answer(); }
     QString source() const { return m_source; }
-    bool miniInput() const { return m_miniInput; }
-    QString model() const { return m_model; }
+    bool miniInput() const { return m_miniInput.value(); }
+    QString model() const { return m_model.value(); }
     QString kind() const { return m_kind; }
 
     // The page's model ("translation" or "polish"), set by the page selection.
-    void setModel(const QString &v);
+    void setModel(const QString &v) { m_model = v; }
     // The kind of answer the next query asks for.
     void setKind(const QString &v);
     void setSelected(int v);
@@ -157,13 +158,13 @@ public:
     bool isWord() const { return m_isWord; }
     QString answerInput() const { return m_answerInput; }
     bool answerStale() const { return m_answerStale; }
-    QString streamText() const { return m_streamText; }
+    QString streamText() const { return m_streamText.value(); }
     int aiPause() const { return aiPauseMs; }
-    QString errorPage() const { return m_errorPage; }
+    QString errorPage() const { return m_errorPage.value(); }
     // The failure shown is over (the AI settings were fixed and tested): the error text,
     // its kind and page are cleared.
     Q_INVOKABLE void dismissError();
-    bool answerFromAI() const { return m_answerFromAI; }
+    bool answerFromAI() const { return m_answerFromAI.value(); }
 
     // An edit in the input bar: kind back to "prefix", inputChanged, input, source and
     // long-text mode; a new text ends the walk of the candidate list. Sends
@@ -252,16 +253,16 @@ Q_SIGNALS:
 
 private:
     void setInput(const QString &v);
-    void setInputChanged(bool v);
+    void setInputChanged(bool v) { m_inputChanged = v; }
     void setLoading(bool v);
     void setSource(const QString &v);
-    void setMiniInput(bool v);
+    void setMiniInput(bool v) { m_miniInput = v; }
 
     // The debounced lookup step, run with the arguments of the last query before it.
     void runPendingLookup();
     void startQuery(const QString &text, std::function<void()> onAnswer, int aiPause);
     QCoro::Task<> lookup(QString token, std::function<void()> onAnswer, int aiPause);
-    void setStreamText(const QString &text);
+    void setStreamText(const QString &text) { m_streamText = text; }
     // Stores `answer` (`json`: what `remote` shows for it, when given) with the candidate list
     // `entries` and refreshes the list models; signals what changed.
     void applyAnswer(LookupAnswer answer, QList<CandidateEntry> entries,
@@ -280,15 +281,18 @@ private:
     GlobalStore &m_global;
     SettingStore &m_settings;
 
+    // The fields below that are bindable properties signal their change themselves, and only
+    // a real one; the others go through assign() in TranslateStore.cpp.
     QString m_input = QStringLiteral("");
-    bool m_inputChanged = false;
+    Q_OBJECT_BINDABLE_PROPERTY(TranslateStore, bool, m_inputChanged, &TranslateStore::inputChangedUpdated)
     bool m_loading = false;
     int m_selected = 0;
     AnswerState m_answer;
     bool m_answered = false; // m_answer came from a lookup (not set as an object)
     QString m_source = QStringLiteral("en");
-    bool m_miniInput = false;
-    QString m_model = QStringLiteral("translation");
+    Q_OBJECT_BINDABLE_PROPERTY(TranslateStore, bool, m_miniInput, &TranslateStore::miniInputUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(TranslateStore, QString, m_model, QStringLiteral("translation"),
+                                         &TranslateStore::modelUpdated)
     QString m_kind = QStringLiteral("prefix");
     QString m_uuid = QStringLiteral("");
 
@@ -311,9 +315,9 @@ private:
     bool m_isWord = false;
     QString m_answerInput = QStringLiteral("");
     bool m_answerStale = false;
-    QString m_streamText;
-    bool m_answerFromAI = false;
-    QString m_errorPage;
+    Q_OBJECT_BINDABLE_PROPERTY(TranslateStore, QString, m_streamText, &TranslateStore::streamTextUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY(TranslateStore, bool, m_answerFromAI, &TranslateStore::answerFromAIUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY(TranslateStore, QString, m_errorPage, &TranslateStore::errorPageUpdated)
 };
 
 } // namespace wl

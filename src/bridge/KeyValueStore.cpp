@@ -1,5 +1,7 @@
 #include "bridge/KeyValueStore.h"
 
+#include "core/WholeFile.h"
+
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -7,7 +9,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QMutexLocker>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -241,25 +242,9 @@ QStringList KeyValueStore::saveAll()
 
 Result<void> KeyValueStore::write(const QString &file, const QJsonObject &map) const
 {
-    const QString dir = QFileInfo(file).absolutePath();
-    if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("cannot create directory %1").arg(dir));
-
-    // Written next to the old file and renamed over it once complete and flushed.
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
     // The file can hold a proxy address with its password: owner only.
-    out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QByteArray bytes = QJsonDocument(map).toJson(QJsonDocument::Compact);
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return fail(why);
-    }
-    if (!out.commit())
-        return fail(out.errorString());
-    return {};
+    return writeWholeFile(file, QJsonDocument(map).toJson(QJsonDocument::Compact), true,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner);
 }
 
 } // namespace wl

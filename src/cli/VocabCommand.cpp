@@ -1,5 +1,6 @@
 #include "cli/VocabCommand.h"
 
+#include "core/WholeFile.h"
 #include "engine/DictionaryLocation.h"
 #include "engine/LookupEngine.h"
 #include "vocab/AnkiPackage.h"
@@ -10,7 +11,6 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <cstdio>
@@ -209,12 +209,8 @@ int review(const QStringList &args)
 
 Result<void> writeFile(const QString &path, const QByteArray &data)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    file.write(data);
-    if (!file.commit())
-        return fail(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    if (Result<void> written = writeWholeFile(path, data, false); !written)
+        return fail(QStringLiteral("cannot write %1: %2").arg(path, written.error()));
     return {};
 }
 

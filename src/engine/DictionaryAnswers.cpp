@@ -41,6 +41,7 @@ QString plainSpelling(const QString &key)
 
 std::optional<LookupAnswer> DictionaryAnswers::answer(const QString &text, LookupKind kind) const
 {
+    const DictionaryDatabase::ReadScope scope(m_db);
     return containsHan(text) ? chinese(text, kind) : english(text, kind);
 }
 
@@ -59,17 +60,19 @@ QList<AnswerCandidate> DictionaryAnswers::candidates(Language lang, const std::v
 {
     QList<AnswerCandidate> out;
     out.reserve(qsizetype(ids.size()));
-    for (const WordRow &row : m_db.wordsById(lang, ids)) {
-        AnswerCandidate candidate{row.spell, {}};
-        const auto defs = firstDefinitions(row.data, lang == Language::English ? 3 : 2);
+    const int briefDefinitions = lang == Language::English ? 3 : 2;
+    m_db.forEachWordById(lang, ids, [&](const WordView &word) {
+        AnswerCandidate candidate{QString::fromUtf8(word.spell), {}};
+        const auto defs = firstDefinitions(word.data, briefDefinitions);
         if (!defs.isEmpty()) {
             WordExplain brief;
+            brief.definitions.reserve(defs.size());
             for (QByteArrayView d : defs)
                 brief.definitions.append(shortened(QString::fromUtf8(d)));
             candidate.explains.append(std::move(brief));
         }
         out.append(std::move(candidate));
-    }
+    });
     return out;
 }
 
@@ -84,15 +87,26 @@ AnswerCandidate formCandidate(const QList<QByteArrayView> &units)
     return {QString::fromUtf8(units.value(0)), {std::move(what)}};
 }
 
+// The dictionary's feature that answers `kind`; none for Prefix (its answer is the word's
+// completions). Every kind is named here, so that a new one is not answered by another's data.
+std::optional<dictschema::Feature> featureFor(LookupKind kind)
+{
+    switch (kind) {
+    case LookupKind::Prefix: return std::nullopt;
+    case LookupKind::Suggestion: return dictschema::Feature::Related;
+    case LookupKind::Form: return dictschema::Feature::Form;
+    case LookupKind::Antonym: return dictschema::Feature::Antonym;
+    case LookupKind::Example: return dictschema::Feature::Example;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 void DictionaryAnswers::addFeature(LookupAnswer &out, const WordRow &row, LookupKind kind) const
 {
     using dictschema::Feature;
-    const Feature feature = kind == LookupKind::Form ? Feature::Form
-        : kind == LookupKind::Antonym                ? Feature::Antonym
-        : kind == LookupKind::Suggestion             ? Feature::Related
-                                                     : Feature::Example;
+    const Feature feature = featureFor(kind).value_or(Feature::Example);
     const QByteArray data = m_db.feature(Language::English, row.id, int(feature)).value_or(QByteArray());
     if (feature == Feature::Antonym || feature == Feature::Related) {
         out.candidates = candidates(Language::English, decodeIds(data));
@@ -222,7 +236,7 @@ std::optional<LookupAnswer> DictionaryAnswers::chinese(const QString &text, Look
             list.append(formCandidate(units));
         out.candidates = std::move(list);
     } else {
-        const auto feature = kind == LookupKind::Antonym ? dictschema::Feature::Antonym : dictschema::Feature::Related;
+        const auto feature = featureFor(kind).value_or(dictschema::Feature::Related);
         const QByteArray data = m_db.feature(Language::Chinese, row->id, int(feature)).value_or(QByteArray());
         out.candidates = candidates(Language::Chinese, decodeIds(data));
     }
@@ -234,6 +248,7 @@ std::optional<QString> DictionaryAnswers::baseForm(const QString &text) const
     const QString key = lookupKey(text);
     if (key.isEmpty() || containsHan(key))
         return std::nullopt;
+    const DictionaryDatabase::ReadScope scope(m_db);
     std::optional<WordRow> row = m_db.word(Language::English, key);
     if (!row) {
         if (const QString plain = plainSpelling(key); plain != key)

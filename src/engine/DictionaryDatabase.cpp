@@ -33,6 +33,8 @@ enum Stmt {
     PinyinRange,
     EnKeyById,
     ZhKeyById,
+    EnSpellById,
+    ZhSpellById,
     StmtCount
 };
 static_assert(StmtCount <= 32, "the used-statement mask of a connection is 32 bits");
@@ -55,7 +57,22 @@ constexpr const char *kSql[StmtCount] = {
     // Key and rank only: the packed entry (often in overflow pages) is not read.
     "SELECT key, rank FROM en_word WHERE id = ?1",
     "SELECT key, rank FROM zh_word WHERE id = ?1",
+    // Spelling and entry only, for lists of words.
+    "SELECT spell, key, data FROM en_word WHERE id = ?1",
+    "SELECT NULL, key, data FROM zh_word WHERE id = ?1",
 };
+
+QByteArrayView columnTextView(sqlite3_stmt *st, int col)
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(st, col));
+    return QByteArrayView(text, text ? sqlite3_column_bytes(st, col) : 0);
+}
+
+QByteArrayView columnBlobView(sqlite3_stmt *st, int col)
+{
+    const auto *blob = static_cast<const char *>(sqlite3_column_blob(st, col));
+    return QByteArrayView(blob, blob ? sqlite3_column_bytes(st, col) : 0);
+}
 
 QString columnText(sqlite3_stmt *st, int col)
 {
@@ -73,11 +90,15 @@ QByteArray columnBlob(sqlite3_stmt *st, int col)
 struct DictionaryDatabase::Connection {
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmts[StmtCount] = {};
-    uint32_t used = 0; // statements stepped since the connection was leased
+    sqlite3_stmt *begin = nullptr;
+    sqlite3_stmt *commit = nullptr;
+    uint32_t used = 0; // statements stepped since they were last reset by the lease or scope
     ~Connection()
     {
         for (sqlite3_stmt *s : stmts)
             sqlite3_finalize(s);
+        sqlite3_finalize(begin);
+        sqlite3_finalize(commit);
         sqlite3_close(db);
     }
     // A statement ready to bind: reset from its last use.
@@ -90,48 +111,114 @@ struct DictionaryDatabase::Connection {
         used |= 1u << s;
         return stmts[s];
     }
+    // Ends the read of every statement used (the others are already reset).
+    void resetUsed()
+    {
+        for (int s = 0; s < StmtCount; ++s) {
+            if (used & (1u << s)) {
+                sqlite3_reset(stmts[s]);
+                sqlite3_clear_bindings(stmts[s]);
+            }
+        }
+        used = 0;
+    }
+    // Runs a statement without results (BEGIN, COMMIT).
+    bool run(sqlite3_stmt *st)
+    {
+        const bool done = st && sqlite3_step(st) == SQLITE_DONE;
+        if (st)
+            sqlite3_reset(st);
+        return done;
+    }
 };
 
-// Borrows a connection from the pool for one call, returning it afterwards.
+namespace {
+// The innermost read scope of this thread (each links to the one it is nested in).
+thread_local DictionaryDatabase::ReadScope *t_scope = nullptr;
+} // namespace
+
+DictionaryDatabase::Connection *DictionaryDatabase::scopedConnection(const DictionaryDatabase &db)
+{
+    for (ReadScope *s = t_scope; s; s = s->m_outer) {
+        if (s->m_db == &db)
+            return s->m_conn.get();
+    }
+    return nullptr;
+}
+
+std::unique_ptr<DictionaryDatabase::Connection> DictionaryDatabase::takeIdle() const
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_idle.empty()) {
+            std::unique_ptr<Connection> conn = std::move(m_idle.back());
+            m_idle.pop_back();
+            return conn;
+        }
+    }
+    QString error;
+    return connect(&error); // the file opened before, so this only fails on exhaustion
+}
+
+void DictionaryDatabase::putIdle(std::unique_ptr<Connection> conn) const
+{
+    std::lock_guard lock(m_mutex);
+    m_idle.push_back(std::move(conn));
+}
+
+DictionaryDatabase::ReadScope::ReadScope(const DictionaryDatabase &db)
+{
+    if (scopedConnection(db))
+        return; // nested: the outer scope's connection serves
+    m_conn = db.takeIdle();
+    if (!m_conn)
+        return;
+    // A failed BEGIN leaves each statement its own read, as without a scope.
+    m_conn->run(m_conn->begin);
+    m_db = &db;
+    m_outer = t_scope;
+    t_scope = this;
+}
+
+DictionaryDatabase::ReadScope::~ReadScope()
+{
+    if (!m_db)
+        return;
+    t_scope = m_outer;
+    m_conn->resetUsed();
+    if (sqlite3_get_autocommit(m_conn->db) == 0)
+        m_conn->run(m_conn->commit);
+    m_db->putIdle(std::move(m_conn));
+}
+
+// Borrows a connection for one call: the thread's read scope's, or one from the pool,
+// returned afterwards.
 class DictionaryDatabase::Lease
 {
 public:
     explicit Lease(const DictionaryDatabase &db)
         : m_db(db)
+        , m_conn(scopedConnection(db))
     {
-        {
-            std::lock_guard lock(db.m_mutex);
-            if (!db.m_idle.empty()) {
-                m_conn = std::move(db.m_idle.back());
-                db.m_idle.pop_back();
-            }
-        }
         if (!m_conn) {
-            QString error;
-            m_conn = db.connect(&error); // the file opened before, so this only fails on exhaustion
+            m_owned = db.takeIdle();
+            m_conn = m_owned.get();
         }
     }
     ~Lease()
     {
-        if (!m_conn)
-            return;
-        // Ends the read of every statement this lease ran (the others are already reset).
-        for (int s = 0; s < StmtCount; ++s) {
-            if (m_conn->used & (1u << s)) {
-                sqlite3_reset(m_conn->stmts[s]);
-                sqlite3_clear_bindings(m_conn->stmts[s]);
-            }
-        }
-        m_conn->used = 0;
-        std::lock_guard lock(m_db.m_mutex);
-        m_db.m_idle.push_back(std::move(m_conn));
+        if (!m_owned)
+            return; // the scope's: its statements are reset when they are used next or the scope ends
+        m_owned->resetUsed();
+        m_db.putIdle(std::move(m_owned));
     }
-    Connection *operator->() const { return m_conn.get(); }
-    explicit operator bool() const { return bool(m_conn); }
+    Connection *operator->() const { return m_conn; }
+    explicit operator bool() const { return m_conn != nullptr; }
 
 private:
     const DictionaryDatabase &m_db;
-    std::unique_ptr<Connection> m_conn;
+    Connection *m_conn = nullptr;
+    std::unique_ptr<Connection> m_owned;
 };
 
 namespace {
@@ -178,6 +265,9 @@ std::unique_ptr<DictionaryDatabase::Connection> DictionaryDatabase::connect(QStr
             return nullptr;
         }
     }
+    // A read scope's transaction (a failure leaves scopes without one).
+    sqlite3_prepare_v3(conn->db, "BEGIN", -1, SQLITE_PREPARE_PERSISTENT, &conn->begin, nullptr);
+    sqlite3_prepare_v3(conn->db, "COMMIT", -1, SQLITE_PREPARE_PERSISTENT, &conn->commit, nullptr);
     return conn;
 }
 
@@ -263,6 +353,26 @@ std::vector<WordRow> DictionaryDatabase::wordsById(Language lang, const std::vec
             out.push_back(std::move(*row));
     }
     return out;
+}
+
+void DictionaryDatabase::forEachWordById(Language lang, const std::vector<uint32_t> &ids,
+                                         const std::function<void(const WordView &)> &visit) const
+{
+    Lease c(*this);
+    if (!c)
+        return;
+    const Stmt stmt = lang == Language::English ? EnSpellById : ZhSpellById;
+    for (uint32_t id : ids) {
+        sqlite3_stmt *st = c->get(stmt);
+        sqlite3_bind_int64(st, 1, id);
+        if (sqlite3_step(st) != SQLITE_ROW)
+            continue;
+        WordView word;
+        word.id = id;
+        word.spell = sqlite3_column_type(st, 0) == SQLITE_NULL ? columnTextView(st, 1) : columnTextView(st, 0);
+        word.data = columnBlobView(st, 2);
+        visit(word);
+    }
 }
 
 std::optional<WordRow> DictionaryDatabase::chineseAlias(const QString &key) const

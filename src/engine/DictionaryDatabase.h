@@ -3,10 +3,12 @@
 #include "core/Result.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -29,6 +31,14 @@ struct WordRow {
     QByteArray data;     // packed entry (PackedEntry.h)
 };
 
+// A headword's spelling and packed entry as stored, read in place: valid only during the
+// call that passes it.
+struct WordView {
+    uint32_t id = 0;
+    QByteArrayView spell; // the headword as written, UTF-8
+    QByteArrayView data;  // packed entry (PackedEntry.h)
+};
+
 // A headword's key and rank, without its entry.
 struct WordKey {
     uint32_t id = 0;
@@ -41,6 +51,8 @@ struct WordKey {
 // small pool of SQLite connections for its duration. Open once; the file is never written.
 class DictionaryDatabase
 {
+    struct Connection;
+
 public:
     ~DictionaryDatabase();
 
@@ -59,6 +71,9 @@ public:
     std::optional<WordRow> wordById(Language lang, uint32_t id) const;
     // The rows of the ids that exist, in the order given (one connection).
     std::vector<WordRow> wordsById(Language lang, const std::vector<uint32_t> &ids) const;
+    // The spelling and entry of each id that exists, in the order given, without copies.
+    void forEachWordById(Language lang, const std::vector<uint32_t> &ids,
+                         const std::function<void(const WordView &)> &visit) const;
     // Chinese: the simplified headword of a traditional spelling.
     std::optional<WordRow> chineseAlias(const QString &key) const;
     // Completion ids for a prefix: the precomputed list, or a short ordered read of the key
@@ -77,9 +92,31 @@ public:
     std::vector<uint32_t> pinyinMatches(const QString &key, size_t limit) const;
     static constexpr int kPinyinScanLimit = 400;
 
+    // While a ReadScope lives, every call this thread makes on the database uses one
+    // connection and one read transaction: the dozen statements of a lookup then skip
+    // borrowing a connection and starting and ending a read each. Scopes nest (the inner one
+    // does nothing); one thread's scope does not affect other threads.
+    class ReadScope
+    {
+    public:
+        explicit ReadScope(const DictionaryDatabase &db);
+        ~ReadScope();
+        ReadScope(const ReadScope &) = delete;
+        ReadScope &operator=(const ReadScope &) = delete;
+
+    private:
+        friend class DictionaryDatabase;
+        const DictionaryDatabase *m_db = nullptr; // null: nested, or no connection
+        std::unique_ptr<Connection> m_conn;
+        ReadScope *m_outer = nullptr;
+    };
+
 private:
-    struct Connection;
     class Lease;
+    // The connection of this thread's innermost ReadScope on `db`, or null.
+    static Connection *scopedConnection(const DictionaryDatabase &db);
+    std::unique_ptr<Connection> takeIdle() const;
+    void putIdle(std::unique_ptr<Connection> conn) const;
     explicit DictionaryDatabase(QString path);
     std::unique_ptr<Connection> connect(QString *error) const;
 

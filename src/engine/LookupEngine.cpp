@@ -93,27 +93,31 @@ LookupEngine::Step LookupEngine::lookupStep(const LookupRequest &request) const
     if (!db)
         return now(LookupReply::error(503, QStringLiteral("离线词典不可用：%1").arg(db.error())));
     const QByteArray cacheKey = QByteArray::number(int(request.kind)) + '\0' + text->toUtf8();
-    std::optional<CachedAnswer> cached = m_answers.find(cacheKey);
-    if (!cached) {
-        if (std::optional<LookupAnswer> made = DictionaryAnswers(**db).answer(*text, request.kind)) {
-            cached = CachedAnswer{std::move(*made), std::make_shared<AnswerText>()};
-            m_answers.insert(cacheKey, *cached);
-        }
-    }
-    if (!cached)
-        return later(std::move(sentence));
     // A word or phrase: AI word features only when asked for and a provider is set; "prefix"
     // and "form" never wait for the AI.
-    const bool aiFeature = request.ai
-        && (request.kind == LookupKind::Suggestion || request.kind == LookupKind::Antonym
-            || request.kind == LookupKind::Example);
-    if (aiFeature && m_sentences->answersWordFeatures()) {
-        sentence.dictionaryAnswer = std::move(cached->answer);
+    const bool aiFeature =
+        request.ai && lookupKindRow(request.kind).aiWordFeature && m_sentences->answersWordFeatures();
+    std::optional<LookupAnswer> answer;
+    std::shared_ptr<const AnswerText> json;
+    if (std::optional<CachedAnswer> cached = m_answers.find(cacheKey)) {
+        json = std::move(cached->text);
+        // A server that has served this answer before gets its JSON alone.
+        const bool jsonServes = request.jsonOnly && !aiFeature && json && json->written();
+        answer = jsonServes ? LookupAnswer() : cached->answer.unpacked();
+    } else if ((answer = DictionaryAnswers(**db).answer(*text, request.kind))) {
+        json = std::make_shared<AnswerText>();
+        if (m_answers.keeps())
+            m_answers.insert(cacheKey, CachedAnswer{CompactAnswer(*answer), json});
+    }
+    if (!answer)
+        return later(std::move(sentence));
+    if (aiFeature) {
+        sentence.dictionaryAnswer = std::move(*answer);
         return later(std::move(sentence));
     }
     if (request.control)
         request.control->setAuthor(LookupControl::Author::Dictionary);
-    return now(LookupReply::answered(std::move(cached->answer), std::move(cached->text)));
+    return now(LookupReply::answered(std::move(*answer), std::move(json)));
 }
 
 } // namespace wl

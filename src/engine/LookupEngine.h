@@ -2,6 +2,7 @@
 
 #include "core/Result.h"
 #include "engine/AnswerCache.h"
+#include "engine/CompactAnswer.h"
 #include "engine/LookupTypes.h"
 
 #include <QString>
@@ -29,7 +30,8 @@ public:
     // `cachedAnswers` dictionary answers are kept for repeated requests (0: none).
     explicit LookupEngine(QString databasePath, std::shared_ptr<SentenceService> sentences = nullptr,
                           qsizetype cachedAnswers = kDefaultCachedAnswers);
-    // About 4.6 KB an answer (1.5 KB more once a server has written it).
+    // About 1 KB an answer, kept packed (CompactAnswer); its JSON (about 1.5 KB) is kept too
+    // once a server or another caller asked for it.
     static constexpr qsizetype kDefaultCachedAnswers = 1024;
     ~LookupEngine();
     LookupEngine(const LookupEngine &) = delete;
@@ -66,7 +68,7 @@ private:
     mutable std::shared_ptr<const DictionaryDatabase> m_db;
     // Dictionary answers only: they depend on the kind and the text alone.
     struct CachedAnswer {
-        LookupAnswer answer;
+        CompactAnswer answer;
         std::shared_ptr<const AnswerText> text; // its JSON, once a server asked for it
     };
     mutable AnswerCache<CachedAnswer> m_answers;

@@ -1,5 +1,6 @@
 #include "engine/LookupTypes.h"
 
+#include "core/EnumTable.h"
 #include "engine/JsonText.h"
 #include "engine/QueryText.h"
 
@@ -15,7 +16,14 @@ namespace wl {
 namespace {
 
 // Each enum's names, in the order of its values.
-constexpr std::array<std::u16string_view, 5> kKindNames{u"prefix", u"suggestion", u"form", u"antonym", u"example"};
+constexpr auto kKindNames = [] {
+    std::array<std::u16string_view, std::size(kLookupKindRows)> names{};
+    for (size_t i = 0; i < names.size(); ++i)
+        names[i] = kLookupKindRows[i].name;
+    return names;
+}();
+static_assert(rowsInEnumOrder(kLookupKindRows, &LookupKindRow::kind),
+              "kLookupKindRows: one row per kind, in the order of the enum");
 constexpr std::array<std::u16string_view, 2> kModelNames{u"translation", u"polish"};
 constexpr std::array<std::u16string_view, 3> kToneNames{u"concise", u"friendly", u"professional"};
 
@@ -48,6 +56,16 @@ QString shown(QStringView value)
             c = u'?';
     }
     return v;
+}
+
+// Every kind's name, as the error of an unknown kind lists them: "prefix、suggestion … 或 example".
+QString kindChoices()
+{
+    QStringList names;
+    for (const LookupKindRow &row : kLookupKindRows)
+        names << QString(reinterpret_cast<const QChar *>(row.name.data()), qsizetype(row.name.size()));
+    const QString last = names.takeLast();
+    return names.join(u'、') + QStringLiteral(" 或 ") + last;
 }
 
 void appendStrings(QByteArray &out, const QStringList &strings)
@@ -162,6 +180,12 @@ LookupAnswer answerOf(const QJsonObject &json)
 
 } // namespace
 
+const LookupKindRow &lookupKindRow(LookupKind kind)
+{
+    const auto i = size_t(kind);
+    return kLookupKindRows[i < std::size(kLookupKindRows) ? i : 0];
+}
+
 QString lookupKindName(LookupKind kind)
 {
     return nameOf(kKindNames, kind);
@@ -197,8 +221,7 @@ std::expected<LookupRequest, QString> lookupRequestFromNames(QStringView model, 
         return std::unexpected(QStringLiteral("未知的模式“%1”：应为 translation 或 polish").arg(shown(model)));
     const auto k = lookupKindFromName(kind);
     if (!k)
-        return std::unexpected(
-            QStringLiteral("未知的查询类型“%1”：应为 prefix、suggestion、form、antonym 或 example").arg(shown(kind)));
+        return std::unexpected(QStringLiteral("未知的查询类型“%1”：应为 %2").arg(shown(kind), kindChoices()));
     if (!engine.isEmpty() && engine != u"ai")
         return std::unexpected(QStringLiteral("未知的引擎“%1”：应为 ai 或留空").arg(shown(engine)));
     const auto t = lookupToneFromName(tone);

@@ -9,11 +9,13 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <array>
 #include <atomic>
 #include <expected>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 class QJsonObject;
 class QJsonValue;
@@ -22,14 +24,34 @@ namespace wl {
 
 // What a lookup asks for besides the plain answer.
 enum class LookupKind { Prefix, Suggestion, Form, Antonym, Example };
+
+// The kinds, one row each in the order of the enum (the order of the launcher's feature row
+// too): the name the HTTP interface, the settings file and the views use, and whether the AI
+// answers it for a word when the request allows the AI (engine "ai") and a provider is set;
+// the others come from the dictionary alone. What the views call a kind is theirs.
+struct LookupKindRow {
+    LookupKind kind;
+    std::u16string_view name;
+    bool aiWordFeature;
+};
+inline constexpr LookupKindRow kLookupKindRows[] = {
+    {LookupKind::Prefix, u"prefix", false},  {LookupKind::Suggestion, u"suggestion", true},
+    {LookupKind::Form, u"form", false},      {LookupKind::Antonym, u"antonym", true},
+    {LookupKind::Example, u"example", true},
+};
+const LookupKindRow &lookupKindRow(LookupKind kind);
 // Which page asks: a translation (words, phrases, sentences) or a polish of the text.
 enum class LookupModel { Translation, Polish };
 // How a polish or an AI translation should sound.
 enum class LookupTone { Concise, Friendly, Professional };
 
 // Every kind, in the order of the enum.
-inline constexpr LookupKind kLookupKinds[] = {LookupKind::Prefix, LookupKind::Suggestion, LookupKind::Form,
-                                              LookupKind::Antonym, LookupKind::Example};
+inline constexpr auto kLookupKinds = [] {
+    std::array<LookupKind, std::size(kLookupKindRows)> kinds{};
+    for (size_t i = 0; i < kinds.size(); ++i)
+        kinds[i] = kLookupKindRows[i].kind;
+    return kinds;
+}();
 
 // The names the HTTP interface, the settings file and the views use for these values:
 // "prefix", "suggestion", "form", "antonym", "example"; "translation", "polish"; "concise",
@@ -55,6 +77,9 @@ struct LookupRequest {
     std::shared_ptr<const std::atomic<bool>> abandoned;
     // In-process callers only: give up, streamed AI text, pause before an AI request. May be null.
     LookupControlPtr control;
+    // The asker reads nothing but the reply's JSON (httpBody(): a server). A dictionary answer
+    // whose JSON was written before may then come as that JSON alone, `answer` left empty.
+    bool jsonOnly = false;
 };
 
 // The request named by the values of the HTTP interface (model, kind, engine, tone), the text
@@ -124,13 +149,20 @@ class AnswerText
 public:
     const QByteArray &of(const LookupAnswer &answer) const
     {
-        std::call_once(m_once, [&] { m_json = lookupAnswerJson(answer); });
+        std::call_once(m_once, [&] {
+            m_json = lookupAnswerJson(answer);
+            m_json.squeeze(); // kept as long as its answer: no room to grow
+            m_written.store(true, std::memory_order_release);
+        });
         return m_json;
     }
+    // Whether the JSON is written: of() then returns it, whatever answer it is given.
+    bool written() const { return m_written.load(std::memory_order_acquire); }
 
 private:
     mutable std::once_flag m_once;
     mutable QByteArray m_json;
+    mutable std::atomic<bool> m_written{false};
 };
 
 // The outcome of a lookup: an answer, or an error status with a short Chinese text that the
@@ -139,7 +171,7 @@ private:
 // the status.
 struct LookupReply {
     int status = 200;
-    LookupAnswer answer;                                // when ok()
+    LookupAnswer answer;                                // when ok(); see LookupRequest::jsonOnly
     QString message;                                    // when not ok()
     ServiceError::Kind kind = ServiceError::Kind::None; // None: read from the status
     int retryAfterSeconds = -1;

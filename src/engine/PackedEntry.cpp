@@ -132,18 +132,32 @@ AnswerWord unpackWord(QByteArrayView entry, QByteArrayView extraNote, bool withP
 
 QList<QByteArrayView> firstDefinitions(QByteArrayView entry, int count, bool skipNotes)
 {
+    // Read in place, group by group, up to the definitions wanted: lists of words ask this of
+    // every entry they show.
     QList<QByteArrayView> out;
-    for (QByteArrayView group : parts(entry).groups) {
-        const QList<QByteArrayView> units = split(group, packed::kUnitSep);
-        if (skipNotes && units.first() == QByteArrayView("\x01"))
+    const qsizetype gs = entry.indexOf(packed::kGroupSep);
+    if (gs < 0 || count <= 0)
+        return out;
+    out.reserve(count);
+    const qsizetype size = entry.size();
+    for (qsizetype at = gs + 1; at < size && out.size() < count;) {
+        qsizetype end = entry.indexOf(packed::kRecordSep, at);
+        if (end < 0)
+            end = size;
+        const QByteArrayView group = entry.sliced(at, end - at);
+        at = end + 1;
+        qsizetype unit = group.indexOf(packed::kUnitSep);
+        if (skipNotes && (unit < 0 ? group : group.first(unit)) == QByteArrayView("\x01"))
             continue;
         // Parts of speech may share a definition ("n. 喂", "interj. 喂"): a short list names
         // it once.
-        for (qsizetype d = 1; d < units.size() && out.size() < count; ++d)
-            if (!out.contains(units[d]))
-                out.append(units[d]);
-        if (out.size() >= count)
-            break;
+        while (unit >= 0 && out.size() < count) {
+            const qsizetype next = group.indexOf(packed::kUnitSep, unit + 1);
+            const QByteArrayView definition = group.sliced(unit + 1, (next < 0 ? group.size() : next) - unit - 1);
+            if (!out.contains(definition))
+                out.append(definition);
+            unit = next;
+        }
     }
     return out;
 }

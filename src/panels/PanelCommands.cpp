@@ -3,9 +3,14 @@
 #include "panels/PickPlacement.h"
 #include "panels/PickWindowFit.h"
 #include "platform/PointerBackend.h"
+#include "platform/WindowPlace.h"
 
+#include <QGuiApplication>
 #include <QMetaObject>
+#include <QScreen>
 #include <QWindow>
+
+#include <cstdio>
 
 namespace wl {
 
@@ -85,19 +90,39 @@ void PanelCommands::hideSpotlightPick()
 
 void PanelCommands::setPickPos()
 {
-    const QPoint pointer = m_pointer.pointerPosition();
+    const std::optional<QPoint> place = m_pointer.readingPlace();
     // The move itself belongs to the UI thread; nobody waits for it.
     WindowLookup windows = m_windows;
     QMetaObject::invokeMethod(
         m_uiContext,
-        [windows, pointer] {
+        [windows, place] {
             QWindow *pick = windows(kPick);
             if (!pick)
                 qFatal("window \"pick\" is missing");
+            QPoint pointer;
+            if (place) {
+                pointer = *place;
+            } else {
+                // Neither the pointer nor the window being read is known: where the launcher
+                // was last placed, on the screen that holds it.
+                static bool told = false;
+                if (!told) {
+                    told = true;
+                    std::fprintf(stderr,
+                                 "pick window placement: neither the pointer nor the window with the "
+                                 "keyboard is known; the pick window opens at the launcher's place\n");
+                }
+                QList<QRect> screens;
+                for (const QScreen *s : QGuiApplication::screens())
+                    screens.append(s->availableGeometry());
+                const QWindow *main = windows(kMain);
+                pointer = pick_placement::anchorAtLauncher(main ? QRect(windowPlace(main), main->size()) : QRect(),
+                                                           pick->size(), screens);
+            }
             if (auto *fit = pick->findChild<PickWindowFit *>(QString(), Qt::FindDirectChildrenOnly))
                 fit->placeAt(pointer);
             else // not a panel yet: where the pointer is, as it is
-                pick->setPosition(pick_placement::windowTopLeft(pointer));
+                placeWindow(pick, pick_placement::windowTopLeft(pointer));
         },
         Qt::QueuedConnection);
 }

@@ -78,4 +78,41 @@ QPoint keepOnArea(const QRect &rect, const QRect &area)
                   saturate(keepAxis(rect.y(), std::max(0, rect.height()), area.y(), area.height())));
 }
 
+QPoint anchorAtLauncher(const QRect &launcher, QSize size, const QList<QRect> &screens)
+{
+    const QRect *best = nullptr;
+    std::int64_t bestOverlap = 0;
+    for (const QRect &s : screens) {
+        const QRect common = s.intersected(launcher);
+        const std::int64_t overlap = common.isEmpty() ? 0 : std::int64_t(common.width()) * common.height();
+        if (overlap > bestOverlap) {
+            bestOverlap = overlap;
+            best = &s;
+        }
+    }
+    if (!best) {
+        const QPoint middle = launcher.center();
+        std::int64_t bestDistance = std::numeric_limits<std::int64_t>::max();
+        for (const QRect &s : screens) {
+            if (s.isEmpty())
+                continue;
+            const std::int64_t dx = middle.x() < s.left() ? std::int64_t(s.left()) - middle.x()
+                : middle.x() > s.right()                  ? std::int64_t(middle.x()) - s.right()
+                                                          : 0;
+            const std::int64_t dy = middle.y() < s.top() ? std::int64_t(s.top()) - middle.y()
+                : middle.y() > s.bottom()                ? std::int64_t(middle.y()) - s.bottom()
+                                                         : 0;
+            if (dx * dx + dy * dy < bestDistance) {
+                bestDistance = dx * dx + dy * dy;
+                best = &s;
+            }
+        }
+    }
+    if (!best)
+        return launcher.topLeft();
+    const QPoint target = keepOnArea(QRect(windowTopLeft(launcher.topLeft()), size), *best);
+    return QPoint(std::clamp(target.x() - kOffset, best->left(), best->right()),
+                  std::clamp(target.y() - kOffset, best->top(), best->bottom()));
+}
+
 } // namespace wl::pick_placement

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPoint>
 #include <QRect>
 #include <QSize>
@@ -34,6 +35,14 @@ QPoint fitNearPointer(QPoint pointer, QSize size, const QRect &area);
 // `rect` moved (not resized) the least so that it lies on `area`; its top-left stays on the
 // area when it is larger than the area.
 QPoint keepOnArea(const QRect &rect, const QRect &area);
+
+// Where the pick window is placed from (as from a pointer, with fitNearPointer) when neither
+// the pointer nor the window with the keyboard is known: at the launcher's last place
+// `launcher`, so that a window of `size` opens at the launcher's top-left corner, moved the
+// least to lie whole on the screen (of `screens`, their available areas) that holds most of
+// the launcher, or on the screen nearest to its middle when none holds any of it. The anchor
+// lies on that screen. No screens: the launcher's corner.
+QPoint anchorAtLauncher(const QRect &launcher, QSize size, const QList<QRect> &screens);
 
 } // namespace pick_placement
 

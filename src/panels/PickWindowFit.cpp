@@ -1,6 +1,7 @@
 #include "panels/PickWindowFit.h"
 
 #include "panels/PickPlacement.h"
+#include "platform/WindowPlace.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
@@ -60,9 +61,9 @@ void PickWindowFit::sizeChanged()
             m_refitQueued = false;
             if (!m_window)
                 return;
-            if (m_pointer && m_window->position() != m_placedAt)
+            if (m_pointer && windowPlace(m_window) != m_placedAt)
                 m_pointer.reset(); // the user moved it: it stays where they put it
-            apply(availableAreaAt(m_pointer ? *m_pointer : m_window->geometry().center()));
+            apply(availableAreaAt(m_pointer ? *m_pointer : QRect(windowPlace(m_window), m_window->size()).center()));
         },
         Qt::QueuedConnection);
 }
@@ -78,10 +79,10 @@ void PickWindowFit::apply(const QRect &area)
     }
     const QSize size(w->width(), area.isEmpty() ? w->height() : std::min(w->height(), area.height()));
     const QPoint at = m_pointer ? pick_placement::fitNearPointer(*m_pointer, size, area)
-                                : pick_placement::keepOnArea(QRect(w->position(), size), area);
+                                : pick_placement::keepOnArea(QRect(windowPlace(w), size), area);
     m_placedAt = at;
-    if (w->position() != at)
-        w->setPosition(at);
+    if (windowPlace(w) != at)
+        placeWindow(w, at);
 }
 
 } // namespace wl

@@ -164,6 +164,37 @@ QString Accelerator::toString() const
     return parts.join(QLatin1Char('+'));
 }
 
+QString Accelerator::keysymName() const
+{
+    // Where the keysym's name is not the key's own.
+    static const QHash<QString, QString> names = {
+        {QStringLiteral("Space"), QStringLiteral("space")},
+        {QStringLiteral("Enter"), QStringLiteral("Return")},
+        {QStringLiteral("Backspace"), QStringLiteral("BackSpace")},
+        {QStringLiteral("PageUp"), QStringLiteral("Prior")},
+        {QStringLiteral("PageDown"), QStringLiteral("Next")},
+        {QStringLiteral("Plus"), QStringLiteral("plus")},
+        {QStringLiteral("Minus"), QStringLiteral("minus")},
+        {QStringLiteral("Equal"), QStringLiteral("equal")},
+        {QStringLiteral("Comma"), QStringLiteral("comma")},
+        {QStringLiteral("Period"), QStringLiteral("period")},
+        {QStringLiteral("Slash"), QStringLiteral("slash")},
+        {QStringLiteral("Backslash"), QStringLiteral("backslash")},
+        {QStringLiteral("Semicolon"), QStringLiteral("semicolon")},
+        {QStringLiteral("Quote"), QStringLiteral("apostrophe")},
+        {QStringLiteral("Backquote"), QStringLiteral("grave")},
+        {QStringLiteral("BracketLeft"), QStringLiteral("bracketleft")},
+        {QStringLiteral("BracketRight"), QStringLiteral("bracketright")},
+    };
+    if (const auto it = names.constFind(key); it != names.constEnd())
+        return *it;
+    // A letter's upper-case keysym would need Shift; digits, F1–F24, Tab, Escape, Delete,
+    // Insert, Home, End and the arrows are their own names.
+    if (key.size() == 1 && key.at(0).isLetter())
+        return key.toLower();
+    return key;
+}
+
 size_t qHash(const Accelerator &a, size_t seed) noexcept
 {
     return qHashMulti(seed, a.modifiers, a.key);

@@ -30,6 +30,10 @@ struct Accelerator {
     // Canonical text, modifiers in a fixed order: "Shift+Control+Space".
     QString toString() const;
 
+    // The key's XKB keysym name, as sway's bindings and the desktop portal's shortcut triggers
+    // name it: "space", "c" (letters in lower case), "7", "F5", "Return", "Next", "comma".
+    QString keysymName() const;
+
     friend bool operator==(const Accelerator &a, const Accelerator &b)
     {
         return a.modifiers == b.modifiers && a.key == b.key;

@@ -1,9 +1,10 @@
 #include "platform/LaunchAtLogin.h"
 
+#include "core/WholeFile.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace wl {
 
@@ -20,21 +21,7 @@ Result<void> LaunchAtLogin::enable() const
         return fail(QStringLiteral("app path does not exist"));
     if (!QDir::isAbsolutePath(m_executable))
         return fail(QStringLiteral("app path is not absolute path"));
-    const QString dir = QFileInfo(m_entryFile).absolutePath();
-    if (!QDir().mkpath(dir))
-        return fail(QStringLiteral("cannot create directory %1").arg(dir));
-    QSaveFile out(m_entryFile);
-    if (!out.open(QIODevice::WriteOnly))
-        return fail(out.errorString());
-    const QByteArray bytes = m_text(m_executable);
-    if (out.write(bytes) != bytes.size()) {
-        const QString why = out.errorString();
-        out.cancelWriting();
-        return fail(why);
-    }
-    if (!out.commit())
-        return fail(out.errorString());
-    return {};
+    return writeWholeFile(m_entryFile, m_text(m_executable), true);
 }
 
 Result<void> LaunchAtLogin::disable() const

@@ -1,52 +1,8 @@
 #include "platform/SwayBindings.h"
 
-#include <QHash>
+#include <QStringList>
 
 namespace wl {
-
-namespace {
-
-QString keysymName(const QString &key)
-{
-    static const QHash<QString, QString> names = {
-        {QStringLiteral("Space"), QStringLiteral("space")},
-        {QStringLiteral("Enter"), QStringLiteral("Return")},
-        {QStringLiteral("Tab"), QStringLiteral("Tab")},
-        {QStringLiteral("Escape"), QStringLiteral("Escape")},
-        {QStringLiteral("Backspace"), QStringLiteral("BackSpace")},
-        {QStringLiteral("Delete"), QStringLiteral("Delete")},
-        {QStringLiteral("Insert"), QStringLiteral("Insert")},
-        {QStringLiteral("Home"), QStringLiteral("Home")},
-        {QStringLiteral("End"), QStringLiteral("End")},
-        {QStringLiteral("PageUp"), QStringLiteral("Prior")},
-        {QStringLiteral("PageDown"), QStringLiteral("Next")},
-        {QStringLiteral("Up"), QStringLiteral("Up")},
-        {QStringLiteral("Down"), QStringLiteral("Down")},
-        {QStringLiteral("Left"), QStringLiteral("Left")},
-        {QStringLiteral("Right"), QStringLiteral("Right")},
-        {QStringLiteral("Plus"), QStringLiteral("plus")},
-        {QStringLiteral("Minus"), QStringLiteral("minus")},
-        {QStringLiteral("Equal"), QStringLiteral("equal")},
-        {QStringLiteral("Comma"), QStringLiteral("comma")},
-        {QStringLiteral("Period"), QStringLiteral("period")},
-        {QStringLiteral("Slash"), QStringLiteral("slash")},
-        {QStringLiteral("Backslash"), QStringLiteral("backslash")},
-        {QStringLiteral("Semicolon"), QStringLiteral("semicolon")},
-        {QStringLiteral("Quote"), QStringLiteral("apostrophe")},
-        {QStringLiteral("Backquote"), QStringLiteral("grave")},
-        {QStringLiteral("BracketLeft"), QStringLiteral("bracketleft")},
-        {QStringLiteral("BracketRight"), QStringLiteral("bracketright")},
-    };
-    if (const auto it = names.constFind(key); it != names.constEnd())
-        return *it;
-    // Letters are bound by their lower-case keysym (an upper-case one would need Shift);
-    // digits and F1–F24 are their own names.
-    if (key.size() == 1 && key.at(0).isLetter())
-        return key.toLower();
-    return key;
-}
-
-} // namespace
 
 QString swayBindingLine(const Accelerator &accelerator, const QString &command)
 {
@@ -59,7 +15,7 @@ QString swayBindingLine(const Accelerator &accelerator, const QString &command)
         parts << QStringLiteral("Alt");
     if (accelerator.modifiers & Accelerator::Shift)
         parts << QStringLiteral("Shift");
-    parts << keysymName(accelerator.key);
+    parts << accelerator.keysymName();
     return QStringLiteral("bindsym %1 exec %2").arg(parts.join(QLatin1Char('+')), command);
 }
 

@@ -17,19 +17,34 @@ const QColor outline(0x3b, 0xaa, 0xff);
 
 } // namespace
 
-RegionOverlay::RegionOverlay(ScreenTextReader &reader, QScreen *screen, QRect geometry, QImage still)
+RegionOverlay::RegionOverlay(ScreenTextReader &reader, QScreen *screen, QRect geometry, QImage still, bool managed)
     : m_reader(reader)
     , m_geometry(geometry)
     , m_still(std::move(still))
+    , m_managed(managed)
 {
     setScreen(screen);
     // Above everything, outside the window manager's care: it never becomes the active
-    // window, so the focus stays with the application the text is for.
-    setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::Tool);
+    // window, so the focus stays with the application the text is for. A managed one is
+    // active while the user picks; the window manager gives the focus back when it goes.
+    if (managed)
+        setFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    else
+        setFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint | Qt::Tool);
     setTitle(QStringLiteral("Wordlark region picker"));
     setGeometry(geometry);
     setCursor(Qt::CrossCursor);
     connect(&reader, &ScreenTextReader::pickChanged, this, [this] { update(); });
+}
+
+void RegionOverlay::showOverScreen()
+{
+    if (m_managed) {
+        showFullScreen();
+        requestActivate();
+    } else {
+        show();
+    }
 }
 
 void RegionOverlay::paintEvent(QPaintEvent *)

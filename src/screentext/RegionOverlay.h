@@ -15,7 +15,11 @@ class RegionOverlay : public QRasterWindow
 {
     Q_OBJECT
 public:
-    RegionOverlay(ScreenTextReader &reader, QScreen *screen, QRect geometry, QImage still);
+    // `managed`: a full-screen window of the window manager's (see ScreenGrab), else one it
+    // leaves alone, above everything.
+    RegionOverlay(ScreenTextReader &reader, QScreen *screen, QRect geometry, QImage still, bool managed = false);
+    // Shows the window over its screen.
+    void showOverScreen();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -28,6 +32,7 @@ private:
     ScreenTextReader &m_reader;
     QRect m_geometry; // global logical
     QImage m_still;
+    bool m_managed = false;
 };
 
 } // namespace wl

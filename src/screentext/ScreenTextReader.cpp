@@ -8,6 +8,7 @@
 #include <QFuture>
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QScreen>
 
 namespace wl {
@@ -101,15 +102,32 @@ QImage ScreenTextReader::crop(const ScreenGrab &grab, QRect region)
 
 void ScreenTextReader::read(Done done)
 {
-    if (m_picker) {
+    if (m_picker || m_grabbing) {
         done(cancelled());
         return;
     }
-    auto grabbed = m_grabber.grab();
+    m_grabbing = true;
+    // The grab answers at once or, when the desktop asks the user first, later.
+    QPointer<ScreenTextReader> self(this);
+    m_grabber.grab([self, done = std::move(done)](ScreenGrabBackend::Grabbed grabbed) mutable {
+        if (!self)
+            return; // the application is going
+        self->m_grabbing = false;
+        self->startPicking(std::move(grabbed), std::move(done));
+    });
+}
+
+void ScreenTextReader::startPicking(ScreenGrabBackend::Grabbed grabbed, Done done)
+{
     if (!grabbed) {
-        done(failed(grabbed.error().kind == ScreenGrabFailure::NeedsX11 ? QStringLiteral("needs_x11")
-                                                                        : QStringLiteral("grab"),
-                    grabbed.error().message));
+        const ScreenGrabFailure &why = grabbed.error();
+        switch (why.kind) {
+        case ScreenGrabFailure::Cancelled: done(cancelled()); return;
+        case ScreenGrabFailure::NeedsX11: done(failed(QStringLiteral("needs_x11"), why.message)); return;
+        case ScreenGrabFailure::NeedsXwayland: done(failed(QStringLiteral("needs_xwayland"), why.message)); return;
+        case ScreenGrabFailure::Failed: break;
+        }
+        done(failed(QStringLiteral("grab"), why.message));
         return;
     }
     m_grab = std::make_unique<ScreenGrab>(std::move(*grabbed));
@@ -124,13 +142,15 @@ void ScreenTextReader::read(Done done)
     m_picker.emplace(desktop, m_grab->windows, pointer);
 
     for (const ScreenGrab::Screen &s : m_grab->screens) {
-        auto *overlay = new RegionOverlay(*this, screenAt(s.geometry), s.geometry, s.image);
+        auto *overlay = new RegionOverlay(*this, screenAt(s.geometry), s.geometry, s.image, m_grab->managedOverlays);
         m_overlays.append(overlay);
         if (s.geometry.contains(pointer) || !m_inputOwner)
             m_inputOwner = overlay;
     }
-    for (RegionOverlay *o : m_overlays)
-        o->show();
+    for (qsizetype i = 0; i < m_overlays.size(); ++i) {
+        m_overlays[i]->showOverScreen();
+        m_grabber.placeOverlay(m_overlays[i], m_grab->screens[i]);
+    }
     for (RegionOverlay *o : m_overlays)
         o->raise();
     m_grabTries = 0;
@@ -143,12 +163,45 @@ void ScreenTextReader::grabInput()
         return;
     const bool keys = m_inputOwner->setKeyboardGrabEnabled(true);
     const bool mouse = m_inputOwner->setMouseGrabEnabled(true);
-    m_inputGrabbed = keys && mouse;
+    setInputGrabbed(keys && mouse);
     if (m_inputGrabbed || ++m_grabTries > 100) {
         m_grabRetry.stop();
         return;
     }
     m_grabRetry.start();
+}
+
+void ScreenTextReader::setInputGrabbed(bool grabbed)
+{
+    if (grabbed == m_inputGrabbed)
+        return;
+    m_inputGrabbed = grabbed;
+    if (grabbed)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+bool ScreenTextReader::eventFilter(QObject *watched, QEvent *event)
+{
+    // While the picker holds the keyboard every key the application gets is the picker's. Qt
+    // hands a key to the window it last saw take the focus, though, and the window manager may
+    // give one of this application's windows the focus during the pick (the keyboard grab does
+    // not stop that): such keys go to the picker, and no shortcut of that window fires.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+        return false;
+    if (!watched->isWindowType() || !m_inputOwner)
+        return false;
+    for (RegionOverlay *o : std::as_const(m_overlays))
+        if (watched == o)
+            return false;
+    if (type == QEvent::ShortcutOverride) {
+        event->accept();
+        return true;
+    }
+    QCoreApplication::sendEvent(m_inputOwner, event);
+    return true;
 }
 
 void ScreenTextReader::handle(const std::function<void(RegionPicker &)> &step)
@@ -164,7 +217,7 @@ void ScreenTextReader::handle(const std::function<void(RegionPicker &)> &step)
 void ScreenTextReader::closeOverlays()
 {
     m_grabRetry.stop();
-    m_inputGrabbed = false;
+    setInputGrabbed(false);
     if (m_inputOwner) {
         m_inputOwner->setKeyboardGrabEnabled(false);
         m_inputOwner->setMouseGrabEnabled(false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ScreenGrabBackend.h"
 #include "screentext/RegionPicker.h"
 
 #include <QImage>
@@ -19,19 +20,20 @@ namespace wl {
 
 class OcrEngine;
 class RegionOverlay;
-class ScreenGrabBackend;
-struct ScreenGrab;
 
 // "截图取词"'s host side: takes a still of the desktop, shows it frozen and dimmed on every
 // screen, lets the user pick a region (RegionPicker), then reads the text in it (OcrEngine)
 // and answers once with a JSON object:
 //   {status: "read", text, language ("eng" | "chi_sim"), x, y, width, height}
 //   {status: "cancelled"}                     Esc, a right click, or an empty pick
-//   {status: "failed", kind, message}         kind: "needs_x11", "grab", "too_small",
+//   {status: "cancelled"}                     ... or when the desktop asked and the user said no
+//   {status: "failed", kind, message}         kind: "needs_x11" (no way to capture this
+//                                             desktop), "needs_xwayland", "grab", "too_small",
 //                                             "too_large", "uniform", "no_model", "failed"
 // The overlays hold the keyboard and the pointer only while the user picks: the window that
-// had the focus keeps it all along. A second read while one is picking is answered
-// "cancelled" at once.
+// had the focus keeps it all along. While they hold the keyboard every key the application
+// gets is the picker's, whichever of its windows Qt would hand it to. A second read while one
+// is taking the still or picking is answered "cancelled" at once.
 // Thread: UI thread. `grabber` and `engine` must outlive the reader.
 class ScreenTextReader : public QObject
 {
@@ -54,6 +56,9 @@ public:
     // ratio of the screens it covers. Pure; public for tests.
     static QImage crop(const ScreenGrab &grab, QRect region);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 Q_SIGNALS:
     // The picker's state changed (for the overlays to repaint).
     void pickChanged();
@@ -63,10 +68,12 @@ Q_SIGNALS:
 private:
     friend class RegionOverlay;
     const RegionPicker &picker() const { return *m_picker; }
+    void startPicking(ScreenGrabBackend::Grabbed grabbed, Done done);
     void handle(const std::function<void(RegionPicker &)> &step);
     void finishPick();
     void closeOverlays();
     void grabInput();
+    void setInputGrabbed(bool grabbed);
 
     ScreenGrabBackend &m_grabber;
     OcrEngine &m_engine;
@@ -77,6 +84,7 @@ private:
     QTimer m_grabRetry;
     int m_grabTries = 0;
     bool m_inputGrabbed = false;
+    bool m_grabbing = false; // the still is being taken
     Done m_done;
 };
 

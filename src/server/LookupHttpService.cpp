@@ -3,10 +3,10 @@
 #include "engine/LookupEngine.h"
 #include "engine/QueryText.h"
 
-#include <QRegularExpression>
-
 #include <QString>
+
 #include <algorithm>
+#include <optional>
 #include <thread>
 
 namespace wl {
@@ -25,6 +25,39 @@ bool sameSecret(QByteArrayView a, const QByteArray &b)
 HttpReply text(int status, const QString &message)
 {
     return {status, "text/plain; charset=utf-8", message.toUtf8()};
+}
+
+// A path segment of the interface: 1 to `longest` ASCII letters, digits, '_' or '-'.
+bool isSegment(QByteArrayView s, qsizetype longest)
+{
+    return !s.isEmpty() && s.size() <= longest && std::all_of(s.begin(), s.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+    });
+}
+
+struct LookupPath {
+    QByteArrayView token; // empty: none in the path
+    QByteArrayView model;
+};
+
+// [/<token>]/api/v1/<model>, read in place.
+std::optional<LookupPath> lookupPath(QByteArrayView path)
+{
+    static constexpr QByteArrayView api("/api/v1/");
+    QByteArrayView token;
+    if (!path.startsWith(api)) {
+        const qsizetype slash = path.size() > 1 && path[0] == '/' ? path.indexOf('/', 1) : -1;
+        if (slash < 0)
+            return std::nullopt;
+        token = path.sliced(1, slash - 1);
+        path = path.sliced(slash);
+        if (!isSegment(token, 128) || !path.startsWith(api))
+            return std::nullopt;
+    }
+    const QByteArrayView model = path.sliced(api.size());
+    if (!isSegment(model, 32))
+        return std::nullopt;
+    return LookupPath{token, model};
 }
 
 // A lookup's reply as HTTP serves it: the answer's JSON, or the error's text.
@@ -58,29 +91,28 @@ HttpReply lookupErrorPage(int status)
 HttpServer::Router lookupRouter(std::shared_ptr<const LookupEngine> engine, const QByteArray &token)
 {
     return [engine = std::move(engine), token](const HttpRequest &req) -> HttpRoute {
-        static const QRegularExpression route(
-            QStringLiteral("^(?:/([0-9A-Za-z_-]{1,128}))?/api/v1/([0-9A-Za-z_-]{1,32})$"));
         const QByteArray path = req.path();
         if (path == "/healthz")
             return {text(200, QStringLiteral("ok")), {}};
-        const auto m = route.match(QString::fromLatin1(path));
-        if (!m.hasMatch())
+        const std::optional<LookupPath> route = lookupPath(path);
+        if (!route)
             return {lookupErrorPage(404), {}};
-        const QByteArray pathToken = m.captured(1).toLatin1();
         if (token.isEmpty()) {
-            if (!pathToken.isEmpty())
+            if (!route->token.isEmpty())
                 return {lookupErrorPage(404), {}};
         } else {
             const QByteArray auth = req.header("Authorization");
             const bool bearer = auth.startsWith("Bearer ") && sameSecret(QByteArrayView(auth).sliced(7), token);
-            if (!bearer && !sameSecret(pathToken, token))
+            if (!bearer && !sameSecret(route->token, token))
                 return {text(401, QStringLiteral("未授权：需要正确的访问令牌")), {}};
         }
-        auto request = lookupRequestFromWire(m.capturedView(2), QString::fromUtf8(req.queryValue("kind")),
-                                             QString::fromUtf8(req.queryValue("engine")),
-                                             QString::fromUtf8(req.queryValue("tone")), req.queryValue("query"));
+        auto request =
+            lookupRequestFromWire(QString::fromLatin1(route->model), QString::fromUtf8(req.queryValue("kind")),
+                                  QString::fromUtf8(req.queryValue("engine")),
+                                  QString::fromUtf8(req.queryValue("tone")), req.queryValue("query"));
         if (!request)
             return {httpReply(request.error()), {}};
+        request->jsonOnly = true; // the reply is served as its JSON
         auto abandoned = std::make_shared<std::atomic<bool>>(false);
         request->abandoned = abandoned;
         // A dictionary answer is made here, on the I/O thread that read the request (one of

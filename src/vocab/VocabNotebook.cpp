@@ -126,6 +126,20 @@ private:
     int m_rc = SQLITE_OK;
 };
 
+// The number a "SELECT count(*) …" statement gives, its parameters bound in order.
+template <class... Values>
+Result<int> countOf(sqlite3 *db, const char *sql, const Values &...values)
+{
+    Statement s(db, sql);
+    if (!s.ok())
+        return fail(s.error());
+    int i = 0;
+    (s.bind(++i, values), ...);
+    if (s.step() != SQLITE_ROW)
+        return fail(s.error());
+    return int(s.integer(0));
+}
+
 VocabEntry entryFrom(const Statement &s)
 {
     VocabEntry e;
@@ -311,13 +325,10 @@ Result<VocabEntry> VocabNotebook::save(const Save &in)
             e.word = word;
             e.added = at;
             e.due = at;
-            Statement h(m_db, "SELECT count(*) FROM lookup_history WHERE key = ?1");
-            if (!h.ok())
-                return fail(h.error());
-            h.bind(1, key);
-            if (h.step() != SQLITE_ROW)
-                return fail(h.error());
-            e.lookups = std::max(1, int(h.integer(0)));
+            const Result<int> lookups = countOf(m_db, "SELECT count(*) FROM lookup_history WHERE key = ?1", key);
+            if (!lookups)
+                return fail(lookups.error());
+            e.lookups = std::max(1, *lookups);
         } else {
             e = **found;
             e.lookups += 1;
@@ -353,10 +364,7 @@ Result<QList<VocabEntry>> VocabNotebook::list() const
 
 Result<int> VocabNotebook::count() const
 {
-    Statement s(m_db, "SELECT count(*) FROM word");
-    if (!s.ok() || s.step() != SQLITE_ROW)
-        return fail(s.error());
-    return int(s.integer(0));
+    return countOf(m_db, "SELECT count(*) FROM word");
 }
 
 int VocabNotebook::elapsedDays(const VocabEntry &entry, const QDateTime &at)
@@ -444,13 +452,7 @@ Result<std::optional<VocabEntry>> VocabNotebook::nextDue(const QDateTime &now) c
 
 Result<int> VocabNotebook::dueCount(const QDateTime &now) const
 {
-    Statement s(m_db, "SELECT count(*) FROM word WHERE due < ?1");
-    if (!s.ok())
-        return fail(s.error());
-    s.bind(1, endOfLocalDay(now));
-    if (s.step() != SQLITE_ROW)
-        return fail(s.error());
-    return int(s.integer(0));
+    return countOf(m_db, "SELECT count(*) FROM word WHERE due < ?1", endOfLocalDay(now));
 }
 
 Result<std::optional<QDateTime>> VocabNotebook::earliestDue() const
@@ -524,13 +526,7 @@ Result<void> VocabNotebook::recordLookup(const QString &word, const QString &whe
 
 Result<int> VocabNotebook::historyCount(const QString &word) const
 {
-    Statement s(m_db, "SELECT count(*) FROM lookup_history WHERE key = ?1");
-    if (!s.ok())
-        return fail(s.error());
-    s.bind(1, vocabKey(word));
-    if (s.step() != SQLITE_ROW)
-        return fail(s.error());
-    return int(s.integer(0));
+    return countOf(m_db, "SELECT count(*) FROM lookup_history WHERE key = ?1", vocabKey(word));
 }
 
 Result<void> VocabNotebook::clearHistory()

@@ -124,6 +124,36 @@ class TestAiService : public QObject
 private slots:
     void initTestCase() { wl::test::clearProxyEnvironment(); }
 
+    // The kinds the engine lets the AI answer for a word are those an AI task answers, and a
+    // word's lookup of that kind asks the task.
+    void wordFeaturesHaveTheirTask_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("task"); // -1: the AI translates the text instead
+        QTest::newRow("prefix") << int(LookupKind::Prefix) << -1;
+        QTest::newRow("suggestion") << int(LookupKind::Suggestion) << int(AiTask::Related);
+        QTest::newRow("form") << int(LookupKind::Form) << -1;
+        QTest::newRow("antonym") << int(LookupKind::Antonym) << int(AiTask::Antonyms);
+        QTest::newRow("example") << int(LookupKind::Example) << int(AiTask::Examples);
+    }
+    void wordFeaturesHaveTheirTask()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, task);
+        const auto k = LookupKind(kind);
+        QCOMPARE(lookupKindRow(k).aiWordFeature, task >= 0);
+        QCOMPARE(aiTaskForFeature(k).has_value(), task >= 0);
+        SentenceRequest word;
+        word.kind = k;
+        word.dictionaryAnswer = LookupAnswer();
+        QCOMPARE(int(aiTaskFor(word)), task >= 0 ? task : int(AiTask::Translate));
+        SentenceRequest sentence;
+        sentence.kind = k;
+        QCOMPARE(aiTaskFor(sentence), AiTask::Translate);
+        sentence.model = LookupModel::Polish;
+        QCOMPARE(aiTaskFor(sentence), AiTask::Polish);
+    }
+
     void requestCarriesTextToneModelAndKey_data()
     {
         QTest::addColumn<QString>("model");

@@ -21,6 +21,16 @@ if(TARGET tst_sway_app)
   set_tests_properties(tst_sway_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   add_dependencies(tst_sway_app wordlark_qt_receiver wordlark-cli)
 endif()
+# The whole app natively on Wayland: sway without Xwayland, no X server at all.
+if(TARGET tst_sway_native_app)
+  set_tests_properties(tst_sway_native_app PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "WORDLARK_SWAY_XWAYLAND=0")
+  add_dependencies(tst_sway_native_app wordlark_qt_receiver wordlark-cli)
+endif()
+# Natively on weston, Qt's Wayland platform chosen by the user although Xwayland is there.
+if(TARGET tst_weston_native_app)
+  set_tests_properties(tst_weston_native_app PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=wayland")
+  add_dependencies(tst_weston_native_app wordlark-cli)
+endif()
 # The remote show test takes the keyboard away with a plain Xlib window.
 add_dependencies(tst_x11_remote wordlark_xlib_receiver)
 # 截图取词 end to end: two monitors side by side, so the picker covers both and reads either.
@@ -30,4 +40,15 @@ set_tests_properties(tst_x11_ocr PROPERTIES ENVIRONMENT "WORDLARK_X11_MONITORS=1
 if(TARGET tst_weston_app)
   set_tests_properties(tst_weston_app PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
   add_dependencies(tst_weston_app wordlark-cli wordlark_qt_receiver)
+endif()
+
+# 截图取词 in a headless sway session: the still through screencopy, a native Wayland field read.
+if(TARGET tst_sway_ocr)
+  set_tests_properties(tst_sway_ocr PROPERTIES RUN_SERIAL TRUE ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  add_dependencies(tst_sway_ocr wordlark_qt_receiver wordlark-cli)
+endif()
+# 截图取词 on a desktop without screencopy (weston): the still from a fake desktop portal.
+if(TARGET tst_weston_ocr)
+  set_tests_properties(tst_weston_ocr PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=xcb")
+  add_dependencies(tst_weston_ocr wordlark-cli wordlark_fake_portal)
 endif()

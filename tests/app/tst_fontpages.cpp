@@ -1,14 +1,22 @@
-// Font file pages given back: which mappings are dropped, which are left alone, and that what
-// is read there afterwards is the file's content (text still draws).
+// Font file pages given back: which mappings are dropped, which are left alone, that what
+// is read there afterwards is the file's content (text still draws), and when the app's
+// windows give them back.
+#include "app/AppConfig.h"
 #include "app/FontPages.h"
+#include "app/WindowShell.h"
+#include "assistant/FrontEnd.h"
+#include "support/FakeHostChannel.h"
+#include "support/TempHome.h"
 
 #include <QFile>
 #include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -155,10 +163,84 @@ private Q_SLOTS:
         QVERIFY(std::memcmp(bytes, expected.constData(), size) == 0);
         munmap(map, size);
     }
+
+    // The real windows: a panel just shown, one put away, or one left shown without input for
+    // a while gives back what was read; one left alone after that keeps it.
+    void windowsGiveBackWhenShownHiddenOrAtRest_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("firstCharacter"); // of the Han characters drawn, none drawn before
+        QTest::newRow("hidden") << "hide" << 0x4E00;
+        QTest::newRow("at rest after a key") << "key" << 0x5200;
+        QTest::newRow("at rest after a click") << "click" << 0x5600;
+        QTest::newRow("at rest after a wheel turn") << "wheel" << 0x5A00;
+    }
+    void windowsGiveBackWhenShownHiddenOrAtRest()
+    {
+        QFETCH(QString, how);
+        QFETCH(int, firstCharacter);
+        // Text no one has drawn yet, so that drawing it reads the font files.
+        int next = firstCharacter;
+        const auto unseenText = [&next] {
+            QString text;
+            for (int i = 0; i < 40; ++i)
+                text += QChar(char16_t(next++));
+            return text;
+        };
+        wl::test::TempHome home;
+        EventBus bus;
+        wl::test::FakeHostState state;
+        wl::test::FakeHostChannel mainHost(QStringLiteral("main"), &bus, &state);
+        wl::test::FakeHostChannel pickHost(QStringLiteral("pick"), &bus, &state);
+        FrontEnd mainFrontEnd(mainHost);
+        FrontEnd pickFrontEnd(pickHost);
+        WindowShell shell;
+        QVERIFY(shell.createWindows(
+            appConfig(), {{QStringLiteral("main"), &mainFrontEnd}, {QStringLiteral("pick"), &pickFrontEnd}}));
+        // The pass made once the views are built, over.
+        QCoreApplication::processEvents();
+        QThreadPool::globalInstance()->waitForDone();
+
+        // Read before the launcher shows; given back a moment after it was shown.
+        QVERIFY(darkPixels(drawn(unseenText())) > 100);
+        QVERIFY(residentFontKiB() > 0);
+        QQuickWindow *w = shell.window(QStringLiteral("main"));
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+        bus.post(QStringLiteral("global_show"));
+        QTRY_COMPARE_WITH_TIMEOUT(residentFontKiB(), 0, WindowShell::kRestMs + 5000);
+        QThreadPool::globalInstance()->waitForDone();
+
+        // Read while it is up, then left alone: kept (nothing tells the windows it was drawn).
+        QVERIFY(darkPixels(drawn(unseenText())) > 100);
+        QVERIFY(residentFontKiB() > 0);
+        QTest::qWait(WindowShell::kRestMs + 500);
+        QVERIFY(residentFontKiB() > 0);
+
+        const QPoint middle(w->width() / 2, w->height() / 2);
+        if (how == QLatin1String("hide")) {
+            w->hide();
+        } else if (how == QLatin1String("key")) {
+            QTest::keyClick(w, Qt::Key_Shift);
+        } else if (how == QLatin1String("click")) {
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, middle);
+        } else {
+            QWheelEvent wheel(middle, w->mapToGlobal(middle), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                              Qt::NoScrollPhase, false);
+            QGuiApplication::sendEvent(w, &wheel);
+        }
+        // A moment of use keeps it; the rest that follows gives it back.
+        if (how != QLatin1String("hide"))
+            QVERIFY(residentFontKiB() > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(residentFontKiB(), 0, WindowShell::kRestMs + 5000);
+        // And text still draws from what is read again.
+        QVERIFY(darkPixels(drawn(unseenText())) > 100);
+    }
 };
 
 int main(int argc, char **argv)
 {
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
     QGuiApplication app(argc, argv);
     TestFontPages t;
     return QTest::qExec(&t, argc, argv);

@@ -231,14 +231,16 @@ private Q_SLOTS:
         else
             QTRY_VERIFY_WITH_TIMEOUT(pick()->x() > screen.width() / 2 && pick()->y() > screen.height() / 2, 3000);
         QTest::qWait(200); // any later move by the compositor has come
+        // sway centres the window again whenever its size changes; the pop-up goes back to its
+        // place at once (the check waits for that, never for a fixed time alone).
+        if (fits)
+            QTRY_COMPARE_WITH_TIMEOUT(pick()->position(), field.center() + QPoint(5, 5), 3000);
         QVERIFY2(screen.contains(pick()->geometry()),
                  qPrintable(QStringLiteral("pick at %1,%2 size %3x%4")
                                 .arg(pick()->x())
                                 .arg(pick()->y())
                                 .arg(pick()->width())
                                 .arg(pick()->height())));
-        if (fits)
-            QCOMPARE(pick()->position(), field.center() + QPoint(5, 5));
     }
 
     // A sentence: translated; Enter types the answer into the Wayland field in place of the

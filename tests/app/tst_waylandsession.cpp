@@ -4,6 +4,7 @@
 #include "app/AppConfig.h"
 #include "app/WaylandSession.h"
 #include "bridge/KeyValueStore.h"
+#include "platform/DesktopSession.h"
 #include "support/TempHome.h"
 
 #include <QFile>
@@ -88,27 +89,60 @@ private Q_SLOTS:
         QCOMPARE(WaylandSession::detected(), wayland);
     }
 
-    // In a Wayland session Qt runs on X11 unless the user named a platform himself.
-    void prefersX11OnlyWhenTheUserChoseNothing_data()
+    // The platform in a Wayland session, from the user's choice and whether an X server
+    // answers.
+    void platformChoice_data()
+    {
+        QTest::addColumn<bool>("wayland");
+        QTest::addColumn<QString>("userChoice");
+        QTest::addColumn<bool>("xServer");
+        QTest::addColumn<QString>("platform");
+        QTest::newRow("wayland with Xwayland") << true << QString() << true << QStringLiteral("xcb");
+        QTest::newRow("wayland without an X server") << true << QString() << false << QStringLiteral("wayland");
+        QTest::newRow("user chose wayland, Xwayland there") << true << QStringLiteral("wayland") << true << QString();
+        QTest::newRow("user chose xcb, no X server") << true << QStringLiteral("xcb") << false << QString();
+        QTest::newRow("x11 session") << false << QString() << true << QString();
+        QTest::newRow("x11 session, X server gone") << false << QString() << false << QString();
+    }
+    void platformChoice()
+    {
+        QFETCH(bool, wayland);
+        QFETCH(QString, userChoice);
+        QFETCH(bool, xServer);
+        QFETCH(QString, platform);
+        QCOMPARE(chooseQtPlatform(wayland, userChoice, xServer), platform);
+    }
+
+    // The choice as the process entry makes it: Qt's platform is set before Qt starts, and
+    // a user's own QT_QPA_PLATFORM is left alone. No X server answers here: on an unset
+    // DISPLAY or on one nobody serves, a Wayland session runs natively.
+    void choosesThePlatformOnlyWhenTheUserChoseNothing_data()
     {
         QTest::addColumn<QByteArray>("sessionType");
+        QTest::addColumn<QByteArray>("x11Display");
         QTest::addColumn<QByteArray>("platformBefore");
         QTest::addColumn<QByteArray>("platformAfter");
         const QByteArray unset;
-        QTest::newRow("wayland, no choice") << QByteArray("wayland") << unset << QByteArray("xcb");
+        QTest::newRow("wayland, no DISPLAY") << QByteArray("wayland") << unset << unset << QByteArray("wayland");
+        QTest::newRow("wayland, DISPLAY nobody serves")
+            << QByteArray("wayland") << QByteArray(":4711") << unset << QByteArray("wayland");
+        QTest::newRow("wayland, user chose xcb")
+            << QByteArray("wayland") << unset << QByteArray("xcb") << QByteArray("xcb");
         QTest::newRow("wayland, user chose wayland")
-            << QByteArray("wayland") << QByteArray("wayland") << QByteArray("wayland");
-        QTest::newRow("x11 session") << QByteArray("x11") << unset << unset;
+            << QByteArray("wayland") << QByteArray(":4711") << QByteArray("wayland") << QByteArray("wayland");
+        QTest::newRow("x11 session") << QByteArray("x11") << unset << unset << unset;
     }
-    void prefersX11OnlyWhenTheUserChoseNothing()
+    void choosesThePlatformOnlyWhenTheUserChoseNothing()
     {
         QFETCH(QByteArray, sessionType);
+        QFETCH(QByteArray, x11Display);
         QFETCH(QByteArray, platformBefore);
         QFETCH(QByteArray, platformAfter);
         EnvValue type("XDG_SESSION_TYPE", sessionType);
         EnvValue display("WAYLAND_DISPLAY", QByteArray());
+        EnvValue x11("DISPLAY", x11Display);
         EnvValue platform("QT_QPA_PLATFORM", platformBefore);
-        WaylandSession::preferX11();
+        WaylandSession::choosePlatform();
         QCOMPARE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"), !platformAfter.isNull());
         QCOMPARE(qgetenv("QT_QPA_PLATFORM"), platformAfter);
     }

@@ -56,20 +56,6 @@ QString clipboardText()
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
-// Whether a visible text item under `root` reads `text`.
-bool showsText(QQuickItem *root, const QString &text)
-{
-    if (!root)
-        return false;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->isVisible() && child->inherits("QQuickText") && child->property("text").toString() == text)
-            return true;
-        if (showsText(child, text))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 class TestWestonApp : public QObject
@@ -122,7 +108,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(wl::test::bodyName(controller()->body()), QStringLiteral("permission"), 10000);
         QTRY_VERIFY(shown("pickPermission"));
         QVERIFY(shown("pickOpenSettings"));
-        QVERIFY(showsText(item("pickPermission"), QStringLiteral("此桌面不允许读取选中的文本")));
+        QVERIFY(visibleText(item("pickPermission"), QStringLiteral("此桌面不允许读取选中的文本")));
         shot(QStringLiteral("permission"));
         app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));
         QTRY_VERIFY_WITH_TIMEOUT(!viewable(pick()), 10000);
@@ -142,8 +128,8 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(wl::test::bodyName(controller()->body()), QStringLiteral("notTyped"), 15000);
         QCOMPARE(controller()->property("pasteProblem").toString(), QStringLiteral("no_way"));
         QTRY_VERIFY_WITH_TIMEOUT(viewable(pick()) && shown("pickNotTyped"), 10000);
-        QVERIFY(showsText(item("pickNotTyped"), QStringLiteral("此桌面不允许向其他程序键入文字")));
-        QVERIFY(showsText(item("pickNotTyped"), QStringLiteral("结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴")));
+        QVERIFY(visibleText(item("pickNotTyped"), QStringLiteral("此桌面不允许向其他程序键入文字")));
+        QVERIFY(visibleText(item("pickNotTyped"), QStringLiteral("结果已复制到剪贴板，请在目标窗口中按 Ctrl+V 粘贴")));
         QTRY_COMPARE_WITH_TIMEOUT(clipboardText(), text, 5000);
         shot(QStringLiteral("not-typed"));
         app->frontEnd(QStringLiteral("pick"))->host().emitEvent(QStringLiteral("global_pick_hide"));

@@ -8,6 +8,7 @@
 #include "assistant/HostChannel.h"
 #include "assistant/PickStore.h"
 #include "assistant/SettingShortcuts.h"
+#include "platform/x11/X11QtConnection.h"
 #include "screentext/ScreenTextReader.h"
 #include "support/PickAppTest.h"
 #include "support/PickBodyName.h"
@@ -227,9 +228,26 @@ private Q_SLOTS:
     }
 
     // The keyboard alone: the first arrow outlines the window under the pointer, Enter takes it.
+    // The keys are the picker's while it holds the keyboard, also when one of the application's
+    // own windows is given the focus meanwhile (the window manager may do that at any time: on a
+    // loaded machine a late focus change after the pop-up before had closed did).
+    void keyboardTakesARegion_data()
+    {
+        QTest::addColumn<bool>("focusMoves");
+        QTest::newRow("focus stays") << false;
+        QTest::newRow("focus moves to an own window while picking") << true;
+    }
     void keyboardTakesARegion()
     {
+        QFETCH(bool, focusMoves);
         QVERIFY(startPicking(onScreen(*sentenceWindow, QPoint(30, 10))));
+        if (focusMoves) {
+            xcb_connection_t *c = x11::connection();
+            xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, idOf(wordWindow.get()), XCB_CURRENT_TIME);
+            xcb_flush(c);
+            QTRY_COMPARE(QGuiApplication::focusWindow(), wordWindow.get());
+            QVERIFY(reader()->inputGrabbed());
+        }
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Right")}));
         QTRY_VERIFY(reader()->picking());
         QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));

@@ -67,6 +67,28 @@ class TestPickStore : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // A setter signals a real change once, and the same value again not at all.
+    void settersSignalRealChangesOnly()
+    {
+        Rig r;
+        QSignalSpy uuid(&r.store, &PickStore::uuidUpdated);
+        QSignalSpy loading(&r.store, &PickStore::loadingUpdated);
+        QSignalSpy model(&r.store, &PickStore::modelUpdated);
+        r.store.setUuid(QStringLiteral("a"));
+        r.store.setUuid(QStringLiteral("a"));
+        r.store.setLoading(true);
+        r.store.setLoading(true);
+        r.store.setModel(QStringLiteral("translation")); // the value it has
+        r.store.setModel(QStringLiteral("polish"));
+        r.store.setModel(QStringLiteral("polish"));
+        QCOMPARE(uuid.count(), 1);
+        QCOMPARE(loading.count(), 1);
+        QCOMPARE(model.count(), 1);
+        QCOMPARE(r.store.uuid(), QStringLiteral("a"));
+        QVERIFY(r.store.loading());
+        QCOMPARE(r.store.model(), QStringLiteral("polish"));
+    }
+
     void initialState()
     {
         Rig r;

@@ -2,12 +2,14 @@
 // released in a chosen order, so races between lookups are deterministic.
 #include "assistant/GlobalStore.h"
 #include "assistant/LookupClient.h"
+#include "assistant/PickStore.h"
 #include "assistant/SettingStore.h"
 #include "assistant/TranslateStore.h"
 #include "support/FakeHostChannel.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMetaProperty>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -105,6 +107,24 @@ class TestTranslateStore : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    // The views read the stores' state and never write it: the stores' operations (and the
+    // pick controller) do.
+    void stateIsReadOnlyForTheViews_data()
+    {
+        QTest::addColumn<const QMetaObject *>("store");
+        QTest::newRow("translate") << &TranslateStore::staticMetaObject;
+        QTest::newRow("pick") << &PickStore::staticMetaObject;
+    }
+    void stateIsReadOnlyForTheViews()
+    {
+        QFETCH(const QMetaObject *, store);
+        QStringList writable;
+        for (int i = store->propertyOffset(); i < store->propertyCount(); ++i)
+            if (store->property(i).isWritable())
+                writable << QString::fromLatin1(store->property(i).name());
+        QCOMPARE(writable, QStringList());
+    }
+
     void initialState()
     {
         Rig r;

@@ -322,6 +322,78 @@ private slots:
         QCOMPARE(lookupFromWire(engine, "translation", "prefix", "", "concise", "hello").status, 200);
     }
 
+    // Answers served again from the cache of recent answers, typed and as JSON, are those
+    // made afresh by an engine that keeps none; an asker of JSON alone (a server) gets the
+    // same JSON, also when the answer was first made for one that read it typed.
+    void cachedAnswersAreTheFreshOnes_data()
+    {
+        QTest::addColumn<QByteArray>("query");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QList<bool>>("jsonOnly"); // of each ask in turn
+        const QList<QPair<QByteArray, QString>> asks{
+            {"hello", "prefix"},   {"hel", "prefix"},   {"helped", "prefix"}, {"xeroxed", "prefix"},
+            {"teh", "prefix"},     {"go", "form"},      {"hot", "antonym"},   {"happy", "suggestion"},
+            {"hello", "example"},  {"cold", "example"}, {"中国", "prefix"},   {"中國", "form"},
+            {"zhongguo", "prefix"}};
+        for (const auto &[query, kind] : asks) {
+            const QByteArray name = query + ' ' + kind.toUtf8();
+            QTest::newRow(name + ", typed") << query << kind << QList<bool>{false, false, false};
+            QTest::newRow(name + ", json") << query << kind << QList<bool>{true, true, true};
+            QTest::newRow(name + ", typed then json") << query << kind << QList<bool>{false, true, true};
+            QTest::newRow(name + ", json then typed") << query << kind << QList<bool>{true, true, false};
+        }
+    }
+    void cachedAnswersAreTheFreshOnes()
+    {
+        QFETCH(QByteArray, query);
+        QFETCH(QString, kind);
+        QFETCH(QList<bool>, jsonOnly);
+        auto request = lookupRequestFromWire(u"translation", kind, u"", u"concise", query);
+        QVERIFY(request);
+        const LookupEngine uncached(m_engine->databasePath(), nullptr, 0);
+        const LookupReply fresh = uncached.lookup(*request);
+        QCOMPARE(fresh.status, 200);
+        const LookupEngine cached(m_engine->databasePath());
+        for (qsizetype i = 0; i < jsonOnly.size(); ++i) {
+            request->jsonOnly = jsonOnly[i];
+            const LookupReply reply = cached.lookup(*request);
+            QCOMPARE(reply.status, 200);
+            // A typed reader does not ask for the JSON: it may not be written yet for the next.
+            if (jsonOnly[i])
+                QCOMPARE(reply.httpBody(), fresh.httpBody());
+            else
+                QVERIFY(reply.answer == fresh.answer);
+        }
+    }
+
+    // Threads making different answers at once each get their own, with nothing kept between
+    // lookups (every answer is made from the dictionary).
+    void concurrentDifferentLookupsAgree()
+    {
+        const LookupEngine uncached(m_engine->databasePath(), nullptr, 0);
+        const QList<QPair<QByteArray, QString>> asks{{"hello", "prefix"},  {"he", "prefix"},        {"teh", "prefix"},
+                                                     {"go", "form"},       {"happy", "suggestion"}, {"中国", "prefix"},
+                                                     {"xeroxed", "prefix"}};
+        QList<QByteArray> expected;
+        for (const auto &[query, kind] : asks)
+            expected.append(lookupFromWire(uncached, "translation", kind, "", "concise", query).httpBody());
+        std::atomic<int> mismatches = 0;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t) {
+            threads.emplace_back([&, t] {
+                for (int i = 0; i < 300; ++i) {
+                    const qsizetype k = (i + t) % asks.size();
+                    const auto &[query, kind] = asks[k];
+                    if (lookupFromWire(uncached, "translation", kind, "", "concise", query).httpBody() != expected[k])
+                        ++mismatches;
+                }
+            });
+        }
+        for (auto &t : threads)
+            t.join();
+        QCOMPARE(mismatches.load(), 0);
+    }
+
     void concurrentLookupsAgree()
     {
         const QByteArray expected = ask("hel").httpBody();

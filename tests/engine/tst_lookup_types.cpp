@@ -49,6 +49,8 @@ private slots:
         QTest::newRow("no model") << "" << "prefix" << "" << "" << "未知的模式" << 0 << false << 0;
         QTest::newRow("model") << "translate" << "prefix" << "" << "" << "未知的模式“translate”" << 0 << false << 0;
         QTest::newRow("kind") << "translation" << "synonym" << "" << "" << "未知的查询类型“synonym”" << 0 << false << 0;
+        QTest::newRow("kind, the kinds there are named") << "translation" << "synonym" << "" << ""
+            << "未知的查询类型“synonym”：应为 prefix、suggestion、form、antonym 或 example" << 0 << false << 0;
         QTest::newRow("case counts") << "translation" << "Antonym" << "" << "" << "未知的查询类型" << 0 << false << 0;
         QTest::newRow("engine") << "translation" << "prefix" << "gpt" << "" << "未知的引擎“gpt”" << 0 << false << 0;
         QTest::newRow("tone") << "translation" << "prefix" << "" << "rude" << "未知的语气“rude”" << 0 << false << 0;

@@ -8,6 +8,8 @@
 #include "platform/fake/FakePointerBackend.h"
 
 #include <QDeadlineTimer>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTest>
 #include <QWindow>
 
@@ -259,6 +261,37 @@ private slots:
         QVERIFY(!f.pick.isVisible());
         QCOMPARE(f.main.position(), QPoint(0, 0));
         QVERIFY(f.panels.calls().isEmpty());
+    }
+
+    // Where no reading place is known, the pick window opens where the launcher was last
+    // placed, whole on the screen that holds it.
+    void setPickPosFallsBackToTheLaunchersPlace_data()
+    {
+        QTest::addColumn<QPoint>("launcherAt");
+        QTest::addColumn<bool>("onScreen"); // the launcher lies on the screen
+        QTest::newRow("launcher on the screen") << QPoint(40, 30) << true;
+        QTest::newRow("launcher past the bottom-right edge") << QPoint(5000, 4000) << false;
+        QTest::newRow("launcher left of and above the screen") << QPoint(-3000, -2000) << false;
+    }
+    void setPickPosFallsBackToTheLaunchersPlace()
+    {
+        QFETCH(QPoint, launcherAt);
+        QFETCH(bool, onScreen);
+        Fixture f;
+        f.main.setGeometry(QRect(launcherAt, QSize(300, 200)));
+        f.pick.resize(200, 100);
+        f.commands->initSpotlightPick();
+        f.pointer.setPosition(QPoint(700, 500)); // stale: not to be used
+        f.pointer.setReadingPlaceKnown(false);
+        const QPoint before = f.pick.position();
+        const auto answer = f.call(QStringLiteral("set_pick_pos"), QStringLiteral("pick"));
+        QVERIFY(answer && answer->has_value());
+        QTRY_VERIFY(f.pick.position() != before);
+        const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(screen.contains(f.pick.geometry()),
+                 qPrintable(QStringLiteral("pick at %1,%2").arg(f.pick.x()).arg(f.pick.y())));
+        if (onScreen)
+            QCOMPARE(f.pick.position(), launcherAt + QPoint(5, 5));
     }
 
     // The headless host has no windows: each window command rejects and says why.

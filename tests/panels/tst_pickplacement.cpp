@@ -114,6 +114,51 @@ private slots:
         QCOMPARE(pick_placement::keepOnArea(rect, area), topLeft);
     }
 
+    // Neither the pointer nor the window being read is known: the pick window opens at the
+    // launcher's last place, kept whole on the screen that holds most of the launcher.
+    void anchorAtLauncher_data()
+    {
+        QTest::addColumn<QRect>("launcher");
+        QTest::addColumn<QList<QRect>>("screens");
+        QTest::addColumn<QPoint>("anchor");
+        QTest::addColumn<QPoint>("pickTopLeft"); // a 400×150 pick window placed from the anchor
+        const QRect left(0, 0, 1280, 800);
+        const QRect right(1280, 0, 1024, 768);
+        const QList<QRect> two{left, right};
+        QTest::newRow("inside the left screen")
+            << QRect(100, 80, 620, 550) << two << QPoint(100, 80) << QPoint(105, 85);
+        QTest::newRow("inside the right screen")
+            << QRect(1400, 100, 620, 550) << two << QPoint(1400, 100) << QPoint(1405, 105);
+        QTest::newRow("across both, mostly right")
+            << QRect(1200, 100, 620, 550) << two << QPoint(1280, 100) << QPoint(1285, 105);
+        QTest::newRow("across both, mostly left")
+            << QRect(900, 100, 620, 550) << two << QPoint(875, 100) << QPoint(880, 105);
+        QTest::newRow("on a screen now gone, right of all")
+            << QRect(3000, 200, 620, 550) << two << QPoint(1899, 200) << QPoint(1904, 205);
+        QTest::newRow("left of and above all") << QRect(-700, -600, 620, 550) << two << QPoint(0, 0) << QPoint(5, 5);
+        QTest::newRow("over the bottom edge")
+            << QRect(200, 780, 620, 550) << two << QPoint(200, 645) << QPoint(205, 650);
+        QTest::newRow("no screen") << QRect(10, 20, 620, 550) << QList<QRect>() << QPoint(10, 20) << QPoint(15, 25);
+    }
+    void anchorAtLauncher()
+    {
+        QFETCH(QRect, launcher);
+        QFETCH(QList<QRect>, screens);
+        QFETCH(QPoint, anchor);
+        QFETCH(QPoint, pickTopLeft);
+        const QPoint got = pick_placement::anchorAtLauncher(launcher, QSize(400, 150), screens);
+        QCOMPARE(got, anchor);
+        QRect area;
+        for (const QRect &s : screens)
+            if (s.contains(got))
+                area = s;
+        QVERIFY(screens.isEmpty() || !area.isEmpty());
+        const QPoint placed = pick_placement::fitNearPointer(got, QSize(400, 150), area);
+        QCOMPARE(placed, pickTopLeft);
+        if (!area.isEmpty())
+            QVERIFY(area.contains(QRect(placed, QSize(400, 150))));
+    }
+
     void deviceToLogical_data()
     {
         QTest::addColumn<QList<ScreenMap::Screen>>("screens");

@@ -31,3 +31,27 @@ target_link_libraries(wordlark_fake_kwin PRIVATE Qt6::DBus)
 if(TARGET tst_kwinplacement)
   add_dependencies(tst_kwinplacement wordlark_fake_kwin)
 endif()
+if(TARGET tst_portalscreenshot)
+  add_dependencies(tst_portalscreenshot wordlark_fake_portal)
+endif()
+if(TARGET tst_sway_screencopy)
+  add_dependencies(tst_sway_screencopy wordlark_qt_receiver)
+endif()
+# A virtual pointer for the tests on headless sway, which has no pointer of its own.
+set(_vp_xml ${WORDLARK_WLR_PROTOCOLS}/wlr-virtual-pointer-unstable-v1.xml)
+set(_vp_gen ${CMAKE_CURRENT_BINARY_DIR}/virtual-pointer-protocol)
+file(MAKE_DIRECTORY ${_vp_gen})
+add_custom_command(
+  OUTPUT ${_vp_gen}/wlr-virtual-pointer-unstable-v1-client-protocol.h ${_vp_gen}/wlr-virtual-pointer-unstable-v1-protocol.c
+  COMMAND ${WAYLAND_SCANNER} client-header ${_vp_xml} ${_vp_gen}/wlr-virtual-pointer-unstable-v1-client-protocol.h
+  COMMAND ${WAYLAND_SCANNER} private-code ${_vp_xml} ${_vp_gen}/wlr-virtual-pointer-unstable-v1-protocol.c
+  DEPENDS ${_vp_xml}
+  VERBATIM)
+add_executable(wordlark_virtual_pointer ${CMAKE_CURRENT_LIST_DIR}/helpers/virtual_pointer.cpp
+               ${_vp_gen}/wlr-virtual-pointer-unstable-v1-client-protocol.h
+               ${_vp_gen}/wlr-virtual-pointer-unstable-v1-protocol.c)
+target_include_directories(wordlark_virtual_pointer PRIVATE ${_vp_gen})
+target_link_libraries(wordlark_virtual_pointer PRIVATE PkgConfig::WAYLANDLIBS)
+if(TARGET tst_sway_ocr)
+  add_dependencies(tst_sway_ocr wordlark_virtual_pointer)
+endif()

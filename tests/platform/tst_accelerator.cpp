@@ -64,6 +64,38 @@ private slots:
         QVERIFY(!acc.has_value());
         QVERIFY2(acc.error().contains(mentions), qPrintable(acc.error()));
     }
+
+    // The keysym names sway's bindsym lines and the portal's triggers are written with.
+    void namesTheKeysKeysym_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("keysym");
+        // clang-format off
+        QTest::newRow("letter, in lower case") << "Control+K" << "k";
+        QTest::newRow("digit") << "Alt+7" << "7";
+        QTest::newRow("function key") << "Super+F24" << "F24";
+        QTest::newRow("space") << "Shift+Space" << "space";
+        QTest::newRow("enter") << "Control+Enter" << "Return";
+        QTest::newRow("backspace") << "Alt+Backspace" << "BackSpace";
+        QTest::newRow("page up") << "Control+PageUp" << "Prior";
+        QTest::newRow("page down") << "Control+PageDown" << "Next";
+        QTest::newRow("tab keeps its name") << "Alt+Tab" << "Tab";
+        QTest::newRow("escape keeps its name") << "Escape" << "Escape";
+        QTest::newRow("arrow keeps its name") << "Alt+Left" << "Left";
+        QTest::newRow("plus by sign") << "Shift++" << "plus";
+        QTest::newRow("quote") << "Alt+Quote" << "apostrophe";
+        QTest::newRow("backquote") << "Alt+Backquote" << "grave";
+        QTest::newRow("bracket") << "Alt+BracketRight" << "bracketright";
+        // clang-format on
+    }
+    void namesTheKeysKeysym()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, keysym);
+        const auto acc = Accelerator::parse(text);
+        QVERIFY2(acc.has_value(), qPrintable(acc ? QString() : acc.error()));
+        QCOMPARE(acc->keysymName(), keysym);
+    }
 };
 
 QTEST_MAIN(TestAccelerator)

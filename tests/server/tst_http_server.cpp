@@ -1,6 +1,7 @@
 // The event-driven HTTP server under clients that misbehave: trickled and endless headers,
 // idle and pipelining connections, slow work, shutdown with clients still connected.
 #include "server/HttpServer.h"
+#include "support/ClientLoad.h"
 #include "support/RawSocket.h"
 
 #include <QtTest>
@@ -12,6 +13,7 @@
 #include <thread>
 
 using namespace wl;
+using wl::test::ClientLoad;
 using wl::test::RawSocket;
 
 namespace {
@@ -581,18 +583,8 @@ private slots:
                 stuck->send(get("/slow"));
                 QTRY_COMPARE(m_gate->entered(), 1);
             }
-            std::atomic<bool> over{false};
-            std::atomic<int> answered{0};
-            std::vector<std::thread> clients;
-            const auto joinClients = qScopeGuard([&] {
-                over = true;
-                for (std::thread &client : clients)
-                    client.join();
-            });
-            for (int manner = 0; manner < 7; ++manner)
-                clients.emplace_back(misbehave, port, manner, unsigned(round * 7 + manner), std::cref(over),
-                                     std::ref(answered));
-            QTRY_VERIFY(answered >= 2 + round % 7);
+            const ClientLoad load(misbehave, port, 7, unsigned(round * 7));
+            QTRY_VERIFY(load.answered() >= 2 + round % 7);
             m_server->stop();
             if (stuck)
                 QCOMPARE(statusOf(stuck->readResponses(1)), 503);

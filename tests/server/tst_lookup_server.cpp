@@ -5,6 +5,7 @@
 #include "server/EmbeddedLookupServer.h"
 #include "server/LookupHttpService.h"
 #include "server/WordlarkdOptions.h"
+#include "support/ClientLoad.h"
 #include "support/DictionaryFixture.h"
 #include "support/RawSocket.h"
 
@@ -24,6 +25,7 @@
 #include <thread>
 
 using namespace wl;
+using wl::test::ClientLoad;
 using wl::test::DictionaryFixture;
 
 namespace {
@@ -184,6 +186,41 @@ private slots:
         QVERIFY(res);
         QCOMPARE(res->status, status);
         QVERIFY2(QString::fromStdString(res->body).contains(bodyPart), res->body.c_str());
+    }
+
+    // Paths the interface serves and those it does not: "{token}" stands for the server's token.
+    void paths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("status");
+        const QString lookup = QStringLiteral("?kind=prefix&engine=&tone=concise&query=hello");
+        QTest::newRow("token in the path") << "/{token}/api/v1/translation" + lookup << 200;
+        QTest::newRow("no token") << "/api/v1/translation" + lookup << 401;
+        QTest::newRow("another token") << "/0123456789abcdef0123456789abcdef/api/v1/translation" + lookup << 401;
+        QTest::newRow("longest token segment") << "/" + QString(128, u'a') + "/api/v1/translation" + lookup << 401;
+        QTest::newRow("token segment too long") << "/" + QString(129, u'a') + "/api/v1/translation" + lookup << 404;
+        QTest::newRow("empty token segment") << "//api/v1/translation" + lookup << 404;
+        QTest::newRow("token segment with a dot") << "/a.b/api/v1/translation" + lookup << 404;
+        QTest::newRow("two segments before the interface") << "/{token}/x/api/v1/translation" + lookup << 404;
+        QTest::newRow("longest model name") << "/{token}/api/v1/" + QString(32, u'm') + lookup << 400;
+        QTest::newRow("model name too long") << "/{token}/api/v1/" + QString(33, u'm') + lookup << 404;
+        QTest::newRow("no model") << "/{token}/api/v1/" + lookup << 404;
+        QTest::newRow("model with a slash after") << "/{token}/api/v1/translation/" + lookup << 404;
+        QTest::newRow("other version") << "/{token}/api/v2/translation" + lookup << 404;
+        QTest::newRow("interface root") << "/{token}/api/v1" + lookup << 404;
+        QTest::newRow("health") << QStringLiteral("/healthz") << 200;
+        QTest::newRow("health under the token") << QStringLiteral("/{token}/healthz") << 404;
+    }
+    void paths()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        const Url url = split(m_server->baseUrl());
+        const QString token = QString::fromStdString(url.path).section(u'/', 1, 1);
+        httplib::Client client(url.host, url.port);
+        const auto res = client.Get(QString(path).replace(QStringLiteral("{token}"), token).toStdString().c_str());
+        QVERIFY(res);
+        QCOMPARE(res->status, status);
     }
 
     void healthCheckNeedsNoToken()
@@ -369,18 +406,8 @@ private slots:
             QVERIFY(daemon.waitForStarted());
             httplib::Client probe("127.0.0.1", port);
             QTRY_VERIFY_WITH_TIMEOUT(bool(probe.Get("/healthz")), 10000);
-            std::atomic<bool> over{false};
-            std::atomic<int> answered{0};
-            std::vector<std::thread> clients;
-            const auto joinClients = qScopeGuard([&] {
-                over = true;
-                for (std::thread &client : clients)
-                    client.join();
-            });
-            for (int manner = 0; manner < 5; ++manner)
-                clients.emplace_back(loadWordlarkd, port, manner, unsigned(round * 5 + manner), std::cref(over),
-                                     std::ref(answered));
-            QTRY_VERIFY(answered >= 3 + round % 11);
+            const ClientLoad load(loadWordlarkd, port, 5, unsigned(round * 5));
+            QTRY_VERIFY(load.answered() >= 3 + round % 11);
             daemon.terminate();
             QVERIFY(daemon.waitForFinished(10000));
             QCOMPARE(daemon.exitStatus(), QProcess::NormalExit);

@@ -4,35 +4,61 @@
 
 namespace wl::test {
 
-// The first item named `name` under `root`, through the visual tree (a Loader's item is not
-// the Loader's QObject child, so QObject::findChild misses it).
-template <class T = QQuickItem>
-T *findItem(QQuickItem *root, QLatin1String name)
+// The first item under `root` (depth-first over the visual tree, delegates and a Loader's item
+// included, which QObject::findChild misses) for which `pred(item)` holds; null when none.
+// isVisible() is the effective visibility: a test for it skips hidden subtrees.
+template <class Pred>
+QQuickItem *firstItemWhere(QQuickItem *root, const Pred &pred)
 {
     if (!root)
         return nullptr;
     for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == name)
-            if (auto *hit = qobject_cast<T *>(child))
-                return hit;
-        if (T *hit = findItem<T>(child, name))
-            return hit;
+        if (pred(child))
+            return child;
+        if (QQuickItem *found = firstItemWhere(child, pred))
+            return found;
     }
     return nullptr;
+}
+
+// Every item under `root` for which `pred(item)` holds, in the same order.
+template <class Pred>
+QList<QQuickItem *> itemsWhere(QQuickItem *root, const Pred &pred)
+{
+    QList<QQuickItem *> out;
+    if (!root)
+        return out;
+    for (QQuickItem *child : root->childItems()) {
+        if (pred(child))
+            out << child;
+        out << itemsWhere(child, pred);
+    }
+    return out;
+}
+
+// The first item named `name` under `root` of type T.
+template <class T = QQuickItem>
+T *findItem(QQuickItem *root, QLatin1String name)
+{
+    return static_cast<T *>(
+        firstItemWhere(root, [&](QQuickItem *i) { return i->objectName() == name && qobject_cast<T *>(i); }));
 }
 
 // A visible item under `root` that shows `text` (as its text or its plain text).
 inline QQuickItem *showing(QQuickItem *root, const QString &text)
 {
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->property("text").toString() == text || child->property("plainText").toString() == text)
-            return child;
-        if (QQuickItem *found = showing(child, text))
-            return found;
-    }
-    return nullptr;
+    return firstItemWhere(root, [&](QQuickItem *i) {
+        return i->isVisible()
+            && (i->property("text").toString() == text || i->property("plainText").toString() == text);
+    });
+}
+
+// A visible text item (Text) under `root` that reads `text`.
+inline QQuickItem *visibleText(QQuickItem *root, const QString &text)
+{
+    return firstItemWhere(root, [&](QQuickItem *i) {
+        return i->isVisible() && i->inherits("QQuickText") && i->property("text").toString() == text;
+    });
 }
 
 } // namespace wl::test

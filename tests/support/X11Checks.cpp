@@ -1,5 +1,7 @@
 #include "support/X11Checks.h"
 
+#include "platform/DesktopSession.h"
+#include "platform/wayland/SwayIpc.h"
 #include "platform/x11/X11QtConnection.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 #include <QWindow>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace wl::test {
 
@@ -74,12 +77,19 @@ int stackIndex(uint32_t topLevel)
 
 bool focusIn(QWindow *window)
 {
+    // Natively on sway: the compositor's own word on which window has the keyboard.
+    if (nativeWaylandRun()) {
+        const std::optional<SwayFocusedWindow> focused = swayFocusedWindow();
+        return focused && focused->pid == qint64(::getpid()) && focused->name == window->title();
+    }
     const xcb_window_t f = x11::inputFocus();
     return f > 1 && x11::isInside(f, idOf(window));
 }
 
 bool viewable(QWindow *window)
 {
+    if (nativeWaylandRun())
+        return window->isVisible() && window->isExposed();
     return x11::isViewable(idOf(window));
 }
 

@@ -24,8 +24,10 @@ uint32_t idOf(QWindow *window);
 uint32_t topLevelOf(uint32_t window);
 // Position of a top-level in the root's stacking order (bottom = 0), or -1.
 int stackIndex(uint32_t topLevel);
-// True when the X server's input focus is in `window`.
+// True when the X server's input focus is in `window` (natively on Wayland: when sway says
+// that window has the keyboard).
 bool focusIn(QWindow *window);
+// True when `window` is mapped (natively on Wayland: shown and exposed).
 bool viewable(QWindow *window);
 
 } // namespace wl::test

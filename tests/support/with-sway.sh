@@ -5,6 +5,7 @@
 # XDG_RUNTIME_DIR, DBUS_SESSION_BUS_ADDRESS and XDG_SESSION_TYPE=wayland set, in a home of
 # its own ($HOME, removed afterwards). Its exit status is returned.
 #   with-sway.sh PROGRAM [ARGS...]
+# With WORDLARK_SWAY_XWAYLAND=0 sway runs without Xwayland, and DISPLAY is not set.
 # Run as root, it makes the user "wordlark-sway" when it is missing; run as another user it
 # runs everything as that user.
 set -u
@@ -98,12 +99,14 @@ session_env+=(DBUS_SESSION_BUS_ADDRESS="$(head -n1 "$tmp/run/bus")")
 
 # One output of a desktop's size; Xwayland started at once; the X display number and the
 # IPC socket written where the fixture reads them.
+xwayland=enable
+[ "${WORDLARK_SWAY_XWAYLAND:-1}" = 0 ] && xwayland=disable
 cat >"$tmp/sway.config" <<EOF
 output HEADLESS-1 resolution 1600x1000 position 0 0
-xwayland enable
+xwayland $xwayland
 focus_follows_mouse no
 default_border none
-exec sh -c 'echo "\$DISPLAY" > $tmp/run/display.tmp && mv $tmp/run/display.tmp $tmp/run/display'
+exec sh -c 'echo "\${DISPLAY:-none}" > $tmp/run/display.tmp && mv $tmp/run/display.tmp $tmp/run/display'
 EOF
 chmod 644 "$tmp/sway.config"
 (start_as sway ${WORDLARK_SWAY_DEBUG:+-d} -c "$tmp/sway.config") >"$tmp/sway.log" 2>&1 &
@@ -121,7 +124,8 @@ if [ -z "$wayland" ] || [ -z "$swaysock" ] || [ -z "$display" ]; then
   cat "$tmp/sway.log" >&2
   exit 1
 fi
-session_env+=(WAYLAND_DISPLAY="$wayland" SWAYSOCK="$swaysock" DISPLAY="$display")
+session_env+=(WAYLAND_DISPLAY="$wayland" SWAYSOCK="$swaysock")
+[ "$display" != none ] && session_env+=(DISPLAY="$display")
 # A keyboard stays plugged in, as on a desktop: without one the seat has no keyboard and a
 # client learns of each virtual keyboard only after its first keys went by.
 (start_as wtype -s 86400000) >"$tmp/keyboard.log" 2>&1 &
@@ -132,6 +136,7 @@ for _ in $(seq 1 200); do
 done
 # Xwayland takes connections once its display is announced; wait until a client gets in.
 for _ in $(seq 1 200); do
+  [ "$display" = none ] && break
   run_as xprop -root >/dev/null 2>&1 && break
   sleep 0.05
 done

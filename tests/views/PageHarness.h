@@ -8,6 +8,7 @@
 #include "assistant/HttpLookupService.h"
 #include "assistant/LookupService.h"
 #include "support/FakeHostChannel.h"
+#include "support/QuickItems.h"
 
 #include <QCoro/QCoroTimer>
 
@@ -148,13 +149,8 @@ public:
     // The first item (depth-first over the visual tree, delegates included) of that name.
     QQuickItem *find(const char *objectName, QQuickItem *from = nullptr) const
     {
-        for (QQuickItem *child : (from ? from : page)->childItems()) {
-            if (child->objectName() == QLatin1String(objectName))
-                return child;
-            if (QQuickItem *found = find(objectName, child))
-                return found;
-        }
-        return nullptr;
+        return firstItemWhere(from ? from : page,
+                              [&](QQuickItem *i) { return i->objectName() == QLatin1String(objectName); });
     }
     QQuickItem *textArea() const { return find("first-focus"); }
     QObject *bar() const { return page->property("bar").value<QObject *>(); }
@@ -184,14 +180,8 @@ public:
     // First visible item (depth-first) whose property `name` equals `value`.
     QQuickItem *itemWith(const char *name, const QVariant &value, QQuickItem *from = nullptr) const
     {
-        QQuickItem *root = from ? from : page;
-        for (QQuickItem *child : root->childItems()) {
-            if (child->isVisible() && child->property(name) == value)
-                return child;
-            if (QQuickItem *found = itemWith(name, value, child))
-                return found;
-        }
-        return nullptr;
+        return firstItemWhere(from ? from : page,
+                              [&](QQuickItem *i) { return i->isVisible() && i->property(name) == value; });
     }
 };
 

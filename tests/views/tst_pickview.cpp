@@ -59,21 +59,6 @@ QString queryOf(const QString &url)
     return q.queryItemValue(QStringLiteral("query"), QUrl::FullyDecoded);
 }
 
-// The first visible text item under `root` (visual tree, popups' overlay included) that reads
-// `text`.
-QQuickItem *textItem(QQuickItem *root, const QString &text)
-{
-    if (!root)
-        return nullptr;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->isVisible() && child->inherits("QQuickText") && child->property("text").toString() == text)
-            return child;
-        if (QQuickItem *hit = textItem(child, text))
-            return hit;
-    }
-    return nullptr;
-}
-
 // The pick window as the app builds it, with its own front end over a fake host.
 struct PickWindow : wl::test::InProcessPickWindow {
     // The last call of host command `name`.
@@ -735,7 +720,7 @@ private Q_SLOTS:
         w.selection(QStringLiteral("apple"));
         w.answer(wordAnswer);
         QVERIFY(w.show());
-        QQuickItem *definition = textItem(w.find("pickExplanations"), QStringLiteral("苹果树"));
+        QQuickItem *definition = test::visibleText(w.find("pickExplanations"), QStringLiteral("苹果树"));
         QVERIFY(definition);
         QCOMPARE(definition->property("font").value<QFont>().bold(), true);
         w.host.calls.clear();
@@ -745,7 +730,7 @@ private Q_SLOTS:
         QVERIFY(w.fe.global()->notificationShown());
         QCOMPARE(w.fe.global()->notificationText(), QStringLiteral("已复制"));
         // Shown in the pop-up itself.
-        QTRY_VERIFY(textItem(w.find("pickPanel"), QStringLiteral("已复制")));
+        QTRY_VERIFY(test::visibleText(w.find("pickPanel"), QStringLiteral("已复制")));
         QTest::mouseMove(w.window, QPoint(1, 1)); // leaving it
         QTest::qWait(50);
         QVERIFY(!w.host.callNames().contains(QStringLiteral("emit global_pick_show")));
@@ -761,7 +746,8 @@ private Q_SLOTS:
             const QString tip = icon->property("tip").toString();
             QTest::mouseMove(w.window, icon->mapToScene(QPointF(icon->width() / 2, icon->height() / 2)).toPoint());
             QQuickItem *shown = nullptr;
-            QTRY_VERIFY_WITH_TIMEOUT((shown = textItem(w.window->contentItem(), tip)) && shown->isVisible(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT((shown = test::visibleText(w.window->contentItem(), tip)) && shown->isVisible(),
+                                     5000);
             const QRectF at = shown->mapRectToScene(QRectF(0, 0, shown->width(), shown->height()));
             QVERIFY2(at.top() >= icon->mapToScene(QPointF(0, icon->height())).y() + 6, qPrintable(tip));
             QVERIFY(w.window->contentItem()->contains(at.bottomRight()));
@@ -776,7 +762,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!w.controller()->isShow());
         QVERIFY(w.show());
         QTest::qWait(300);
-        QQuickItem *tip = textItem(w.window->contentItem(), QStringLiteral("复制 (Esc)"));
+        QQuickItem *tip = test::visibleText(w.window->contentItem(), QStringLiteral("复制 (Esc)"));
         QVERIFY2(!tip || tip->opacity() == 0, "a tip is up without the pointer on its icon");
     }
 

@@ -35,43 +35,28 @@ void serveWords(PageHarness &h)
                      json(R"({"word":{"explains":[{"part_of_speech":"v.","definitions":["帮助"]}]}})"));
 }
 
-QQuickItem *visibleText(QQuickItem *root, const QString &text)
+// The page loaded over the words above with `text` typed into it, its lookups settled.
+bool serveAndType(PageHarness &h, const QString &text)
 {
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->inherits("QQuickText") && child->property("text").toString() == text)
-            return child;
-        if (QQuickItem *found = visibleText(child, text))
-            return found;
-    }
-    return nullptr;
+    serveWords(h);
+    if (!h.load())
+        return false;
+    h.type(text);
+    return h.settled();
 }
 
 // The visible item of that object name whose `text` is `text`.
 QQuickItem *named(QQuickItem *root, const char *objectName, const QString &text)
 {
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->objectName() == QLatin1String(objectName) && child->property("text").toString() == text)
-            return child;
-        if (QQuickItem *found = named(child, objectName, text))
-            return found;
-    }
-    return nullptr;
+    return firstItemWhere(root, [&](QQuickItem *i) {
+        return i->isVisible() && i->objectName() == QLatin1String(objectName) && i->property("text").toString() == text;
+    });
 }
 
 // Every item of that object name, visible or not.
 QList<QQuickItem *> allNamed(QQuickItem *root, const char *objectName)
 {
-    QList<QQuickItem *> out;
-    for (QQuickItem *child : root->childItems()) {
-        if (child->objectName() == QLatin1String(objectName))
-            out << child;
-        out << allNamed(child, objectName);
-    }
-    return out;
+    return itemsWhere(root, [&](QQuickItem *i) { return i->objectName() == QLatin1String(objectName); });
 }
 
 // Where the item stands once the window has laid it out and painted it.
@@ -89,13 +74,9 @@ QPoint centreOf(QQuickItem *item)
 QStringList drawnWords(QQuickItem *root)
 {
     QStringList out;
-    for (QQuickItem *child : root->childItems()) {
-        if (!child->isVisible())
-            continue;
-        if (child->inherits("wl::DiffWordDrawing"))
-            out << child->property("shownText").toString();
-        out << drawnWords(child);
-    }
+    for (QQuickItem *drawing :
+         itemsWhere(root, [](QQuickItem *i) { return i->isVisible() && i->inherits("wl::DiffWordDrawing"); }))
+        out << drawing->property("shownText").toString();
     return out;
 }
 
@@ -178,10 +159,7 @@ private Q_SLOTS:
     void enterKinds()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         h.key(Qt::Key_Return, Qt::ControlModifier);
         QTRY_COMPARE(h.requests.last().kind, QStringLiteral("suggestion"));
         QCOMPARE(h.requests.last().engine, QStringLiteral("ai"));
@@ -194,10 +172,7 @@ private Q_SLOTS:
     void rightArrowTakesTheCompletionAtTheEnd()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QCOMPARE(h.bar()->property("completion").toString(), QStringLiteral("hello"));
         QQuickItem *area = h.textArea();
         h.key(Qt::Key_Left);
@@ -223,10 +198,7 @@ private Q_SLOTS:
     void compositionHidesTheCompletion()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QQuickItem *completion = h.find("completion");
         QVERIFY(completion);
         QVERIFY(completion->isVisible());
@@ -242,10 +214,7 @@ private Q_SLOTS:
     void typoIsMarkedAgainstTheBestCandidate()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hwllo"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hwllo")));
         QQuickItem *overlay = h.find("typoOverlay");
         QVERIFY(overlay);
         QVERIFY(overlay->isVisible());
@@ -279,10 +248,7 @@ private Q_SLOTS:
     void walkingTheList()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QObject *list = h.candidate();
         QCOMPARE(list->property("shownCount").toInt(), 3);
         const QList<int> expected{0, 1, 2, -1};
@@ -322,10 +288,7 @@ private Q_SLOTS:
     void expandToggle()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QObject *list = h.candidate();
         QCOMPARE(list->property("shownCount").toInt(), 3);
         QQuickItem *toggle = h.find("expandToggle");
@@ -383,10 +346,7 @@ private Q_SLOTS:
     void showSelectsTheText()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         h.host.emitEvent(QStringLiteral("global_show"));
         QTRY_COMPARE(h.textArea()->property("selectedText").toString(), QStringLiteral("hello"));
         h.type(QStringLiteral("w"));
@@ -404,10 +364,7 @@ private Q_SLOTS:
     void keysActOnTheSettingsPage()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         h.frontEnd.global()->setNav(QStringLiteral("setting"));
         QObject *list = h.candidate();
         QVERIFY(!qobject_cast<QQuickItem *>(list)->isVisible());
@@ -500,10 +457,7 @@ private Q_SLOTS:
     void doubleClickCopiesAndHides()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         QQuickItem *target = nullptr;
         QTRY_VERIFY((target = named(h.page, "definition", QStringLiteral("你好"))));
         h.host.calls.clear();
@@ -609,10 +563,7 @@ private Q_SLOTS:
     void compositionIsDrawn()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         QQuickItem *area = h.textArea();
         QVERIFY(h.find("typoOverlay")->isVisible());
         QRectF end;
@@ -654,10 +605,7 @@ private Q_SLOTS:
     void committedCompositionIsLookedUpOnce()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         h.requests.clear();
         QQuickItem *area = h.textArea();
         for (const QString &typed : {QStringLiteral("s"), QStringLiteral("sh"), QStringLiteral("shi")}) {
@@ -737,10 +685,7 @@ private Q_SLOTS:
     void aiStripeUnderTheCandidates()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hel"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hel")));
         h.held = true;
         h.key(Qt::Key_Return, Qt::ControlModifier);
         QTRY_VERIFY(h.translate().loading());
@@ -824,10 +769,7 @@ private Q_SLOTS:
         const auto restore = qScopeGuard([&] { qputenv("PATH", path); });
 
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         h.key(Qt::Key_9, Qt::ControlModifier);
         const auto asked = [&] {
             QFile got(opened);
@@ -986,10 +928,7 @@ private Q_SLOTS:
     void speechThatCannotStartShowsANotice()
     {
         PageHarness h;
-        serveWords(h);
-        QVERIFY(h.load());
-        h.type(QStringLiteral("hello"));
-        QVERIFY(h.settled());
+        QVERIFY(serveAndType(h, QStringLiteral("hello")));
         QQuickItem *english = h.find("speakEnglish");
         QTRY_VERIFY(english && english->isVisible());
         QObject *speaker = english->property("speaker").value<QObject *>();

@@ -8,10 +8,10 @@ namespace wl {
 class FakeScreenGrabBackend : public ScreenGrabBackend
 {
 public:
-    std::expected<ScreenGrab, ScreenGrabFailure> grab() override
+    void grab(Done done) override
     {
         ++grabs;
-        return next;
+        done(next);
     }
 
     std::expected<ScreenGrab, ScreenGrabFailure> next;

@@ -84,29 +84,7 @@ QString PortalShortcutBackend::preferredTrigger(const Accelerator &accelerator)
         parts << QStringLiteral("SHIFT");
     if (accelerator.modifiers & Accelerator::Super)
         parts << QStringLiteral("LOGO");
-    static const QHash<QString, QString> keys = {
-        {QStringLiteral("Space"), QStringLiteral("space")},
-        {QStringLiteral("Enter"), QStringLiteral("Return")},
-        {QStringLiteral("Backspace"), QStringLiteral("BackSpace")},
-        {QStringLiteral("PageUp"), QStringLiteral("Prior")},
-        {QStringLiteral("PageDown"), QStringLiteral("Next")},
-        {QStringLiteral("Plus"), QStringLiteral("plus")},
-        {QStringLiteral("Minus"), QStringLiteral("minus")},
-        {QStringLiteral("Equal"), QStringLiteral("equal")},
-        {QStringLiteral("Comma"), QStringLiteral("comma")},
-        {QStringLiteral("Period"), QStringLiteral("period")},
-        {QStringLiteral("Slash"), QStringLiteral("slash")},
-        {QStringLiteral("Backslash"), QStringLiteral("backslash")},
-        {QStringLiteral("Semicolon"), QStringLiteral("semicolon")},
-        {QStringLiteral("Quote"), QStringLiteral("apostrophe")},
-        {QStringLiteral("Backquote"), QStringLiteral("grave")},
-        {QStringLiteral("BracketLeft"), QStringLiteral("bracketleft")},
-        {QStringLiteral("BracketRight"), QStringLiteral("bracketright")},
-    };
-    QString key = keys.value(accelerator.key, accelerator.key);
-    if (key.size() == 1 && key.at(0).isLetter())
-        key = key.toLower();
-    parts << key;
+    parts << accelerator.keysymName();
     return parts.join(QLatin1Char('+'));
 }
 

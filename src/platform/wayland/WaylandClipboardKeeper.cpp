@@ -8,14 +8,11 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 namespace wl {
-
-namespace {
 
 // Offers saved contents as the clipboard on one connection and answers every request for
 // them until another application takes the clipboard.
@@ -140,6 +137,8 @@ private:
     WaylandSavedClipboard m_contents;
 };
 
+namespace {
+
 // Runs in a freshly forked child: takes the clipboard on a brand-new connection and serves it
 // until another application takes it. A byte on `taken` says the clipboard is its own.
 [[noreturn]] void serveInChild(WaylandSavedClipboard contents, int taken)
@@ -168,17 +167,12 @@ void handOverToChild(WaylandSavedClipboard contents)
     int taken[2];
     if (::pipe(taken) != 0)
         return;
-    const pid_t child = ::fork();
-    if (child == 0) {
+    const bool detached = runDetached([&] {
         ::close(taken[0]);
-        if (::fork() == 0)
-            serveInChild(std::move(contents), taken[1]);
-        _exit(0);
-    }
+        serveInChild(std::move(contents), taken[1]);
+    });
     ::close(taken[1]);
-    if (child > 0) {
-        int status = 0;
-        ::waitpid(child, &status, 0);
+    if (detached) {
         pollfd p{taken[0], POLLIN, 0};
         while (::poll(&p, 1, 3000) < 0 && errno == EINTR) {}
     }
@@ -187,103 +181,52 @@ void handOverToChild(WaylandSavedClipboard contents)
 
 } // namespace
 
-WaylandClipboardKeeper::~WaylandClipboardKeeper()
+// restore() waits as long as the keeper's thread takes: it answers once the compositor has
+// taken the offer.
+WaylandClipboardKeeper::WaylandClipboardKeeper()
+    : ClipboardKeeper(std::nullopt, QStringLiteral("the clipboard keeper stopped"))
 {
-    {
-        std::lock_guard lock(m_mutex);
-        m_stop = true;
-    }
-    if (m_wake[1] >= 0)
-        (void)::write(m_wake[1], "x", 1);
-    // The keeper's thread hands what it still holds over before it ends.
-    if (m_thread.joinable())
-        m_thread.join();
-    if (m_wake[0] >= 0)
-        ::close(m_wake[0]);
-    if (m_wake[1] >= 0)
-        ::close(m_wake[1]);
 }
 
-bool WaylandClipboardKeeper::ensureThread()
+// The keeper's thread hands what it still holds over before it ends.
+WaylandClipboardKeeper::~WaylandClipboardKeeper()
 {
-    if (m_running)
-        return true;
-    if (m_wake[0] < 0 && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    stop();
+}
+
+Result<void> WaylandClipboardKeeper::offer(WaylandSavedClipboard contents)
+{
+    if (!m_server) {
+        auto opened = ClipboardServer::open();
+        if (!opened) {
+            m_held.reset();
+            return fail(opened.error());
+        }
+        m_server = std::move(*opened);
+    }
+    WaylandSavedClipboard copy = contents;
+    Result<void> outcome = m_server->offer(std::move(contents));
+    m_held = m_server->holding() ? std::optional(std::move(copy)) : std::nullopt;
+    return outcome;
+}
+
+bool WaylandClipboardKeeper::idle()
+{
+    if (sleep(m_server ? m_server->fd() : -1, -1) < 0)
         return false;
-    m_running = true;
-    m_thread = std::thread([this] { run(); });
+    if (m_server && !m_server->dispatch())
+        m_server.reset();
+    if (!m_server || !m_server->holding())
+        m_held.reset();
     return true;
 }
 
-Result<void> WaylandClipboardKeeper::restore(WaylandSavedClipboard contents)
+void WaylandClipboardKeeper::end()
 {
-    std::unique_lock lock(m_mutex);
-    if (!ensureThread())
-        return fail(QStringLiteral("cannot start the clipboard keeper"));
-    m_pending = std::move(contents);
-    m_outcome.reset();
-    (void)::write(m_wake[1], "x", 1);
-    m_cv.wait(lock, [this] { return m_outcome.has_value(); });
-    Result<void> out = std::move(*m_outcome);
-    m_outcome.reset();
-    return out;
-}
-
-void WaylandClipboardKeeper::run()
-{
-    std::unique_ptr<ClipboardServer> server;
-    for (;;) {
-        std::optional<WaylandSavedClipboard> job;
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_stop)
-                break;
-            if (m_pending) {
-                job = std::move(m_pending);
-                m_pending.reset();
-            }
-        }
-        if (job) {
-            Result<void> outcome;
-            if (!server) {
-                auto opened = ClipboardServer::open();
-                if (opened)
-                    server = std::move(*opened);
-                else
-                    outcome = fail(opened.error());
-            }
-            WaylandSavedClipboard copy = *job;
-            if (server)
-                outcome = server->offer(std::move(*job));
-            std::lock_guard lock(m_mutex);
-            m_holding = server && server->holding();
-            m_held = m_holding ? std::optional(std::move(copy)) : std::nullopt;
-            m_outcome = std::move(outcome);
-            m_cv.notify_all();
-            continue;
-        }
-        pollfd p[2] = {{m_wake[0], POLLIN, 0}, {server ? server->fd() : -1, POLLIN, 0}};
-        if (::poll(p, server ? 2 : 1, -1) < 0 && errno != EINTR)
-            break;
-        if (p[0].revents & POLLIN) {
-            char buf[64];
-            while (::read(m_wake[0], buf, sizeof buf) > 0) {}
-        }
-        if (server && !server->dispatch())
-            server.reset();
-        std::lock_guard lock(m_mutex);
-        m_holding = server && server->holding();
-        if (!m_holding)
-            m_held.reset();
-    }
-    std::optional<WaylandSavedClipboard> handOver;
-    if (server && server->stillHolding()) {
-        std::lock_guard lock(m_mutex);
-        handOver = std::move(m_held);
-    }
-    if (handOver)
-        handOverToChild(std::move(*handOver));
-    server.reset();
+    if (m_server && m_held && m_server->stillHolding())
+        handOverToChild(std::move(*m_held));
+    m_held.reset();
+    m_server.reset();
 }
 
 } // namespace wl

@@ -11,6 +11,8 @@
 
 #include <QFile>
 
+#include <xcb/xcb.h>
+
 namespace wl {
 
 namespace {
@@ -33,6 +35,17 @@ QUrl captureHelpPage()
 }
 
 } // namespace
+
+bool xServerReachable()
+{
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        return false;
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    const bool ok = c && xcb_connection_has_error(c) == 0;
+    if (c)
+        xcb_disconnect(c);
+    return ok;
+}
 
 // In a Wayland session every capability the compositor serves is taken from it; the X11
 // backends (through Xwayland) serve the rest.

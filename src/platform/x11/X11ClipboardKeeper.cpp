@@ -1,13 +1,9 @@
 #include "platform/x11/X11ClipboardKeeper.h"
 
-#include "platform/x11/X11SelectionServer.h"
-
 #include <QtGlobal>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace wl {
@@ -97,16 +93,8 @@ bool handToManager(X11Connection &x, X11SelectionServer &server)
 // until it owns the clipboard, which shows here as losing it.
 void handOff(X11Connection &x, X11SelectionServer &server)
 {
-    const pid_t child = fork();
-    if (child < 0)
+    if (!runDetached([&] { serveInChild(server.contents()); }))
         return;
-    if (child == 0) {
-        if (fork() == 0)
-            serveInChild(server.contents());
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
     const QDeadlineTimer deadline(2000);
     while (server.owns() && !deadline.hasExpired() && !x.broken()) {
         XcbEvent e = x.waitEvent(deadline, [](const xcb_generic_event_t *) { return true; });
@@ -117,119 +105,62 @@ void handOff(X11Connection &x, X11SelectionServer &server)
 
 } // namespace
 
+X11ClipboardKeeper::X11ClipboardKeeper()
+    : ClipboardKeeper(std::chrono::seconds(3), QStringLiteral("lost the X connection"))
+{
+}
+
 X11ClipboardKeeper::~X11ClipboardKeeper()
 {
-    finish();
-    for (int fd : m_wake)
-        if (fd >= 0)
-            ::close(fd);
+    stop();
 }
 
-void X11ClipboardKeeper::finish()
+void X11ClipboardKeeper::begin()
 {
-    {
-        std::lock_guard l(m_mutex);
-        m_stop = true;
-    }
-    if (m_wake[1] >= 0) {
-        const char b = 1;
-        [[maybe_unused]] auto n = ::write(m_wake[1], &b, 1);
-    }
-    if (m_thread.joinable())
-        m_thread.join();
+    m_opened = X11Connection::open();
+    m_x = m_opened ? m_opened->get() : nullptr;
+    if (m_x)
+        m_server.emplace(*m_x, m_x->atom("CLIPBOARD"));
 }
 
-bool X11ClipboardKeeper::ensureThread()
+Result<void> X11ClipboardKeeper::offer(SavedSelection contents)
 {
-    if (m_running)
-        return true;
-    if (m_thread.joinable())
-        m_thread.join(); // an earlier thread that lost its connection
-    if (m_wake[0] < 0 && ::pipe2(m_wake, O_CLOEXEC | O_NONBLOCK) != 0)
+    Result<void> outcome;
+    if (!m_x || m_x->broken())
+        outcome = fail(m_opened ? QStringLiteral("lost the X connection") : m_opened.error());
+    else if (!contents.hadOwner)
+        m_server->clear();
+    else if (!m_server->claim(std::move(contents)))
+        outcome = fail(QStringLiteral("could not take the clipboard"));
+    else if (!askManagerToSave(*m_x, *m_server) && !m_toldNoManager) {
+        m_toldNoManager = true;
+        qInfo("clipboard: no clipboard manager runs; Wordlark keeps the restored clipboard "
+              "and hands it to a helper process when it quits");
+    }
+    if (m_x)
+        xcb_flush(m_x->c());
+    return outcome;
+}
+
+bool X11ClipboardKeeper::idle()
+{
+    if (!m_x || m_x->broken())
         return false;
-    m_running = true;
-    m_stop = false;
-    m_thread = std::thread([this] { run(); });
+    while (xcb_generic_event_t *raw = xcb_poll_for_event(m_x->c())) {
+        XcbEvent e(raw);
+        m_server->handleEvent(e.get());
+    }
+    sleep(xcb_get_file_descriptor(m_x->c()), 1000);
     return true;
 }
 
-Result<void> X11ClipboardKeeper::restore(SavedSelection contents)
+void X11ClipboardKeeper::end()
 {
-    std::unique_lock l(m_mutex);
-    if (!ensureThread())
-        return fail(QStringLiteral("cannot start the clipboard keeper"));
-    m_pending = std::move(contents);
-    m_outcome.reset();
-    const char b = 1;
-    [[maybe_unused]] auto n = ::write(m_wake[1], &b, 1);
-    if (!m_cv.wait_for(l, std::chrono::seconds(3), [this] { return m_outcome.has_value(); }))
-        return fail(QStringLiteral("the clipboard keeper did not answer"));
-    Result<void> out = *m_outcome;
-    m_outcome.reset();
-    return out;
-}
-
-void X11ClipboardKeeper::run()
-{
-    auto opened = X11Connection::open();
-    std::unique_ptr<X11Connection> x = opened ? std::move(*opened) : nullptr;
-    std::optional<X11SelectionServer> server;
-    if (x)
-        server.emplace(*x, x->atom("CLIPBOARD"));
-
-    for (;;) {
-        std::optional<SavedSelection> job;
-        bool stop = false;
-        {
-            std::lock_guard l(m_mutex);
-            stop = m_stop;
-            job = std::move(m_pending);
-            m_pending.reset();
-        }
-        if (stop)
-            break;
-        if (job) {
-            Result<void> outcome;
-            if (!x || x->broken())
-                outcome = fail(opened ? QStringLiteral("lost the X connection") : opened.error());
-            else if (!job->hadOwner)
-                server->clear();
-            else if (!server->claim(std::move(*job)))
-                outcome = fail(QStringLiteral("could not take the clipboard"));
-            else if (!askManagerToSave(*x, *server) && !m_toldNoManager) {
-                m_toldNoManager = true;
-                qInfo("clipboard: no clipboard manager runs; Wordlark keeps the restored clipboard "
-                      "and hands it to a helper process when it quits");
-            }
-            if (x)
-                xcb_flush(x->c());
-            std::lock_guard l(m_mutex);
-            m_outcome = outcome;
-            m_cv.notify_all();
-        }
-        if (!x || x->broken())
-            break;
-        while (xcb_generic_event_t *raw = xcb_poll_for_event(x->c())) {
-            XcbEvent e(raw);
-            server->handleEvent(e.get());
-        }
-        pollfd fds[2] = {{xcb_get_file_descriptor(x->c()), POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        ::poll(fds, 2, 1000);
-        if (fds[1].revents & POLLIN) {
-            char buf[64];
-            while (::read(m_wake[0], buf, sizeof buf) > 0) {}
-        }
-    }
-
-    if (x && server && server->owns() && !x->broken() && !handToManager(*x, *server) && server->owns())
-        handOff(*x, *server);
-    std::lock_guard l(m_mutex);
-    m_running = false;
-    if (m_pending) {
-        m_pending.reset();
-        m_outcome = fail(QStringLiteral("lost the X connection"));
-        m_cv.notify_all();
-    }
+    if (m_x && m_server && m_server->owns() && !m_x->broken() && !handToManager(*m_x, *m_server) && m_server->owns())
+        handOff(*m_x, *m_server);
+    m_server.reset();
+    m_x = nullptr;
+    m_opened = nullptr;
 }
 
 } // namespace wl

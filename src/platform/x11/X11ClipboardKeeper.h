@@ -1,12 +1,11 @@
 #pragma once
 
-#include "core/Result.h"
+#include "platform/ClipboardKeeper.h"
+#include "platform/x11/X11SelectionServer.h"
 #include "platform/x11/X11SelectionTransfer.h"
 
-#include <condition_variable>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <thread>
 
 namespace wl {
 
@@ -17,37 +16,32 @@ namespace wl {
 // finishes while it still holds the clipboard (the process is ending), the contents go to the
 // clipboard manager, or else to a small detached child process that serves them until the
 // clipboard changes hands, so that ending the process does not empty the clipboard.
+// restore() offers its contents as the clipboard; a clipboard that had no owner is made
+// ownerless. It waits 3 s at most for the keeper's thread.
 // Thread: restore() may be called from any thread and blocks until the clipboard holds the
 // contents again (or it failed). Destroy from a thread other than the keeper's own.
-class X11ClipboardKeeper
+class X11ClipboardKeeper : public ClipboardKeeper<SavedSelection>
 {
 public:
-    X11ClipboardKeeper() = default;
+    X11ClipboardKeeper();
     ~X11ClipboardKeeper();
-    X11ClipboardKeeper(const X11ClipboardKeeper &) = delete;
-    X11ClipboardKeeper &operator=(const X11ClipboardKeeper &) = delete;
-
-    // Offers `contents` as the clipboard; a clipboard that had no owner is made ownerless.
-    Result<void> restore(SavedSelection contents);
 
     // Hands what the keeper still holds over as described above and stops its thread; a
     // later restore() starts it again. Blocks for a few seconds at most. Destruction does
     // the same.
-    void finish();
+    void finish() { stop(); }
 
 private:
-    void run();
-    bool ensureThread();
+    void begin() override;
+    Result<void> offer(SavedSelection contents) override;
+    bool idle() override;
+    void end() override;
 
-    std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::thread m_thread;
-    int m_wake[2] = {-1, -1};
-    bool m_running = false;
-    bool m_stop = false;
-    bool m_toldNoManager = false; // keeper thread only
-    std::optional<SavedSelection> m_pending;
-    std::optional<Result<void>> m_outcome;
+    // Keeper thread only.
+    Result<std::unique_ptr<X11Connection>> m_opened = nullptr;
+    X11Connection *m_x = nullptr; // from m_opened; null when it could not be opened
+    std::optional<X11SelectionServer> m_server;
+    bool m_toldNoManager = false;
 };
 
 } // namespace wl

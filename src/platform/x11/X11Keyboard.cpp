@@ -89,52 +89,30 @@ void X11Keyboard::remap(xcb_keycode_t first, int count, const std::vector<xcb_ke
     std::copy(syms.begin(), syms.end(), m_syms.begin() + ptrdiff_t(first - m_min) * m_perKeycode);
 }
 
-QList<xcb_keycode_t> X11Keyboard::heldModifiers()
+QList<xcb_keycode_t> X11Keyboard::heldKeys(const QList<xcb_keycode_t> *among)
 {
     QList<xcb_keycode_t> held;
     xcb_connection_t *c = m_x.c();
     XcbPtr<xcb_query_keymap_reply_t> r(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
     if (!r)
         return held;
-    for (xcb_keycode_t k : std::as_const(m_modifierKeys))
-        if (r->keys[k / 8] & (1 << (k % 8)))
-            held << k;
-    return held;
-}
-
-QList<xcb_keycode_t> X11Keyboard::heldKeys()
-{
-    QList<xcb_keycode_t> held;
-    xcb_connection_t *c = m_x.c();
-    XcbPtr<xcb_query_keymap_reply_t> r(xcb_query_keymap_reply(c, xcb_query_keymap(c), nullptr));
-    if (!r)
-        return held;
-    for (int k = m_min; k <= m_max; ++k)
-        if (r->keys[k / 8] & (1 << (k % 8)))
-            held << xcb_keycode_t(k);
-    return held;
-}
-
-void X11Keyboard::waitKeysReleased(const QDeadlineTimer &deadline)
-{
-    for (;;) {
-        const QList<xcb_keycode_t> held = heldKeys();
-        if (held.isEmpty())
-            return;
-        if (deadline.hasExpired()) {
-            for (xcb_keycode_t k : held)
-                release(k);
-            m_x.sync();
-            return;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const auto down = [&](xcb_keycode_t k) { return r->keys[k / 8] & (1 << (k % 8)); };
+    if (among) {
+        for (xcb_keycode_t k : *among)
+            if (down(k))
+                held << k;
+    } else {
+        for (int k = m_min; k <= m_max; ++k)
+            if (down(xcb_keycode_t(k)))
+                held << xcb_keycode_t(k);
     }
+    return held;
 }
 
-void X11Keyboard::waitModifiersReleased(const QDeadlineTimer &deadline)
+void X11Keyboard::waitReleased(const QList<xcb_keycode_t> *among, const QDeadlineTimer &deadline)
 {
     for (;;) {
-        const QList<xcb_keycode_t> held = heldModifiers();
+        const QList<xcb_keycode_t> held = heldKeys(among);
         if (held.isEmpty())
             return;
         if (deadline.hasExpired()) {

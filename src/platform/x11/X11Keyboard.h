@@ -46,11 +46,11 @@ public:
     // Waits, polling the key state, until no modifier key (Shift, Control, Alt, Super, ...;
     // not the lock keys) is held down. Those still held when `deadline` passes are released
     // synthetically, so that they cannot turn our keys into shortcuts.
-    void waitModifiersReleased(const QDeadlineTimer &deadline);
+    void waitModifiersReleased(const QDeadlineTimer &deadline) { waitReleased(&m_modifierKeys, deadline); }
     // Waits the same way until no key at all is held down: while the key of a global
     // shortcut is down, the shortcut's grab takes every key event, synthetic ones included.
     // Keys still held when `deadline` passes are released synthetically.
-    void waitKeysReleased(const QDeadlineTimer &deadline);
+    void waitKeysReleased(const QDeadlineTimer &deadline) { waitReleased(nullptr, deadline); }
     bool capsLockOn();
     xcb_keycode_t capsLockKeycode() const { return keycodeFor(0xffe5 /* Caps_Lock */); }
 
@@ -63,8 +63,9 @@ public:
     }
 
 private:
-    QList<xcb_keycode_t> heldModifiers();
-    QList<xcb_keycode_t> heldKeys();
+    // The keys held down now: those of `among`, or any key when it is null.
+    QList<xcb_keycode_t> heldKeys(const QList<xcb_keycode_t> *among);
+    void waitReleased(const QList<xcb_keycode_t> *among, const QDeadlineTimer &deadline);
 
     X11Connection &m_x;
     xcb_keycode_t m_min = 8;

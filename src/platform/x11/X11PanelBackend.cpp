@@ -1,9 +1,12 @@
 #include "platform/x11/X11PanelBackend.h"
 
+#include "platform/DesktopSession.h"
 #include "platform/wayland/SwayIpc.h"
+#include "platform/wayland/WaylandPanelBackend.h"
 #include "platform/x11/X11QtConnection.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -13,6 +16,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <optional>
 #include <unistd.h>
 
 namespace wl {
@@ -27,6 +31,9 @@ constexpr unsigned long kMoveToActiveSpace = 2;
 constexpr unsigned long kTransient = 8;
 constexpr quint32 kAllDesktops = 0xFFFFFFFF;
 constexpr int kFocusWaitMs = 500;
+// How long a move sway accepted may take to reach the X window before it is asked for again
+// (through a point beside the place: see keepPlaceOnSway).
+constexpr int kSwayMoveArrivesMs = 30;
 
 // Polls `done` with X round trips until it holds or `ms` pass.
 template <class F>
@@ -95,6 +102,23 @@ public:
         if (m_backend.onSway()) {
             m_sway = new QTimer(m_window);
             QObject::connect(m_sway, &QTimer::timeout, m_window, [this] { keepPlaceOnSway(); });
+            // Each place the window is reported at is looked at as it comes, not only on the next
+            // tick: a move of ours and sway centring the window right after it can both come
+            // between two ticks, and the move would be missed (the window put back at its
+            // place from before). A place reported while the window is being shown is ours:
+            // sway has not mapped it yet.
+            const auto reported = [this] {
+                if (!m_sway->isActive() || m_window->position() == m_seen)
+                    return;
+                if (m_window->isVisible()) {
+                    keepPlaceOnSway();
+                    return;
+                }
+                m_target = m_seen = m_window->position();
+                m_moveDue = true;
+            };
+            QObject::connect(m_window, &QWindow::xChanged, m_window, reported);
+            QObject::connect(m_window, &QWindow::yChanged, m_window, reported);
         }
     }
 
@@ -157,6 +181,7 @@ public:
             m_window->setProperty("_q_showWithoutActivating", (m_style & kNonactivatingStyle) != 0);
             if (m_sway) {
                 m_target = m_window->position();
+                m_sentTo.reset();
                 m_widths.clear();
                 m_moveDue = true;
                 m_sway->start(15);
@@ -216,6 +241,7 @@ private:
         }
         // The window's position is the last one asked for, or reported since.
         const QPoint now = m_window->position();
+        m_seen = now;
         QScreen *screen = m_window->screen();
         const QRect area = screen ? screen->geometry() : QRect();
         // sway centres on the width it knows at that moment, which may be one the window had
@@ -237,6 +263,8 @@ private:
             if (!centredByCompositor())
                 m_target = now; // a move: the panel's new place
             m_moveDue = true;   // else centred by sway: back to the panel's place
+        } else {
+            m_sentTo.reset(); // arrived
         }
         if (!m_moveDue)
             return;
@@ -245,11 +273,23 @@ private:
             to.setX(std::clamp(to.x(), area.left(), std::max(area.left(), area.right() + 1 - m_window->width())));
             to.setY(std::clamp(to.y(), area.top(), std::max(area.top(), area.bottom() + 1 - m_window->height())));
         }
+        // sway keeps its own idea of where the window is, and centring the window for a change
+        // of its size can move the X window without changing that idea: a move to where sway
+        // believes the window is already changes nothing. A move that has not arrived a while
+        // after it was sent is made through a point beside the place.
+        const QString move = QStringLiteral("[id=%1] move absolute position %2 %3").arg(id());
+        const bool nudge = m_sentTo == to && m_sentAt.hasExpired(kSwayMoveArrivesMs);
+        if (nudge)
+            swayCommand(move.arg(to.x() > area.left() ? to.x() - 1 : to.x() + 1).arg(to.y()));
         // Refused until sway knows the window (Xwayland gives it its surface with Qt's first
         // frame): asked again on the next tick.
-        if (swayCommand(QStringLiteral("[id=%1] move absolute position %2 %3").arg(id()).arg(to.x()).arg(to.y()))) {
+        if (swayCommand(move.arg(to.x()).arg(to.y()))) {
             m_moveDue = false;
             m_target = to;
+            if (nudge || m_sentTo != to) {
+                m_sentTo = to;
+                m_sentAt.start();
+            }
         }
     }
 
@@ -273,8 +313,13 @@ private:
     unsigned long m_style = 0;
     QTimer *m_sway = nullptr; // keeps the place while shown on sway
     QPoint m_target;          // where the panel belongs
+    QPoint m_seen;            // the position the last look saw
     QList<int> m_widths;      // the last few widths the window had while shown on sway
     bool m_moveDue = false;   // sway has yet to be told
+
+    // Where sway was last told to move the window, and since when, until it is there.
+    std::optional<QPoint> m_sentTo;
+    QElapsedTimer m_sentAt;
 };
 
 X11PanelBackend::X11PanelBackend() = default;
@@ -358,6 +403,8 @@ void X11PanelBackend::raisePanelsAbove(int level)
 
 std::unique_ptr<PanelBackend> createPanelBackend()
 {
+    if (nativeWaylandRun())
+        return std::make_unique<WaylandPanelBackend>(waylandPlacement());
     return std::make_unique<X11PanelBackend>();
 }
 

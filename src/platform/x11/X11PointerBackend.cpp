@@ -46,6 +46,20 @@ void X11PointerBackend::refreshScreens()
     m_screens.store(std::move(map));
 }
 
+std::optional<QPoint> X11PointerBackend::pointerOverWindow() const
+{
+    xcb_connection_t *c = x11::connection();
+    auto *reply = xcb_query_pointer_reply(c, xcb_query_pointer(c, x11::rootWindow()), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const bool over = reply->same_screen && reply->child != XCB_WINDOW_NONE;
+    const QPoint device(reply->root_x, reply->root_y);
+    std::free(reply);
+    if (!over)
+        return std::nullopt;
+    return m_screens.load()->toLogical(device);
+}
+
 QPoint X11PointerBackend::pointerPosition() const
 {
     xcb_connection_t *c = x11::connection();
@@ -59,16 +73,26 @@ QPoint X11PointerBackend::pointerPosition() const
 
 std::unique_ptr<PointerBackend> createPointerBackend()
 {
-    // On sway and KDE Plasma the window with the keyboard tells where the user is reading.
-    if (isWaylandSession() && !qEnvironmentVariableIsEmpty("SWAYSOCK"))
-        return std::make_unique<WaylandPointerBackend>(std::make_unique<X11PointerBackend>(),
-                                                       WaylandPointerBackend::Compositor::Sway);
-    if (isWaylandSession() && kwinAvailable(QDBusConnection::sessionBus())) {
-        std::fprintf(stderr, "pick window placement: at the window KWin reports active\n");
-        return std::make_unique<WaylandPointerBackend>(std::make_unique<X11PointerBackend>(),
-                                                       WaylandPointerBackend::Compositor::KWin);
+    // Without X there is no pointer to read at all; the compositor may still tell which
+    // window has the keyboard.
+    if (nativeWaylandRun()) {
+        if (!qEnvironmentVariableIsEmpty("SWAYSOCK"))
+            return std::make_unique<WaylandPointerBackend>(nullptr, WaylandPointerBackend::Compositor::Sway);
+        return std::make_unique<WaylandPointerBackend>(nullptr, WaylandPointerBackend::Compositor::Other);
     }
-    return std::make_unique<X11PointerBackend>();
+    if (!isWaylandSession())
+        return std::make_unique<X11PointerBackend>();
+    // On sway and KDE Plasma the window with the keyboard tells where the user is reading; the
+    // X pointer counts only while it lies over an X window.
+    std::shared_ptr<X11PointerBackend> x11 = std::make_shared<X11PointerBackend>();
+    auto pointer = [x11] { return x11->pointerOverWindow(); };
+    if (!qEnvironmentVariableIsEmpty("SWAYSOCK"))
+        return std::make_unique<WaylandPointerBackend>(pointer, WaylandPointerBackend::Compositor::Sway);
+    if (kwinAvailable(QDBusConnection::sessionBus())) {
+        std::fprintf(stderr, "pick window placement: at the window KWin reports active\n");
+        return std::make_unique<WaylandPointerBackend>(pointer, WaylandPointerBackend::Compositor::KWin);
+    }
+    return std::make_unique<WaylandPointerBackend>(pointer, WaylandPointerBackend::Compositor::Other);
 }
 
 } // namespace wl

@@ -21,6 +21,9 @@ public:
     explicit X11PointerBackend(QObject *parent = nullptr);
 
     QPoint pointerPosition() const override;
+    // The pointer while it lies over an X window; nothing over none (in a Wayland session the
+    // X pointer is then wherever it last left the X windows). Thread: any.
+    std::optional<QPoint> pointerOverWindow() const;
 
 private:
     void refreshScreens();

@@ -1,6 +1,8 @@
+#include "platform/x11/X11ScreenGrabBackend.h"
+
 #include "platform/DesktopSession.h"
-#include "platform/ScreenGrabBackend.h"
 #include "platform/ScreenMap.h"
+#include "platform/wayland/WaylandScreenGrabBackend.h"
 #include "platform/x11/X11QtConnection.h"
 
 #include <QGuiApplication>
@@ -13,8 +15,6 @@ namespace wl {
 
 namespace {
 
-// The root window's mapped children (the window manager's frames, override-redirect windows),
-// topmost first, in logical points.
 QList<QRect> topLevelWindows(const ScreenMap &map)
 {
     QList<QRect> out;
@@ -51,39 +51,59 @@ QList<QRect> topLevelWindows(const ScreenMap &map)
 class X11ScreenGrabBackend : public ScreenGrabBackend
 {
 public:
-    std::expected<ScreenGrab, ScreenGrabFailure> grab() override
+    void grab(Done done) override
     {
-        if (isWaylandSession())
-            return std::unexpected(ScreenGrabFailure{ScreenGrabFailure::NeedsX11,
-                                                     QStringLiteral("capturing the screen needs an X11 session")});
-        ScreenGrab out;
-        ScreenMap map;
-        QList<QScreen *> screens = QGuiApplication::screens();
-        if (QScreen *primary = QGuiApplication::primaryScreen()) {
-            screens.removeAll(primary);
-            screens.prepend(primary);
+        // Through Xwayland the X server's picture holds its own windows only.
+        if (isWaylandSession()) {
+            done(std::unexpected(ScreenGrabFailure{ScreenGrabFailure::NeedsX11,
+                                                   QStringLiteral("capturing the screen needs an X11 session")}));
+            return;
         }
-        for (QScreen *s : screens) {
-            // The root window's part under this screen.
-            QImage image = s->grabWindow(0).toImage();
-            if (image.isNull())
-                return std::unexpected(ScreenGrabFailure{ScreenGrabFailure::Failed,
-                                                         QStringLiteral("the X server gave no screen picture")});
-            image.setDevicePixelRatio(s->devicePixelRatio());
-            out.screens.append({s->geometry(), image});
-            map.screens.append({s->geometry(), s->devicePixelRatio()});
-        }
-        if (out.screens.isEmpty())
-            return std::unexpected(ScreenGrabFailure{ScreenGrabFailure::Failed, QStringLiteral("no screen")});
-        out.windows = topLevelWindows(map);
-        return out;
+        done(grabX11Screens());
     }
 };
 
 } // namespace
 
+QList<QRect> x11TopLevelWindows()
+{
+    ScreenMap map;
+    for (QScreen *s : QGuiApplication::screens())
+        map.screens.append({s->geometry(), s->devicePixelRatio()});
+    return topLevelWindows(map);
+}
+
+ScreenGrabBackend::Grabbed grabX11Screens()
+{
+    ScreenGrab out;
+    ScreenMap map;
+    QList<QScreen *> screens = QGuiApplication::screens();
+    if (QScreen *primary = QGuiApplication::primaryScreen()) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (QScreen *s : screens) {
+        // The root window's part under this screen.
+        QImage image = s->grabWindow(0).toImage();
+        if (image.isNull())
+            return std::unexpected(
+                ScreenGrabFailure{ScreenGrabFailure::Failed, QStringLiteral("the X server gave no screen picture")});
+        image.setDevicePixelRatio(s->devicePixelRatio());
+        out.screens.append({s->geometry(), image});
+        map.screens.append({s->geometry(), s->devicePixelRatio()});
+    }
+    if (out.screens.isEmpty())
+        return std::unexpected(ScreenGrabFailure{ScreenGrabFailure::Failed, QStringLiteral("no screen")});
+    out.windows = topLevelWindows(map);
+    return out;
+}
+
+// A Wayland session is captured the Wayland way: the X server (Xwayland) sees only its own
+// windows.
 std::unique_ptr<ScreenGrabBackend> createScreenGrabBackend()
 {
+    if (isWaylandSession())
+        return createWaylandScreenGrabBackend();
     return std::make_unique<X11ScreenGrabBackend>();
 }
 

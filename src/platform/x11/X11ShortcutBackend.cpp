@@ -1,6 +1,7 @@
 #include "platform/x11/X11ShortcutBackend.h"
 
 #include "platform/DesktopSession.h"
+#include "platform/wayland/DesktopBindingShortcutBackend.h"
 #include "platform/wayland/PortalShortcutBackend.h"
 
 #include <cstdio>
@@ -299,6 +300,9 @@ std::unique_ptr<ShortcutBackend> createShortcutBackend()
         std::fprintf(stderr, "global shortcuts: through the desktop portal\n");
         return std::make_unique<PortalShortcutBackend>(QDBusConnection::sessionBus());
     }
+    // Without X nothing can be grabbed: the desktop's own bindings run wordlark-cli.
+    if (nativeWaylandRun())
+        return std::make_unique<DesktopBindingShortcutBackend>();
     return std::make_unique<X11ShortcutBackend>();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/WindowSystem.h"
 
+#include "platform/DesktopSession.h"
 #include "platform/x11/X11QtConnection.h"
 
 #include <QGuiApplication>
@@ -12,6 +13,9 @@ namespace wl {
 
 bool translucentWindowsSupported()
 {
+    // A Wayland compositor always composes its windows' surfaces.
+    if (nativeWaylandRun())
+        return true;
     // Another Qt platform (offscreen, vnc) draws into memory: nothing to look through.
     if (QGuiApplication::platformName() != QLatin1String("xcb"))
         return false;

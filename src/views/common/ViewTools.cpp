@@ -1,5 +1,6 @@
 #include "ViewTools.h"
 
+#include "platform/WindowPlace.h"
 #include "platform/WindowSystem.h"
 
 #include <QGuiApplication>
@@ -157,7 +158,7 @@ QScreen *screenOf(const QWindow *window)
 {
     if (!window)
         return nullptr;
-    QScreen *screen = QGuiApplication::screenAt(window->geometry().center());
+    QScreen *screen = QGuiApplication::screenAt(QRect(windowPlace(window), window->size()).center());
     return screen ? screen : window->screen();
 }
 
@@ -174,10 +175,10 @@ void ViewTools::keepOnScreen(QQuickWindow *window, int height)
     QScreen *screen = screenOf(window);
     if (!screen || height <= 0)
         return;
-    const QRect now(window->position(), QSize(window->width(), height));
+    const QRect now(windowPlace(window), QSize(window->width(), height));
     const QRect fitted = fitOnScreen(now, screen->availableGeometry());
     if (fitted.topLeft() != now.topLeft())
-        window->setPosition(fitted.topLeft());
+        placeWindow(window, fitted.topLeft());
 }
 
 void ViewTools::claimEscape(QQuickWindow *window, bool claimed)

@@ -3,6 +3,7 @@
 #include "platform/DesktopSession.h"
 #include "platform/SwayBindings.h"
 #include "platform/wayland/PortalShortcutBackend.h"
+#include "platform/wayland/WaylandPanelBackend.h"
 
 #include <QStringList>
 
@@ -17,6 +18,8 @@ DesktopSessionInfo::DesktopSessionInfo(QObject *parent)
     // Asked as the shortcut backend is chosen (createShortcutBackend), so the page tells
     // what the shortcuts really go through.
     , m_portalShortcuts(m_wayland && PortalShortcutBackend::available(QDBusConnection::sessionBus()))
+    , m_native(m_wayland && nativeWaylandRun())
+    , m_placedByDesktop(m_native && waylandPlacement() == WaylandPlacement::Compositor)
 {
 }
 

@@ -20,12 +20,19 @@ class DesktopSessionInfo : public QObject
     // The desktop binds the global shortcuts itself (the portal's GlobalShortcuts): they work
     // in every window, and the user changes them in the desktop's settings.
     Q_PROPERTY(bool portalShortcuts READ portalShortcuts CONSTANT)
+    // The app runs natively on Wayland (no X server): no key is grabbed at all.
+    Q_PROPERTY(bool native READ native CONSTANT)
+    // Natively on a desktop that places windows itself: the pick window cannot be put next to
+    // what the user reads.
+    Q_PROPERTY(bool placedByDesktop READ placedByDesktop CONSTANT)
 
 public:
     explicit DesktopSessionInfo(QObject *parent = nullptr);
     bool wayland() const { return m_wayland; }
     bool sway() const { return m_sway; }
     bool portalShortcuts() const { return m_portalShortcuts; }
+    bool native() const { return m_native; }
+    bool placedByDesktop() const { return m_placedByDesktop; }
 
     // The sway configuration lines that run the three wordlark-cli actions on the given
     // accelerators (the keys in force), one per line; an accelerator that does not parse
@@ -37,6 +44,8 @@ private:
     bool m_wayland;
     bool m_sway;
     bool m_portalShortcuts;
+    bool m_native;
+    bool m_placedByDesktop;
 };
 
 } // namespace wl

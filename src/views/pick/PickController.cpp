@@ -28,7 +28,10 @@ QString screenTextProblem(const QJsonObject &answer)
     if (answer.value(QStringLiteral("status")).toString() == QLatin1String("read"))
         return QStringLiteral("截图中未识别到文字");
     if (kind == QLatin1String("needs_x11"))
-        return QStringLiteral("截图取词需要 X11 会话，当前的 Wayland 会话暂不支持截屏");
+        return QStringLiteral(
+            "此桌面既不提供 wlr-screencopy 截屏，也没有桌面门户的截图接口：截图取词需要其中之一，或 X11 会话");
+    if (kind == QLatin1String("needs_xwayland"))
+        return QStringLiteral("截图取词的选区需要 Xwayland：本次运行没有 X 连接，无法在屏幕上框选");
     if (kind == QLatin1String("too_small"))
         return QStringLiteral("选区太小，容不下文字");
     if (kind == QLatin1String("too_large"))
@@ -63,7 +66,7 @@ PickController::PickController(QObject *parent)
     m_editTimer.setSingleShot(true);
     m_editTimer.setInterval(editPauseMs);
     connect(&m_editTimer, &QTimer::timeout, this, [this] {
-        if (m_frontEnd && m_isShow && !m_source.trimmed().isEmpty())
+        if (m_frontEnd && m_isShow && !m_source.value().trimmed().isEmpty())
             requeryFlow();
     });
 }
@@ -147,7 +150,7 @@ QList<ResultRun> PickController::currentRuns()
         out.append({joined, false});
         return out;
     }
-    const DiffKey key{m_source, joined, pick->isZH()};
+    const DiffKey key{m_source.value(), joined, pick->isZH()};
     if (m_diffStarted && m_diffFor == key && m_diffReady)
         return m_diffRuns;
     if (!m_diffStarted || !(m_diffFor == key))
@@ -344,9 +347,9 @@ QCoro::Task<void> PickController::modeFlow(QString mode)
     pick->setModel(mode);
     pick->start();
     pick->setLoading(true);
-    if (!m_source.isEmpty()) {
+    if (!m_source.value().isEmpty()) {
         m_empty = false;
-        const QString looked = m_source;
+        const QString looked = m_source.value();
         QCoro::Task<ServiceResult<void>> asked = pick->query(looked);
         const QString mine = pick->uuid();
         const ServiceResult<void> lookup = co_await std::move(asked);
@@ -380,7 +383,7 @@ QCoro::Task<void> PickController::requeryFlow()
     PickStore *pick = fe->pick();
     pick->start();
     pick->setLoading(true);
-    const QString looked = servicePart(m_source);
+    const QString looked = servicePart(m_source.value());
     const ServiceResult<void> lookup = co_await pick->query(looked);
     if (!self || !fe)
         co_return;
@@ -393,7 +396,7 @@ QCoro::Task<void> PickController::requeryFlow()
 
 void PickController::editSource(const QString &text)
 {
-    if (!m_fromScreen || text == m_source)
+    if (!m_fromScreen || text == m_source.value())
         return;
     setSource(text);
     m_editTimer.start();
@@ -596,26 +599,10 @@ void PickController::setIsShow(bool v)
     Q_EMIT isShowUpdated();
 }
 
-void PickController::setSource(const QString &v)
-{
-    if (m_source == v)
-        return;
-    m_source = v;
-    Q_EMIT sourceUpdated();
-}
-
 void PickController::togglePinned()
 {
     m_pinned = !m_pinned;
     Q_EMIT pinnedUpdated();
-}
-
-void PickController::setError(const QString &v)
-{
-    if (m_error == v)
-        return;
-    m_error = v;
-    Q_EMIT errorUpdated();
 }
 
 QString PickController::wordOfCapture(const QString &captured)

@@ -84,12 +84,12 @@ public:
     void setFrontEnd(QObject *frontEnd);
 
     bool isShow() const { return m_isShow; }
-    QString source() const { return m_source; }
+    QString source() const { return m_source.value(); }
     bool trusted() const { return m_trusted; }
     bool pinned() const { return m_pinned; }
     bool empty() const { return m_empty; }
     bool mini() const { return m_mini; }
-    QString error() const { return m_error; }
+    QString error() const { return m_error.value(); }
     bool cut() const { return m_cut; }
     Body body() const;
     ResultRunModel *resultRuns() { return &m_resultRuns; }
@@ -167,8 +167,8 @@ private:
     QCoro::Task<void> takeKeyboard();
 
     void setIsShow(bool v);
-    void setSource(const QString &v);
-    void setError(const QString &v);
+    void setSource(const QString &v) { m_source = v; }
+    void setError(const QString &v) { m_error = v; }
     // What of `text` is looked up: at most what the service takes, cut on a grapheme
     // boundary; sets `cut`.
     QString servicePart(const QString &text);
@@ -194,9 +194,12 @@ private:
     QPointer<FrontEnd> m_frontEnd;
     ResultRunModel m_resultRuns;
     bool m_isShow = false;
-    QString m_source = QStringLiteral("");
     bool m_pinned = false;
     // Assigning one of these signals its change.
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PickController, QString, m_source, QStringLiteral(""),
+                                         &PickController::sourceUpdated)
+    Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PickController, QString, m_error, QStringLiteral(""),
+                                         &PickController::errorUpdated)
     Q_OBJECT_BINDABLE_PROPERTY_WITH_ARGS(PickController, bool, m_trusted, true, &PickController::trustedUpdated)
     Q_OBJECT_BINDABLE_PROPERTY(PickController, bool, m_empty, &PickController::emptyUpdated)
     Q_OBJECT_BINDABLE_PROPERTY(PickController, bool, m_mini, &PickController::miniUpdated)
@@ -209,7 +212,6 @@ private:
     quint64 m_flows = 0; // show flows and mode switches started; the newest clears `loading`
     // Looks a mended source up again when the user pauses.
     QTimer m_editTimer;
-    QString m_error = QStringLiteral("");
     QString m_captured; // the text of the word on show, as captured; "" when no word is on show
     QString m_word;
     QString m_app; // the application the word on show was captured from, "" when unknown

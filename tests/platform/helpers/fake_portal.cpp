@@ -1,12 +1,20 @@
-// A desktop portal with the GlobalShortcuts interface only, on the session bus, for the
-// portal shortcut tests: it binds whatever it is asked to, reports each call on standard
-// output, one line each, and sends Activated on command from standard input:
+// A desktop portal with the GlobalShortcuts and Screenshot interfaces, on the session bus, for
+// the portal tests: it binds whatever it is asked to, reports each call on standard output,
+// one line each, and sends Activated on command from standard input:
 //   out: "ready"                          (the bus name is owned)
 //        "bind SESSION ID=TRIGGER;..."    (BindShortcuts, shortcuts in the order given)
 //        "close SESSION"                  (Session.Close)
+//        "screenshot REQUEST"             (Screenshot, answered on that request path)
+//        "close-request REQUEST"          (Request.Close)
+//        "answer-set"                     (a "screenshot" command was taken)
 //   in:  "activate ID"                    (Activated on the last bound session)
 //        "activate-session SESSION ID"    (Activated on the named session)
-// With --refuse it answers BindShortcuts with response 1 (the user cancelled).
+//        "screenshot CODE [URI]"          (how the next Screenshot calls are answered: the
+//                                          response code, with the URI as "uri" when given;
+//                                          "screenshot none" leaves them unanswered)
+// With --refuse it answers BindShortcuts with response 1 (the user cancelled). With
+// --no-screenshot it has no Screenshot interface. Until told otherwise a Screenshot is
+// answered with response 2 (failed).
 #include <QCoreApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -27,6 +35,7 @@ namespace {
 
 const QString kPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString kShortcuts = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
+const QString kScreenshot = QStringLiteral("org.freedesktop.portal.Screenshot");
 
 void say(const QString &line)
 {
@@ -44,9 +53,17 @@ QString senderPart(const QString &sender)
 class Portal : public QDBusVirtualObject
 {
 public:
-    explicit Portal(bool refuse)
+    Portal(bool refuse, bool screenshot)
         : m_refuse(refuse)
+        , m_screenshot(screenshot)
     {
+    }
+
+    // How the next Screenshot calls are answered (code < 0: not at all).
+    void setScreenshotAnswer(int code, const QString &uri)
+    {
+        m_screenshotCode = code;
+        m_screenshotUri = uri;
     }
 
     QString introspect(const QString &) const override { return {}; }
@@ -57,6 +74,25 @@ public:
         const QString member = message.member();
         if (message.interface() == QLatin1String("org.freedesktop.DBus.Properties") && member == QLatin1String("Get")) {
             bus.send(message.createReply(QVariant::fromValue(QDBusVariant(uint(1)))));
+            return true;
+        }
+        if (message.interface() == QLatin1String("org.freedesktop.portal.Request")
+            && member == QLatin1String("Close")) {
+            say(QStringLiteral("close-request ") + message.path());
+            bus.send(message.createReply());
+            return true;
+        }
+        if (message.interface() == kScreenshot && m_screenshot && member == QLatin1String("Screenshot")) {
+            const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments().value(1));
+            const QString request = requestPath(message, options);
+            bus.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            say(QStringLiteral("screenshot ") + request);
+            if (m_screenshotCode >= 0) {
+                QVariantMap results;
+                if (!m_screenshotUri.isEmpty())
+                    results.insert(QStringLiteral("uri"), m_screenshotUri);
+                respond(bus, request, uint(m_screenshotCode), results);
+            }
             return true;
         }
         if (message.interface() == QLatin1String("org.freedesktop.portal.Session")
@@ -131,6 +167,9 @@ private:
     }
 
     bool m_refuse;
+    bool m_screenshot;
+    int m_screenshotCode = 2;
+    QString m_screenshotUri;
     QString m_session;
 };
 
@@ -139,7 +178,8 @@ private:
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    Portal portal(app.arguments().contains(QStringLiteral("--refuse")));
+    Portal portal(app.arguments().contains(QStringLiteral("--refuse")),
+                  !app.arguments().contains(QStringLiteral("--no-screenshot")));
     QDBusConnection bus = QDBusConnection::sessionBus();
     // The portal of the test before may still hold the name for a moment after its exit: the
     // bus daemon drops it only once it has seen that connection close.
@@ -172,6 +212,11 @@ int main(int argc, char **argv)
                 portal.activate(QString(), QString::fromUtf8(w.value(1)));
             else if (w.value(0) == "activate-session")
                 portal.activate(QString::fromUtf8(w.value(1)), QString::fromUtf8(w.value(2)));
+            else if (w.value(0) == "screenshot") {
+                portal.setScreenshotAnswer(w.value(1) == "none" ? -1 : w.value(1).toInt(),
+                                           QString::fromUtf8(w.value(2)));
+                say(QStringLiteral("answer-set"));
+            }
         }
     });
     return app.exec();

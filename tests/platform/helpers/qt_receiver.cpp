@@ -7,6 +7,8 @@
 //                                                 "stale-time" when the X server refused Qt's claim)
 //   primary-bytes TYPE BASE64 -> "ok"            (offers the bytes as PRIMARY in that one format only)
 //   clipboard-owner           -> "yes" / "no"    (whether this program owns CLIPBOARD)
+//   picture PIXELS            -> "ok"            (the field's text at that pixel size and no text cursor
+//                                                 drawn: a picture of text to read off the screen)
 //   clipboard-rich BASE64     -> "ok"            (owns CLIPBOARD with the text as text/plain, the text in
 //                                                 text/html and bytes 0..255 as application/x-wordlark-test)
 //   quit
@@ -23,6 +25,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -87,6 +90,12 @@ int main(int argc, char **argv)
                 // The X server ignores a claim older than the last one; Qt's clock only moves
                 // with the events it receives.
                 say(QApplication::clipboard()->ownsSelection() ? QStringLiteral("ok") : QStringLiteral("stale-time"));
+            } else if (cmd == "picture") {
+                QFont font = edit.font();
+                font.setPixelSize(std::max(6, w.value(1).toInt()));
+                edit.setFont(font);
+                edit.setCursorWidth(0);
+                say(QStringLiteral("ok"));
             } else if (cmd == "clipboard-owner") {
                 say(QApplication::clipboard()->ownsClipboard() ? QStringLiteral("yes") : QStringLiteral("no"));
             } else if (cmd == "primary-bytes") {

@@ -241,7 +241,24 @@ Item {
                 Text {
                     width: parent.width
                     wrapMode: Text.Wrap
-                    text: qsTr("Wayland 会话中这些快捷键只在 Wordlark 的窗口内有效。请在桌面系统的键盘设置中添加全局快捷键，运行以下命令（点击复制）：")
+                    objectName: "waylandNoteText"
+                    text: DesktopSession.native
+                          ? qsTr("Wordlark 在此 Wayland 会话中不经 Xwayland 运行，无法注册这些快捷键。请在桌面系统的键盘设置中添加全局快捷键，运行以下命令（点击复制）：")
+                          : qsTr("Wayland 会话中这些快捷键只在 Wordlark 的窗口内有效。请在桌面系统的键盘设置中添加全局快捷键，运行以下命令（点击复制）：")
+                    color: Theme.textMuted
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 11
+                    lineHeight: 1.15
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
+                }
+                // Natively on a desktop that places windows itself.
+                Text {
+                    objectName: "placementNote"
+                    visible: DesktopSession.placedByDesktop
+                    width: parent.width
+                    wrapMode: Text.Wrap
+                    text: qsTr("此桌面不允许程序摆放自己的窗口：取词窗口出现在桌面安排的位置，而不是所读文字旁边。")
                     color: Theme.textMuted
                     font.family: Theme.fontFamily
                     font.pixelSize: 11
