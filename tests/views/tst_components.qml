@@ -29,6 +29,10 @@ Item {
         }
     }
     Component {
+        id: longText
+        LongText { width: 300; header: true }
+    }
+    Component {
         id: tipped
         Rectangle {
             x: 150
@@ -76,10 +80,14 @@ Item {
             const fe = TestHost.frontEnd("main")
             const col = createTemporaryObject(copyable, root, { frontEnd: fe })
             TestHost.clearCalls(fe)
+            // At rest a copyable text is drawn at 80 % of its colour, marked at full strength.
+            fuzzyCompare(col.second.color.a, 0.8, 0.002)
             mouseClick(col.first)
             tryVerify(() => col.first.marked && col.second.marked)
             verify(!col.other.marked)
             compare(col.first.opacity, 1)
+            compare(col.second.color.a, 1)
+            fuzzyCompare(col.other.color.a, 0.8, 0.002)
             // 0 ms pop-up timer: the pick window shows the word without the focus.
             tryVerify(() => col.first.popuped)
             const show = TestHost.calls(fe).find(c => c.name === "emit global_pick_show")
@@ -122,6 +130,27 @@ Item {
             tryVerify(() => TestHost.callNames(fe).indexOf("emit global_hide") >= 0)
             compare(TestHost.callNames(fe).filter(n => n === "clipboard").length, 3)
             compare(TestHost.callNames(fe).indexOf("emit global_pick_show"), -1, "nopopup")
+        }
+
+        // Only the first line of a paragraph stands right of its chip, also when the same
+        // paragraph shows another text afterwards (a streamed answer starts from an empty one).
+        function test_longTextIndentsItsFirstLineOnly_data() {
+            return [{ tag: "one text for another", between: [] },
+                    { tag: "through an empty text", between: [""] }]
+        }
+        function test_longTextIndentsItsFirstLineOnly(data) {
+            const t = createTemporaryObject(longText, root, { text: "第一行\n第二行" })
+            const edit = findChild(t, "longTextEdit")
+            tryCompare(edit, "length", 7)
+            verify(edit.positionToRectangle(0).x > 20, "the first line starts after the chip")
+            compare(edit.positionToRectangle(4).x, 0)
+            for (const text of data.between)
+                t.text = text
+            t.text = "甲\n乙\n丙"
+            tryCompare(edit, "length", 5)
+            verify(edit.positionToRectangle(0).x > 20)
+            compare(edit.positionToRectangle(2).x, 0)
+            compare(edit.positionToRectangle(4).x, 0)
         }
 
         function test_tipHoverClickAndClickAway() {

@@ -107,6 +107,12 @@ void FormattedText::rebuild()
         cursor.select(QTextCursor::Document);
         cursor.removeSelectedText();
         cursor.setCharFormat(QTextCharFormat());
+        // The emptied document keeps its first block's format, and the lines of the new text
+        // would inherit the indent from it: they start unindented, the first gets the indent
+        // below.
+        QTextBlockFormat plain = cursor.blockFormat();
+        plain.setTextIndent(0);
+        cursor.setBlockFormat(plain);
         for (const TextRun &run : shown) {
             if (run.style == TextRun::Style::Highlight)
                 m_ranges.append({cursor.position(), int(run.text.size())});

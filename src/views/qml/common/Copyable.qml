@@ -28,10 +28,17 @@ Text {
         }
     }
 
+    // The text's colour at full strength; at rest the text is drawn at 80 % of it.
+    property color ink: popuped ? Theme.popuped : Theme.text
+    readonly property real strength: hovered || marked ? 1 : 0.8
+
     // The text is shown as it is: markup in a word or definition is never interpreted.
     textFormat: Text.PlainText
-    color: popuped ? Theme.popuped : Theme.text
-    opacity: hovered || marked ? 1 : 0.8
+    // Dimmed through the colour's alpha, not the item's opacity: glyphs drawn under an
+    // opacity take the raster engine's slow path, which blends every glyph span by span and
+    // hands the spans to Qt's thread pool, waiting for it; the answer's definitions are
+    // drawn again on every keystroke.
+    color: Qt.rgba(ink.r, ink.g, ink.b, ink.a * strength)
     font.family: Theme.fontFamily
     font.pixelSize: 13
 

@@ -28,6 +28,7 @@ Item {
     }
     TextEdit {
         id: edit
+        objectName: "longTextEdit"
         width: longText.width
         readOnly: true
         selectByMouse: true

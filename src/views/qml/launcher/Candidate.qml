@@ -207,8 +207,11 @@ Item {
                         font.pixelSize: 13
                         font.bold: true
                         font.family: Theme.fontFamily
-                        color: featureItem.current ? Theme.accent : Theme.ink
-                        opacity: featureItem.current ? 1 : (featureMouse.containsMouse ? 0.7 : 0.4)
+                        // Dimmed through the colour's alpha (see Copyable): a text under an
+                        // opacity below 1 is drawn on the raster engine's slow path.
+                        readonly property color ink: featureItem.current ? Theme.accent : Theme.ink
+                        readonly property real strength: featureItem.current ? 1 : (featureMouse.containsMouse ? 0.7 : 0.4)
+                        color: Qt.rgba(ink.r, ink.g, ink.b, ink.a * strength)
                     }
                     // Ctrl+digit does what a click does, while the row is shown.
                     Hotkey {

@@ -156,7 +156,7 @@ Item {
                                 frontEnd: item.frontEnd
                                 text: modelData
                                 font.pixelSize: 13
-                                color: popuped ? Theme.popuped : Theme.textSecondary
+                                ink: popuped ? Theme.popuped : Theme.textSecondary
                                 y: Math.round((wordBox.height - implicitHeight) / 2)
                             }
                         }

@@ -50,12 +50,16 @@ Item {
                 model: translation.translate.model
             }
             Repeater {
-                model: translation.polish || translation.streaming ? [] : translation.pieces
+                // The paragraphs stay from answer to answer (see TextRowModel).
+                model: TextRowModel {
+                    texts: translation.polish || translation.streaming ? [] : translation.pieces
+                }
                 delegate: LongText {
-                    required property string modelData
+                    required text
+                    required property bool present
                     required property int index
+                    visible: present
                     width: content.width
-                    text: modelData
                     header: index === 0
                     byCharacter: translation.translate.isZH
                     ai: translation.translate.answerFromAI
