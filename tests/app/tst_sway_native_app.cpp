@@ -17,6 +17,7 @@
 #include "support/PickBodyName.h"
 #include "support/QuickItems.h"
 #include "support/ReceiverProcess.h"
+#include "support/SwaySession.h"
 #include "support/X11Checks.h"
 #include "views/pick/PickController.h"
 
@@ -45,31 +46,6 @@ const QString kAnswer = QStringLiteral("这是 café 👍🏽 测试。");
 CannedReply answer(const SeenRequest &r)
 {
     return appleOrTranslation(r, kAnswer);
-}
-
-// Runs a program while the event loop turns; its standard output, or nothing when it failed.
-std::optional<QByteArray> run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(5000))
-        return std::nullopt;
-    p.closeWriteChannel();
-    if (!QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, 15000) || p.exitCode() != 0) {
-        qWarning("%s failed: %s", qPrintable(program), p.readAllStandardError().constData());
-        return std::nullopt;
-    }
-    return p.readAllStandardOutput();
-}
-
-bool cli(const QString &action)
-{
-    return run(QStringLiteral(WORDLARK_BINARY_DIR "/src/wordlark-cli"), {action}).has_value();
-}
-
-bool keys(const QStringList &wtypeArgs)
-{
-    return run(QStringLiteral("wtype"), wtypeArgs).has_value();
 }
 
 bool sway(const QString &command)
@@ -152,32 +128,7 @@ private:
 
     // The field holds `text` with `selected` selected and offered as the primary selection,
     // and has the keyboard.
-    bool prepareField(const QString &text, const QString &selected)
-    {
-        if (!field->activate())
-            return false;
-        if (field->request(QStringLiteral("set ") + QString::fromLatin1(text.toUtf8().toBase64()))
-            != QLatin1String("ok"))
-            return false;
-        const qsizetype at = text.indexOf(selected);
-        if (field->request(QStringLiteral("select %1 %2").arg(at).arg(selected.size())) != QLatin1String("ok"))
-            return false;
-        for (int attempt = 0; attempt < 10; ++attempt) {
-            if (!keys({QStringLiteral("-k"), QStringLiteral("Shift_L")}))
-                return false;
-            if (field->request(QStringLiteral("primary")) != QLatin1String("ok"))
-                return false;
-            if (QTest::qWaitFor(
-                    [&] {
-                        return run(QStringLiteral("wl-paste"),
-                                   {QStringLiteral("--primary"), QStringLiteral("--no-newline")})
-                            == std::optional<QByteArray>(selected.toUtf8());
-                    },
-                    1000))
-                return true;
-        }
-        return false;
-    }
+    bool prepareField(const QString &text, const QString &selected) { return selectInField(*field, text, selected); }
 
     bool summon(const QString &action) { return cli(action) && pickSettled(); }
 
